@@ -1,0 +1,138 @@
+#include "decompile.h"
+
+#include "class_layout.h"
+#include "file_io.h"
+#include "index_file.h"
+#include "jump_range.h"
+#include "names.h"
+#include "numbers.h"
+#include "scan_class.h"
+
+namespace z4dec {
+
+ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classSize,
+                                    std::string_view className) {
+  ListingText result;
+  JumpRangeCheck jumpRange(entries, classSize);
+  bool everyLineEndsInCr = true;
+  std::size_t lineCount = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!jumpRange.check(i, result.messages)) continue;
+    const z4::ListingEntry& entry = entries[i];
+    if (entry.address > z4::kLastAddress && result.refusal.empty()) {
+      result.refusal = "Error: entry at [" + z4::hex(entry.address) + "] of " +
+                       std::string(className) +
+                       " lies above address FFFF; no listing written.\n";
+    }
+    std::string line = z4::formatListingLine(entry);
+    ++lineCount;
+    everyLineEndsInCr = everyLineEndsInCr && line.size() >= 2 && line[line.size() - 2] == '\r';
+    result.lines += line;
+  }
+  // A file whose every line ends in CR LF reads with the CRs as line ends,
+  // which would cut the last character off every text.
+  if (lineCount > 0 && everyLineEndsInCr && result.refusal.empty()) {
+    result.refusal = "Error: every line of the listing of " + std::string(className) +
+                     " would end in CR; no listing written.\n";
+  }
+  return result;
+}
+
+std::optional<std::string> listingNameFor(std::string_view className) {
+  const std::size_t dot = z4::findInFileNamePart(className, ".cls");
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string name(className);
+  name.replace(dot + 1, 3, "txt");
+  return name;
+}
+
+int decompileClass(const std::string& className, const std::string& listingName,
+                   std::ostream& out) {
+  const std::optional<std::string> bytes = z4::readWholeFile(className);
+  if (!bytes) {
+    out << "Error opening .cls file " << className << " for reading.\n";
+    return -1;
+  }
+  ScanResult scan = scanClass(*bytes, className);
+  out << scan.messages;
+  if (!scan.refusal.empty()) {
+    out << scan.refusal;
+    return 0;
+  }
+  const ListingText listing = formatDecompiledListing(scan.entries, scan.classSize, className);
+  out << listing.messages;
+  if (!listing.refusal.empty()) {
+    out << listing.refusal;
+    return 0;
+  }
+  out << z4::writeListingFile(listingName, listing.lines);
+  return 0;
+}
+
+namespace {
+
+std::string noClsMessage(std::string_view className) {
+  return "Error: class file name " + std::string(className) +
+         " has no .cls in it; nothing written.\n";
+}
+
+}  // namespace
+
+int decompileAll(std::ostream& out) {
+  const std::optional<std::string> index = z4::readWholeFile(z4::kIndexFileName);
+  if (!index) {
+    out << "Error opening index.txt file for reading.\n";
+    return -1;
+  }
+  for (const z4::IndexName& item : z4::indexClassNames(*index)) {
+    if (item.hasFolderPart) {
+      out << z4::indexFolderNameMessage(item);
+      continue;
+    }
+    if (!z4::fileExists(item.name)) {
+      out << "Class " << item.name << "... No exists.\n";
+      continue;
+    }
+    const std::optional<std::string> listingName = listingNameFor(item.name);
+    if (!listingName) {
+      out << noClsMessage(item.name);
+      continue;
+    }
+    decompileClass(item.name, *listingName, out);
+    out << "Class " << item.name << "... Done.\n";
+  }
+  return 0;
+}
+
+void printUsage(std::ostream& out) {
+  out << "Z4DEC - Zyndra 4 Decompile Tool v1.0\n"
+         "====================================\n\n"
+         "Usage:\n"
+         "z4dec <nnnn.cls file> | -a\n\n"
+         " - <nnnn.cls file>: One of the files extracted with Z4FT tool.\n"
+         " -a               : Decompiles ALL the files extracted with Z4FT\n"
+         "                    tool. Each file is known by index.txt file.\n"
+         "\n"
+         "Output:\n"
+         "  <nnnn.txt file>   This creates nnnn.txt file for editing.\n"
+         "\n"
+         "Samples:   z4dec 0044.cls    (door class)\n"
+         "\n";
+}
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
+  if (args.size() != 1) {
+    printUsage(out);
+    return 0;
+  }
+  if (args[0] == "-a") return decompileAll(out);
+  const std::optional<std::string> listingName = listingNameFor(args[0]);
+  if (!listingName) {
+    out << noClsMessage(args[0]);
+    return 0;
+  }
+  decompileClass(args[0], *listingName, out);
+  return 0;
+}
+
+}  // namespace z4dec

@@ -1,0 +1,44 @@
+// The decompile tool: class file nnnn.cls to listing nnnn.txt, for one class
+// or for every class of index.txt.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listing.h"
+
+namespace z4dec {
+
+struct ListingText {
+  std::string lines;     // the listing file's bytes
+  std::string messages;  // the jump-range check's reports, in order
+  std::string refusal;   // set when the listing would not read back the same
+};
+
+// The listing of scanned entries as the decompile tool writes it: every
+// entry the jump-range check lists, in table order. May retype jumps.
+ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classSize,
+                                    std::string_view className);
+
+// The listing name of a class file name: the "cls" of the first ".cls" in
+// its file-name part becomes "txt". Nothing when there is no ".cls".
+std::optional<std::string> listingNameFor(std::string_view className);
+
+// Scans one class file and writes its listing, printing every report.
+// Returns 0, or -1 when the class file cannot be opened.
+int decompileClass(const std::string& className, const std::string& listingName,
+                   std::ostream& out);
+
+// The batch run over index.txt in the current folder; returns the exit status.
+int decompileAll(std::ostream& out);
+
+void printUsage(std::ostream& out);
+
+// The whole program: the arguments after the command name.
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out);
+
+}  // namespace z4dec

@@ -1,0 +1,87 @@
+#include "jump_range.h"
+
+#include <algorithm>
+
+#include "class_layout.h"
+#include "numbers.h"
+
+namespace z4dec {
+
+namespace {
+constexpr std::int32_t kLastForwardOffset = 0x7FFF;
+// Backward jumps count from 0xFFFF, not 0x10000: 0xFFFF reaches the jump
+// itself.
+constexpr std::int64_t kBackwardBase = 0xFFFF;
+}  // namespace
+
+JumpRangeCheck::JumpRangeCheck(z4::EntryTable& entries, std::int32_t classSize)
+    : entries_(entries), classSize_(classSize), stringsBefore_(entries.size() + 1, 0) {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const bool counts = entries[k].type == z4::kString && entries[k].length > 0;
+    stringsBefore_[k + 1] = stringsBefore_[k] + (counts ? 1 : 0);
+  }
+}
+
+bool JumpRangeCheck::stringBetween(std::size_t from, std::size_t to) const {
+  return to > from && stringsBefore_[to] > stringsBefore_[from];
+}
+
+// The entries after i whose address is below the target.
+bool JumpRangeCheck::stringForward(std::size_t i, std::int64_t target) const {
+  const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(i + 1);
+  const auto end = std::lower_bound(first, entries_.end(), target,
+                                    [](const z4::ListingEntry& e, std::int64_t t) {
+                                      return e.address < t;
+                                    });
+  return stringBetween(i + 1, static_cast<std::size_t>(end - entries_.begin()));
+}
+
+// The entries before i whose address is above the target.
+bool JumpRangeCheck::stringBackward(std::size_t i, std::int64_t target) const {
+  const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(i);
+  const auto begin = std::upper_bound(entries_.begin(), last, target,
+                                      [](std::int64_t t, const z4::ListingEntry& e) {
+                                        return t < e.address;
+                                      });
+  return stringBetween(static_cast<std::size_t>(begin - entries_.begin()), i);
+}
+
+bool JumpRangeCheck::check(std::size_t i, std::string& messages) {
+  z4::ListingEntry& entry = entries_[i];
+  const std::int64_t a = entry.address;
+  const std::int64_t o = entry.offset;
+  if (entry.type == z4::kJump75) {
+    if (o == 0) return false;
+    if (a + o >= classSize_) return true;
+    return stringForward(i, a + o);
+  }
+  if (entry.type != z4::kJump52 && entry.type != z4::kJump51) return true;
+  if (o == 0) {
+    messages += "JMP or JNE shifting is: [0000].\n";
+    return false;
+  }
+  if (o <= kLastForwardOffset) {
+    const std::int64_t target = a + o;
+    if (target > classSize_) {
+      messages += "JMP or JNE shifting ADRESSES file at: [" + z4::hex(a) + "] by +[" +
+                  z4::hex(target - classSize_) + "].\n";
+      entry.type = entry.type == z4::kJump52 ? z4::kOutOfRangeJump8 : z4::kOutOfRangeJump9;
+      return true;
+    }
+    if (target == classSize_) return true;
+    return stringForward(i, target);
+  }
+  const std::int64_t target = a + o - kBackwardBase;
+  if (target < 0) {
+    messages += "JMP or JNE shifting ADRESSES file at: [" + z4::hex(a) + "] by -[" +
+                z4::hex(-target) + "].\n";
+    // The other way round from forward jumps: 0x51 becomes 8, 0x52 becomes 9.
+    entry.type = entry.type == z4::kJump51 ? z4::kOutOfRangeJump8 : z4::kOutOfRangeJump9;
+    return true;
+  }
+  if (target == 0) return true;
+  if (target == a) return false;
+  return stringBackward(i, target);
+}
+
+}  // namespace z4dec

@@ -1,0 +1,35 @@
+// Which jumps reach the listing: only those that an edited string lies
+// between (they may have to change their offset) and those that leave the
+// class (retyped as out-of-range jumps 8 and 9). Every other entry is listed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listing.h"
+
+namespace z4dec {
+
+class JumpRangeCheck {
+ public:
+  // `entries` must rise in address; the check keeps a reference to them.
+  JumpRangeCheck(z4::EntryTable& entries, std::int32_t classSize);
+
+  // Whether entry i is listed. May retype a jump to 8 or 9 and may append
+  // one report to `messages`.
+  bool check(std::size_t i, std::string& messages);
+
+ private:
+  // Whether a string of stated length above 0 lies at an index in [from, to).
+  bool stringBetween(std::size_t from, std::size_t to) const;
+  bool stringForward(std::size_t i, std::int64_t target) const;
+  bool stringBackward(std::size_t i, std::int64_t target) const;
+
+  z4::EntryTable& entries_;
+  std::int32_t classSize_;
+  // stringsBefore_[k]: strings of stated length above 0 among entries 0..k-1.
+  std::vector<std::uint32_t> stringsBefore_;
+};
+
+}  // namespace z4dec

@@ -1,0 +1,91 @@
+#include "scan_class.h"
+
+#include "class_layout.h"
+#include "numbers.h"
+
+namespace z4dec {
+
+namespace {
+
+std::string at(std::int64_t address, std::string_view className) {
+  return "[" + z4::hex(address) + "] of " + std::string(className);
+}
+
+// Fills the fields of an entry-making instruction other than the string.
+void decodeOperands(std::string_view data, std::size_t pos, const z4::EntryEncoding& encoding,
+                    z4::ListingEntry& entry) {
+  auto operand = [&](int where) {
+    return static_cast<std::int32_t>(z4::readU16(data, pos + static_cast<std::size_t>(where)));
+  };
+  if (encoding.classAt >= 0) entry.classNumber = operand(encoding.classAt);
+  if (encoding.routineAt >= 0) entry.routine = operand(encoding.routineAt);
+  if (encoding.spanAt >= 0) entry.span = operand(encoding.spanAt);
+  if (encoding.offsetAt >= 0) entry.offset = operand(encoding.offsetAt);
+  if (encoding.entryType == z4::kRoutineStart) entry.routine = entry.address;
+}
+
+}  // namespace
+
+ScanResult scanClass(std::string_view data, std::string_view className) {
+  ScanResult result;
+  result.classSize = static_cast<std::int32_t>(data.size());
+  auto refuse = [&](const std::string& message) {
+    if (result.refusal.empty()) result.refusal = message;
+  };
+  std::size_t pos = z4::kHeaderSize;
+  while (pos < data.size()) {
+    const std::int64_t address = static_cast<std::int64_t>(pos) - z4::kAddressBase;
+    const auto opcode = static_cast<std::uint8_t>(data[pos]);
+    const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
+    std::size_t length = 1;
+    if (info.kind == z4::OpcodeKind::kUnrecognised) {
+      result.messages += "Function NOT FOUND: 0x" + z4::hex(opcode, 2) + "\n";
+    } else if (info.kind == z4::OpcodeKind::kPlain) {
+      length += static_cast<std::size_t>(info.operandBytes);
+    } else {
+      z4::ListingEntry entry;
+      entry.type = info.entry.entryType;
+      entry.address = static_cast<std::int32_t>(address);
+      length = static_cast<std::size_t>(info.entry.length);
+      if (entry.type == z4::kString) {
+        const std::size_t textLength = z4::readU16(data, pos + 1);
+        entry.length = static_cast<std::int32_t>(textLength);
+        length += textLength;
+        // Text bytes missing at the end of the file count as zero bytes.
+        const std::size_t textStart = std::min(pos + z4::kStringTextAt, data.size());
+        const std::string_view stored = data.substr(textStart, textLength);
+        const std::string_view text = stored.substr(0, stored.find('\0'));
+        entry.text = std::string(text);
+        if (text.size() < textLength && pos + length <= data.size()) {
+          result.messages += "Warning: string at " + at(address, className) +
+                             " holds a zero byte before its end; the rebuilt class will lose "
+                             "the text after it.\n";
+        }
+        if (text.find('\n') != std::string_view::npos) {
+          refuse("Error: string at " + at(address, className) +
+                 " holds a line feed, which a listing line cannot carry; no listing written.\n");
+        }
+        if (text.size() > z4::kMaxTextLength) {
+          refuse("Error: string at " + at(address, className) + " is longer than " +
+                 std::to_string(z4::kMaxTextLength) + " characters; no listing written.\n");
+        }
+      } else {
+        decodeOperands(data, pos, info.entry, entry);
+      }
+      result.entries.push_back(std::move(entry));
+    }
+    if (pos + length > data.size()) {
+      result.messages += "Warning: instruction at " + at(address, className) +
+                         " is cut short by the end of the file; its missing bytes count as "
+                         "zero.\n";
+    }
+    pos += length;
+  }
+  if (result.entries.size() > z4::kMaxEntries) {
+    refuse("Error: " + std::string(className) + " makes more than " +
+           std::to_string(z4::kMaxEntries) + " entries; no listing written.\n");
+  }
+  return result;
+}
+
+}  // namespace z4dec

@@ -1,0 +1,2 @@
+#include "scan_class.h"
+#include <gtest/gtest.h>

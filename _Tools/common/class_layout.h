@@ -1,0 +1,86 @@
+// Layout of a class file nnnn.cls and the one table of its instruction set.
+//
+//   offset  size  field
+//        0     4  first length word   (moves with the code area)
+//        4     4  file length         (whole file, header included)
+//        8     4  second length word  (moves with the code area)
+//       12   128  routine table       (32 slots of 32 bits: routine addresses)
+//      140   ...  code area           (instructions, to the end of the file)
+//
+// All numbers are little-endian. An address counts from file offset 12, so
+// the first instruction, at file offset 140, is address 0x0080. Routine
+// operands are 16 bits wide, so the tools work with addresses 0 to 0xFFFF.
+//
+// Each instruction is an opcode byte and a fixed number of operand bytes,
+// except the string instruction 0x0D: a 16-bit text length n, n text bytes
+// and a terminator byte. Eight opcodes make listing entries; the others are
+// stepped over by their length; the rest are unrecognised.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace z4 {
+
+inline constexpr std::size_t kHeaderSize = 140;
+inline constexpr std::size_t kFirstLengthWordOffset = 0;
+inline constexpr std::size_t kFileLengthOffset = 4;
+inline constexpr std::size_t kSecondLengthWordOffset = 8;
+inline constexpr std::size_t kRoutineTableOffset = 12;
+inline constexpr int kRoutineSlots = 32;
+// File offset of address 0; the first instruction is address 0x0080.
+inline constexpr std::int32_t kAddressBase = 12;
+inline constexpr std::int32_t kFirstAddress = 0x80;
+inline constexpr std::int32_t kLastAddress = 0xFFFF;
+
+// Entry types, the first field of every listing line.
+enum EntryType : int {
+  kRoutineStart = 1,
+  kString = 2,
+  kJump52 = 3,
+  kJump51 = 4,
+  kCall = 5,
+  kSpawn57 = 6,
+  kSpawn58 = 7,
+  kOutOfRangeJump8 = 8,
+  kOutOfRangeJump9 = 9,
+  kJump75 = 10,
+};
+
+inline constexpr std::uint8_t kStringOpcode = 0x0D;
+// String instruction: opcode, 16-bit length, text, terminator.
+inline constexpr int kStringOverhead = 4;
+inline constexpr int kStringTextAt = 3;
+
+enum class OpcodeKind : std::uint8_t { kUnrecognised, kPlain, kEntry };
+
+// Where an entry-making instruction keeps the operands a listing carries.
+// Positions count from the opcode byte; -1 when the instruction has none.
+struct EntryEncoding {
+  int entryType = 0;
+  int length = 0;  // instruction length; for the string: without its text
+  int classAt = -1;
+  int routineAt = -1;
+  int spanAt = -1;
+  int offsetAt = -1;
+};
+
+struct OpcodeInfo {
+  OpcodeKind kind = OpcodeKind::kUnrecognised;
+  int operandBytes = 0;  // kPlain only
+  EntryEncoding entry;   // kEntry only
+};
+
+// The instruction set: one row per opcode value 0x00 to 0xFF.
+const OpcodeInfo& opcodeInfo(std::uint8_t opcode);
+
+// Whether `opcode` is the instruction an entry of `entryType` stands for
+// (out-of-range jumps 8 and 9 may come from either 0x51 or 0x52).
+bool opcodeMatchesEntryType(std::uint8_t opcode, int entryType);
+
+// Little-endian access to a byte buffer; bytes beyond `data` count as zero.
+std::uint32_t readU16(std::string_view data, std::size_t at);
+std::uint32_t readU32(std::string_view data, std::size_t at);
+
+}  // namespace z4

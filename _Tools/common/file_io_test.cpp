@@ -1,0 +1,63 @@
+#include "file_io.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "files.h"
+
+namespace z4 {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ReplaceFile, WritesNewAndReplacesOldKeepingItsPermissions) {
+  z4test::TempDir dir;
+  EXPECT_EQ(replaceFile(dir.file("a"), "one"), WriteResult::kWritten);
+  EXPECT_EQ(dir.read("a"), "one");
+  fs::permissions(dir.file("a"), fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read);
+  EXPECT_EQ(replaceFile(dir.file("a"), "two"), WriteResult::kWritten);
+  EXPECT_EQ(dir.read("a"), "two");
+  EXPECT_EQ(fs::status(dir.file("a")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(dir.files().size(), 1u) << "no temporary file is left behind";
+}
+
+TEST(ReplaceFile, FollowsASymbolicLink) {
+  z4test::TempDir dir;
+  dir.write("real", "old");
+  fs::create_symlink("real", dir.file("link"));
+  EXPECT_EQ(replaceFile(dir.file("link"), "new"), WriteResult::kWritten);
+  EXPECT_TRUE(fs::is_symlink(dir.file("link")));
+  EXPECT_EQ(dir.read("real"), "new");
+}
+
+TEST(ReplaceFile, RefusesWhatCannotBeOpenedForWriting) {
+  z4test::TempDir dir;
+  fs::create_directory(dir.file("folder"));
+  EXPECT_EQ(replaceFile(dir.file("folder"), "x"), WriteResult::kCannotOpen);
+  EXPECT_EQ(replaceFile(dir.file("missing/a"), "x"), WriteResult::kCannotOpen);
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  dir.write("ro", "keep");
+  fs::permissions(dir.file("ro"), fs::perms::owner_read);
+  EXPECT_EQ(replaceFile(dir.file("ro"), "x"), WriteResult::kCannotOpen);
+  EXPECT_EQ(dir.read("ro"), "keep");
+  fs::create_directory(dir.file("closed"));
+  fs::permissions(dir.file("closed"), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(replaceFile(dir.file("closed/a"), "x"), WriteResult::kCannotOpen);
+}
+
+TEST(ReadWholeFile, ReadsBytesAndRefusesFolders) {
+  z4test::TempDir dir;
+  dir.write("a", std::string("\0\x01\xFF", 3));
+  EXPECT_EQ(readWholeFile(dir.file("a")), std::string("\0\x01\xFF", 3));
+  EXPECT_EQ(readWholeFile(dir.path().string()), std::nullopt);
+  EXPECT_EQ(readWholeFile(dir.file("none")), std::nullopt);
+  EXPECT_TRUE(fileExists(dir.file("a")));
+  EXPECT_FALSE(fileExists(dir.file("none")));
+}
+
+}  // namespace
+}  // namespace z4

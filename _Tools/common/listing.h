@@ -1,0 +1,82 @@
+// A listing nnnn.txt: one text line per instruction of a class that a change
+// of string lengths can affect. Line form, with every number as four
+// upper-case hexadecimal digits:
+//
+//   01|0080|0080                 routine start: its routine value
+//   02|0082|0005|Hello           string: stated length, then the text
+//   03|008B|0010                 jump (also 04, 08, 09, 10): offset
+//   05|0090|0044:0080            call (also 06 spawn): class, routine
+//   07|00A0|0044:0080|0012       spawn 0x58: class, routine, span
+//
+// Columns: type 0-1, address 3-6, first field 8-11, second field or text
+// from 13, third field 18-21. The reader cuts every field at its column and
+// never looks at the separators. Addresses and stated string lengths are
+// always those of the original class file, also in nnnn.txt.new.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace z4 {
+
+struct ListingEntry {
+  std::int32_t type = 0;
+  std::int32_t address = 0;
+  std::string text;  // string entries: the game's 8-bit characters
+  std::int32_t length = 0;
+  std::int32_t textLength = 0;  // set by the reader: the text's length
+  std::int32_t offset = 0;
+  std::int32_t classNumber = 0;
+  std::int32_t routine = 0;
+  std::int32_t span = 0;
+};
+
+// Entries in line order; a listing made by the decompile tool rises in
+// address.
+using EntryTable = std::vector<ListingEntry>;
+
+inline constexpr std::size_t kMaxEntries = 65535;
+// The longest text a listing line carries.
+inline constexpr std::size_t kMaxTextLength = 8191;
+// The longest listing line, its line end included.
+inline constexpr std::size_t kMaxLineLength = 65534;
+
+// Empties the table for the next class.
+void clearEntries(EntryTable& entries);
+
+// The line of one entry, with its line end.
+std::string formatListingLine(const ListingEntry& entry);
+
+// The lines of a listing file as the readers take them: the shared text-line
+// rules, and blank lines at the very end are not lines of the listing.
+std::vector<std::string_view> listingLines(std::string_view data);
+
+struct ListingReadResult {
+  bool ok = false;
+  EntryTable entries;
+  std::string messages;  // reports to print, in order; on failure the reason
+};
+
+// Reads a listing held in memory; `name` is only for messages. A listing
+// that does not fit (a text longer than kMaxTextLength, a line longer than
+// kMaxLineLength, more than kMaxEntries lines) is not read.
+ListingReadResult parseListing(std::string_view data, std::string_view name);
+
+// Opens and reads the listing file `name`.
+ListingReadResult readListing(const std::string& name);
+
+// The message of a listing that cannot be opened for writing.
+std::string listingOpenForWritingMessage(std::string_view name);
+// The message of a listing whose bytes did not all reach the disk.
+std::string listingWriteFailedMessage(std::string_view name);
+
+// Writes the lines to the listing file `name` (through a temporary file).
+// Returns the message to print on failure, empty on success.
+std::string writeListingFile(const std::string& name, std::string_view lines);
+
+// Writes entries 0 to count-1 to the listing file `name`.
+std::string writeListing(const std::string& name, const EntryTable& entries);
+
+}  // namespace z4

@@ -1,0 +1,173 @@
+#include "listing.h"
+
+#include <gtest/gtest.h>
+
+#include "files.h"
+
+namespace z4 {
+namespace {
+
+ListingEntry entry(int type, int address) {
+  ListingEntry e;
+  e.type = type;
+  e.address = address;
+  return e;
+}
+
+TEST(FormatListingLine, WritesEachTypeInItsColumns) {
+  ListingEntry routine = entry(1, 0x80);
+  routine.routine = 0x80;
+  ListingEntry text = entry(2, 0x82);
+  text.length = 5;
+  text.text = "Hello";
+  ListingEntry jump = entry(3, 0x8B);
+  jump.offset = 0x10;
+  ListingEntry call = entry(5, 0x90);
+  call.classNumber = 0x44;
+  call.routine = 0x80;
+  ListingEntry spawn = entry(7, 0xA0);
+  spawn.classNumber = 0x44;
+  spawn.routine = 0x80;
+  spawn.span = 0x12;
+  ListingEntry jump10 = entry(10, 0xB0);
+  jump10.offset = 0x1234;
+  ListingEntry odd = entry(11, 0xC0);
+  odd.offset = 5;
+  EXPECT_EQ(formatListingLine(routine), "01|0080|0080\n");
+  EXPECT_EQ(formatListingLine(text), "02|0082|0005|Hello\n");
+  EXPECT_EQ(formatListingLine(jump), "03|008B|0010\n");
+  EXPECT_EQ(formatListingLine(call), "05|0090|0044:0080\n");
+  EXPECT_EQ(formatListingLine(spawn), "07|00A0|0044:0080|0012\n");
+  EXPECT_EQ(formatListingLine(jump10), "10|00B0|1234\n");
+  EXPECT_EQ(formatListingLine(odd), "11|00C0|\n");
+}
+
+TEST(ParseListing, CutsFieldsAtTheirColumns) {
+  const auto result = parseListing(
+      "01|0080|0095\n"
+      "02|0082|0005|  Hello|a:b\n"
+      "09|0090|FF00\n"
+      "06|0099|00a1:0123\n"
+      "07|00A0|0044:0080|0012\n",
+      "x.txt");
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.messages, "");
+  ASSERT_EQ(result.entries.size(), 5u);
+  EXPECT_EQ(result.entries[0].routine, 0x95);
+  EXPECT_EQ(result.entries[1].length, 5);
+  EXPECT_EQ(result.entries[1].text, "  Hello|a:b");
+  EXPECT_EQ(result.entries[1].textLength, 11);
+  EXPECT_EQ(result.entries[2].type, 9);
+  EXPECT_EQ(result.entries[2].offset, 0xFF00);
+  EXPECT_EQ(result.entries[3].classNumber, 0xA1);
+  EXPECT_EQ(result.entries[3].routine, 0x123);
+  EXPECT_EQ(result.entries[4].span, 0x12);
+  EXPECT_EQ(result.entries[4].address, 0xA0);
+}
+
+TEST(ParseListing, ShortLinesHaveTheirMissingFieldsAbsent) {
+  // The second line is shorter than its columns: nothing of the first
+  // line's fields may show through.
+  const auto result = parseListing("07|00A0|0044:0080|0012\n07|00B0|0045\n02|00C0|0003\n", "x");
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.entries[1].classNumber, 0x45);
+  EXPECT_EQ(result.entries[1].routine, 0);
+  EXPECT_EQ(result.entries[1].span, 0);
+  EXPECT_EQ(result.entries[2].text, "");
+  EXPECT_EQ(result.entries[2].textLength, 0);
+}
+
+TEST(ParseListing, UnknownTypesAreReportedAndKept) {
+  const auto result = parseListing("11|0080|0005\n\n01|0090|0090\n", "x");
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.messages, "This should not happen.\nThis should not happen.\n");
+  ASSERT_EQ(result.entries.size(), 3u);
+  EXPECT_EQ(result.entries[0].type, 11);
+  EXPECT_EQ(result.entries[1].type, 0);  // a blank line among entries
+  EXPECT_EQ(formatListingLine(result.entries[0]), "11|0080|\n");
+}
+
+TEST(ParseListing, WindowsEditorGivesTheSameEntries) {
+  const std::string unix = "01|0080|0080\n02|0082|0003|abc\n";
+  const std::string windows = "\xEF\xBB\xBF" "01|0080|0080\r\n02|0082|0003|abc\r\n";
+  const auto a = parseListing(unix, "a");
+  const auto b = parseListing(windows, "b");
+  ASSERT_TRUE(b.ok);
+  ASSERT_EQ(b.entries.size(), 2u);
+  EXPECT_EQ(b.entries[1].text, "abc");
+  EXPECT_EQ(b.entries[0].address, a.entries[0].address);
+}
+
+TEST(ParseListing, TextEndingInCrSurvivesLfLineEnds) {
+  const auto result = parseListing("02|0082|0004|abc\r\n01|0089|0089\n", "x");
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.entries[0].text, "abc\r");
+  EXPECT_EQ(result.entries[0].textLength, 4);
+}
+
+TEST(ParseListing, LastLineWithoutLineEndAndTrailingBlankLines) {
+  auto result = parseListing("01|0080|0080\n03|0082|0010", "x");
+  ASSERT_EQ(result.entries.size(), 2u);
+  EXPECT_EQ(result.entries[1].offset, 0x10);
+  result = parseListing("01|0080|0080\n\n  \n\t\n", "x");
+  EXPECT_EQ(result.messages, "");
+  EXPECT_EQ(result.entries.size(), 1u);
+  result = parseListing("", "x");
+  EXPECT_TRUE(result.ok);
+  EXPECT_TRUE(result.entries.empty());
+}
+
+TEST(ParseListing, RefusesWhatDoesNotFit) {
+  const std::string longText = "02|0080|0001|" + std::string(kMaxTextLength + 1, 'x') + "\n";
+  auto result = parseListing("01|0080|0080\n" + longText, "big.txt");
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.entries.empty());
+  EXPECT_EQ(result.messages,
+            "Error: line 2 of listing big.txt holds a text longer than 8191 characters; it is "
+            "not read.\n");
+  EXPECT_TRUE(parseListing("02|0080|0001|" + std::string(kMaxTextLength, 'x'), "ok").ok);
+
+  std::string lines;
+  for (std::size_t i = 0; i <= kMaxEntries; ++i) lines += "01|0080|0080\n";
+  result = parseListing(lines, "many.txt");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.messages,
+            "Error: listing many.txt has more than 65535 lines; it is not read.\n");
+
+  result = parseListing("03|0080|0001" + std::string(kMaxLineLength, ' ') + "\n", "wide.txt");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.messages,
+            "Error: line 1 of listing wide.txt is longer than 65534 characters; it is not "
+            "read.\n");
+}
+
+TEST(ParseListing, ReadAndWriteAgainIsByteForByte) {
+  const std::string listing =
+      "01|0080|0080\n02|0082|0005|Hello\n03|008B|0010\n05|0090|0044:0080\n"
+      "06|0095|0012:00FF\n07|00A0|0044:0080|0012\n08|00A9|7000\n09|00AC|FF00\n10|00AF|1234\n";
+  const auto result = parseListing(listing, "x");
+  std::string written;
+  for (const ListingEntry& e : result.entries) written += formatListingLine(e);
+  EXPECT_EQ(written, listing);
+}
+
+TEST(ReadListing, MissingFileMessage) {
+  z4test::TempDir dir;
+  const auto result = readListing(dir.file("none.txt"));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.messages, "Error opening class " + dir.file("none.txt") + " for reading.\n");
+}
+
+TEST(WriteListing, WritesTheLinesAndReportsAFolderThatCannotTakeThem) {
+  z4test::TempDir dir;
+  EntryTable entries{entry(1, 0x80)};
+  entries[0].routine = 0x80;
+  EXPECT_EQ(writeListing(dir.file("a.txt"), entries), "");
+  EXPECT_EQ(dir.read("a.txt"), "01|0080|0080\n");
+  const std::string missing = dir.file("no/such/folder/a.txt");
+  EXPECT_EQ(writeListing(missing, entries),
+            "Error opening .txt file " + missing + " for writing.\n");
+}
+
+}  // namespace
+}  // namespace z4

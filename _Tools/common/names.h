@@ -1,0 +1,21 @@
+// File-name rules shared by the tools. A derived name (nnnn.txt from
+// nnnn.cls, nnnn.cls.new from nnnn.txt.new, ...) is decided by a piece of
+// text looked for in the file-name part only, after the last '/' or '\', so a
+// dot or "txt" in a folder name never sends output to another folder.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace z4 {
+
+// Index of the first character after the last '/' or '\' (0 without one).
+std::size_t fileNamePartStart(std::string_view name);
+
+// Position in `name` of the first `piece` inside its file-name part, or npos.
+std::size_t findInFileNamePart(std::string_view name, std::string_view piece);
+
+// A name with a folder or drive part ('/', '\' or ':').
+bool hasFolderOrDrivePart(std::string_view name);
+
+}  // namespace z4

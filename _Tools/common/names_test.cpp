@@ -1,0 +1,24 @@
+#include "names.h"
+
+#include <gtest/gtest.h>
+
+namespace z4 {
+namespace {
+
+TEST(Names, PiecesAreFoundInTheFileNamePartOnly) {
+  EXPECT_EQ(findInFileNamePart("0044.cls", ".cls"), 4u);
+  EXPECT_EQ(findInFileNamePart("a.cls/0044.cls", ".cls"), 10u);
+  EXPECT_EQ(findInFileNamePart("a.cls\\0044.cls", ".cls"), 10u);
+  EXPECT_EQ(findInFileNamePart("old.cls.d/0044", ".cls"), std::string_view::npos);
+  EXPECT_EQ(findInFileNamePart(".\\QUOTES.DAT", "."), 8u);
+}
+
+TEST(Names, FolderOrDrivePart) {
+  EXPECT_FALSE(hasFolderOrDrivePart("0044.cls"));
+  EXPECT_TRUE(hasFolderOrDrivePart("sub/0044.cls"));
+  EXPECT_TRUE(hasFolderOrDrivePart("..\\0044.cls"));
+  EXPECT_TRUE(hasFolderOrDrivePart("C:0044.cls"));
+}
+
+}  // namespace
+}  // namespace z4

@@ -1,0 +1,71 @@
+#include "text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace z4 {
+namespace {
+
+std::vector<std::string> texts(const std::vector<TextLine>& lines) {
+  std::vector<std::string> out;
+  for (const TextLine& line : lines) out.emplace_back(line.text);
+  return out;
+}
+
+struct LineCase {
+  const char* name;
+  std::string data;
+  std::vector<std::string> lines;
+};
+
+TEST(SplitTextLines, FollowsTheSharedRules) {
+  const LineCase cases[] = {
+      {"empty file", "", {}},
+      {"LF line ends", "a\nb\n", {"a", "b"}},
+      {"last line without line end is kept", "a\nb", {"a", "b"}},
+      {"CR LF everywhere: CR belongs to the line end", "a\r\nb\r\n", {"a", "b"}},
+      {"CR LF with unended last line", "a\r\nb", {"a", "b"}},
+      {"mixed line ends keep every CR", "a\r\nb\n", {"a\r", "b"}},
+      {"text ending in CR survives LF line ends", "x\r\ny\n", {"x\r", "y"}},
+      {"byte-order mark is not part of line 1", "\xEF\xBB\xBF" "01|0080\n", {"01|0080"}},
+      {"empty lines stay lines", "\n\n", {"", ""}},
+      {"lone CR without LF is a character", "a\r", {"a\r"}},
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(texts(splitTextLines(c.data)), c.lines) << c.name;
+  }
+}
+
+TEST(SplitTextLines, NumbersLinesFromOne) {
+  const auto lines = splitTextLines("a\nb\nc");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].number, 3);
+}
+
+TEST(SplitIntoPieces, CutsLongLinesLikeABoundedRead) {
+  // A read size of 256 takes 255 characters, the line end counted as one.
+  const std::string fits(254, 'a');
+  const std::string full(255, 'b');
+  const std::string longer(300, 'c');
+  const std::string data = fits + "\n" + full + "\n" + longer + "\nz";
+  const auto pieces = splitIntoPieces(data, 256);
+  ASSERT_EQ(pieces.size(), 6u);
+  EXPECT_EQ(pieces[0].text, fits);
+  EXPECT_EQ(pieces[1].text, full);
+  EXPECT_EQ(pieces[2].text, "");  // the line end of the full line, read alone
+  EXPECT_EQ(pieces[3].text, std::string(255, 'c'));
+  EXPECT_EQ(pieces[4].text, std::string(45, 'c'));
+  EXPECT_EQ(pieces[4].number, 3);
+  EXPECT_EQ(pieces[5].text, "z");
+}
+
+TEST(IsBlank, SpacesTabsAndCrOnly) {
+  EXPECT_TRUE(isBlank(""));
+  EXPECT_TRUE(isBlank(" \t\r"));
+  EXPECT_FALSE(isBlank(" x"));
+}
+
+}  // namespace
+}  // namespace z4

@@ -1,0 +1,94 @@
+#include "files.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace z4test {
+
+namespace fs = std::filesystem;
+
+std::string readFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+void writeFileBytes(const fs::path& path, const std::string& data) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+TempDir::TempDir() {
+  std::random_device random;
+  root_ = fs::temp_directory_path() / ("z4test-" + std::to_string(random()) + "-" +
+                                       std::to_string(random()));
+  work_ = root_ / "work";
+  fs::create_directories(work_);
+}
+
+TempDir::~TempDir() {
+  std::error_code error;
+  // Read-only files and folders left by a test must not stop the clean-up.
+  for (const auto& item : fs::recursive_directory_iterator(root_, error)) {
+    fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, error);
+  }
+  fs::remove_all(root_, error);
+}
+
+void TempDir::write(const std::string& name, const std::string& data) const {
+  writeFileBytes(work_ / name, data);
+}
+
+std::string TempDir::read(const std::string& name) const { return readFileBytes(work_ / name); }
+
+bool TempDir::exists(const std::string& name) const { return fs::exists(work_ / name); }
+
+std::map<std::string, std::string> TempDir::files() const {
+  std::map<std::string, std::string> result;
+  for (const auto& item : fs::recursive_directory_iterator(work_)) {
+    if (item.is_regular_file() && !item.is_symlink()) {
+      result[fs::relative(item.path(), work_).generic_string()] = readFileBytes(item.path());
+    }
+  }
+  return result;
+}
+
+namespace {
+
+std::string shellQuote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+RunResult runProgram(const TempDir& dir, const std::string& program,
+                     const std::vector<std::string>& args) {
+  const fs::path outputFile = dir.root() / "stdout.bin";
+  std::string command = "cd " + shellQuote(dir.path().string()) + " && " + shellQuote(program);
+  for (const std::string& arg : args) command += " " + shellQuote(arg);
+  command += " > " + shellQuote(outputFile.string()) + " 2>&1 < /dev/null";
+  const int status = std::system(command.c_str());
+  RunResult result;
+  result.output = readFileBytes(outputFile);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace z4test

@@ -1,0 +1,47 @@
+// Temporary folders, whole-file access and running the real programs for
+// end-to-end tests.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace z4test {
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return work_; }
+  // The folder around path(), for files a test keeps out of the work folder.
+  const std::filesystem::path& root() const { return root_; }
+  std::string file(const std::string& name) const { return (work_ / name).string(); }
+  void write(const std::string& name, const std::string& data) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Every regular file below the folder, by relative name, with its bytes.
+  std::map<std::string, std::string> files() const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path work_;
+};
+
+struct RunResult {
+  std::string output;  // everything the program printed on standard output
+  int exitStatus = -1;
+};
+
+// Runs `program` with `args` inside `dir` and captures its standard output.
+RunResult runProgram(const TempDir& dir, const std::string& program,
+                     const std::vector<std::string>& args);
+
+std::string readFileBytes(const std::filesystem::path& path);
+void writeFileBytes(const std::filesystem::path& path, const std::string& data);
+
+}  // namespace z4test
