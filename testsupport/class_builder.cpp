@@ -86,6 +86,13 @@ ClassBuilder& ClassBuilder::raw(std::string_view bytes) {
   return *this;
 }
 
+ClassBuilder& ClassBuilder::patchU16(std::int32_t address, std::uint16_t value) {
+  const auto at = static_cast<std::size_t>(address - 0x80);
+  code_[at] = static_cast<char>(value & 0xFF);
+  code_[at + 1] = static_cast<char>(value >> 8);
+  return *this;
+}
+
 ClassBuilder& ClassBuilder::slot(int index, std::uint32_t value) {
   slots_[index] = value;
   return *this;

@@ -28,6 +28,10 @@ class ClassBuilder {
   ClassBuilder& raw(std::initializer_list<int> bytes);
   ClassBuilder& raw(std::string_view bytes);
 
+  // Overwrites two bytes already built, such as the offset of a jump whose
+  // target was not known yet.
+  ClassBuilder& patchU16(std::int32_t address, std::uint16_t value);
+
   ClassBuilder& slot(int index, std::uint32_t value);
   // Length words; by default both hold the code area's length.
   ClassBuilder& lengthWords(std::uint32_t first, std::uint32_t second);

@@ -1,2 +1,235 @@
-#include "scan_class.h"
+#include "decompile.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "class_builder.h"
+#include "files.h"
+#include "scan_class.h"
+
+namespace z4dec {
+namespace {
+
+using z4test::ClassBuilder;
+using z4test::TempDir;
+using Files = std::map<std::string, std::string>;
+
+const std::string kUsage =
+    "Z4DEC - Zyndra 4 Decompile Tool v1.0\n"
+    "====================================\n\n"
+    "Usage:\n"
+    "z4dec <nnnn.cls file> | -a\n\n"
+    " - <nnnn.cls file>: One of the files extracted with Z4FT tool.\n"
+    " -a               : Decompiles ALL the files extracted with Z4FT\n"
+    "                    tool. Each file is known by index.txt file.\n"
+    "\n"
+    "Output:\n"
+    "  <nnnn.txt file>   This creates nnnn.txt file for editing.\n"
+    "\n"
+    "Samples:   z4dec 0044.cls    (door class)\n"
+    "\n";
+
+// Every kind of line and report in one small class of 174 bytes.
+std::string doorClass() {
+  return ClassBuilder()
+      .routineStart()      // 0080
+      .jump52(0x0010)      // 0082: over the string
+      .string("Hello")     // 0085
+      .routineStart(1)     // 008E
+      .call(0x44, 0x8E)    // 0090
+      .jump51(0xFFED)      // 0095: back over the string
+      .jump52(0x0005)      // 0098: over nothing
+      .jump52(0x0000)      // 009B: zero offset
+      .raw({0x04})         // 009E: unrecognised
+      .jump52(0x7000)      // 009F: past the end of the class
+      .build();
+}
+
+const std::string kDoorListing =
+    "01|0080|0080\n"
+    "03|0082|0010\n"
+    "02|0085|0005|Hello\n"
+    "01|008E|008E\n"
+    "05|0090|0044:008E\n"
+    "04|0095|FFED\n"
+    "08|009F|7000\n";
+
+const std::string kDoorReport =
+    "Function NOT FOUND: 0x04\n"
+    "JMP or JNE shifting is: [0000].\n"
+    "JMP or JNE shifting ADRESSES file at: [009F] by +[6FF1].\n";
+
+z4test::RunResult z4dec(const TempDir& dir, const std::vector<std::string>& args) {
+  return z4test::runProgram(dir, Z4DEC_PATH, args);
+}
+
+TEST(ListingNameFor, ReplacesTheFirstClsOfTheFileNamePart) {
+  EXPECT_EQ(listingNameFor("0044.cls"), "0044.txt");
+  EXPECT_EQ(listingNameFor("0044.cls.bak"), "0044.txt.bak");
+  EXPECT_EQ(listingNameFor("0044.cls.cls"), "0044.txt.cls");
+  EXPECT_EQ(listingNameFor("game.cls/0044.cls"), "game.cls/0044.txt");
+  EXPECT_EQ(listingNameFor("game.cls\\0044.cls"), "game.cls\\0044.txt");
+  EXPECT_EQ(listingNameFor("0044.CLS"), std::nullopt);
+  EXPECT_EQ(listingNameFor("game.cls/0044"), std::nullopt);
+}
+
+TEST(FormatDecompiledListing, RefusesEntriesAboveFFFF) {
+  ClassBuilder builder;
+  builder.raw(std::string(0xFFFF - 0x80, '\x08'));  // plain one-byte instructions
+  builder.routineStart();                           // at FFFF: still fine
+  builder.routineStart();                           // at 10001: beyond
+  ScanResult scan = scanClass(builder.build(), "big.cls");
+  const ListingText text = formatDecompiledListing(scan.entries, scan.classSize, "big.cls");
+  EXPECT_EQ(text.refusal,
+            "Error: entry at [10001] of big.cls lies above address FFFF; no listing written.\n");
+}
+
+TEST(FormatDecompiledListing, RefusesAListingWhoseEveryLineEndsInCr) {
+  ScanResult scan = scanClass(ClassBuilder().string("a\r").string("b\r").build(), "cr.cls");
+  ListingText text = formatDecompiledListing(scan.entries, scan.classSize, "cr.cls");
+  EXPECT_EQ(text.refusal,
+            "Error: every line of the listing of cr.cls would end in CR; no listing written.\n");
+  // One line without a CR at its end is enough for the listing to read back.
+  scan = scanClass(ClassBuilder().string("a\r").routineStart().build(), "cr.cls");
+  text = formatDecompiledListing(scan.entries, scan.classSize, "cr.cls");
+  EXPECT_EQ(text.refusal, "");
+  const auto readBack = z4::parseListing(text.lines, "cr.txt");
+  ASSERT_EQ(readBack.entries.size(), 2u);
+  EXPECT_EQ(readBack.entries[0].text, "a\r");
+}
+
+TEST(FormatDecompiledListing, EveryListingReadsBackWithTheSameValues) {
+  ScanResult scan = scanClass(doorClass(), "0044.cls");
+  const ListingText text = formatDecompiledListing(scan.entries, scan.classSize, "0044.cls");
+  ASSERT_EQ(text.lines, kDoorListing);
+  const auto readBack = z4::parseListing(text.lines, "0044.txt");
+  std::string again;
+  for (const auto& entry : readBack.entries) again += z4::formatListingLine(entry);
+  EXPECT_EQ(again, kDoorListing);
+}
+
+TEST(Z4decProgram, UsageForAWrongCommandLine) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
+    TempDir dir;
+    const auto run = z4dec(dir, args);
+    EXPECT_EQ(run.output, kUsage);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(dir.files().empty());
+  }
+}
+
+TEST(Z4decProgram, DecompilesOneClass) {
+  TempDir dir;
+  dir.write("0044.cls", doorClass());
+  dir.write("0044.txt", "stale listing\n");
+  const auto run = z4dec(dir, {"0044.cls"});
+  EXPECT_EQ(run.output, kDoorReport);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.files(), (Files{{"0044.cls", doorClass()}, {"0044.txt", kDoorListing}}));
+}
+
+TEST(Z4decProgram, TheFileNamePartDecidesTheListingName) {
+  TempDir dir;
+  dir.write("game.cls/0044.cls", doorClass());
+  EXPECT_EQ(z4dec(dir, {"game.cls/0044.cls"}).output, kDoorReport);
+  EXPECT_EQ(dir.read("game.cls/0044.txt"), kDoorListing);
+}
+
+TEST(Z4decProgram, RefusesNamesWithoutCls) {
+  for (const std::string name : {"-A", "-a1", "0044.CLS", "x.cls/0044"}) {
+    TempDir dir;
+    dir.write(name == "x.cls/0044" ? "x.cls/0044" : name, doorClass());
+    const auto before = dir.files();
+    const auto run = z4dec(dir, {name});
+    EXPECT_EQ(run.output,
+              "Error: class file name " + name + " has no .cls in it; nothing written.\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(dir.files(), before) << name;
+  }
+}
+
+TEST(Z4decProgram, MissingClassAndUnwritableListing) {
+  TempDir dir;
+  auto run = z4dec(dir, {"0099.cls"});
+  EXPECT_EQ(run.output, "Error opening .cls file 0099.cls for reading.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(dir.files().empty());
+
+  dir.write("0044.cls", doorClass());
+  std::filesystem::create_directory(dir.file("0044.txt"));
+  run = z4dec(dir, {"0044.cls"});
+  EXPECT_EQ(run.output, kDoorReport + "Error opening .txt file 0044.txt for writing.\n");
+  EXPECT_EQ(dir.files(), (Files{{"0044.cls", doorClass()}}));
+}
+
+TEST(Z4decProgram, RefusedClassLeavesAnExistingListingAlone) {
+  TempDir dir;
+  dir.write("0044.cls", ClassBuilder().routineStart().string("two\nlines").build());
+  dir.write("0044.txt", "01|0080|0080\n");
+  const auto run = z4dec(dir, {"0044.cls"});
+  EXPECT_EQ(run.output,
+            "Error: string at [0082] of 0044.cls holds a line feed, which a listing line cannot "
+            "carry; no listing written.\n");
+  EXPECT_EQ(dir.read("0044.txt"), "01|0080|0080\n");
+  EXPECT_EQ(dir.files().size(), 2u);
+}
+
+TEST(Z4decProgram, BatchOverTheIndex) {
+  TempDir dir;
+  ClassBuilder many;
+  for (int i = 0; i < 50; ++i) many.routineStart();
+  const std::string small = ClassBuilder().routineStart().string("x").build();
+  dir.write("0045.cls", many.build());
+  dir.write("0046.cls", small);
+  dir.write("0047.cls", doorClass());
+  dir.write("index.txt",
+            "Zyndra 4 classes\n"
+            "----\n"
+            "0044.cls;missing\n"
+            "0045.cls;many entries\n"
+            "\n"
+            "0046.cls;few entries\n"
+            "sub/0047.cls;not here\n"
+            "0047.cls;last line without a line end");
+  const auto run = z4dec(dir, {"-a"});
+  EXPECT_EQ(run.output,
+            "Class 0044.cls... No exists.\n"
+            "Class 0045.cls... Done.\n"
+            "Class 0046.cls... Done.\n"
+            "Index line 7: sub/0047.cls is not a file of the current folder; skipped.\n" +
+                kDoorReport + "Class 0047.cls... Done.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  const auto files = dir.files();
+  EXPECT_EQ(files.size(), 7u);
+  EXPECT_EQ(files.at("0046.txt"), "01|0080|0080\n02|0082|0001|x\n");
+  EXPECT_EQ(files.at("0047.txt"), kDoorListing);
+  EXPECT_EQ(std::count(files.at("0045.txt").begin(), files.at("0045.txt").end(), '\n'), 50);
+}
+
+TEST(Z4decProgram, BatchReportsEveryClassThatExists) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("0044.cls"));  // exists, cannot be read
+  dir.write("0045.CLS", doorClass());
+  dir.write("index.txt", "h\nh\n0044.cls;x\n0045.CLS;y\n");
+  const auto run = z4dec(dir, {"-a"});
+  EXPECT_EQ(run.output,
+            "Error opening .cls file 0044.cls for reading.\n"
+            "Class 0044.cls... Done.\n"
+            "Error: class file name 0045.CLS has no .cls in it; nothing written.\n");
+  EXPECT_EQ(dir.files().size(), 2u);
+}
+
+TEST(Z4decProgram, BatchWithoutIndexOrWithHeadersOnly) {
+  TempDir dir;
+  auto run = z4dec(dir, {"-a"});
+  EXPECT_EQ(run.output, "Error opening index.txt file for reading.\n");
+  EXPECT_EQ(run.exitStatus, 255);
+  dir.write("index.txt", "h\nh\n");
+  run = z4dec(dir, {"-a"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace z4dec

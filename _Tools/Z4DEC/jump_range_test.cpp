@@ -1,2 +1,112 @@
-#include "scan_class.h"
+#include "jump_range.h"
+
 #include <gtest/gtest.h>
+
+#include "class_layout.h"
+
+namespace z4dec {
+namespace {
+
+z4::ListingEntry make(int type, int address, int offsetOrLength = 0) {
+  z4::ListingEntry e;
+  e.type = type;
+  e.address = address;
+  if (type == z4::kString) {
+    e.length = offsetOrLength;
+  } else {
+    e.offset = offsetOrLength;
+  }
+  return e;
+}
+
+struct JumpCase {
+  const char* name;
+  z4::EntryTable entries;  // the jump is the entry at index `jump`
+  std::size_t jump;
+  bool listed;
+  int typeAfter;
+  std::string message;
+};
+
+// A class of size 0x0200 and a jump at address 0x0100.
+TEST(JumpRangeCheck, DecidesWhichJumpsAreListed) {
+  const JumpCase cases[] = {
+      {"string between", {make(3, 0x100, 0x10), make(2, 0x105, 5)}, 0, true, 3, ""},
+      {"empty string between", {make(3, 0x100, 0x10), make(2, 0x105, 0)}, 0, false, 3, ""},
+      {"string at the target", {make(3, 0x100, 0x10), make(2, 0x110, 5)}, 0, false, 3, ""},
+      {"string after the target", {make(3, 0x100, 0x10), make(1, 0x105), make(2, 0x111, 5)},
+       0, false, 3, ""},
+      {"target at class size", {make(3, 0x100, 0x100)}, 0, true, 3, ""},
+      {"7FFF is still forward",
+       {make(3, 0x100, 0x7FFF)},
+       0,
+       true,
+       8,
+       "JMP or JNE shifting ADRESSES file at: [0100] by +[7EFF].\n"},
+      {"past the class",
+       {make(3, 0x100, 0x101)},
+       0,
+       true,
+       8,
+       "JMP or JNE shifting ADRESSES file at: [0100] by +[0001].\n"},
+      {"type 4 past the class",
+       {make(4, 0x100, 0x101)},
+       0,
+       true,
+       9,
+       "JMP or JNE shifting ADRESSES file at: [0100] by +[0001].\n"},
+      {"zero offset", {make(3, 0x100, 0)}, 0, false, 3, "JMP or JNE shifting is: [0000].\n"},
+      {"FFFF reaches the jump itself", {make(2, 0xF8, 3), make(3, 0x100, 0xFFFF)}, 1, false, 3,
+       ""},
+      {"backward over a string", {make(2, 0xF8, 3), make(3, 0x100, 0xFFF0)}, 1, true, 3, ""},
+      {"backward string at the target", {make(2, 0xF1, 3), make(3, 0x100, 0xFFF0)}, 1, false, 3,
+       ""},
+      {"backward down to entry 0", {make(1, 0x80), make(4, 0x100, 0xFF00)}, 1, false, 4, ""},
+      {"backward to 0", {make(4, 0x100, 0xFEFF)}, 0, true, 4, ""},
+      {"type 4 before the class",
+       {make(4, 0x100, 0xFEFE)},
+       0,
+       true,
+       8,
+       "JMP or JNE shifting ADRESSES file at: [0100] by -[0001].\n"},
+      {"type 3 before the class",
+       {make(3, 0x100, 0xFEFE)},
+       0,
+       true,
+       9,
+       "JMP or JNE shifting ADRESSES file at: [0100] by -[0001].\n"},
+      {"type 10 zero offset", {make(10, 0x100, 0)}, 0, false, 10, ""},
+      {"type 10 with a high offset leaves the class", {make(10, 0x100, 0x8000)}, 0, true, 10,
+       ""},
+      {"type 10 over a string", {make(10, 0x100, 0x10), make(2, 0x105, 1)}, 0, true, 10, ""},
+      {"type 10 past the last entry, no string", {make(10, 0x100, 0x50), make(1, 0x120)}, 0,
+       false, 10, ""},
+      {"other entries are always listed", {make(2, 0x100, 0)}, 0, true, 2, ""},
+      {"out-of-range types are listed", {make(8, 0x100, 0)}, 0, true, 8, ""},
+  };
+  for (const JumpCase& c : cases) {
+    z4::EntryTable entries = c.entries;
+    JumpRangeCheck check(entries, 0x200);
+    std::string messages;
+    EXPECT_EQ(check.check(c.jump, messages), c.listed) << c.name;
+    EXPECT_EQ(entries[c.jump].type, c.typeAfter) << c.name;
+    EXPECT_EQ(messages, c.message) << c.name;
+  }
+}
+
+TEST(JumpRangeCheck, TheWorkedMessagesOfLargeOffsets) {
+  z4::EntryTable entries{make(3, 0x100, 0x7000)};
+  JumpRangeCheck big(entries, 0x2000);
+  std::string messages;
+  EXPECT_TRUE(big.check(0, messages));
+  EXPECT_EQ(messages, "JMP or JNE shifting ADRESSES file at: [0100] by +[5100].\n");
+  entries = {make(3, 0x90, 0xFF00)};
+  JumpRangeCheck low(entries, 0x2000);
+  messages.clear();
+  EXPECT_TRUE(low.check(0, messages));
+  EXPECT_EQ(entries[0].type, 9);
+  EXPECT_EQ(messages, "JMP or JNE shifting ADRESSES file at: [0090] by -[006F].\n");
+}
+
+}  // namespace
+}  // namespace z4dec

@@ -1,0 +1,139 @@
+#include "sample_game.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "class_builder.h"
+
+namespace z4sample {
+
+namespace {
+
+using z4test::ClassBuilder;
+
+// Offset of a forward jump at `from` to `to`.
+std::uint16_t forward(std::int32_t from, std::int32_t to) {
+  return static_cast<std::uint16_t>(to - from);
+}
+
+// Offset of a backward jump at `from` to `to` (counted from 0xFFFF).
+std::uint16_t backward(std::int32_t from, std::int32_t to) {
+  return static_cast<std::uint16_t>(0xFFFF - (from - to));
+}
+
+// The door class: routines, strings, jumps over strings and jumps that leave
+// the class, calls and spawns into itself and into the guard class 0045.
+std::string doorClass() {
+  ClassBuilder b;
+  const std::int32_t open = b.here();
+  b.routineStart();
+  const std::int32_t skipLocked = b.here();
+  b.jump52(0);
+  b.string("The door is locked.");
+  b.raw({0x08, 0x00, 0x01});
+  b.patchU16(skipLocked + 1, forward(skipLocked, b.here()));
+  const std::int32_t unlock = b.here();
+  b.routineStart(1);
+  b.string("You open the door.");
+  b.call(0x44, static_cast<std::uint16_t>(open));
+  b.call(0x45, 0x0080);
+  b.spawn57(0x45, 0x009B);  // the guard's patrol routine
+  b.spawn58(0x44, static_cast<std::uint16_t>(unlock), 0x0018);
+  const std::int32_t loop = b.here();
+  b.jump51(backward(loop, unlock));
+  const std::int32_t choice = b.here();
+  b.jump75(0);
+  b.string("Knock?");
+  b.raw({0x12, 0x14});
+  b.patchU16(choice + 3, forward(choice, b.here()));
+  const std::int32_t near = b.here();
+  b.jump52(forward(near, near + 5));  // crosses no string: left out
+  b.raw({0x03, 0x10, 0x20});
+  b.jump52(0x7000);  // past the end of the class
+  b.jump51(0xFE00);  // before the start of the class
+  b.routineStart(2);
+  b.string("");
+  b.string("Bye.");
+  b.raw({0x61});
+  b.slot(0, static_cast<std::uint32_t>(open));
+  b.slot(1, static_cast<std::uint32_t>(unlock));
+  return b.build();
+}
+
+// The guard class, called and spawned by the door class and calling back.
+std::string guardClass() {
+  ClassBuilder b;
+  const std::int32_t talk = b.here();  // 0080
+  b.routineStart();
+  b.string("Halt! Who goes there?");
+  const std::int32_t patrol = b.here();  // 009B
+  b.routineStart(3);
+  b.string("The guard walks away.");
+  b.call(0x44, 0x0080);
+  b.call(0x45, static_cast<std::uint16_t>(talk));
+  b.spawn58(0x45, static_cast<std::uint16_t>(talk), 0x0019);
+  const std::int32_t back = b.here();
+  b.jump52(backward(back, patrol));
+  b.raw({0x0E, 0x01, 0x02, 0x77});
+  b.slot(0, static_cast<std::uint32_t>(talk));
+  b.slot(1, static_cast<std::uint32_t>(patrol));
+  b.slot(2, static_cast<std::uint32_t>(patrol));
+  return b.build();
+}
+
+// A class made of every instruction that makes no entry, with one string.
+std::string plainClass() {
+  static constexpr std::string_view kOperands[] = {
+      "\x08\x12\x14\x15\x16\x17\x1C\x1E\x20\x22\x24\x26\x28\x29\x2A\x2C\x2D\x2E\x2F\x30\x32"
+      "\x34\x36\x39\x3A\x3B\x3C\x3D\x50\x53\x59\x5D\x5E\x5F\x60\x61\x6B\x6D\x73\x77\x78\x79",
+      std::string_view("\x00\x01\x02\x0A\x19\x1A\x1B\x3E\x3F\x40\x41\x43\x4B\x4C\x4D\x62"
+                       "\x63\x64\x65\x66\x67\x69\x6E\x6F\x74",
+                       25),
+      "\x03\x0B\x0E\x38\x42\x44\x45\x54\x6C",
+      "\x09\x0F\x4E\x4F\x70",
+      "\x0C\x76",
+  };
+  ClassBuilder b;
+  b.routineStart();
+  b.string("Plain words.");
+  for (std::size_t operands = 0; operands < std::size(kOperands); ++operands) {
+    for (char opcode : kOperands[operands]) {
+      b.raw(std::string_view(&opcode, 1));
+      b.raw(std::string(operands, '\x07'));
+    }
+  }
+  b.slot(0, 0x80);
+  return b.build();
+}
+
+// Class 0001, which the recalculate tool's batch run leaves alone.
+std::string systemClass() {
+  ClassBuilder b;
+  b.routineStart();
+  b.string("System");
+  b.raw({0x08});
+  b.slot(0, 0x80);
+  return b.build();
+}
+
+}  // namespace
+
+std::map<std::string, std::string> sampleGame() {
+  return {
+      {"0001.cls", systemClass()},
+      {"0044.cls", doorClass()},
+      {"0045.cls", guardClass()},
+      {"0046.cls", plainClass()},
+      {"index.txt",
+       "Zyndra 4 sample game classes\n"
+       "----------------------------\n"
+       "0001.cls;system\n"
+       "0044.cls;door\n"
+       "0045.cls;guard\n"
+       "0046.cls;plain\n"},
+      // Characters a translator types for letters of the game's character set.
+      {"table.txt", "E9 #  e acute\nF1 ~  n tilde\nE1 ^  a acute\n"},
+  };
+}
+
+}  // namespace z4sample

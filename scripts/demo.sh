@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The main job on the bundled sample game: copies it to a scratch folder and
+# runs the tool chain there, showing what each tool printed and wrote.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" >/dev/null
+bin="$PWD/build/default/_Tools"
+
+scratch="$PWD/scratch/game"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cp sample/game/* "$scratch/"
+cd "$scratch"
+
+echo "== z4dec -a (in $scratch)"
+"$bin/Z4DEC/z4dec" -a
+for listing in [0-9A-F][0-9A-F][0-9A-F][0-9A-F].txt; do
+  echo "-- $listing"
+  cat "$listing"
+done
