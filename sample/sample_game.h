@@ -8,7 +8,8 @@
 
 namespace z4sample {
 
-// File name to bytes: the class files, index.txt and table.txt.
+// File name to bytes: the class files, index.txt, table.txt and the two
+// quote files.
 std::map<std::string, std::string> sampleGame();
 
 }  // namespace z4sample

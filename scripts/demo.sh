@@ -20,3 +20,16 @@ for listing in [0-9A-F][0-9A-F][0-9A-F][0-9A-F].txt; do
   echo "-- $listing"
   cat "$listing"
 done
+
+for quote in ECREDITS QUOTES; do
+  echo "== z4q -x $quote.DAT, then z4q -c $quote.txt"
+  "$bin/Z4Q/z4q" -x "$quote.DAT"
+  echo "-- $quote.txt (zero bytes shown as |)"
+  tr '\0' '|' < "$quote.txt"; echo
+  "$bin/Z4Q/z4q" -c "$quote.txt"
+  if cmp -s "$quote.DAT" "$quote.DAT.new"; then
+    echo "-- $quote.DAT.new equals $quote.DAT byte for byte"
+  else
+    echo "-- $quote.DAT.new differs from $quote.DAT"
+  fi
+done

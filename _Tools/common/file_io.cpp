@@ -13,21 +13,28 @@ bool fileExists(const std::string& name) {
   return fs::exists(fs::path(name), error);
 }
 
-std::optional<std::string> readWholeFile(const std::string& name) {
+ReadResult readFile(const std::string& name, std::string& data) {
+  data.clear();
   std::error_code error;
-  if (fs::is_directory(fs::path(name), error)) return std::nullopt;
+  if (fs::is_directory(fs::path(name), error)) return ReadResult::kCannotOpen;
   std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data;
+  if (!in) return ReadResult::kCannotOpen;
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
-  if (size > 0) {
-    data.resize(static_cast<std::size_t>(size));
-    in.seekg(0, std::ios::beg);
-    in.read(data.data(), size);
-    if (in.gcount() != size) return std::nullopt;
+  if (size < 0) return ReadResult::kReadFailed;
+  data.resize(static_cast<std::size_t>(size));
+  in.seekg(0, std::ios::beg);
+  in.read(data.data(), size);
+  if (in.gcount() != size) {
+    data.resize(static_cast<std::size_t>(in.gcount()));
+    return ReadResult::kReadFailed;
   }
-  if (in.bad()) return std::nullopt;
+  return ReadResult::kRead;
+}
+
+std::optional<std::string> readWholeFile(const std::string& name) {
+  std::string data;
+  if (readFile(name, data) != ReadResult::kRead) return std::nullopt;
   return data;
 }
 

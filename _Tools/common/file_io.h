@@ -12,6 +12,15 @@ namespace z4 {
 // Existence alone, without opening the file.
 bool fileExists(const std::string& name);
 
+enum class ReadResult {
+  kRead,
+  kCannotOpen,
+  kReadFailed,  // opened, but fewer bytes came than the file holds
+};
+
+// Reads the whole file into `data`.
+ReadResult readFile(const std::string& name, std::string& data);
+
 // The whole file as bytes, or nothing when it cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::string& name);
 

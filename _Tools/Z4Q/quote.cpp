@@ -1,0 +1,107 @@
+#include "quote.h"
+
+#include "file_io.h"
+#include "names.h"
+
+namespace z4q {
+
+std::uint8_t keyByte(std::uint32_t i) {
+  if (i < 2) return 0x00;
+  if (i == 2) return 0xE1;
+  const std::uint32_t a = (i >> 6) & 3;
+  const std::uint32_t b = i & 0x3F;
+  return static_cast<std::uint8_t>(32 * (i + 1 + 2 * a * b) + (i >> 1));
+}
+
+namespace {
+
+std::string xorWithKey(std::string_view data, bool lineFeedToZero) {
+  std::string result(data.size(), '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    auto c = static_cast<std::uint8_t>(data[i]);
+    if (lineFeedToZero && c == 0x0A) c = 0x00;
+    result[i] = static_cast<char>(c ^ keyByte(static_cast<std::uint32_t>(i)));
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string descramble(std::string_view quote) { return xorWithKey(quote, false); }
+
+std::string scramble(std::string_view text) { return xorWithKey(text, true); }
+
+std::optional<std::string> outputNameFor(std::string_view input, std::string_view ending) {
+  const std::size_t dot = z4::findInFileNamePart(input, ".");
+  if (dot == std::string_view::npos) return std::nullopt;
+  return std::string(input.substr(0, dot + 1)) + std::string(ending);
+}
+
+std::optional<std::string> convertFile(const std::string& name, Direction direction,
+                                       std::ostream& out) {
+  // The input is read whole before the output is opened, so an output name
+  // equal to the input name (extracting ECREDITS.txt) replaces the input.
+  std::string input;
+  switch (z4::readFile(name, input)) {
+    case z4::ReadResult::kRead:
+      break;
+    case z4::ReadResult::kCannotOpen:
+      out << "Error opening flex file (" << name << ") for reading.\n";
+      return std::nullopt;
+    case z4::ReadResult::kReadFailed:
+      out << "Error reading flex file (" << name << ").\n";
+      return std::nullopt;
+  }
+  const bool extract = direction == Direction::kExtract;
+  const std::optional<std::string> outputName = outputNameFor(name, extract ? "txt" : "DAT.new");
+  if (!outputName) {
+    out << "Error: no '.' in file name (" << name << ") for the new ending; nothing written.\n";
+    return std::nullopt;
+  }
+  switch (z4::replaceFile(*outputName, extract ? descramble(input) : scramble(input))) {
+    case z4::WriteResult::kWritten:
+      return outputName;
+    case z4::WriteResult::kCannotOpen:
+      out << "Error opening text file (" << *outputName << ") for writing.\n";
+      return std::nullopt;
+    case z4::WriteResult::kWriteFailed:
+      break;
+  }
+  out << "Error writing text file (" << *outputName << ").\n";
+  return std::nullopt;
+}
+
+void printUsage(std::ostream& out) {
+  out << "Z4Q - Zyndra 4 Quote Tool v1.0\n"
+         "==============================\n\n"
+         "Usage:\n"
+         "z4q -x <.dat file>|-c <.txt file>\n\n"
+         "  -x     Extracts text from <.dat file> into <.txt file>.\n"
+         "\n"
+         "  -c     Creates a new <.dat file> from <.txt file>.\n"
+         " <.dat file>   ECREDITS.DAT or QUOTES.DAT.\n"
+         "\n"
+         "Sample:   z4q -x ECREDITS.DAT\n"
+         "          This creates ECREDITS.txt\n"
+         "\n"
+         "Sample:   z4q -c ECREDITS.txt\n"
+         "          This creates ECREDITS.DAT.new\n"
+         "\n";
+}
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
+  if (args.size() != 2 || (args[0] != "-x" && args[0] != "-c")) {
+    printUsage(out);
+    return 0;
+  }
+  if (args[0] == "-x") {
+    if (const auto written = convertFile(args[1], Direction::kExtract, out)) {
+      out << "Dequote of text from " << *written << "... Completed.\n";
+    }
+  } else if (const auto written = convertFile(args[1], Direction::kCreate, out)) {
+    out << "Quote of " << *written << " .DAT file... Completed.\n";
+  }
+  return 0;
+}
+
+}  // namespace z4q
