@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "class_builder.h"
+#include "class_layout.h"
 #include "quote.h"
 
 namespace z4sample {
@@ -84,24 +85,14 @@ std::string guardClass() {
 
 // A class made of every instruction that makes no entry, with one string.
 std::string plainClass() {
-  static constexpr std::string_view kOperands[] = {
-      "\x08\x12\x14\x15\x16\x17\x1C\x1E\x20\x22\x24\x26\x28\x29\x2A\x2C\x2D\x2E\x2F\x30\x32"
-      "\x34\x36\x39\x3A\x3B\x3C\x3D\x50\x53\x59\x5D\x5E\x5F\x60\x61\x6B\x6D\x73\x77\x78\x79",
-      std::string_view("\x00\x01\x02\x0A\x19\x1A\x1B\x3E\x3F\x40\x41\x43\x4B\x4C\x4D\x62"
-                       "\x63\x64\x65\x66\x67\x69\x6E\x6F\x74",
-                       25),
-      "\x03\x0B\x0E\x38\x42\x44\x45\x54\x6C",
-      "\x09\x0F\x4E\x4F\x70",
-      "\x0C\x76",
-  };
   ClassBuilder b;
   b.routineStart();
   b.string("Plain words.");
-  for (std::size_t operands = 0; operands < std::size(kOperands); ++operands) {
-    for (char opcode : kOperands[operands]) {
-      b.raw(std::string_view(&opcode, 1));
-      b.raw(std::string(operands, '\x07'));
-    }
+  for (int opcode = 0; opcode < 256; ++opcode) {
+    const z4::OpcodeInfo& info = z4::opcodeInfo(static_cast<std::uint8_t>(opcode));
+    if (info.kind != z4::OpcodeKind::kPlain) continue;
+    b.raw({opcode});
+    b.raw(std::string(static_cast<std::size_t>(info.operandBytes), '\x07'));
   }
   b.slot(0, 0x80);
   return b.build();
