@@ -48,15 +48,15 @@ std::vector<std::string_view> listingLines(std::string_view data) {
   return texts;
 }
 
-namespace {
-
-std::string_view cutField(std::string_view line, std::size_t column, std::size_t width) {
+std::string_view listingField(std::string_view line, std::size_t column, std::size_t width) {
   if (column >= line.size()) return {};
   return line.substr(column, width);
 }
 
+namespace {
+
 std::int32_t hexField(std::string_view line, std::size_t column) {
-  return parseNumber(cutField(line, column, 4), 16);
+  return parseNumber(listingField(line, column, 4), 16);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ ListingReadResult parseListing(std::string_view data, std::string_view name) {
       return result;
     }
     ListingEntry entry;
-    entry.type = static_cast<std::int16_t>(parseNumber(cutField(line, 0, 2), 10));
+    entry.type = static_cast<std::int16_t>(parseNumber(listingField(line, 0, 2), 10));
     entry.address = hexField(line, 3);
     switch (entry.type) {
       case kRoutineStart:
@@ -90,7 +90,7 @@ ListingReadResult parseListing(std::string_view data, std::string_view name) {
         break;
       case kString: {
         entry.length = hexField(line, 8);
-        const std::string_view text = cutField(line, 13, std::string_view::npos);
+        const std::string_view text = listingField(line, 13, std::string_view::npos);
         if (text.size() > kMaxTextLength) {
           result.messages += "Error: line " + std::to_string(lineNumber) + " of listing " +
                              std::string(name) + " holds a text longer than " +

@@ -53,6 +53,10 @@ std::string formatListingLine(const ListingEntry& entry);
 // rules, and blank lines at the very end are not lines of the listing.
 std::vector<std::string_view> listingLines(std::string_view data);
 
+// The field of `width` characters at `column` of a line, as far as the line
+// reaches (empty past its end).
+std::string_view listingField(std::string_view line, std::size_t column, std::size_t width);
+
 struct ListingReadResult {
   bool ok = false;
   EntryTable entries;

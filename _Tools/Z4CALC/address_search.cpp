@@ -1,0 +1,62 @@
+#include "address_search.h"
+
+#include <algorithm>
+
+namespace z4calc {
+
+namespace {
+
+template <typename Combine>
+void build(std::vector<std::int64_t>& tree, const std::vector<std::int64_t>& keys,
+           std::size_t node, std::size_t lo, std::size_t hi, Combine combine) {
+  if (lo == hi) {
+    tree[node] = keys[lo];
+    return;
+  }
+  const std::size_t mid = (lo + hi) / 2;
+  build(tree, keys, 2 * node, lo, mid, combine);
+  build(tree, keys, 2 * node + 1, mid + 1, hi, combine);
+  tree[node] = combine(tree[2 * node], tree[2 * node + 1]);
+}
+
+}  // namespace
+
+AddressSearch::AddressSearch(const std::vector<std::int64_t>& keys)
+    : size_(keys.size()), max_(4 * keys.size() + 4), min_(4 * keys.size() + 4) {
+  if (size_ == 0) return;
+  build(max_, keys, 1, 0, size_ - 1, [](std::int64_t a, std::int64_t b) { return std::max(a, b); });
+  build(min_, keys, 1, 0, size_ - 1, [](std::int64_t a, std::int64_t b) { return std::min(a, b); });
+}
+
+std::size_t AddressSearch::firstAtLeast(std::size_t from, std::int64_t value) const {
+  if (from >= size_) return size_;
+  return firstAtLeast(1, 0, size_ - 1, from, value);
+}
+
+std::size_t AddressSearch::firstAtLeast(std::size_t node, std::size_t lo, std::size_t hi,
+                                        std::size_t from, std::int64_t value) const {
+  if (hi < from || max_[node] < value) return size_;
+  if (lo == hi) return lo;
+  const std::size_t mid = (lo + hi) / 2;
+  const std::size_t left = firstAtLeast(2 * node, lo, mid, from, value);
+  if (left != size_) return left;
+  return firstAtLeast(2 * node + 1, mid + 1, hi, from, value);
+}
+
+std::ptrdiff_t AddressSearch::lastAtMost(std::ptrdiff_t from, std::int64_t value) const {
+  if (from < 0 || size_ == 0) return -1;
+  const auto to = std::min(static_cast<std::size_t>(from), size_ - 1);
+  return lastAtMost(1, 0, size_ - 1, to, value);
+}
+
+std::ptrdiff_t AddressSearch::lastAtMost(std::size_t node, std::size_t lo, std::size_t hi,
+                                         std::size_t to, std::int64_t value) const {
+  if (lo > to || min_[node] > value) return -1;
+  if (lo == hi) return static_cast<std::ptrdiff_t>(lo);
+  const std::size_t mid = (lo + hi) / 2;
+  const std::ptrdiff_t right = lastAtMost(2 * node + 1, mid + 1, hi, to, value);
+  if (right >= 0) return right;
+  return lastAtMost(2 * node, lo, mid, to, value);
+}
+
+}  // namespace z4calc

@@ -1,0 +1,1 @@
+#include "address_search.h"

@@ -1,0 +1,59 @@
+#include "character_table.h"
+
+#include "class_layout.h"
+#include "file_io.h"
+#include "numbers.h"
+#include "text_lines.h"
+
+namespace z4calc {
+
+namespace {
+constexpr std::size_t kTableReadSize = 256;
+constexpr std::size_t kCharacterAt = 3;
+}  // namespace
+
+CharacterTableLoad parseCharacterTable(std::string_view data) {
+  CharacterTableLoad load;
+  for (const z4::TextLine& line : z4::splitIntoPieces(data, kTableReadSize)) {
+    const std::string where = "line " + std::to_string(line.number) + " of table.txt";
+    if (line.text.size() <= kCharacterAt) {
+      load.messages += "Warning: " + where + " is too short to hold its character; skipped.\n";
+      continue;
+    }
+    const int code = z4::parseNumber(line.text.substr(0, 2), 16) & 0xFF;
+    if (code == 0x00 || code == '\n' || code == '\r') {
+      load.messages += "Warning: " + where + " would put the byte " + z4::hex(code, 2) +
+                       " into a text, which a listing cannot carry; skipped.\n";
+      continue;
+    }
+    std::int16_t& slot = load.table.codeFor[static_cast<std::uint8_t>(line.text[kCharacterAt])];
+    if (slot < 0) slot = static_cast<std::int16_t>(code);
+    ++load.table.pairCount;
+  }
+  return load;
+}
+
+CharacterTableLoad loadCharacterTable() {
+  const std::optional<std::string> data = z4::readWholeFile(kCharacterTableName);
+  if (!data) {
+    CharacterTableLoad load;
+    load.messages = "Error opening table.txt for reading (optional).\n";
+    return load;
+  }
+  return parseCharacterTable(*data);
+}
+
+void applyCharacterTable(z4::EntryTable& entries, const CharacterTable& table) {
+  if (table.pairCount == 0) return;
+  for (z4::ListingEntry& entry : entries) {
+    if (entry.type != z4::kString) continue;
+    const std::size_t count =
+        std::min(entry.text.size(), static_cast<std::size_t>(std::max(entry.textLength, 0)));
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::int16_t code = table.codeFor[static_cast<std::uint8_t>(entry.text[j])];
+      if (code >= 0) entry.text[j] = static_cast<char>(code);
+    }
+  }
+}
+
+}  // namespace z4calc

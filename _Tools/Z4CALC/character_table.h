@@ -1,0 +1,45 @@
+// The optional table.txt: lines "CC x" that make a character x typed in a
+// listing stand for the byte CC (two hexadecimal digits, either case; the
+// character at position 2 is not looked at, everything after position 3 is
+// ignored). The substitution is byte for byte, so no length changes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "listing.h"
+
+namespace z4calc {
+
+inline constexpr const char* kCharacterTableName = "table.txt";
+
+struct CharacterTable {
+  // The code for each character, or -1 where no line names the character.
+  // The earlier line for a character wins.
+  std::array<std::int16_t, 256> codeFor;
+  int pairCount = 0;
+
+  CharacterTable() { codeFor.fill(-1); }
+};
+
+struct CharacterTableLoad {
+  CharacterTable table;
+  std::string messages;
+};
+
+// Reads the lines of a table.txt held in memory. A line too short to hold
+// its character, or whose code is a byte a listing line cannot carry (00,
+// 0A, 0D), is skipped with a message.
+CharacterTableLoad parseCharacterTable(std::string_view data);
+
+// Reads table.txt from the current folder; a missing file gives its message
+// and the empty table.
+CharacterTableLoad loadCharacterTable();
+
+// Substitutes in the text of every string entry; a byte is looked up once,
+// with its value as read, so substitutions never chain.
+void applyCharacterTable(z4::EntryTable& entries, const CharacterTable& table);
+
+}  // namespace z4calc

@@ -1,0 +1,1 @@
+#include "character_table.h"

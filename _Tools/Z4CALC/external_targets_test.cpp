@@ -1,0 +1,1 @@
+#include "external_targets.h"

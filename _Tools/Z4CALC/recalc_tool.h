@@ -1,0 +1,23 @@
+// The recalculate tool: edited listing nnnn.txt to recalculated listing
+// nnnn.txt.new, for one class (-c, with -l also following calls and spawns
+// into other classes) or for every class of index.txt (-a, in two passes).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace z4calc {
+
+// The single-class runs: "-c NAME" (withExternal false) and "-c NAME -l".
+void recalculateOne(const std::string& listingName, bool withExternal, std::ostream& out);
+
+// The batch run over index.txt; returns the exit status.
+int recalculateAll(std::ostream& out);
+
+void printUsage(std::ostream& out);
+
+// The whole program: the arguments after the command name.
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out);
+
+}  // namespace z4calc

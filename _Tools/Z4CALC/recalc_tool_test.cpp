@@ -1,0 +1,2 @@
+#include "recalc_tool.h"
+#include "gtest/gtest.h"

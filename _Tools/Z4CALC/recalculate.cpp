@@ -1,0 +1,196 @@
+#include "recalculate.h"
+
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "address_search.h"
+#include "class_layout.h"
+#include "numbers.h"
+
+namespace z4calc {
+
+namespace {
+
+// The largest offset of a 0x51 or 0x52 jump that counts as forward here.
+constexpr std::int64_t kLastForwardOffset = 32766;
+// Bounds of backward and out-of-range jumps count from these constants.
+constexpr std::int64_t kBackwardBase = 65537;
+constexpr std::int64_t kOutOfRangeBase = 65533;
+
+std::int32_t toField(std::int64_t value) {
+  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value < lo ? lo : (value > hi ? hi : value));
+}
+
+bool isJump(int type) {
+  return type == z4::kJump52 || type == z4::kJump51 || type == z4::kOutOfRangeJump8 ||
+         type == z4::kOutOfRangeJump9 || type == z4::kJump75;
+}
+
+bool isCallOrSpawn(int type) {
+  return type == z4::kCall || type == z4::kSpawn57 || type == z4::kSpawn58;
+}
+
+std::string signedHex(std::int64_t value) {
+  return value < 0 ? "-" + z4::hex(-value) : z4::hex(value);
+}
+
+class Recalculation {
+ public:
+  Recalculation(z4::EntryTable& entries, std::int32_t classNumber)
+      : entries_(entries), classNumber_(classNumber), growthBefore_(entries.size() + 1, 0) {
+    std::vector<std::int64_t> signedKeys;
+    std::vector<std::int64_t> unsignedKeys;
+    signedKeys.reserve(entries.size());
+    unsignedKeys.reserve(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const z4::ListingEntry& e = entries[k];
+      const std::int64_t growth =
+          e.type == z4::kString ? std::int64_t{e.textLength} - e.length : 0;
+      growthBefore_[k + 1] = growthBefore_[k] + growth;
+      signedKeys.push_back(e.address);
+      unsignedKeys.push_back(static_cast<std::uint32_t>(e.address));
+    }
+    signed_.emplace(signedKeys);
+    unsigned_.emplace(unsignedKeys);
+  }
+
+  void run() {
+    jumpOffsets();
+    routineValues();
+    callsIntoThisClass();
+    spans();
+  }
+
+ private:
+  // Growth of the strings among entries [from, to).
+  std::int64_t growth(std::size_t from, std::size_t to) const {
+    return to > from ? growthBefore_[to] - growthBefore_[from] : 0;
+  }
+
+  void jumpOffsets() {
+    const std::size_t n = entries_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      z4::ListingEntry& e = entries_[i];
+      const std::int64_t address = e.address;
+      const std::int64_t offset = e.offset;
+      const bool forwardKind = e.type == z4::kJump52 || e.type == z4::kJump51;
+      if ((forwardKind && offset <= kLastForwardOffset) || e.type == z4::kJump75) {
+        // Forward from the next entry while below the bound.
+        const std::size_t end = signed_->firstAtLeast(i + 1, address + offset);
+        e.offset = toField(offset + growth(i + 1, end));
+      } else if (forwardKind) {
+        // Backward from the previous entry while above the bound.
+        const std::int64_t bound = address + offset - kBackwardBase;
+        const std::ptrdiff_t stop =
+            signed_->lastAtMost(static_cast<std::ptrdiff_t>(i) - 1, bound);
+        e.offset = toField(offset - growth(static_cast<std::size_t>(stop + 1), i));
+      } else if (e.type == z4::kOutOfRangeJump8 || e.type == z4::kOutOfRangeJump9) {
+        const std::int64_t before = growth(0, signed_->firstAtLeast(0, address));
+        const auto bound = static_cast<std::int32_t>(
+            offset <= kLastForwardOffset ? address + offset - kOutOfRangeBase : address + offset);
+        // Compared unsigned: a negative bound lies above every address.
+        const std::int64_t reach =
+            growth(0, unsigned_->firstAtLeast(0, static_cast<std::uint32_t>(bound)));
+        e.offset = toField(offset - before + reach);
+      }
+    }
+  }
+
+  void routineValues() {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      z4::ListingEntry& e = entries_[i];
+      if (e.type == z4::kRoutineStart) e.routine = toField(e.routine + growth(0, i));
+    }
+  }
+
+  void callsIntoThisClass() {
+    // The first moved routine start in table order for each old address.
+    std::unordered_map<std::int32_t, std::int32_t> moved;
+    for (const z4::ListingEntry& e : entries_) {
+      if (e.type == z4::kRoutineStart && e.routine != e.address) moved.emplace(e.address, e.routine);
+    }
+    if (moved.empty()) return;
+    for (z4::ListingEntry& e : entries_) {
+      if (!isCallOrSpawn(e.type) || e.classNumber != classNumber_) continue;
+      const auto found = moved.find(e.routine);
+      if (found != moved.end()) e.routine = found->second;
+    }
+  }
+
+  void spans() {
+    for (z4::ListingEntry& e : entries_) {
+      if (e.type != z4::kSpawn58) continue;
+      const std::int64_t r = e.routine;
+      const std::int64_t t = e.span;
+      const std::size_t first = signed_->firstAtLeast(0, r);
+      if (first == entries_.size()) continue;
+      const std::size_t end = signed_->firstAtLeast(first, r + t);
+      e.span = toField(t + growth(first, end));
+    }
+  }
+
+  z4::EntryTable& entries_;
+  std::int32_t classNumber_;
+  std::vector<std::int64_t> growthBefore_;
+  std::optional<AddressSearch> signed_;
+  std::optional<AddressSearch> unsigned_;
+};
+
+// What a recalculated listing must still hold for the class to come out
+// right: four-digit values, and 0x51/0x52 jumps that keep their direction.
+void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::EntryTable& after,
+                 std::int32_t classNumber, RecalculationReport& report) {
+  const std::string cls = "class " + z4::hex(classNumber);
+  auto check = [&](const z4::ListingEntry& e, const char* what, std::int64_t value) {
+    if (value >= 0 && value <= z4::kLastAddress) return true;
+    report.ok = false;
+    report.messages += "Error: " + cls + ", entry at [" + z4::hex(e.address) + "]: " + what +
+                       " " + signedHex(value) + " leaves 0000 to FFFF; no .txt.new written.\n";
+    return false;
+  };
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const z4::ListingEntry& e = after[i];
+    if (isJump(e.type)) {
+      if (!check(e, "new offset", e.offset)) continue;
+      const bool wasForward = offsetsBefore[i] <= kLastForwardOffset;
+      const bool isForward = e.offset <= kLastForwardOffset;
+      if ((e.type == z4::kJump52 || e.type == z4::kJump51) && wasForward != isForward) {
+        report.ok = false;
+        report.messages += "Error: " + cls + ", entry at [" + z4::hex(e.address) +
+                           "]: jump offset " + z4::hex(offsetsBefore[i]) + " would become " +
+                           z4::hex(e.offset) + " and change direction; no .txt.new written.\n";
+      }
+    } else if (e.type == z4::kRoutineStart) {
+      check(e, "new routine value", e.routine);
+    } else if (isCallOrSpawn(e.type)) {
+      check(e, "new routine operand", e.routine);
+      if (e.type == z4::kSpawn58) check(e, "new span", e.span);
+    }
+  }
+}
+
+}  // namespace
+
+RecalculationReport recalculateAddresses(z4::EntryTable& entries, std::int32_t classNumber) {
+  RecalculationReport report;
+  for (const z4::ListingEntry& e : entries) {
+    if (e.type == z4::kString && e.length == 0 && e.textLength > 0) {
+      report.messages += "Warning: class " + z4::hex(classNumber) + ", string at [" +
+                         z4::hex(e.address) +
+                         "] was empty in the class; jumps across an empty string are not in "
+                         "the listing and will not move.\n";
+    }
+  }
+  std::vector<std::int32_t> offsetsBefore;
+  offsetsBefore.reserve(entries.size());
+  for (const z4::ListingEntry& e : entries) offsetsBefore.push_back(e.offset);
+  Recalculation(entries, classNumber).run();
+  checkValues(offsetsBefore, entries, classNumber, report);
+  return report;
+}
+
+}  // namespace z4calc

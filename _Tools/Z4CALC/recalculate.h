@@ -1,0 +1,27 @@
+// The recalculation of one listing for its changed string lengths. The
+// listing keeps the addresses and stated lengths of the original class; only
+// jump offsets, routine values, routine operands of calls and spawns into
+// the same class, and spans change. Every change is a sum of string growths
+// (a string's text length minus its stated length).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "listing.h"
+
+namespace z4calc {
+
+struct RecalculationReport {
+  std::string messages;  // warnings and refusals, in entry order
+  // False when a value can no longer be carried by the listing: no
+  // nnnn.txt.new may be written for the class then.
+  bool ok = true;
+};
+
+// The four phases: jump offsets, routine values, calls and spawns into
+// `classNumber`, spans of 0x58 spawns. Then every value is checked to fit
+// the listing and the class.
+RecalculationReport recalculateAddresses(z4::EntryTable& entries, std::int32_t classNumber);
+
+}  // namespace z4calc
