@@ -5,6 +5,7 @@
 
 #include "class_builder.h"
 #include "class_layout.h"
+#include "listing.h"
 #include "quote.h"
 
 namespace z4sample {
@@ -131,6 +132,23 @@ std::map<std::string, std::string> sampleGame() {
       // Characters a translator types for letters of the game's character set.
       {"table.txt", "E9 #  e acute\nF1 ~  n tilde\nE1 ^  a acute\n"},
   };
+}
+
+std::string editListing(std::string_view listing) {
+  z4::ListingReadResult read = z4::parseListing(listing, "listing");
+  std::string edited;
+  int strings = 0;
+  for (z4::ListingEntry& entry : read.entries) {
+    if (entry.type == z4::kString && !entry.text.empty()) {
+      if (strings++ % 2 == 0) {
+        entry.text += " Caf# ~ ^!";
+      } else {
+        entry.text.resize(std::max<std::size_t>(1, entry.text.size() / 2));
+      }
+    }
+    edited += z4::formatListingLine(entry);
+  }
+  return edited;
 }
 
 }  // namespace z4sample

@@ -18,5 +18,12 @@ TEST(SampleGame, BundledFolderIsTheGeneratorsOutput) {
   EXPECT_EQ(bundled, sampleGame());
 }
 
+TEST(EditListing, GrowsAndShrinksStringsButNoEmptyOne) {
+  EXPECT_EQ(editListing("01|0080|0080\n02|0082|0004|Door\n02|0089|0000|\n02|008D|0006|Closed\n"
+                        "02|0097|0001|x\n"),
+            "01|0080|0080\n02|0082|0004|Door Caf# ~ ^!\n02|0089|0000|\n02|008D|0006|Clo\n"
+            "02|0097|0001|x Caf# ~ ^!\n");
+}
+
 }  // namespace
 }  // namespace z4sample

@@ -21,6 +21,23 @@ for listing in [0-9A-F][0-9A-F][0-9A-F][0-9A-F].txt; do
   cat "$listing"
 done
 
+echo
+echo "== z4sample edit: the scripted edit makes strings longer and shorter"
+"$bin/../sample/z4sample" edit .
+for listing in 0044.txt 0045.txt; do
+  echo "-- $listing after the edit"
+  cat "$listing"
+done
+
+echo
+echo "== z4calc -a"
+"$bin/Z4CALC/z4calc" -a
+for listing in 0044.txt.new 0045.txt.new; do
+  echo "-- $listing"
+  cat "$listing"
+done
+
+echo
 for quote in ECREDITS QUOTES; do
   echo "== z4q -x $quote.DAT, then z4q -c $quote.txt"
   "$bin/Z4Q/z4q" -x "$quote.DAT"

@@ -62,6 +62,15 @@ std::map<std::string, std::string> TempDir::files() const {
   return result;
 }
 
+InFolder::InFolder(const fs::path& folder) : previous_(fs::current_path()) {
+  fs::current_path(folder);
+}
+
+InFolder::~InFolder() {
+  std::error_code error;
+  fs::current_path(previous_, error);
+}
+
 namespace {
 
 std::string shellQuote(const std::string& word) {

@@ -32,6 +32,19 @@ class TempDir {
   std::filesystem::path work_;
 };
 
+// Makes a folder the current one for the life of the object, for library
+// calls that work on files of the current folder.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
 struct RunResult {
   std::string output;  // everything the program printed on standard output
   int exitStatus = -1;

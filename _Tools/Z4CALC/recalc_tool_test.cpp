@@ -1,2 +1,236 @@
 #include "recalc_tool.h"
-#include "gtest/gtest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files.h"
+
+namespace z4calc {
+namespace {
+
+using z4test::TempDir;
+using Files = std::map<std::string, std::string>;
+
+const std::string kUsage =
+    "Z4CALC - Zyndra 4 ReCalculate Tool v1.0\n"
+    "=======================================\n\n"
+    "Usage:\n"
+    "z4calc -a|-c <nnnn.txt file> [-l]\n\n"
+    " -a               : Recalculates ALL the addresses for ALL the .txt files\n"
+    "                    decompiled with Z4DEC tool. Original index.txt file needed.\n"
+    " -c               : Recalculates the addresses for a concrete .txt file\n"
+    "                    decompiled with Z4DEC tool. If used with -l parameter\n"
+    "                    index.txt file may be needed.\n"
+    " - <nnnn.txt file>: One of the files decompiled with Z4DEC tool.\n"
+    " -l               : Parameter which indicates if recalculate external addresses to\n"
+    "                    CALL/SPAWN instructions.\n"
+    "\n"
+    "Output:\n"
+    "  <nnnn.txt.new file>   This file(s) is created with new addresses changed.\n"
+    "\n"
+    "Samples:   z4calc -c 0044.txt -l   (door class)\n"
+    "           z4calc -c 0044.txt\n"
+    "           z4calc -a\n";
+
+const std::string kNoTable = "Error opening table.txt for reading (optional).\n";
+
+const std::string kWorkedListing =
+    "01|0080|0080\n03|0082|0010\n02|0085|0005|Hello, world\n01|008E|008E\n"
+    "05|0090|0044:008E\n04|0095|FFED\n";
+const std::string kWorkedResult =
+    "01|0080|0080\n03|0082|0017\n02|0085|0005|Hello, world\n01|008E|0095\n"
+    "05|0090|0044:0095\n04|0095|FFE6\n";
+
+z4test::RunResult z4calc(const TempDir& dir, const std::vector<std::string>& args) {
+  return z4test::runProgram(dir, Z4CALC_PATH, args);
+}
+
+TEST(Z4calcProgram, UsageForEveryOtherCommandLine) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"-c"},
+      {"-C", "0044.txt"},
+      {"-c", "0044.txt", "-L"},
+      {"-c", "0044.txt", "-l", "-x"},
+      {"-a", "x"},
+      {"-x", "0044.txt"}};
+  for (const auto& args : lines) {
+    TempDir dir;
+    dir.write("0044.txt", kWorkedListing);
+    const auto run = z4calc(dir, args);
+    EXPECT_EQ(run.output, kUsage);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(dir.files(), (Files{{"0044.txt", kWorkedListing}}));
+  }
+}
+
+TEST(Z4calcProgram, PartialRunOfTheWorkedExample) {
+  TempDir dir;
+  dir.write("0044.txt", kWorkedListing);
+  const auto run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_EQ(run.output, kNoTable + "Partial proccess done for 0044 class file.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.files(), (Files{{"0044.txt", kWorkedListing}, {"0044.txt.new", kWorkedResult}}));
+}
+
+TEST(Z4calcProgram, CharacterTableAndLowerCaseClassNumbers) {
+  TempDir dir;
+  dir.write("table.txt", "e9 #\n");
+  dir.write("00a1.txt", "02|0080|0004|caf#\n");
+  const auto run = z4calc(dir, {"-c", "00a1.txt"});
+  EXPECT_EQ(run.output, "Partial proccess done for 00A1 class file.\n");
+  EXPECT_EQ(dir.read("00a1.txt.new"), "02|0080|0004|caf\xE9\n");
+}
+
+TEST(Z4calcProgram, FullRunFollowsCallsIntoOtherClasses) {
+  TempDir dir;
+  dir.write("0045.txt.new", "01|0080|0080\n02|0082|0001|abc\n01|0090|0092\n");
+  dir.write("0044.txt", "01|0080|0080\n05|0082|0045:0090\n05|0087|0046:0090\n");
+  const auto run = z4calc(dir, {"-c", "0044.txt", "-l"});
+  EXPECT_EQ(run.output, kNoTable +
+                            "Recalculated Class file 0046.txt.new....: Not Found.\n"
+                            "Full proccess done for 0044 class file.\n");
+  EXPECT_EQ(dir.read("0044.txt.new"), "01|0080|0080\n05|0082|0045:0092\n05|0087|0046:0090\n");
+}
+
+TEST(Z4calcProgram, ClassesBelowTwoAreProcessedInSingleRuns) {
+  TempDir dir;
+  dir.write("0001.txt", "02|0080|0001|ab\n01|0084|0084\n");
+  EXPECT_EQ(z4calc(dir, {"-c", "0001.txt"}).output,
+            kNoTable + "Partial proccess done for 0001 class file.\n");
+  EXPECT_EQ(dir.read("0001.txt.new"), "02|0080|0001|ab\n01|0084|0085\n");
+}
+
+TEST(Z4calcProgram, RefusalsWriteNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Files before;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"missing listing keeps a stale result",
+       {"-c", "0099.txt"},
+       {{"0099.txt.new", "old\n"}},
+       kNoTable + "Error opening class 0099.txt for reading.\n"
+                  "Partial proccess done for 0099 class file.\n"},
+      {"listing that does not fit",
+       {"-c", "0044.txt"},
+       {{"0044.txt", "02|0080|0001|" + std::string(9000, 'x') + "\n"},
+        {"0044.txt.new", "old\n"}},
+       kNoTable +
+           "Error: line 1 of listing 0044.txt holds a text longer than 8191 characters; it is "
+           "not read.\n"
+           "Partial proccess done for 0044 class file.\n"},
+      {"input equal to output",
+       {"-c", "0044.txt.new", "-l"},
+       {{"0044.txt.new", kWorkedResult}},
+       "Error: listing 0044.txt.new would be written over itself; nothing written.\n"
+       "Full proccess done for 0044 class file.\n"},
+      {"no class number",
+       {"-c", "ab.txt"},
+       {{"ab.txt", kWorkedListing}},
+       "Error: no class number can be taken from the listing name ab.txt; nothing "
+       "written.\n"},
+      {"txt only in the folder name",
+       {"-c", "0044.txt.d/0044"},
+       {{"0044.txt.d/0044", kWorkedListing}},
+       "Error: no class number can be taken from the listing name 0044.txt.d/0044; nothing "
+       "written.\n"},
+      {"value out of range",
+       {"-c", "0044.txt"},
+       {{"0044.txt", "01|0080|0080\n02|0082|0003|\n01|0083|0001\n"}},
+       kNoTable +
+           "Error: class 0044, entry at [0083]: new routine value -0002 leaves 0000 to FFFF; "
+           "no .txt.new written.\n"
+           "Partial proccess done for 0044 class file.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const auto& [name, data] : c.before) dir.write(name, data);
+    const auto run = z4calc(dir, c.args);
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    EXPECT_EQ(dir.files(), c.before) << c.name;
+  }
+}
+
+TEST(Z4calcProgram, UnwritableOutputStillEndsWithTheDoneLine) {
+  TempDir dir;
+  dir.write("0044.txt", kWorkedListing);
+  std::filesystem::create_directory(dir.file("0044.txt.new"));
+  EXPECT_EQ(z4calc(dir, {"-c", "0044.txt"}).output,
+            kNoTable + "Error opening .txt file 0044.txt.new for writing.\n"
+                       "Partial proccess done for 0044 class file.\n");
+}
+
+TEST(Z4calcProgram, BatchRunInTwoPasses) {
+  TempDir dir;
+  const Files before = {
+      {"index.txt",
+       "Zyndra 4\n----\n0000.cls;a\n0001.cls;b\n0044.cls;door\n0045.cls;guard\n"
+       "0046.cls;gone\nsub/0047.cls;x\nab;short"},
+      {"table.txt", "E9 #\n"},
+      {"0000.txt", "01|0080|0080\n"},
+      {"0001.txt", "01|0080|0080\n"},
+      {"0044.txt",
+       "01|0080|0080\n02|0082|0005|Hello, world#\n01|008B|008B\n05|008D|0045:0090\n"
+       "06|0092|0044:008B\n"},
+      {"0045.txt", "01|0080|0080\n02|0082|0003|abcdef\n01|0090|0090\n05|0092|0044:008B\n"},
+      {"0046.txt.new", "01|0080|0080\n05|0082|0044:008B\n"},
+  };
+  for (const auto& [name, data] : before) dir.write(name, data);
+  const auto run = z4calc(dir, {"-a"});
+  const std::string skipped =
+      "Index line 8: sub/0047.cls is not a file of the current folder; skipped.\n"
+      "Index line 9: ab has fewer than three characters before its ';'; skipped.\n";
+  EXPECT_EQ(run.output,
+            "Partial process for 0000 class file not needed.\n"
+            "Partial process for 0001 class file not needed.\n"
+            "Partial proccess done for 0044 class file.\n"
+            "Partial proccess done for 0045 class file.\n"
+            "PARTIAL: Class 0046.txt... No exists.\n" +
+                skipped +
+                "EXTERNAL: Class 0000.txt.new... No exists.\n"
+                "EXTERNAL: Class 0001.txt.new... No exists.\n"
+                "External proccess done for 0044 class file.\n"
+                "External proccess done for 0045 class file.\n"
+                "External proccess done for 0046 class file.\n" +
+                skipped);
+  EXPECT_EQ(run.exitStatus, 0);
+  Files after = before;
+  after["0044.txt.new"] =
+      "01|0080|0080\n02|0082|0005|Hello, world\xE9\n01|008B|0093\n05|008D|0045:0093\n"
+      "06|0092|0044:0093\n";
+  after["0045.txt.new"] = "01|0080|0080\n02|0082|0003|abcdef\n01|0090|0093\n05|0092|0044:0093\n";
+  after["0046.txt.new"] = "01|0080|0080\n05|0082|0044:0093\n";
+  EXPECT_EQ(dir.files(), after);
+}
+
+TEST(Z4calcProgram, BatchTableMessagesComeFromThePartialPass) {
+  TempDir dir;
+  dir.write("index.txt", "h\nh\n0044.cls;\n0045.cls;\n");
+  dir.write("0044.txt", "02|0080|0001|a#\n");
+  dir.write("0045.txt", "02|0080|0001|b#\n");
+  const auto run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.output, kNoTable + "Partial proccess done for 0044 class file.\n" + kNoTable +
+                            "Partial proccess done for 0045 class file.\n"
+                            "External proccess done for 0044 class file.\n"
+                            "External proccess done for 0045 class file.\n");
+  EXPECT_EQ(dir.read("0045.txt.new"), "02|0080|0001|b#\n");
+}
+
+TEST(Z4calcProgram, BatchWithoutIndexOrWithHeadersOnly) {
+  TempDir dir;
+  auto run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.output, "Error opening index.txt for reading.\n");
+  EXPECT_EQ(run.exitStatus, 255);
+  dir.write("index.txt", "h\nh\n");
+  run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace z4calc
