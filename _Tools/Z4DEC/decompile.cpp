@@ -69,15 +69,6 @@ int decompileClass(const std::string& className, const std::string& listingName,
   return 0;
 }
 
-namespace {
-
-std::string noClsMessage(std::string_view className) {
-  return "Error: class file name " + std::string(className) +
-         " has no .cls in it; nothing written.\n";
-}
-
-}  // namespace
-
 int decompileAll(std::ostream& out) {
   const std::optional<std::string> index = z4::readWholeFile(z4::kIndexFileName);
   if (!index) {
@@ -95,7 +86,7 @@ int decompileAll(std::ostream& out) {
     }
     const std::optional<std::string> listingName = listingNameFor(item.name);
     if (!listingName) {
-      out << noClsMessage(item.name);
+      out << z4::nameWithoutPieceMessage("class file", item.name, ".cls");
       continue;
     }
     decompileClass(item.name, *listingName, out);
@@ -128,7 +119,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
   if (args[0] == "-a") return decompileAll(out);
   const std::optional<std::string> listingName = listingNameFor(args[0]);
   if (!listingName) {
-    out << noClsMessage(args[0]);
+    out << z4::nameWithoutPieceMessage("class file", args[0], ".cls");
     return 0;
   }
   decompileClass(args[0], *listingName, out);

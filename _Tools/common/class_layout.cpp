@@ -71,6 +71,14 @@ bool opcodeMatchesEntryType(std::uint8_t opcode, int entryType) {
   return made == entryType;
 }
 
+const EntryEncoding* encodingOfEntryType(int entryType) {
+  if (entryType == kOutOfRangeJump8 || entryType == kOutOfRangeJump9) entryType = kJump52;
+  for (const EntryRow& row : kEntryRows) {
+    if (row.encoding.entryType == entryType) return &row.encoding;
+  }
+  return nullptr;
+}
+
 std::uint32_t readU16(std::string_view data, std::size_t at) {
   auto byte = [&](std::size_t i) -> std::uint32_t {
     return i < data.size() ? static_cast<std::uint8_t>(data[i]) : 0u;

@@ -79,6 +79,11 @@ const OpcodeInfo& opcodeInfo(std::uint8_t opcode);
 // (out-of-range jumps 8 and 9 may come from either 0x51 or 0x52).
 bool opcodeMatchesEntryType(std::uint8_t opcode, int entryType);
 
+// The encoding of the instruction an entry of `entryType` stands for (for
+// the out-of-range jumps 8 and 9, that of 0x52, which has the same form as
+// 0x51); nothing for a type that is no entry type.
+const EntryEncoding* encodingOfEntryType(int entryType);
+
 // Little-endian access to a byte buffer; bytes beyond `data` count as zero.
 std::uint32_t readU16(std::string_view data, std::size_t at);
 std::uint32_t readU32(std::string_view data, std::size_t at);

@@ -74,6 +74,15 @@ TEST(InstructionTable, OpcodeMatchesEntryType) {
   EXPECT_FALSE(opcodeMatchesEntryType(0x00, 0));
 }
 
+TEST(InstructionTable, EncodingOfEntryType) {
+  EXPECT_EQ(encodingOfEntryType(7)->length, 9);
+  EXPECT_EQ(encodingOfEntryType(7)->spanAt, 5);
+  EXPECT_EQ(encodingOfEntryType(9)->offsetAt, 1);
+  EXPECT_EQ(encodingOfEntryType(2)->length, 4);
+  EXPECT_EQ(encodingOfEntryType(0), nullptr);
+  EXPECT_EQ(encodingOfEntryType(11), nullptr);
+}
+
 TEST(LittleEndian, ReadsAndPadsWithZero) {
   const std::string data("\x34\x12\x78\x56", 4);
   EXPECT_EQ(readU16(data, 0), 0x1234u);

@@ -15,4 +15,10 @@ bool hasFolderOrDrivePart(std::string_view name) {
   return name.find_first_of("/\\:") != std::string_view::npos;
 }
 
+std::string nameWithoutPieceMessage(std::string_view kind, std::string_view name,
+                                    std::string_view piece) {
+  return "Error: " + std::string(kind) + " name " + std::string(name) + " has no " +
+         std::string(piece) + " in it; nothing written.\n";
+}
+
 }  // namespace z4

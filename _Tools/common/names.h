@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace z4 {
@@ -17,5 +18,10 @@ std::size_t findInFileNamePart(std::string_view name, std::string_view piece);
 
 // A name with a folder or drive part ('/', '\' or ':').
 bool hasFolderOrDrivePart(std::string_view name);
+
+// The refusal of a name whose file-name part lacks the piece that decides
+// the derived names, such as "class file" 0044.CLS without ".cls".
+std::string nameWithoutPieceMessage(std::string_view kind, std::string_view name,
+                                    std::string_view piece);
 
 }  // namespace z4

@@ -1,0 +1,111 @@
+#include "comp_tool.h"
+
+#include <optional>
+
+#include "file_io.h"
+#include "index_file.h"
+#include "listing.h"
+#include "names.h"
+#include "rebuild_class.h"
+
+namespace z4comp {
+
+int compileClass(const std::string& listingName, const std::string& className,
+                 const std::string& newClassName, std::ostream& out) {
+  const z4::ListingReadResult listing = z4::readListing(listingName);
+  out << listing.messages;
+  if (!listing.ok) return -1;
+  const std::optional<std::string> original = z4::readWholeFile(className);
+  if (!original) {
+    out << "Error opening " << className << " class file for reading.\n";
+    return -1;
+  }
+  const RebuildResult rebuilt = rebuildClass(*original, listing.entries, listingName, className);
+  if (!rebuilt.refusal.empty()) {
+    out << rebuilt.refusal;
+    return -1;
+  }
+  switch (z4::replaceFile(newClassName, rebuilt.classBytes)) {
+    case z4::WriteResult::kWritten:
+      out << "Compiled " << newClassName << " new class file... Done!\n";
+      return 0;
+    case z4::WriteResult::kCannotOpen:
+      out << "Error opening ." << newClassName << " class file for writing.\n";
+      return -1;
+    case z4::WriteResult::kWriteFailed:
+      break;
+  }
+  out << "Error writing " << newClassName << " class file.\n";
+  return -1;
+}
+
+int compileAll(std::ostream& out) {
+  const std::optional<std::string> index = z4::readWholeFile(z4::kIndexFileName);
+  if (!index) {
+    out << "Error opening index.txt file for reading.\n";
+    return -1;
+  }
+  for (const z4::IndexName& item : z4::indexClassNames(*index)) {
+    if (item.hasFolderPart) {
+      out << z4::indexFolderNameMessage(item);
+      continue;
+    }
+    if (!z4::fileExists(item.name)) {
+      out << "Original " << item.name << " class file... No exists.\n";
+      continue;
+    }
+    const std::size_t dot = z4::findInFileNamePart(item.name, ".cls");
+    if (dot == std::string::npos) {
+      out << z4::nameWithoutPieceMessage("class file", item.name, ".cls");
+      continue;
+    }
+    const std::string kept = item.name.substr(0, dot + 1);
+    const std::string listingName = kept + "txt.new";
+    if (!z4::fileExists(listingName)) {
+      out << "Modified " << listingName << " text file... No exists.\n";
+      continue;
+    }
+    compileClass(listingName, item.name, kept + "cls.new", out);
+  }
+  return 0;
+}
+
+void printUsage(std::ostream& out) {
+  out << "Z4COMP - Zyndra 4 Compile Tool v1.0\n"
+         "===================================\n\n"
+         "Usage:\n"
+         "z4comp <nnnn.txt.new file> | -a\n\n"
+         " - <nnnn.txt.new file>: One of the files that has recalculated\n"
+         "                  addresses with Z4CALC tool.We need original\n"
+         "                    nnnn.cls class file.\n"
+         " -a              :  Compiles ALL the files that have recalculated\n"
+         "                    addresses with Z4CALC tool. We need original\n"
+         "                    nnnn.cls class files.\n"
+         "                    Each file is known by index.txt file.\n"
+         "\n"
+         "Output:\n"
+         "  <nnnn.cls.new file>   This creates nnnn.cls.new binary file.\n"
+         "\n"
+         "Samples:   z4comp 0044.txt.new    (door class)\n"
+         "           z4comp -a\n"
+         "\n";
+}
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
+  if (args.size() != 1) {
+    printUsage(out);
+    return 0;
+  }
+  if (args[0] == "-a") return compileAll(out);
+  const std::string& listingName = args[0];
+  const std::size_t dot = z4::findInFileNamePart(listingName, ".txt");
+  if (dot == std::string::npos) {
+    out << z4::nameWithoutPieceMessage("listing", listingName, ".txt");
+    return 0;
+  }
+  const std::string kept = listingName.substr(0, dot + 1);
+  compileClass(listingName, kept + "cls", kept + "cls.new", out);
+  return 0;
+}
+
+}  // namespace z4comp

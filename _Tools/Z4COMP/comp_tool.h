@@ -1,0 +1,25 @@
+// The compile tool: the original class nnnn.cls and its recalculated
+// listing nnnn.txt.new give nnnn.cls.new, for one listing or for every class
+// of index.txt (-a).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace z4comp {
+
+// Reads both inputs, rebuilds and writes `newClassName`, printing every
+// report. Returns 0 when the new class file was written, -1 otherwise.
+int compileClass(const std::string& listingName, const std::string& className,
+                 const std::string& newClassName, std::ostream& out);
+
+// The batch run over index.txt; returns the exit status.
+int compileAll(std::ostream& out);
+
+void printUsage(std::ostream& out);
+
+// The whole program: the arguments after the command name.
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out);
+
+}  // namespace z4comp

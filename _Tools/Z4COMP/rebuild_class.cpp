@@ -1,0 +1,190 @@
+#include "rebuild_class.h"
+
+#include <array>
+#include <cstdint>
+
+#include "class_layout.h"
+#include "numbers.h"
+
+namespace z4comp {
+
+namespace {
+
+void putU16(std::string& out, std::int64_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void setU32(std::string& header, std::size_t at, std::uint32_t value) {
+  for (int byte = 0; byte < 4; ++byte) {
+    header[at + static_cast<std::size_t>(byte)] = static_cast<char>((value >> (8 * byte)) & 0xFF);
+  }
+}
+
+std::int64_t growthOf(const z4::ListingEntry& e) {
+  return e.type == z4::kString ? std::int64_t{e.textLength} - e.length : 0;
+}
+
+// Length of the listed instruction in the original class (a valid type).
+std::int64_t originalLength(const z4::ListingEntry& e) {
+  const std::int64_t length = z4::encodingOfEntryType(e.type)->length;
+  return e.type == z4::kString ? length + e.length : length;
+}
+
+bool fits16(std::int64_t value) { return value >= 0 && value <= 0xFFFF; }
+
+// Why the listing does not match the class, or empty when it does.
+std::string checkListing(std::string_view original, const z4::EntryTable& entries,
+                         std::string_view listingName, std::string_view className) {
+  const auto size = static_cast<std::int64_t>(original.size());
+  auto mismatch = [&](const z4::ListingEntry& e, const std::string& what) {
+    return "Error: listing " + std::string(listingName) + " does not match class " +
+           std::string(className) + " at [" + z4::hex(e.address) + "]: " + what +
+           "; no class file written.\n";
+  };
+  std::int64_t growthBefore = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const z4::ListingEntry& e = entries[i];
+    if (e.type < z4::kRoutineStart || e.type > z4::kJump75) {
+      return mismatch(e, "entry type " + z4::dec2(e.type) + " is no instruction of a listing");
+    }
+    const std::int64_t previousEnd =
+        i == 0 ? z4::kFirstAddress : entries[i - 1].address + originalLength(entries[i - 1]);
+    if (i > 0 && e.address <= entries[i - 1].address) {
+      return mismatch(e, "the addresses do not rise");
+    }
+    if (e.address < previousEnd) {
+      return mismatch(e, i == 0 ? "the first entry lies below 0080"
+                                : "the entry lies inside the instruction before it");
+    }
+    const std::int64_t fileOffset = std::int64_t{e.address} + z4::kAddressBase;
+    if (fileOffset + originalLength(e) > size) {
+      return mismatch(e, "the instruction runs past the end of the file");
+    }
+    const auto opcode = static_cast<std::uint8_t>(original[static_cast<std::size_t>(fileOffset)]);
+    if (!z4::opcodeMatchesEntryType(opcode, e.type)) {
+      return mismatch(e, "opcode " + z4::hex(opcode, 2) + " is no instruction of entry type " +
+                             z4::dec2(e.type));
+    }
+    const std::int64_t newAddress = e.address + growthBefore;
+    if (newAddress > z4::kLastAddress) {
+      return mismatch(e, "its new address " + z4::hex(newAddress) + " lies above FFFF");
+    }
+    switch (e.type) {
+      case z4::kRoutineStart:
+        if (e.routine != newAddress) {
+          return mismatch(e, "the routine value is " + z4::hex(e.routine) + " where " +
+                                 z4::hex(newAddress) +
+                                 " was expected (is the listing recalculated, and only once?)");
+        }
+        break;
+      case z4::kString: {
+        const std::uint32_t lengthWord =
+            z4::readU16(original, static_cast<std::size_t>(fileOffset) + 1);
+        if (lengthWord != static_cast<std::uint32_t>(e.length)) {
+          return mismatch(e, "the string's length word is " + z4::hex(lengthWord) +
+                                 " where the listing says " + z4::hex(e.length));
+        }
+        break;
+      }
+      case z4::kCall:
+      case z4::kSpawn57:
+      case z4::kSpawn58:
+        if (!fits16(e.routine) || (e.type == z4::kSpawn58 && !fits16(e.span))) {
+          return mismatch(e, "a routine or span does not fit in 0000 to FFFF");
+        }
+        break;
+      default:
+        if (!fits16(e.offset)) return mismatch(e, "the offset does not fit in 0000 to FFFF");
+        break;
+    }
+    growthBefore += growthOf(e);
+  }
+  return {};
+}
+
+// Appends the listed instruction at `at` in the original, re-encoded.
+void encode(std::string& code, std::string_view original, std::size_t at,
+            const z4::ListingEntry& e) {
+  if (e.type == z4::kString) {
+    code += original[at];  // the opcode
+    putU16(code, e.textLength);
+    code.append(e.text, 0, static_cast<std::size_t>(e.textLength));
+    // The terminator is copied from the original, not written from the listing.
+    code += original[at + z4::kStringTextAt + static_cast<std::size_t>(e.length)];
+    return;
+  }
+  const z4::EntryEncoding& encoding =
+      z4::opcodeInfo(static_cast<std::uint8_t>(original[at])).entry;
+  const std::size_t start = code.size();
+  code.append(original.substr(at, static_cast<std::size_t>(encoding.length)));
+  auto put = [&](int where, std::int32_t value) {
+    if (where < 0) return;
+    const std::size_t pos = start + static_cast<std::size_t>(where);
+    code[pos] = static_cast<char>(value & 0xFF);
+    code[pos + 1] = static_cast<char>((value >> 8) & 0xFF);
+  };
+  // The class number of a call or spawn is always the original's.
+  put(encoding.routineAt, e.routine);
+  put(encoding.spanAt, e.span);
+  put(encoding.offsetAt, e.offset);
+}
+
+}  // namespace
+
+void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
+  std::array<bool, z4::kRoutineSlots> changed{};
+  for (const z4::ListingEntry& e : entries) {
+    if (e.type != z4::kRoutineStart || e.routine == e.address) continue;
+    for (std::size_t slot = 0; slot < changed.size(); ++slot) {
+      const std::size_t at = z4::kRoutineTableOffset + 4 * slot;
+      if (!changed[slot] && z4::readU32(header, at) == static_cast<std::uint32_t>(e.address)) {
+        setU32(header, at, static_cast<std::uint32_t>(e.routine));
+        changed[slot] = true;
+        break;
+      }
+    }
+  }
+}
+
+RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entries,
+                           std::string_view listingName, std::string_view className) {
+  RebuildResult result;
+  if (original.size() < z4::kHeaderSize) {
+    result.refusal = "Error: class file " + std::string(className) +
+                     " is shorter than 140 bytes; no class file written.\n";
+    return result;
+  }
+  result.refusal = checkListing(original, entries, listingName, className);
+  if (!result.refusal.empty()) return result;
+
+  std::string header(original.substr(0, z4::kHeaderSize));
+  std::string code;
+  std::int64_t growth = 0;
+  for (const z4::ListingEntry& e : entries) growth += growthOf(e);
+  code.reserve(static_cast<std::size_t>(
+      std::max<std::int64_t>(0, static_cast<std::int64_t>(original.size()) + growth)));
+  // Every byte between the listed instructions, and after the last, is the
+  // original's; the checks above guarantee each instruction is where its
+  // address says.
+  std::size_t pos = z4::kHeaderSize;
+  for (const z4::ListingEntry& e : entries) {
+    const auto at = static_cast<std::size_t>(e.address + z4::kAddressBase);
+    code.append(original.substr(pos, at - pos));
+    encode(code, original, at, e);
+    pos = at + static_cast<std::size_t>(originalLength(e));
+  }
+  code.append(original.substr(pos));
+
+  const auto delta = static_cast<std::uint32_t>(growth);
+  setU32(header, z4::kFirstLengthWordOffset,
+         z4::readU32(header, z4::kFirstLengthWordOffset) + delta);
+  setU32(header, z4::kSecondLengthWordOffset,
+         z4::readU32(header, z4::kSecondLengthWordOffset) + delta);
+  patchRoutineTable(header, entries);
+  setU32(header, z4::kFileLengthOffset, static_cast<std::uint32_t>(z4::kHeaderSize + code.size()));
+  result.classBytes = header + code;
+  return result;
+}
+
+}  // namespace z4comp

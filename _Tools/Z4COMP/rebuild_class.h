@@ -1,0 +1,32 @@
+// The rebuild of a class file from the original class and its recalculated
+// listing. The original is copied byte for byte except for the listed
+// instructions, which are re-encoded from the listing (a string with its new
+// length and text); then the two length words move by the total growth, the
+// routine table follows the moved routine starts and the file length is set.
+//
+// The listing carries the original addresses and stated lengths, so every
+// listed instruction can be checked against the original before anything is
+// built: a listing that does not match its class is refused whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "listing.h"
+
+namespace z4comp {
+
+struct RebuildResult {
+  std::string classBytes;  // the new class file, when `refusal` is empty
+  std::string refusal;
+};
+
+// `listingName` and `className` are for messages only.
+RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entries,
+                           std::string_view listingName, std::string_view className);
+
+// Points the first unchanged slot holding each moved routine start's old
+// address at its new address. `header` is the 140-byte class header.
+void patchRoutineTable(std::string& header, const z4::EntryTable& entries);
+
+}  // namespace z4comp

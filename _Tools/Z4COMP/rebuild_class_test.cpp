@@ -1,0 +1,1 @@
+#include "rebuild_class.h"
