@@ -22,6 +22,7 @@ for listing in [0-9A-F][0-9A-F][0-9A-F][0-9A-F].txt; do
 done
 
 echo
+for listing in [0-9A-F][0-9A-F][0-9A-F][0-9A-F].txt; do cp "$listing" "$listing.orig"; done
 echo "== z4sample edit: the scripted edit makes strings longer and shorter"
 "$bin/../sample/z4sample" edit .
 for listing in 0044.txt 0045.txt; do
@@ -35,6 +36,22 @@ echo "== z4calc -a"
 for listing in 0044.txt.new 0045.txt.new; do
   echo "-- $listing"
   cat "$listing"
+done
+
+echo
+echo "== z4comp -a"
+"$bin/Z4COMP/z4comp" -a
+
+echo
+echo "== The rebuilt classes, decompiled again: their strings beside the originals"
+echo "   (bytes of the game's character set from table.txt show as M-x)"
+mkdir -p rebuilt
+for class in 0044 0045 0046; do
+  cp "$class.cls.new" "rebuilt/$class.cls"
+  "$bin/Z4DEC/z4dec" "rebuilt/$class.cls" >/dev/null
+  echo "-- $class.cls ($(wc -c < "$class.cls") bytes) and $class.cls.new ($(wc -c < "$class.cls.new") bytes)"
+  paste -d '\t' <(grep '^02|' "$class.txt.orig" | cut -c14-) <(grep -a '^02|' "rebuilt/$class.txt" | cut -c14- | cat -v) |
+    while IFS=$'\t' read -r before after; do printf '   %-28s -> %s\n' "\"$before\"" "\"$after\""; done
 done
 
 echo

@@ -1,1 +1,257 @@
 #include "comp_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "class_builder.h"
+#include "files.h"
+#include "listing.h"
+#include "sample_game.h"
+
+namespace z4comp {
+namespace {
+
+using z4test::ClassBuilder;
+using z4test::TempDir;
+using Files = std::map<std::string, std::string>;
+
+const std::string kUsage =
+    "Z4COMP - Zyndra 4 Compile Tool v1.0\n"
+    "===================================\n\n"
+    "Usage:\n"
+    "z4comp <nnnn.txt.new file> | -a\n\n"
+    " - <nnnn.txt.new file>: One of the files that has recalculated\n"
+    "                  addresses with Z4CALC tool.We need original\n"
+    "                    nnnn.cls class file.\n"
+    " -a              :  Compiles ALL the files that have recalculated\n"
+    "                    addresses with Z4CALC tool. We need original\n"
+    "                    nnnn.cls class files.\n"
+    "                    Each file is known by index.txt file.\n"
+    "\n"
+    "Output:\n"
+    "  <nnnn.cls.new file>   This creates nnnn.cls.new binary file.\n"
+    "\n"
+    "Samples:   z4comp 0044.txt.new    (door class)\n"
+    "           z4comp -a\n"
+    "\n";
+
+std::string original() {
+  return ClassBuilder()
+      .routineStart(2)
+      .raw({0x08, 0x08})
+      .string("Hello")
+      .routineStart()
+      .call(0x44, 0x8D)
+      .raw({0x08, 0x08, 0x08})
+      .slot(0, 0x80)
+      .slot(1, 0x8D)
+      .build();
+}
+
+const std::string kRecalculated =
+    "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|0094\n05|008F|0044:0094\n";
+
+std::string rebuilt() {
+  return ClassBuilder()
+      .routineStart(2)
+      .raw({0x08, 0x08})
+      .string("Hello, world")
+      .routineStart()
+      .call(0x44, 0x94)
+      .raw({0x08, 0x08, 0x08})
+      .slot(0, 0x80)
+      .slot(1, 0x94)
+      .lengthWords(23 + 7, 23 + 0x20 + 7)
+      .build();
+}
+
+z4test::RunResult run(const TempDir& dir, const char* program,
+                      const std::vector<std::string>& args) {
+  return z4test::runProgram(dir, program, args);
+}
+
+TEST(Z4compProgram, UsageForAWrongCommandLine) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
+    TempDir dir;
+    const auto result = run(dir, Z4COMP_PATH, args);
+    EXPECT_EQ(result.output, kUsage);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(dir.files().empty());
+  }
+}
+
+TEST(Z4compProgram, SingleRun) {
+  TempDir dir;
+  dir.write("0044.cls", original());
+  dir.write("0044.txt.new", kRecalculated);
+  const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
+  EXPECT_EQ(result.output, "Compiled 0044.cls.new new class file... Done!\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(dir.files(), (Files{{"0044.cls", original()},
+                                {"0044.txt.new", kRecalculated},
+                                {"0044.cls.new", rebuilt()}}));
+}
+
+TEST(Z4compProgram, TheFileNamePartDecidesTheNames) {
+  TempDir dir;
+  dir.write("old.txt.d/0044.cls", original());
+  dir.write("old.txt.d/0044.txt.new", kRecalculated);
+  EXPECT_EQ(run(dir, Z4COMP_PATH, {"old.txt.d/0044.txt.new"}).output,
+            "Compiled old.txt.d/0044.cls.new new class file... Done!\n");
+  EXPECT_EQ(dir.read("old.txt.d/0044.cls.new"), rebuilt());
+  // A listing that was never recalculated is read as it is.
+  dir.write("0045.cls", original());
+  dir.write("0045.txt", "01|0080|0080\n02|0084|0005|Hello\n");
+  EXPECT_EQ(run(dir, Z4COMP_PATH, {"0045.txt"}).output,
+            "Compiled 0045.cls.new new class file... Done!\n");
+  EXPECT_EQ(dir.read("0045.cls.new"), original());
+}
+
+TEST(Z4compProgram, RefusedRunsWriteNothing) {
+  struct Case {
+    const char* name;
+    std::string argument;
+    Files before;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"no .txt in the file-name part",
+       "x.txt/0044",
+       {{"x.txt/0044", kRecalculated}},
+       "Error: listing name x.txt/0044 has no .txt in it; nothing written.\n"},
+      {"missing listing",
+       "0044.txt.new",
+       {{"0044.cls", original()}},
+       "Error opening class 0044.txt.new for reading.\n"},
+      {"missing class",
+       "0044.txt.new",
+       {{"0044.txt.new", kRecalculated}},
+       "Error opening 0044.cls class file for reading.\n"},
+      {"listing recalculated twice leaves the old result alone",
+       "0044.txt.new",
+       {{"0044.cls", original()},
+        {"0044.txt.new",
+         "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|009B\n05|008F|0044:009B\n"},
+        {"0044.cls.new", "old"}},
+       "Error: listing 0044.txt.new does not match class 0044.cls at [008D]: the routine value "
+       "is 009B where 0094 was expected (is the listing recalculated, and only once?); no "
+       "class file written.\n"},
+      {"listing that does not fit",
+       "0044.txt.new",
+       {{"0044.cls", original()},
+        {"0044.txt.new", "02|0084|0005|" + std::string(9000, 'x') + "\n"}},
+       "Error: line 1 of listing 0044.txt.new holds a text longer than 8191 characters; it is "
+       "not read.\n"},
+      {"short class file with an empty listing",
+       "0044.txt.new",
+       {{"0044.cls", std::string(100, '\0')}, {"0044.txt.new", ""}},
+       "Error: class file 0044.cls is shorter than 140 bytes; no class file written.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const auto& [name, data] : c.before) dir.write(name, data);
+    const auto result = run(dir, Z4COMP_PATH, {c.argument});
+    EXPECT_EQ(result.output, c.output) << c.name;
+    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_EQ(dir.files(), c.before) << c.name;
+  }
+}
+
+TEST(Z4compProgram, UnwritableNewClassFile) {
+  TempDir dir;
+  dir.write("0044.cls", original());
+  dir.write("0044.txt.new", kRecalculated);
+  std::filesystem::create_directory(dir.file("0044.cls.new"));
+  EXPECT_EQ(run(dir, Z4COMP_PATH, {"0044.txt.new"}).output,
+            "Error opening .0044.cls.new class file for writing.\n");
+  EXPECT_EQ(dir.files().size(), 2u);
+}
+
+TEST(Z4compProgram, BatchOverTheIndex) {
+  TempDir dir;
+  dir.write("index.txt",
+            "h\nh\n0043.cls;no class\n0044.cls;door\n0045.cls;no listing\nsub/0046.cls;x\n"
+            "0047.CLS;y\n0048.cls;last line");
+  dir.write("0044.cls", original());
+  dir.write("0044.txt.new", kRecalculated);
+  dir.write("0045.cls", original());
+  dir.write("0047.CLS", original());
+  dir.write("0048.cls", original());
+  dir.write("0048.txt.new", "");
+  const auto before = dir.files();
+  const auto result = run(dir, Z4COMP_PATH, {"-a"});
+  EXPECT_EQ(result.output,
+            "Original 0043.cls class file... No exists.\n"
+            "Compiled 0044.cls.new new class file... Done!\n"
+            "Modified 0045.txt.new text file... No exists.\n"
+            "Index line 6: sub/0046.cls is not a file of the current folder; skipped.\n"
+            "Error: class file name 0047.CLS has no .cls in it; nothing written.\n"
+            "Compiled 0048.cls.new new class file... Done!\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  Files after = before;
+  after["0044.cls.new"] = rebuilt();
+  after["0048.cls.new"] = original();  // an empty listing gives a copy
+  EXPECT_EQ(dir.files(), after);
+}
+
+TEST(Z4compProgram, BatchWithoutIndex) {
+  TempDir dir;
+  const auto result = run(dir, Z4COMP_PATH, {"-a"});
+  EXPECT_EQ(result.output, "Error opening index.txt file for reading.\n");
+  EXPECT_EQ(result.exitStatus, 255);
+}
+
+// The sample game through z4dec, z4calc and z4comp, as a user runs them.
+class SampleChain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& [name, bytes] : z4sample::sampleGame()) dir_.write(name, bytes);
+  }
+  void runChain(bool edit) {
+    ASSERT_EQ(run(dir_, Z4DEC_PATH, {"-a"}).exitStatus, 0);
+    if (edit) {
+      for (const char* name : {"0044.txt", "0045.txt", "0046.txt"}) {
+        dir_.write(name, z4sample::editListing(dir_.read(name)));
+      }
+    }
+    ASSERT_EQ(run(dir_, Z4CALC_PATH, {"-a"}).exitStatus, 0);
+    const auto compiled = run(dir_, Z4COMP_PATH, {"-a"});
+    ASSERT_EQ(compiled.exitStatus, 0);
+    EXPECT_EQ(compiled.output.find("Error"), std::string::npos) << compiled.output;
+  }
+  TempDir dir_;
+};
+
+TEST_F(SampleChain, UneditedChainGivesBackEveryClass) {
+  runChain(false);
+  for (const char* name : {"0044", "0045", "0046"}) {
+    EXPECT_EQ(dir_.read(std::string(name) + ".cls.new"), dir_.read(std::string(name) + ".cls"))
+        << name;
+  }
+  // Class 0001 is never recalculated, so it has no listing to compile.
+  EXPECT_FALSE(dir_.exists("0001.cls.new"));
+}
+
+TEST_F(SampleChain, EditedClassesDecompileToTheEditedTexts) {
+  runChain(true);
+  for (const std::string name : {"0044", "0045", "0046"}) {
+    dir_.write("rebuilt/" + name + ".cls", dir_.read(name + ".cls.new"));
+    run(dir_, Z4DEC_PATH, {"rebuilt/" + name + ".cls"});
+    const auto edited = z4::parseListing(dir_.read(name + ".txt.new"), "edited").entries;
+    const auto again = z4::parseListing(dir_.read("rebuilt/" + name + ".txt"), "again").entries;
+    ASSERT_EQ(again.size(), edited.size()) << name;
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+      EXPECT_EQ(again[i].type, edited[i].type) << name << " entry " << i;
+      if (edited[i].type == 2) {
+        EXPECT_EQ(again[i].text, edited[i].text) << name << " entry " << i;
+      }
+      if (edited[i].type == 1) {
+        EXPECT_EQ(again[i].address, edited[i].routine) << name << " entry " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace z4comp

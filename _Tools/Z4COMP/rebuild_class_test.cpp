@@ -1,1 +1,179 @@
 #include "rebuild_class.h"
+
+#include <gtest/gtest.h>
+
+#include "class_builder.h"
+#include "class_layout.h"
+#include "decompile.h"
+#include "scan_class.h"
+
+namespace z4comp {
+namespace {
+
+using z4test::ClassBuilder;
+
+z4::EntryTable listing(const std::string& text) {
+  const auto read = z4::parseListing(text, "0044.txt.new");
+  EXPECT_TRUE(read.ok) << read.messages;
+  return read.entries;
+}
+
+RebuildResult rebuild(const std::string& original, const std::string& text) {
+  return rebuildClass(original, listing(text), "0044.txt.new", "0044.cls");
+}
+
+// The worked example: Hello becomes Hello, world (+7).
+TEST(RebuildClass, TheWorkedExample) {
+  const std::string original = ClassBuilder()
+                                   .routineStart(2)
+                                   .raw({0x08, 0x08})
+                                   .string("Hello")
+                                   .routineStart()
+                                   .call(0x44, 0x8D)
+                                   .raw({0x08, 0x08, 0x08})
+                                   .slot(0, 0x80)
+                                   .slot(1, 0x8D)
+                                   .lengthWords(23, 99)
+                                   .build();
+  ASSERT_EQ(original.size(), 163u);
+  const auto result = rebuild(original,
+                              "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|0094\n"
+                              "05|008F|0044:0094\n");
+  ASSERT_EQ(result.refusal, "");
+  const std::string expected = ClassBuilder()
+                                   .routineStart(2)
+                                   .raw({0x08, 0x08})
+                                   .string("Hello, world")
+                                   .routineStart()
+                                   .call(0x44, 0x94)
+                                   .raw({0x08, 0x08, 0x08})
+                                   .slot(0, 0x80)
+                                   .slot(1, 0x94)
+                                   .lengthWords(30, 106)
+                                   .build();
+  EXPECT_EQ(result.classBytes.size(), 170u);
+  EXPECT_EQ(result.classBytes, expected);
+}
+
+TEST(RebuildClass, ReEncodesEveryEntryType) {
+  ClassBuilder before;
+  before.routineStart(7).string("ab").jump52(0x10).jump51(0xFFF0).call(0x44, 0x80);
+  before.spawn57(0x45, 0x90, 1, 2).spawn58(0x46, 0xA0, 0x20, 3, 4).jump75(0x30, 5, 6);
+  before.jump52(0x7000).jump51(0xFE00).raw({0x08});
+  const auto result = rebuild(before.build(),
+                              "01|0080|0080\n02|0082|0002|ab\n03|0088|0011\n04|008B|FFF1\n"
+                              "05|008E|0099:0081\n06|0093|0099:0091\n07|009A|0099:00A1|0021\n"
+                              "10|00A3|0031\n08|00A8|7001\n09|00AB|FE01\n");
+  ASSERT_EQ(result.refusal, "");
+  ClassBuilder after;
+  after.routineStart(7).string("ab").jump52(0x11).jump51(0xFFF1).call(0x44, 0x81);
+  after.spawn57(0x45, 0x91, 1, 2).spawn58(0x46, 0xA1, 0x21, 3, 4).jump75(0x31, 5, 6);
+  after.jump52(0x7001).jump51(0xFE01).raw({0x08});
+  // Class numbers stay the original's whatever the listing says.
+  EXPECT_EQ(result.classBytes, after.build());
+}
+
+TEST(RebuildClass, AnUnchangedListingGivesBackTheClass) {
+  ClassBuilder builder;
+  builder.routineStart().raw({0x0C, 1, 2, 3, 4}).string("Door").jump52(0x0010).string("");
+  builder.call(0x44, 0x80).raw({0x52, 0x02, 0x00}).spawn58(0x45, 0x80, 9).routineStart(3);
+  builder.slot(0, 0x80).slot(5, 0x80);
+  const std::string original = builder.build();
+  auto scan = z4dec::scanClass(original, "0044.cls");
+  const auto text = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0044.cls");
+  const auto result = rebuild(original, text.lines);
+  ASSERT_EQ(result.refusal, "");
+  EXPECT_EQ(result.classBytes, original);
+}
+
+TEST(RebuildClass, EmptyListingCopiesTheClassAndSetsItsLength) {
+  std::string original = ClassBuilder().routineStart().string("x").build();
+  original[4] = 0x01;  // a wrong file length word
+  const auto result = rebuild(original, "");
+  ASSERT_EQ(result.refusal, "");
+  std::string expected = original;
+  expected[4] = static_cast<char>(original.size());
+  EXPECT_EQ(result.classBytes, expected);
+}
+
+TEST(RebuildClass, EmptiedTextKeepsTheOriginalTerminator) {
+  std::string original = ClassBuilder().string("Hello").raw({0x08}).lengthWords(10, 20).build();
+  original[140 + 8] = 0x7F;  // an unusual terminator byte
+  const auto result = rebuild(original, "02|0080|0005|\n");
+  ASSERT_EQ(result.refusal, "");
+  EXPECT_EQ(result.classBytes.substr(140), std::string("\x0D\x00\x00\x7F\x08", 5));
+  EXPECT_EQ(z4::readU32(result.classBytes, 0), 5u);
+  EXPECT_EQ(z4::readU32(result.classBytes, 8), 15u);
+  EXPECT_EQ(z4::readU32(result.classBytes, 4), 145u);
+}
+
+TEST(PatchRoutineTable, FirstUnchangedSlotOnly) {
+  std::string header(140, '\0');
+  auto setSlot = [&](int slot, std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) header[12 + 4 * slot + b] = static_cast<char>(value >> (8 * b));
+  };
+  auto slotOf = [&](int slot) { return z4::readU32(header, 12 + 4 * static_cast<std::size_t>(slot)); };
+  setSlot(0, 0x80);
+  setSlot(1, 0x86);
+  setSlot(2, 0x88);
+  setSlot(3, 0x86);
+  setSlot(4, 0x88);
+  // 0080 did not move; A (0086) moves onto B's old address 0088, B to 008A.
+  patchRoutineTable(header, listing("01|0080|0080\n01|0086|0088\n01|0088|008A\n"));
+  EXPECT_EQ(slotOf(0), 0x80u);
+  EXPECT_EQ(slotOf(1), 0x88u);
+  EXPECT_EQ(slotOf(2), 0x8Au);
+  EXPECT_EQ(slotOf(3), 0x86u);  // a later slot holding the same address keeps it
+  EXPECT_EQ(slotOf(4), 0x88u);
+}
+
+TEST(RebuildClass, RefusesListingsThatDoNotMatchTheClass) {
+  const std::string original = ClassBuilder()
+                                   .routineStart()
+                                   .string("Hello")
+                                   .routineStart()
+                                   .call(0x44, 0x8B)
+                                   .raw({0x08, 0x08})
+                                   .build();  // 0080, 0082, 008B, 008D; 0092 is the end
+  const std::string at = "Error: listing 0044.txt.new does not match class 0044.cls at [";
+  const std::string end = "; no class file written.\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"01|0080|0080\n\n01|008B|008B\n", at + "0000]: entry type 00 is no instruction of a listing" + end},
+      {"11|0080|0080\n", at + "0080]: entry type 11 is no instruction of a listing" + end},
+      {"03|0080|0010\n", at + "0080]: opcode 5A is no instruction of entry type 03" + end},
+      {"02|0082|0004|Hello\n",
+       at + "0082]: the string's length word is 0005 where the listing says 0004" + end},
+      {"01|0080|0080\n01|0080|0080\n", at + "0080]: the addresses do not rise" + end},
+      {"01|0070|0070\n", at + "0070]: the first entry lies below 0080" + end},
+      {"02|0082|0005|Hello\n01|0084|0084\n",
+       at + "0084]: the entry lies inside the instruction before it" + end},
+      {"05|0092|0044:008B\n", at + "0092]: the instruction runs past the end of the file" + end},
+      {"02|0082|0005|Hello, world\n01|008B|008B\n",
+       at + "008B]: the routine value is 008B where 0092 was expected (is the listing "
+            "recalculated, and only once?)" + end},
+      {"02|0082|0005|Hello, world\n01|008B|0099\n",
+       at + "008B]: the routine value is 0099 where 0092 was expected (is the listing "
+            "recalculated, and only once?)" + end},
+      {"05|008D|0044:-001\n", at + "008D]: a routine or span does not fit in 0000 to FFFF" + end},
+  };
+  for (const auto& [text, message] : cases) {
+    const auto result = rebuild(original, text);
+    EXPECT_EQ(result.refusal, message) << text;
+    EXPECT_EQ(result.classBytes, "") << text;
+  }
+  EXPECT_EQ(rebuildClass(std::string(139, '\0'), {}, "a.txt.new", "a.cls").refusal,
+            "Error: class file a.cls is shorter than 140 bytes; no class file written.\n");
+}
+
+TEST(RebuildClass, RefusesInstructionsMovedAboveFFFF) {
+  ClassBuilder builder;
+  builder.string("x").raw(std::string(0xFFF0 - 0x85, '\x08')).routineStart();
+  const auto result = rebuild(builder.build(),
+                              "02|0080|0001|" + std::string(20, 'y') + "\n01|FFF0|FFF0\n");
+  EXPECT_EQ(result.refusal,
+            "Error: listing 0044.txt.new does not match class 0044.cls at [FFF0]: its new "
+            "address 10003 lies above FFFF; no class file written.\n");
+}
+
+}  // namespace
+}  // namespace z4comp
