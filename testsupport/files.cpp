@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -69,6 +70,44 @@ InFolder::InFolder(const fs::path& folder) : previous_(fs::current_path()) {
 InFolder::~InFolder() {
   std::error_code error;
   fs::current_path(previous_, error);
+}
+
+namespace {
+std::string shellQuote(const std::string& word);
+}  // namespace
+
+SmallDisk::SmallDisk(const fs::path& folder, std::size_t bytes) : folder_(folder) {
+  fs::create_directories(folder);
+  const std::string command = "mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs " +
+                              shellQuote(folder.string()) + " > /dev/null 2>&1";
+  mounted_ = std::system(command.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) {
+    const std::string command = "umount " + shellQuote(folder_.string()) + " > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "umount failed\n");
+  }
+}
+
+void SmallDisk::fill() const {
+  std::ofstream out(folder_ / "filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  for (int i = 0; i < 100000 && out; ++i) out.write(block.data(), 4096);
+  out.close();
+  // Fill the last bytes one at a time, until not one more fits.
+  for (int i = 0; i < 100000; ++i) {
+    std::ofstream more(folder_ / ("filler" + std::to_string(i)), std::ios::binary);
+    more << 'f';
+    more.close();
+    if (!more) break;
+  }
+}
+
+void SmallDisk::makeReadOnly() const {
+  const std::string command =
+      "mount -o remount,ro " + shellQuote(folder_.string()) + " > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "remount failed\n");
 }
 
 namespace {

@@ -45,6 +45,26 @@ class InFolder {
   std::filesystem::path previous_;
 };
 
+// A small file system mounted at a folder, to make writes fail for real:
+// full (fill()) or read-only (makeReadOnly()). Needs root and a system that
+// allows mounts; available() tells whether it could be made.
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& folder, std::size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool available() const { return mounted_; }
+  // Fills the disk so that no further byte can be written.
+  void fill() const;
+  void makeReadOnly() const;
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_ = false;
+};
+
 struct RunResult {
   std::string output;  // everything the program printed on standard output
   int exitStatus = -1;

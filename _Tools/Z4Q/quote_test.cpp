@@ -164,7 +164,19 @@ TEST(Z4qProgram, FailuresNameTheFileAndWriteNothing) {
   EXPECT_EQ(dir.files(), (Files{{"QUOTES", "abc"}, {"Q.DAT", "abc"}}));
 }
 
-TEST(Z4qProgram, ReadOnlyOutputIsRefusedAndLinksAreFollowed) {
+TEST(Z4qProgram, AFailedWriteIsReportedAndKeepsTheOldFile) {
+  TempDir dir;
+  z4test::SmallDisk disk(dir.file("disk"), 256 * 1024);
+  if (!disk.available()) GTEST_SKIP() << "no tmpfs mount here";
+  dir.write("disk/QUOTES.txt", "old text");
+  dir.write("disk/QUOTES.DAT", std::string(100000, 'q'));
+  disk.fill();
+  const auto run = z4q(dir, {"-x", "disk/QUOTES.DAT"});
+  EXPECT_EQ(run.output, "Error writing text file (disk/QUOTES.txt).\n");
+  EXPECT_EQ(dir.read("disk/QUOTES.txt"), "old text");
+}
+
+TEST(Z4qProgram, ASymbolicLinkAtTheOutputIsFollowed) {
   TempDir dir;
   dir.write("Q.DAT", "abc");
   dir.write("real.txt", "old");
@@ -172,12 +184,23 @@ TEST(Z4qProgram, ReadOnlyOutputIsRefusedAndLinksAreFollowed) {
   EXPECT_EQ(z4q(dir, {"-x", "Q.DAT"}).output, "Dequote of text from Q.txt... Completed.\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("Q.txt")));
   EXPECT_EQ(dir.read("real.txt"), descramble("abc"));
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  dir.write("R.DAT", "abc");
-  dir.write("R.txt", "keep");
-  std::filesystem::permissions(dir.file("R.txt"), std::filesystem::perms::owner_read);
-  EXPECT_EQ(z4q(dir, {"-x", "R.DAT"}).output, "Error opening text file (R.txt) for writing.\n");
-  EXPECT_EQ(dir.read("R.txt"), "keep");
+}
+
+TEST(Z4qProgram, AReadOnlyOutputIsRefused) {
+  TempDir dir;
+  // Permission bits do not bind root; a read-only file system does.
+  z4test::SmallDisk disk(dir.file("disk"), 64 * 1024);
+  if (geteuid() == 0 && !disk.available()) GTEST_SKIP() << "no way to make a file read-only";
+  dir.write("disk/R.DAT", "abc");
+  dir.write("disk/R.txt", "keep");
+  if (geteuid() == 0) {
+    disk.makeReadOnly();
+  } else {
+    std::filesystem::permissions(dir.file("disk/R.txt"), std::filesystem::perms::owner_read);
+  }
+  EXPECT_EQ(z4q(dir, {"-x", "disk/R.DAT"}).output,
+            "Error opening text file (disk/R.txt) for writing.\n");
+  EXPECT_EQ(dir.read("disk/R.txt"), "keep");
 }
 
 }  // namespace

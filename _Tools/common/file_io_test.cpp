@@ -49,6 +49,31 @@ TEST(ReplaceFile, RefusesWhatCannotBeOpenedForWriting) {
   EXPECT_EQ(replaceFile(dir.file("closed/a"), "x"), WriteResult::kCannotOpen);
 }
 
+TEST(ReplaceFile, AFullDiskLeavesTheGoodFileWhole) {
+  z4test::TempDir dir;
+  z4test::SmallDisk disk(dir.file("disk"), 64 * 1024);
+  if (!disk.available()) GTEST_SKIP() << "no tmpfs mount here";
+  dir.write("disk/a", "good");
+  disk.fill();
+  EXPECT_EQ(replaceFile(dir.file("disk/a"), std::string(200000, 'x')), WriteResult::kWriteFailed);
+  EXPECT_EQ(dir.read("disk/a"), "good");
+  for (const auto& item : fs::directory_iterator(dir.file("disk"))) {
+    EXPECT_EQ(item.path().filename().string().find(".z4tmp"), std::string::npos)
+        << "temporary file left behind";
+  }
+}
+
+TEST(ReplaceFile, ReadOnlyFileSystemRefusesEvenRoot) {
+  z4test::TempDir dir;
+  z4test::SmallDisk disk(dir.file("disk"), 64 * 1024);
+  if (!disk.available()) GTEST_SKIP() << "no tmpfs mount here";
+  dir.write("disk/a", "good");
+  disk.makeReadOnly();
+  EXPECT_EQ(replaceFile(dir.file("disk/a"), "x"), WriteResult::kCannotOpen);
+  EXPECT_EQ(replaceFile(dir.file("disk/new"), "x"), WriteResult::kCannotOpen);
+  EXPECT_EQ(dir.read("disk/a"), "good");
+}
+
 TEST(ReadWholeFile, ReadsBytesAndRefusesFolders) {
   z4test::TempDir dir;
   dir.write("a", std::string("\0\x01\xFF", 3));
