@@ -74,6 +74,15 @@ TEST(Z4calcProgram, PartialRunOfTheWorkedExample) {
   EXPECT_EQ(dir.files(), (Files{{"0044.txt", kWorkedListing}, {"0044.txt.new", kWorkedResult}}));
 }
 
+TEST(Z4calcProgram, NamesLongerThan255Characters) {
+  TempDir dir;
+  const std::string folder = std::string(150, 'a') + "/" + std::string(150, 'b');
+  dir.write(folder + "/0044.txt", kWorkedListing);
+  EXPECT_EQ(z4calc(dir, {"-c", folder + "/0044.txt"}).output,
+            kNoTable + "Partial proccess done for 0044 class file.\n");
+  EXPECT_EQ(dir.read(folder + "/0044.txt.new"), kWorkedResult);
+}
+
 TEST(Z4calcProgram, CharacterTableAndLowerCaseClassNumbers) {
   TempDir dir;
   dir.write("table.txt", "e9 #\n");

@@ -77,6 +77,10 @@ TEST(RecalculateAddresses, EdgesOfTheWalks) {
        "02|0080|0001|abc\n01|0086|0086\n01|0088|0088\n05|008A|0044:0086\n06|0090|0044:0088\n",
        "02|0080|0001|abc\n01|0086|0088\n01|0088|008A\n05|008A|0044:0088\n"
        "06|0090|0044:008A\n"},
+      {"phase 3 takes the first routine start at the address that moved",
+       // Two lines claim 0086: the first did not move, the second did.
+       "01|0086|0086\n02|0088|0001|abc\n01|0086|0086\n05|0090|0044:0086\n",
+       "01|0086|0086\n02|0088|0001|abc\n01|0086|0088\n05|0090|0044:0088\n"},
       {"spans grow by the strings from the routine on",
        "01|0080|0080\n02|0082|0001|abc\n07|0090|0044:0080|0010\n02|00A0|0001|abcd\n",
        "01|0080|0080\n02|0082|0001|abc\n07|0090|0044:0080|0012\n02|00A0|0001|abcd\n"},

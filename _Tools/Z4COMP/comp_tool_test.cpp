@@ -108,6 +108,27 @@ TEST(Z4compProgram, TheFileNamePartDecidesTheNames) {
   EXPECT_EQ(dir.read("0045.cls.new"), original());
 }
 
+TEST(Z4compProgram, AListingFromAWindowsEditorGivesTheSameClass) {
+  TempDir dir;
+  dir.write("0044.cls", original());
+  std::string windows = "\xEF\xBB\xBF";
+  for (char c : kRecalculated) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  dir.write("0044.txt.new", windows + "\r\n\r\n");  // and blank lines at the end
+  EXPECT_EQ(run(dir, Z4COMP_PATH, {"0044.txt.new"}).output,
+            "Compiled 0044.cls.new new class file... Done!\n");
+  EXPECT_EQ(dir.read("0044.cls.new"), rebuilt());
+}
+
+TEST(Z4compProgram, NamesLongerThan255Characters) {
+  TempDir dir;
+  const std::string folder = std::string(150, 'a') + "/" + std::string(150, 'b');
+  dir.write(folder + "/0044.cls", original());
+  dir.write(folder + "/0044.txt.new", kRecalculated);
+  EXPECT_EQ(run(dir, Z4COMP_PATH, {folder + "/0044.txt.new"}).output,
+            "Compiled " + folder + "/0044.cls.new new class file... Done!\n");
+  EXPECT_EQ(dir.read(folder + "/0044.cls.new"), rebuilt());
+}
+
 TEST(Z4compProgram, RefusedRunsWriteNothing) {
   struct Case {
     const char* name;

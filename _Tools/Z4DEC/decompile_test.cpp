@@ -136,6 +136,16 @@ TEST(Z4decProgram, TheFileNamePartDecidesTheListingName) {
   EXPECT_EQ(dir.read("game.cls/0044.txt"), kDoorListing);
 }
 
+TEST(Z4decProgram, NamesLongerThan255CharactersAreNeitherCutNorOverflowed) {
+  TempDir dir;
+  const std::string folder = std::string(120, 'a') + "/" + std::string(120, 'b') + "/" +
+                             std::string(60, 'c');
+  dir.write(folder + "/0044.cls", doorClass());
+  const auto run = z4dec(dir, {folder + "/0044.cls"});
+  EXPECT_EQ(run.output, kDoorReport);
+  EXPECT_EQ(dir.read(folder + "/0044.txt"), kDoorListing);
+}
+
 TEST(Z4decProgram, RefusesNamesWithoutCls) {
   for (const std::string name : {"-A", "-a1", "0044.CLS", "x.cls/0044"}) {
     TempDir dir;
