@@ -1,0 +1,281 @@
+#include "generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "class_builder.h"
+#include "class_layout.h"
+#include "listing.h"
+#include "numbers.h"
+#include "quote.h"
+
+namespace z4gen {
+
+std::uint64_t Rng::next() {
+  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::int64_t Rng::between(std::int64_t lo, std::int64_t hi) {
+  return lo + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+}
+
+namespace {
+
+using z4test::ClassBuilder;
+
+// Text of the game's 8-bit characters, never a line feed, a zero byte or a
+// character of the table.
+std::string randomText(Rng& rng, std::size_t length) {
+  std::string text;
+  text.reserve(length);
+  while (text.size() < length) {
+    auto c = static_cast<char>(rng.chance(90) ? rng.between(0x20, 0x7E) : rng.between(0x80, 0xFF));
+    if (kTableCharacters.find(c) == std::string_view::npos) text += c;
+  }
+  return text;
+}
+
+const std::vector<std::uint8_t>& plainOpcodes() {
+  static const std::vector<std::uint8_t> opcodes = [] {
+    std::vector<std::uint8_t> list;
+    for (int op = 0; op < 256; ++op) {
+      if (z4::opcodeInfo(static_cast<std::uint8_t>(op)).kind == z4::OpcodeKind::kPlain) {
+        list.push_back(static_cast<std::uint8_t>(op));
+      }
+    }
+    return list;
+  }();
+  return opcodes;
+}
+
+// Routine starts of the classes, by index, as far as they are known; each
+// list ends with the address after the class's last instruction.
+using RoutineStarts = std::vector<std::vector<std::int32_t>>;
+
+struct ClassSpec {
+  std::uint64_t seed;
+  std::size_t codeSize;
+  int index;        // in the game
+  int classNumber;  // the class's own number
+  int firstClass;
+  int classes;
+};
+
+// Lays out one class. The layout draws only from `layout`, so it does not
+// depend on the call targets, which `targets` draws: a first run with no
+// known routine starts gives the same layout as the final one.
+std::string makeClass(const ClassSpec& spec, const RoutineStarts& known,
+                      std::vector<std::int32_t>* routineStarts) {
+  Rng layout(spec.seed);
+  Rng targets(spec.seed ^ 0xC0FFEEull);
+  ClassBuilder b;
+  std::vector<std::int32_t> starts;  // instruction starts so far
+  std::vector<std::int32_t> routines;
+  struct PendingJump {
+    std::int32_t at;
+    int length;
+    std::size_t targetInstruction;  // index in `starts`
+  };
+  std::vector<PendingJump> pending;
+  std::vector<std::int32_t> outOfRangeForward;
+  // A routine of this or another class, and its length as a spawn's span.
+  auto pickTarget = [&](bool ownClass, std::uint16_t& cls, std::uint16_t& routine,
+                        std::uint16_t& span) {
+    int index = spec.index;
+    if (!ownClass && spec.classes > 1) {
+      index = static_cast<int>(targets.between(0, spec.classes - 1));
+    }
+    cls = static_cast<std::uint16_t>(spec.firstClass + index);
+    const auto& list = known[static_cast<std::size_t>(index)];
+    routine = 0x80;
+    span = 0;
+    if (list.size() < 2) return;
+    const auto pick = static_cast<std::size_t>(
+        targets.between(0, static_cast<std::int64_t>(list.size()) - 2));
+    routine = static_cast<std::uint16_t>(list[pick]);
+    span = static_cast<std::uint16_t>(list[pick + 1] - list[pick]);
+  };
+  const std::size_t end = spec.codeSize;
+  while (static_cast<std::size_t>(b.here() - z4::kFirstAddress) < end) {
+    const std::int32_t here = b.here();
+    starts.push_back(here);
+    // Forward jumps whose target instruction has come.
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (it->targetInstruction == starts.size() - 1) {
+        b.patchU16(it->at + (it->length == 5 ? 3 : 1),
+                   static_cast<std::uint16_t>(here - it->at - it->length));
+        it = pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    const std::int64_t roll = layout.between(1, 1000);
+    if (starts.size() == 1 || roll <= 25) {
+      routines.push_back(here);
+      b.routineStart(static_cast<std::uint8_t>(layout.between(0, 255)));
+    } else if (roll <= 75) {
+      std::size_t length = static_cast<std::size_t>(layout.between(3, 45));
+      if (layout.chance(4)) length = 0;
+      if (layout.chance(3)) length = static_cast<std::size_t>(layout.between(100, 400));
+      b.string(randomText(layout, length));
+    } else if (roll <= 125) {
+      // A jump forward by some instructions, or back to an earlier one.
+      const auto kind = layout.between(0, 2);
+      const int length = kind == 2 ? 5 : 3;
+      // 0x75 has no backward reading: it always jumps forward.
+      if (kind == 2 || layout.chance(55) || starts.size() < 3) {
+        const auto ahead = static_cast<std::size_t>(layout.chance(80) ? layout.between(1, 25)
+                                                                      : layout.between(26, 400));
+        pending.push_back({here, length, starts.size() - 1 + ahead});
+        if (kind == 0) b.jump52(0);
+        if (kind == 1) b.jump51(0);
+        if (kind == 2) b.jump75(0, 0x10, 0x20);
+      } else {
+        const auto back = static_cast<std::size_t>(
+            layout.between(1, std::min<std::int64_t>(300, static_cast<std::int64_t>(starts.size()) - 1)));
+        const std::int32_t target = starts[starts.size() - 1 - back];
+        const auto offset = static_cast<std::uint16_t>(0x10000 + target - here - length);
+        kind == 0 ? b.jump52(offset) : b.jump51(offset);
+      }
+    } else if (roll <= 130) {
+      // A jump that leaves the class: past its end, or before its start.
+      if (here < 0x4000 && layout.chance(40)) {
+        const std::int64_t target = -layout.between(0x2000, 0x3000);
+        const auto offset = static_cast<std::uint16_t>(0xFFFF + target - here);
+        layout.chance(50) ? b.jump52(offset) : b.jump51(offset);
+      } else {
+        outOfRangeForward.push_back(here);
+        layout.chance(50) ? b.jump52(0) : b.jump51(0);
+      }
+    } else if (roll <= 175) {
+      std::uint16_t cls = 0;
+      std::uint16_t routine = 0;
+      std::uint16_t span = 0;
+      const auto kind = layout.between(0, 2);
+      // A 0x58 spawn's span is measured in its own class's code, so it names
+      // a routine of its own class.
+      pickTarget(kind == 2 || layout.chance(60), cls, routine, span);
+      if (kind == 0) b.call(cls, routine);
+      if (kind == 1) b.spawn57(cls, routine, 0x01, 0x02);
+      if (kind == 2) b.spawn58(cls, routine, span);
+    } else {
+      const auto& opcodes = plainOpcodes();
+      const std::uint8_t op = opcodes[static_cast<std::size_t>(
+          layout.between(0, static_cast<std::int64_t>(opcodes.size()) - 1))];
+      b.raw({op});
+      for (int i = 0; i < z4::opcodeInfo(op).operandBytes; ++i) {
+        b.raw({static_cast<int>(layout.between(0, 255))});
+      }
+    }
+  }
+  // Forward jumps whose target never came go to the last instruction start.
+  for (const PendingJump& jump : pending) {
+    const std::int32_t target = std::max(starts.back(), jump.at + jump.length);
+    b.patchU16(jump.at + (jump.length == 5 ? 3 : 1),
+               static_cast<std::uint16_t>(target - jump.at - jump.length));
+  }
+  const auto size = static_cast<std::int32_t>(z4::kHeaderSize) + b.here() - z4::kFirstAddress;
+  for (std::int32_t at : outOfRangeForward) {
+    const std::int64_t offset = size - at + 0x100;
+    b.patchU16(at + 1, static_cast<std::uint16_t>(offset <= 32000 ? offset : 0));
+  }
+  // The routine table names routine starts; now and then two slots the same.
+  const auto slots = std::min<std::size_t>(routines.size(), z4::kRoutineSlots);
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    b.slot(static_cast<int>(slot), static_cast<std::uint32_t>(routines[slot]));
+  }
+  if (routines.size() > 1 && routines.size() < z4::kRoutineSlots) {
+    b.slot(static_cast<int>(routines.size()), static_cast<std::uint32_t>(routines[1]));
+  }
+  const auto code = static_cast<std::uint32_t>(b.here() - z4::kFirstAddress);
+  b.lengthWords(code + 0x10, code + 0x40);
+  if (routineStarts != nullptr) {
+    *routineStarts = routines;
+    routineStarts->push_back(b.here());
+  }
+  return b.build();
+}
+
+std::size_t codeSizeOf(Rng& rng, const GameOptions& options) {
+  const double lo = std::log(static_cast<double>(options.minCode));
+  const double hi = std::log(static_cast<double>(options.maxCode));
+  const double t = static_cast<double>(rng.next() % 1000001) / 1000000.0;
+  return static_cast<std::size_t>(std::exp(lo + (hi - lo) * t));
+}
+
+std::string quoteText(Rng& rng, int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    text += randomText(rng, static_cast<std::size_t>(rng.between(5, 70)));
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string generatedCharacterTable() { return "E9 #\nF1 ~\nE1 ^\n"; }
+
+void generateGame(const GameOptions& options, const EmitFile& emit) {
+  Rng sizes(options.seed);
+  std::vector<ClassSpec> specs;
+  for (int i = 0; i < options.classes; ++i) {
+    specs.push_back({options.seed * 1000003ull + static_cast<std::uint64_t>(i), codeSizeOf(sizes, options),
+                     i, options.firstClass + i, options.firstClass, options.classes});
+  }
+  // First the routine starts of every class, then the classes with calls
+  // aimed at them.
+  RoutineStarts none(specs.size());
+  RoutineStarts known(specs.size());
+  for (const ClassSpec& spec : specs) {
+    makeClass(spec, none, &known[static_cast<std::size_t>(spec.index)]);
+  }
+  std::string index = "Generated Zyndra 4 game\n-----------------------\n";
+  for (const ClassSpec& spec : specs) {
+    const std::string name = z4::hex(spec.classNumber) + ".cls";
+    emit(name, makeClass(spec, known, nullptr));
+    index += name + ";generated class\n";
+  }
+  emit("index.txt", index);
+  emit("table.txt", generatedCharacterTable());
+  Rng quotes(options.seed ^ 0x51ull);
+  emit("ECREDITS.DAT", z4q::scramble(quoteText(quotes, 40)));
+  emit("QUOTES.DAT", z4q::scramble(quoteText(quotes, 120)));
+}
+
+std::string generateClass(std::uint64_t seed, std::size_t codeSize, int classNumber) {
+  const ClassSpec spec{seed, codeSize, 0, classNumber, classNumber, 1};
+  RoutineStarts known(1);
+  makeClass(spec, RoutineStarts(1), &known[0]);
+  return makeClass(spec, known, nullptr);
+}
+
+std::string editListingRandomly(std::string_view listing, std::uint64_t seed) {
+  Rng rng(seed);
+  z4::ListingReadResult read = z4::parseListing(listing, "listing");
+  std::string edited;
+  edited.reserve(listing.size() + listing.size() / 4);
+  for (z4::ListingEntry& entry : read.entries) {
+    if (entry.type == z4::kString && entry.length > 0 && !entry.text.empty()) {
+      const std::int64_t roll = rng.between(1, 100);
+      if (roll <= 25) {
+        std::string more = randomText(rng, static_cast<std::size_t>(rng.between(1, 20)));
+        if (rng.chance(30)) more[0] = kTableCharacters[static_cast<std::size_t>(rng.between(0, 2))];
+        entry.text += more;
+      } else if (roll <= 50) {
+        entry.text.resize(static_cast<std::size_t>(
+            rng.between(1, std::max<std::int64_t>(1, static_cast<std::int64_t>(entry.text.size()) - 1))));
+      } else if (roll <= 58) {
+        entry.text.clear();
+      }
+    }
+    edited += z4::formatListingLine(entry);
+  }
+  return edited;
+}
+
+}  // namespace z4gen
