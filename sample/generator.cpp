@@ -278,4 +278,60 @@ std::string editListingRandomly(std::string_view listing, std::uint64_t seed) {
   return edited;
 }
 
+void scalingProbe(std::string_view kind, int n, const EmitFile& emit) {
+  Rng rng(static_cast<std::uint64_t>(n));
+  if (kind == "jumps") {
+    ClassBuilder b;
+    b.routineStart();
+    std::vector<std::int32_t> starts;
+    std::vector<std::pair<std::int32_t, int>> forward;  // jump, instruction it reaches
+    for (int i = 0; i < n; ++i) {
+      starts.push_back(b.here());
+      if (i % 400 == 0) {
+        b.string("a few strings");
+      } else if (i % 2 == 0) {
+        forward.push_back({b.here(), std::min(n - 1, i + n / 3)});
+        b.jump52(0);
+      } else {
+        const std::int32_t target = starts[static_cast<std::size_t>(std::max(0, i - n / 3))];
+        b.jump51(static_cast<std::uint16_t>(0x10000 + target - b.here() - 3));
+      }
+    }
+    for (const auto& [at, instruction] : forward) {
+      b.patchU16(at + 1, static_cast<std::uint16_t>(
+                             starts[static_cast<std::size_t>(instruction)] - at - 3));
+    }
+    emit("0200.cls", b.slot(0, 0x80).build());
+  } else if (kind == "calls") {
+    ClassBuilder callee;
+    std::vector<std::int32_t> routines;
+    for (int i = 0; i < n; ++i) {
+      routines.push_back(callee.here());
+      callee.routineStart();
+      if (i % 10 == 0) callee.string(randomText(rng, 1));
+    }
+    ClassBuilder caller;
+    caller.routineStart();
+    for (int i = 0; i < n; ++i) {
+      caller.call(0x0201, static_cast<std::uint16_t>(
+                              routines[static_cast<std::size_t>(rng.between(0, n - 1))]));
+    }
+    emit("0200.cls", caller.slot(0, 0x80).build());
+    emit("0201.cls", callee.slot(0, 0x80).build());
+  } else if (kind == "spawns") {
+    ClassBuilder b;
+    std::vector<std::int32_t> routines;
+    for (int i = 0; i < n / 4; ++i) {
+      routines.push_back(b.here());
+      b.routineStart();
+      b.string(randomText(rng, 1));
+    }
+    for (int i = 0; i < n; ++i) {
+      const auto pick = static_cast<std::size_t>(rng.between(0, n / 4 - 1));
+      b.spawn58(0x0200, static_cast<std::uint16_t>(routines[pick]), 8);
+    }
+    emit("0200.cls", b.slot(0, 0x80).build());
+  }
+}
+
 }  // namespace z4gen

@@ -57,4 +57,11 @@ std::string generatedCharacterTable();
 // holds the table's characters now and then.
 std::string editListingRandomly(std::string_view listing, std::uint64_t seed);
 
+// Inputs of the benchmark's scaling probes, at size n:
+// - "jumps": one class dense with long forward and backward jumps and few
+//   strings;
+// - "calls": class 0200 with n calls into class 0201, whose listing is large;
+// - "spawns": one class with n spawns 0x58 into its own routines.
+void scalingProbe(std::string_view kind, int n, const EmitFile& emit);
+
 }  // namespace z4gen

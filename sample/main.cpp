@@ -1,5 +1,6 @@
-// z4sample: makes the bundled sample game in a folder ("game"), or makes the
-// scripted edit of the listings nnnn.txt in a folder ("edit").
+// z4sample: makes the bundled sample game in a folder ("game"), the scripted
+// edit of the listings nnnn.txt in a folder ("edit"), a generated game
+// ("generate") or the input of a benchmark scaling probe ("probe").
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "generator.h"
 #include "sample_game.h"
 
 namespace {
@@ -43,13 +45,40 @@ int editListings(const std::filesystem::path& folder) {
   return 0;
 }
 
+int generate(const std::filesystem::path& folder, int classes, std::uint64_t seed) {
+  std::filesystem::create_directories(folder);
+  z4gen::GameOptions options;
+  options.classes = classes;
+  options.seed = seed;
+  bool ok = true;
+  z4gen::generateGame(options, [&](const std::string& name, const std::string& bytes) {
+    ok = ok && writeFile(folder / name, bytes);
+  });
+  return ok ? 0 : 1;
+}
+
+int probe(const std::string& kind, int n, const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  bool ok = true;
+  z4gen::scalingProbe(kind, n, [&](const std::string& name, const std::string& bytes) {
+    ok = ok && writeFile(folder / name, bytes);
+  });
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string command = argc == 3 ? argv[1] : "";
-  if (command == "game") return makeGame(argv[2]);
-  if (command == "edit") return editListings(argv[2]);
-  std::cout << "Usage: z4sample game <folder>\n"
-               "       z4sample edit <folder>\n";
+  const std::string command = argc >= 3 ? argv[1] : "";
+  if (command == "game" && argc == 3) return makeGame(argv[2]);
+  if (command == "edit" && argc == 3) return editListings(argv[2]);
+  if (command == "generate" && argc == 5) {
+    return generate(argv[2], std::stoi(argv[3]), std::stoull(argv[4]));
+  }
+  if (command == "probe" && argc == 5) return probe(argv[2], std::stoi(argv[3]), argv[4]);
+  std::cout << "Usage: z4sample game <folder>               the bundled sample game\n"
+               "       z4sample edit <folder>               the scripted edit of nnnn.txt\n"
+               "       z4sample generate <folder> <classes> <seed>\n"
+               "       z4sample probe jumps|calls|spawns <n> <folder>\n";
   return 2;
 }

@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
-# Installs what building and testing need: cmake, g++ and GoogleTest, and
-# with "--ci" also clang (for the sanitizer build). As root it installs the
-# missing Debian packages; otherwise it names them and stops.
+# Installs what building and testing need: cmake, g++, make and GoogleTest;
+# with "--ci" also clang with its sanitizer and libFuzzer runtimes and GNU
+# time (for the CI builds, the fuzzers and the benchmark). As root it
+# installs the missing Debian packages; otherwise it names them and stops.
 set -euo pipefail
 
-packages=()
-command -v cmake >/dev/null 2>&1 || packages+=(cmake)
-command -v g++ >/dev/null 2>&1 || packages+=(g++)
-command -v make >/dev/null 2>&1 || packages+=(make)
-[ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
+wanted=(cmake g++ make libgtest-dev)
 if [ "${1:-}" = "--ci" ]; then
-  command -v clang++ >/dev/null 2>&1 || packages+=(clang)
+  wanted+=(clang libclang-rt-14-dev time)
 fi
 
-if [ ${#packages[@]} -eq 0 ]; then
+missing=()
+for package in "${wanted[@]}"; do
+  if command -v dpkg >/dev/null 2>&1; then
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  elif [ "$package" != libgtest-dev ] && [ "$package" != libclang-rt-14-dev ]; then
+    command -v "$package" >/dev/null 2>&1 || missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing Debian packages: ${packages[*]}"
-  echo "Install them with: sudo apt-get install ${packages[*]}"
+if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+  echo "Missing Debian packages: ${missing[*]}"
+  echo "Install them with: sudo apt-get install ${missing[*]}"
   exit 1
 fi
-echo "Installing ${packages[*]}..."
+echo "Installing ${missing[*]}..."
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq "${packages[@]}" >/dev/null
+apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -239,6 +239,71 @@ TEST(ChainProperties, EditedChainKeepsEveryReference) {
   std::cout << refused << " of " << kCases << " edited classes refused for a span\n";
 }
 
+// Whole generated games through the real programs, with calls and spawns
+// between their classes.
+TEST(ChainProperties, BatchRunsOverGeneratedGames) {
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE("game seed " + std::to_string(seed));
+    z4test::TempDir dir;
+    z4gen::GameOptions options;
+    options.seed = seed;
+    options.classes = 12;
+    options.maxCode = 8000;
+    z4gen::generateGame(options, [&](const std::string& name, const std::string& bytes) {
+      dir.write(name, bytes);
+    });
+    const auto run = [&](const char* program, const std::vector<std::string>& args) {
+      const auto result = z4test::runProgram(dir, program, args);
+      EXPECT_EQ(result.exitStatus, 0);
+      return result.output;
+    };
+    run(Z4DEC_PATH, {"-a"});
+    run(Z4CALC_PATH, {"-a"});
+    EXPECT_EQ(run(Z4COMP_PATH, {"-a"}).find("Error"), std::string::npos);
+    for (int i = 0; i < options.classes; ++i) {
+      const std::string name = z4::hex(options.firstClass + i);
+      ASSERT_EQ(dir.read(name + ".cls.new"), dir.read(name + ".cls")) << name;
+    }
+    // Edited: every call or spawn names its routine's new address, also
+    // into the other classes.
+    for (int i = 0; i < options.classes; ++i) {
+      const std::string name = z4::hex(options.firstClass + i) + ".txt";
+      dir.write(name, z4gen::editListingRandomly(dir.read(name), seed * 31 + static_cast<std::uint64_t>(i)));
+    }
+    const std::string calc = run(Z4CALC_PATH, {"-a"});
+    run(Z4COMP_PATH, {"-a"});
+    std::map<std::int32_t, std::map<std::int32_t, std::int64_t>> newRoutine;  // class, old, new
+    std::map<std::int32_t, bool> rebuilt;
+    for (int i = 0; i < options.classes; ++i) {
+      const std::int32_t cls = options.firstClass + i;
+      rebuilt[cls] = dir.exists(z4::hex(cls) + ".cls.new") &&
+                     calc.find("class " + z4::hex(cls) + ",") == std::string::npos;
+      for (const auto& e : z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").entries) {
+        if (e.type == z4::kRoutineStart) newRoutine[cls][e.address] = e.routine;
+      }
+    }
+    int checked = 0;
+    for (const auto& [cls, ok] : rebuilt) {
+      if (!ok) continue;
+      const std::string original = dir.read(z4::hex(cls) + ".cls");
+      const std::string rebuiltClass = dir.read(z4::hex(cls) + ".cls.new");
+      const auto recalculated = z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").entries;
+      const AddressMap moved(recalculated);
+      for (const auto& [address, op] : instructionStarts(original)) {
+        if (op != 0x11 && op != 0x57 && op != 0x58) continue;
+        const int classAt = op == 0x57 ? 3 : 1;
+        const auto target = static_cast<std::int32_t>(at(original, address, classAt));
+        const auto routine = static_cast<std::int32_t>(at(original, address, classAt + 2));
+        if (!newRoutine.count(target) || !newRoutine[target].count(routine)) continue;
+        EXPECT_EQ(at(rebuiltClass, moved(address), classAt + 2), newRoutine[target][routine])
+            << "class " << z4::hex(cls) << " call at " << z4::hex(address);
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 50);
+  }
+}
+
 TEST(ChainProperties, QuoteFilesComeBackWithoutLineFeeds) {
   z4gen::Rng rng(99);
   for (int round = 0; round < 3000; ++round) {

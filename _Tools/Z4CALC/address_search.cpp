@@ -22,14 +22,20 @@ void build(std::vector<std::int64_t>& tree, const std::vector<std::int64_t>& key
 }  // namespace
 
 AddressSearch::AddressSearch(const std::vector<std::int64_t>& keys)
-    : size_(keys.size()), max_(4 * keys.size() + 4), min_(4 * keys.size() + 4) {
-  if (size_ == 0) return;
+    : size_(keys.size()), sorted_(std::is_sorted(keys.begin(), keys.end())), keys_(keys) {
+  if (size_ == 0 || sorted_) return;
+  max_.resize(4 * size_);
+  min_.resize(4 * size_);
   build(max_, keys, 1, 0, size_ - 1, [](std::int64_t a, std::int64_t b) { return std::max(a, b); });
   build(min_, keys, 1, 0, size_ - 1, [](std::int64_t a, std::int64_t b) { return std::min(a, b); });
 }
 
 std::size_t AddressSearch::firstAtLeast(std::size_t from, std::int64_t value) const {
   if (from >= size_) return size_;
+  if (sorted_) {
+    const auto begin = keys_.begin() + static_cast<std::ptrdiff_t>(from);
+    return static_cast<std::size_t>(std::lower_bound(begin, keys_.end(), value) - keys_.begin());
+  }
   return firstAtLeast(1, 0, size_ - 1, from, value);
 }
 
@@ -46,6 +52,10 @@ std::size_t AddressSearch::firstAtLeast(std::size_t node, std::size_t lo, std::s
 std::ptrdiff_t AddressSearch::lastAtMost(std::ptrdiff_t from, std::int64_t value) const {
   if (from < 0 || size_ == 0) return -1;
   const auto to = std::min(static_cast<std::size_t>(from), size_ - 1);
+  if (sorted_) {
+    const auto end = keys_.begin() + static_cast<std::ptrdiff_t>(to + 1);
+    return std::upper_bound(keys_.begin(), end, value) - keys_.begin() - 1;
+  }
   return lastAtMost(1, 0, size_ - 1, to, value);
 }
 

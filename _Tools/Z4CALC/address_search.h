@@ -1,8 +1,9 @@
 // Answers the walks of the recalculation ("from entry i on, while the
 // address is below b") in logarithmic time. The walks stop at the first
-// entry that fails their test, whatever the order of the table, so this is a
-// tree of address maxima and minima rather than a binary search: a listing
-// out of address order still gives exactly the walks' results.
+// entry that fails their test, whatever the order of the table: a listing in
+// address order (as the decompile tool writes it) is answered by binary
+// search, and one out of order, which a hand edit can make, by a tree of
+// address maxima and minima, so both give exactly the walks' results.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@ namespace z4calc {
 
 class AddressSearch {
  public:
+  // Keeps a reference to `keys`, which must outlive the search.
   explicit AddressSearch(const std::vector<std::int64_t>& keys);
 
   // The first index j >= from with keys[j] >= value, or the size.
@@ -28,6 +30,8 @@ class AddressSearch {
                             std::int64_t value) const;
 
   std::size_t size_;
+  bool sorted_;
+  const std::vector<std::int64_t>& keys_;
   std::vector<std::int64_t> max_;
   std::vector<std::int64_t> min_;
 };

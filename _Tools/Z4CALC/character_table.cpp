@@ -33,14 +33,17 @@ CharacterTableLoad parseCharacterTable(std::string_view data) {
   return load;
 }
 
-CharacterTableLoad loadCharacterTable() {
-  const std::optional<std::string> data = z4::readWholeFile(kCharacterTableName);
-  if (!data) {
+CharacterTableLoad CharacterTableFile::load() {
+  if (!read_) {
+    data_ = z4::readWholeFile(kCharacterTableName);
+    read_ = true;
+  }
+  if (!data_) {
     CharacterTableLoad load;
     load.messages = "Error opening table.txt for reading (optional).\n";
     return load;
   }
-  return parseCharacterTable(*data);
+  return parseCharacterTable(*data_);
 }
 
 void applyCharacterTable(z4::EntryTable& entries, const CharacterTable& table) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,18 @@ struct CharacterTableLoad {
 // 0A, 0D), is skipped with a message.
 CharacterTableLoad parseCharacterTable(std::string_view data);
 
-// Reads table.txt from the current folder; a missing file gives its message
-// and the empty table.
-CharacterTableLoad loadCharacterTable();
+// table.txt of the current folder, read at the first load of a run: every
+// load parses it again and gives its messages again, as a load of its own
+// would, without reading the file once per class.
+class CharacterTableFile {
+ public:
+  // A missing file gives its message and the empty table.
+  CharacterTableLoad load();
+
+ private:
+  bool read_ = false;
+  std::optional<std::string> data_;
+};
 
 // Substitutes in the text of every string entry; a byte is looked up once,
 // with its value as read, so substitutions never chain.

@@ -1,5 +1,7 @@
 #include "external_targets.h"
 
+#include <algorithm>
+
 #include "class_layout.h"
 #include "file_io.h"
 #include "numbers.h"
@@ -22,11 +24,24 @@ const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber)
     return listing;
   }
   listing.status = Listing::Status::kRead;
-  for (std::string_view line : z4::listingLines(*data)) {
-    listing.valueAt.emplace(z4::parseNumber(z4::listingField(line, 3, 4), 16),
-                            z4::parseNumber(z4::listingField(line, 8, 4), 16));
+  const std::vector<std::string_view> lines = z4::listingLines(*data);
+  listing.valueAt.reserve(lines.size());
+  for (std::string_view line : lines) {
+    listing.valueAt.emplace_back(z4::parseNumber(z4::listingField(line, 3, 4), 16),
+                                 z4::parseNumber(z4::listingField(line, 8, 4), 16));
   }
+  // A stable sort keeps the lines of one address in file order.
+  std::stable_sort(listing.valueAt.begin(), listing.valueAt.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  listing.valueAt.shrink_to_fit();
   return listing;
+}
+
+std::optional<std::int32_t> ExternalListings::Listing::find(std::int32_t address) const {
+  const auto it = std::lower_bound(valueAt.begin(), valueAt.end(), address,
+                                   [](const auto& pair, std::int32_t a) { return pair.first < a; });
+  if (it == valueAt.end() || it->first != address) return std::nullopt;
+  return it->second;
 }
 
 void resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
@@ -43,8 +58,7 @@ void resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
         messages += "Error opening external class file " + listing.name + ".\n";
         break;
       case ExternalListings::Listing::Status::kRead: {
-        const auto match = listing.valueAt.find(e.routine);
-        if (match != listing.valueAt.end()) e.routine = match->second;
+        if (const auto value = listing.find(e.routine)) e.routine = *value;
         break;
       }
     }

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "listing.h"
 
@@ -21,7 +24,12 @@ class ExternalListings {
     enum class Status { kMissing, kUnreadable, kRead };
     Status status = Status::kMissing;
     std::string name;
-    std::unordered_map<std::int32_t, std::int32_t> valueAt;  // first line wins
+    // Address column to value column, by address; the first line of an
+    // address wins.
+    std::vector<std::pair<std::int32_t, std::int32_t>> valueAt;
+
+    // The value column of the first line whose address column is `address`.
+    std::optional<std::int32_t> find(std::int32_t address) const;
   };
 
   const Listing& get(std::int32_t classNumber);

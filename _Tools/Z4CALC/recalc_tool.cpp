@@ -19,8 +19,9 @@ namespace {
 // table first, as every recalculation does. Returns nothing when the listing
 // cannot be read or a value no longer fits.
 std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names,
+                                                 CharacterTableFile& tableFile,
                                                  CharacterTable& table, std::ostream& out) {
-  CharacterTableLoad load = loadCharacterTable();
+  CharacterTableLoad load = tableFile.load();
   out << load.messages;
   table = load.table;
   z4::ListingReadResult read = z4::readListing(names.input);
@@ -60,8 +61,9 @@ void recalculateOne(const std::string& listingName, bool withExternal, std::ostr
         << doneLine(pass, names->classNumber);
     return;
   }
+  CharacterTableFile tableFile;
   CharacterTable table;
-  std::optional<z4::EntryTable> entries = readAndRecalculate(*names, table, out);
+  std::optional<z4::EntryTable> entries = readAndRecalculate(*names, tableFile, table, out);
   if (entries) {
     if (withExternal) {
       ExternalListings listings;
@@ -108,6 +110,7 @@ int recalculateAll(std::ostream& out) {
 
   // Partial pass: every class on its own. The external pass applies the
   // character table of the last recalculation.
+  CharacterTableFile tableFile;
   CharacterTable table;
   for (const z4::IndexName& item : items) {
     const std::optional<ListingNames> names = namesFromIndex(item, out);
@@ -117,7 +120,7 @@ int recalculateAll(std::ostream& out) {
     } else if (names->classNumber < 2) {
       out << notNeededLine(names->classNumber);
     } else {
-      if (const auto entries = readAndRecalculate(*names, table, out)) {
+      if (const auto entries = readAndRecalculate(*names, tableFile, table, out)) {
         write(names->output, *entries, out);
       }
       out << doneLine("Partial", names->classNumber);

@@ -42,20 +42,18 @@ class Recalculation {
  public:
   Recalculation(z4::EntryTable& entries, std::int32_t classNumber)
       : entries_(entries), classNumber_(classNumber), growthBefore_(entries.size() + 1, 0) {
-    std::vector<std::int64_t> signedKeys;
-    std::vector<std::int64_t> unsignedKeys;
-    signedKeys.reserve(entries.size());
-    unsignedKeys.reserve(entries.size());
+    signedKeys_.reserve(entries.size());
+    unsignedKeys_.reserve(entries.size());
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const z4::ListingEntry& e = entries[k];
       const std::int64_t growth =
           e.type == z4::kString ? std::int64_t{e.textLength} - e.length : 0;
       growthBefore_[k + 1] = growthBefore_[k] + growth;
-      signedKeys.push_back(e.address);
-      unsignedKeys.push_back(static_cast<std::uint32_t>(e.address));
+      signedKeys_.push_back(e.address);
+      unsignedKeys_.push_back(static_cast<std::uint32_t>(e.address));
     }
-    signed_.emplace(signedKeys);
-    unsigned_.emplace(unsignedKeys);
+    signed_.emplace(signedKeys_);
+    unsigned_.emplace(unsignedKeys_);
   }
 
   void run() {
@@ -136,6 +134,8 @@ class Recalculation {
   z4::EntryTable& entries_;
   std::int32_t classNumber_;
   std::vector<std::int64_t> growthBefore_;
+  std::vector<std::int64_t> signedKeys_;
+  std::vector<std::int64_t> unsignedKeys_;
   std::optional<AddressSearch> signed_;
   std::optional<AddressSearch> unsigned_;
 };

@@ -24,10 +24,9 @@ ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classS
                        std::string(className) +
                        " lies above address FFFF; no listing written.\n";
     }
-    std::string line = z4::formatListingLine(entry);
+    z4::appendListingLine(result.lines, entry);
     ++lineCount;
-    everyLineEndsInCr = everyLineEndsInCr && line.size() >= 2 && line[line.size() - 2] == '\r';
-    result.lines += line;
+    everyLineEndsInCr = everyLineEndsInCr && result.lines[result.lines.size() - 2] == '\r';
   }
   // A file whose every line ends in CR LF reads with the CRs as line ends,
   // which would cut the last character off every text.

@@ -15,19 +15,19 @@ bool fileExists(const std::string& name) {
 
 ReadResult readFile(const std::string& name, std::string& data) {
   data.clear();
-  std::error_code error;
-  if (fs::is_directory(fs::path(name), error)) return ReadResult::kCannotOpen;
   std::ifstream in(name, std::ios::binary);
   if (!in) return ReadResult::kCannotOpen;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return ReadResult::kReadFailed;
-  data.resize(static_cast<std::size_t>(size));
-  in.seekg(0, std::ios::beg);
-  in.read(data.data(), size);
-  if (in.gcount() != size) {
-    data.resize(static_cast<std::size_t>(in.gcount()));
-    return ReadResult::kReadFailed;
+  // Read to the end of the file in blocks: no size query, no seeks. A folder
+  // opens on some systems but gives no byte and sets badbit.
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    data.append(block, static_cast<std::size_t>(in.gcount()));
+    if (in.eof()) break;
+  }
+  if (in.bad()) {
+    std::error_code error;
+    return fs::is_directory(fs::path(name), error) ? ReadResult::kCannotOpen
+                                                   : ReadResult::kReadFailed;
   }
   return ReadResult::kRead;
 }
@@ -40,34 +40,39 @@ std::optional<std::string> readWholeFile(const std::string& name) {
 
 namespace {
 
-// The file a write to `name` really lands in: a symbolic link is followed.
-fs::path writeTarget(const fs::path& name) {
+// The file a write to `name` really lands in (a symbolic link is followed),
+// and its status.
+fs::path writeTarget(const fs::path& name, fs::file_status& status) {
   std::error_code error;
   fs::path target = name;
-  for (int hops = 0; hops < 40 && fs::is_symlink(target, error); ++hops) {
+  status = fs::symlink_status(target, error);
+  for (int hops = 0; hops < 40 && fs::is_symlink(status); ++hops) {
     fs::path link = fs::read_symlink(target, error);
     if (error) break;
     target = link.is_absolute() ? link : target.parent_path() / link;
+    status = fs::symlink_status(target, error);
   }
   return target;
 }
 
 fs::path temporaryBeside(const fs::path& target) {
-  std::random_device random;
-  const unsigned tag = random();
+  // One random tag per run and a counter: names no other run will pick.
+  static const unsigned tag = std::random_device()();
+  static unsigned count = 0;
   fs::path temporary = target;
-  temporary += ".z4tmp" + std::to_string(tag);
+  temporary += ".z4tmp" + std::to_string(tag) + "-" + std::to_string(++count);
   return temporary;
 }
 
 }  // namespace
 
 WriteResult replaceFile(const std::string& name, std::string_view data) {
-  const fs::path target = writeTarget(fs::path(name));
+  fs::file_status status;
+  const fs::path target = writeTarget(fs::path(name), status);
   std::error_code error;
-  const bool exists = fs::exists(target, error);
+  const bool exists = fs::exists(status);
   if (exists) {
-    if (fs::is_directory(target, error)) return WriteResult::kCannotOpen;
+    if (fs::is_directory(status)) return WriteResult::kCannotOpen;
     // Opening for appending tests the right to write without touching a byte.
     std::ofstream probe(target, std::ios::binary | std::ios::app);
     if (!probe) return WriteResult::kCannotOpen;
@@ -83,11 +88,8 @@ WriteResult replaceFile(const std::string& name, std::string_view data) {
       return WriteResult::kWriteFailed;
     }
   }
-  if (exists) {
-    // Keep the permissions the replaced file had.
-    const fs::perms perms = fs::status(target, error).permissions();
-    if (!error) fs::permissions(temporary, perms, error);
-  }
+  // Keep the permissions the replaced file had.
+  if (exists) fs::permissions(temporary, status.permissions(), error);
   fs::rename(temporary, target, error);
   if (error) {
     fs::remove(temporary, error);

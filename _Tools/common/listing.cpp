@@ -9,33 +9,47 @@ namespace z4 {
 
 void clearEntries(EntryTable& entries) { entries.clear(); }
 
-std::string formatListingLine(const ListingEntry& entry) {
-  std::string line = dec2(entry.type) + "|" + hex(entry.address) + "|";
+void appendListingLine(std::string& line, const ListingEntry& entry) {
+  appendDec2(line, entry.type);
+  line += '|';
+  appendHex(line, entry.address);
+  line += '|';
   switch (entry.type) {
     case kRoutineStart:
-      line += hex(entry.routine);
+      appendHex(line, entry.routine);
       break;
     case kString:
-      line += hex(entry.length) + "|" + entry.text;
+      appendHex(line, entry.length);
+      line += '|';
+      line += entry.text;
       break;
     case kJump52:
     case kJump51:
     case kOutOfRangeJump8:
     case kOutOfRangeJump9:
     case kJump75:
-      line += hex(entry.offset);
+      appendHex(line, entry.offset);
       break;
     case kCall:
     case kSpawn57:
-      line += hex(entry.classNumber) + ":" + hex(entry.routine);
-      break;
     case kSpawn58:
-      line += hex(entry.classNumber) + ":" + hex(entry.routine) + "|" + hex(entry.span);
+      appendHex(line, entry.classNumber);
+      line += ':';
+      appendHex(line, entry.routine);
+      if (entry.type == kSpawn58) {
+        line += '|';
+        appendHex(line, entry.span);
+      }
       break;
     default:
       break;
   }
   line += '\n';
+}
+
+std::string formatListingLine(const ListingEntry& entry) {
+  std::string line;
+  appendListingLine(line, entry);
   return line;
 }
 
@@ -158,7 +172,7 @@ std::string writeListingFile(const std::string& name, std::string_view lines) {
 
 std::string writeListing(const std::string& name, const EntryTable& entries) {
   std::string lines;
-  for (const ListingEntry& entry : entries) lines += formatListingLine(entry);
+  for (const ListingEntry& entry : entries) appendListingLine(lines, entry);
   return writeListingFile(name, lines);
 }
 

@@ -48,6 +48,7 @@ void clearEntries(EntryTable& entries);
 
 // The line of one entry, with its line end.
 std::string formatListingLine(const ListingEntry& entry);
+void appendListingLine(std::string& out, const ListingEntry& entry);
 
 // The lines of a listing file as the readers take them: the shared text-line
 // rules, and blank lines at the very end are not lines of the listing.

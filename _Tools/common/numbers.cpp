@@ -1,17 +1,22 @@
 #include "numbers.h"
 
-#include <cstdio>
+#include <array>
+
 
 namespace z4 {
 
 namespace {
 
-int digitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(99);
+  for (int c = '0'; c <= '9'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return values;
+}();
+
+int digitValue(char c) { return kDigitValues[static_cast<std::uint8_t>(c)]; }
 
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -35,17 +40,37 @@ std::int32_t parseNumber(std::string_view field, int base) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
+void appendHex(std::string& out, std::int64_t value, int width) {
+  auto bits = static_cast<std::uint32_t>(value);
+  char digits[16];
+  int count = 0;
+  do {
+    digits[15 - count++] = "0123456789ABCDEF"[bits & 0xF];
+    bits >>= 4;
+  } while (bits != 0);
+  while (count < width && count < 16) digits[15 - count++] = '0';
+  out.append(digits + 16 - count, static_cast<std::size_t>(count));
+}
+
 std::string hex(std::int64_t value, int width) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*X", width,
-                static_cast<unsigned>(static_cast<std::uint32_t>(value)));
-  return buffer;
+  std::string out;
+  appendHex(out, value, width);
+  return out;
+}
+
+void appendDec2(std::string& out, std::int64_t value) {
+  if (value >= 0 && value < 100) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+    return;
+  }
+  out += std::to_string(value);  // "%02d" pads nothing beyond two digits
 }
 
 std::string dec2(std::int64_t value) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "%02lld", static_cast<long long>(value));
-  return buffer;
+  std::string out;
+  appendDec2(out, value);
+  return out;
 }
 
 }  // namespace z4

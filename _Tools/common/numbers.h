@@ -16,8 +16,10 @@ std::int32_t parseNumber(std::string_view field, int base);
 
 // "%0<width>X" of a 32-bit value: a negative value shows as eight digits.
 std::string hex(std::int64_t value, int width = 4);
+void appendHex(std::string& out, std::int64_t value, int width = 4);
 
 // "%02d".
 std::string dec2(std::int64_t value);
+void appendDec2(std::string& out, std::int64_t value);
 
 }  // namespace z4

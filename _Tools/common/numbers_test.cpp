@@ -30,6 +30,10 @@ TEST(Hex, FormatsLikePrintfUpperCase) {
   EXPECT_EQ(hex(0x4, 2), "04");
   EXPECT_EQ(dec2(1), "01");
   EXPECT_EQ(dec2(10), "10");
+  EXPECT_EQ(dec2(-5), "-5");
+  EXPECT_EQ(dec2(123), "123");
+  EXPECT_EQ(hex(0), "0000");
+  EXPECT_EQ(hex(0xFFFFFFFFll + 1), "0000");  // only 32 bits, as "%X" of an int
 }
 
 }  // namespace
