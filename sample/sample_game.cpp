@@ -5,6 +5,7 @@
 
 #include "class_builder.h"
 #include "class_layout.h"
+#include "generator.h"
 #include "listing.h"
 #include "quote.h"
 
@@ -109,10 +110,13 @@ std::string systemClass() {
   return b.build();
 }
 
+// A seed whose classes go through the scripted edit without a refusal.
+constexpr std::uint64_t kGeneratedSeed = 5;
+
 }  // namespace
 
 std::map<std::string, std::string> sampleGame() {
-  return {
+  std::map<std::string, std::string> game = {
       {"0001.cls", systemClass()},
       {"0044.cls", doorClass()},
       {"0045.cls", guardClass()},
@@ -132,6 +136,19 @@ std::map<std::string, std::string> sampleGame() {
       // Characters a translator types for letters of the game's character set.
       {"table.txt", "E9 #  e acute\nF1 ~  n tilde\nE1 ^  a acute\n"},
   };
+  // Three generated classes of realistic make, calling one another.
+  z4gen::GameOptions options;
+  options.seed = kGeneratedSeed;
+  options.classes = 3;
+  options.minCode = 400;
+  options.maxCode = 3000;
+  z4gen::generateGame(options, [&](const std::string& name, const std::string& bytes) {
+    if (name.size() == 8 && name.substr(4) == ".cls") {
+      game[name] = bytes;
+      game["index.txt"] += name + ";generated\n";
+    }
+  });
+  return game;
 }
 
 std::string editListing(std::string_view listing) {

@@ -16,27 +16,22 @@ cd "$scratch"
 
 echo "== z4dec -a (in $scratch)"
 "$bin/Z4DEC/z4dec" -a
-for listing in [0-9A-F][0-9A-F][0-9A-F][0-9A-F].txt; do
-  echo "-- $listing"
-  cat "$listing"
-done
+echo "-- listings written: $(echo [0-9A-F][0-9A-F][0-9A-F][0-9A-F].txt)"
+echo "-- 0044.txt (the door class)"
+cat 0044.txt
 
 echo
 for listing in [0-9A-F][0-9A-F][0-9A-F][0-9A-F].txt; do cp "$listing" "$listing.orig"; done
 echo "== z4sample edit: the scripted edit makes strings longer and shorter"
 "$bin/../sample/z4sample" edit .
-for listing in 0044.txt 0045.txt; do
-  echo "-- $listing after the edit"
-  cat "$listing"
-done
+echo "-- 0044.txt after the edit"
+cat 0044.txt
 
 echo
 echo "== z4calc -a"
 "$bin/Z4CALC/z4calc" -a
-for listing in 0044.txt.new 0045.txt.new; do
-  echo "-- $listing"
-  cat "$listing"
-done
+echo "-- 0044.txt.new (bytes of the game's character set from table.txt show as M-x)"
+cat -v 0044.txt.new
 
 echo
 echo "== z4comp -a"
@@ -50,7 +45,7 @@ for class in 0044 0045 0046; do
   cp "$class.cls.new" "rebuilt/$class.cls"
   "$bin/Z4DEC/z4dec" "rebuilt/$class.cls" >/dev/null
   echo "-- $class.cls ($(wc -c < "$class.cls") bytes) and $class.cls.new ($(wc -c < "$class.cls.new") bytes)"
-  paste -d '\t' <(grep '^02|' "$class.txt.orig" | cut -c14-) <(grep -a '^02|' "rebuilt/$class.txt" | cut -c14- | cat -v) |
+  paste -d '\t' <(grep -a '^02|' "$class.txt.orig" | cut -c14-) <(grep -a '^02|' "rebuilt/$class.txt" | cut -c14- | cat -v) |
     while IFS=$'\t' read -r before after; do printf '   %-28s -> %s\n' "\"$before\"" "\"$after\""; done
 done
 
