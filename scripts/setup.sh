@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need: cmake, g++, make and GoogleTest;
 # with "--ci" also clang with its sanitizer and libFuzzer runtimes and GNU
-# time (for the CI builds, the fuzzers and the benchmark). As root it
+# time (for the CI builds, the fuzzers and the benchmark); with "--windows"
+# mingw-w64 and wine (for the Windows build and its tests). As root it
 # installs the missing Debian packages; otherwise it names them and stops.
 set -euo pipefail
 
@@ -9,13 +10,19 @@ wanted=(cmake g++ make libgtest-dev)
 if [ "${1:-}" = "--ci" ]; then
   wanted+=(clang libclang-rt-14-dev time)
 fi
+if [ "${1:-}" = "--windows" ]; then
+  wanted+=(g++-mingw-w64-x86-64-posix wine64)
+fi
 
 missing=()
 for package in "${wanted[@]}"; do
   if command -v dpkg >/dev/null 2>&1; then
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-  elif [ "$package" != libgtest-dev ] && [ "$package" != libclang-rt-14-dev ]; then
-    command -v "$package" >/dev/null 2>&1 || missing+=("$package")
+  else
+    case "$package" in
+      lib*|*-mingw-*) ;;  # libraries and cross tools: no command to test
+      *) command -v "$package" >/dev/null 2>&1 || missing+=("$package") ;;
+    esac
   fi
 done
 

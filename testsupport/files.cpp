@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,6 +29,35 @@ void writeFileBytes(const fs::path& path, const std::string& data) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+bool testingWindowsPrograms() {
+  const char* dir = std::getenv("Z4_TEST_EXE_DIR");
+  return dir != nullptr && *dir != '\0';
+}
+
+namespace {
+
+std::string withLfLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+// Listings are the text files of the tools; the others are binary.
+bool isListingName(const fs::path& path) {
+  static const std::regex listing("[0-9A-Fa-f]{4}\\.txt(\\.new)?");
+  return std::regex_match(path.filename().string(), listing);
+}
+
+std::string asCompared(const fs::path& path, const std::string& bytes) {
+  return testingWindowsPrograms() && isListingName(path) ? withLfLineEnds(bytes) : bytes;
+}
+
+}  // namespace
+
 TempDir::TempDir() {
   std::random_device random;
   root_ = fs::temp_directory_path() / ("z4test-" + std::to_string(random()) + "-" +
@@ -49,7 +79,9 @@ void TempDir::write(const std::string& name, const std::string& data) const {
   writeFileBytes(work_ / name, data);
 }
 
-std::string TempDir::read(const std::string& name) const { return readFileBytes(work_ / name); }
+std::string TempDir::read(const std::string& name) const {
+  return asCompared(work_ / name, readFileBytes(work_ / name));
+}
 
 bool TempDir::exists(const std::string& name) const { return fs::exists(work_ / name); }
 
@@ -57,7 +89,8 @@ std::map<std::string, std::string> TempDir::files() const {
   std::map<std::string, std::string> result;
   for (const auto& item : fs::recursive_directory_iterator(work_)) {
     if (item.is_regular_file() && !item.is_symlink()) {
-      result[fs::relative(item.path(), work_).generic_string()] = readFileBytes(item.path());
+      result[fs::relative(item.path(), work_).generic_string()] =
+          asCompared(item.path(), readFileBytes(item.path()));
     }
   }
   return result;
@@ -129,12 +162,22 @@ std::string shellQuote(const std::string& word) {
 RunResult runProgram(const TempDir& dir, const std::string& program,
                      const std::vector<std::string>& args) {
   const fs::path outputFile = dir.root() / "stdout.bin";
-  std::string command = "cd " + shellQuote(dir.path().string()) + " && " + shellQuote(program);
+  std::string command = "cd " + shellQuote(dir.path().string()) + " && ";
+  if (testingWindowsPrograms()) {
+    const char* runner = std::getenv("Z4_TEST_RUNNER");
+    if (runner != nullptr && *runner != '\0') command += std::string(runner) + " ";
+    const fs::path exe = fs::path(std::getenv("Z4_TEST_EXE_DIR")) /
+                         (fs::path(program).filename().string() + ".exe");
+    command += shellQuote(exe.string());
+  } else {
+    command += shellQuote(program);
+  }
   for (const std::string& arg : args) command += " " + shellQuote(arg);
   command += " > " + shellQuote(outputFile.string()) + " 2>&1 < /dev/null";
   const int status = std::system(command.c_str());
   RunResult result;
   result.output = readFileBytes(outputFile);
+  if (testingWindowsPrograms()) result.output = withLfLineEnds(result.output);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

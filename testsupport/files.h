@@ -22,6 +22,7 @@ class TempDir {
   const std::filesystem::path& root() const { return root_; }
   std::string file(const std::string& name) const { return (work_ / name).string(); }
   void write(const std::string& name, const std::string& data) const;
+  // The file's bytes; a listing with the platform's line ends turned to LF.
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
   // Every regular file below the folder, by relative name, with its bytes.
@@ -64,6 +65,13 @@ class SmallDisk {
   std::filesystem::path folder_;
   bool mounted_ = false;
 };
+
+// The end-to-end tests can run the Windows build instead of the native one:
+// Z4_TEST_EXE_DIR names the folder of the .exe files and Z4_TEST_RUNNER the
+// program that runs them (wine). Windows writes text with CR LF line ends:
+// program output and listings (files named nnnn.txt or nnnn.txt.new) are
+// then compared with their line ends turned back into LF.
+bool testingWindowsPrograms();
 
 struct RunResult {
   std::string output;  // everything the program printed on standard output

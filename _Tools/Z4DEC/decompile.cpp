@@ -26,11 +26,14 @@ ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classS
     }
     z4::appendListingLine(result.lines, entry);
     ++lineCount;
-    everyLineEndsInCr = everyLineEndsInCr && result.lines[result.lines.size() - 2] == '\r';
+    const std::size_t lineEnd = result.lines.size() - z4::kListingLineEnd.size();
+    everyLineEndsInCr = everyLineEndsInCr && result.lines[lineEnd - 1] == '\r';
   }
-  // A file whose every line ends in CR LF reads with the CRs as line ends,
-  // which would cut the last character off every text.
-  if (lineCount > 0 && everyLineEndsInCr && result.refusal.empty()) {
+  // With LF line ends, a file whose every line ends in CR LF reads with the
+  // CRs as line ends, which would cut the last character off every text.
+  // (CR LF line ends keep such a CR: the reader takes only one.)
+  if (z4::kListingLineEnd == "\n" && lineCount > 0 && everyLineEndsInCr &&
+      result.refusal.empty()) {
     result.refusal = "Error: every line of the listing of " + std::string(className) +
                      " would end in CR; no listing written.\n";
   }

@@ -129,6 +129,18 @@ TEST(Z4decProgram, DecompilesOneClass) {
   EXPECT_EQ(dir.files(), (Files{{"0044.cls", doorClass()}, {"0044.txt", kDoorListing}}));
 }
 
+TEST(Z4decProgram, ListingsHaveThePlatformsLineEnds) {
+  TempDir dir;
+  dir.write("0044.cls", doorClass());
+  z4dec(dir, {"0044.cls"});
+  const std::string raw = z4test::readFileBytes(dir.path() / "0044.txt");
+  std::string expected;
+  for (char c : kDoorListing) {
+    expected += c == '\n' && z4test::testingWindowsPrograms() ? std::string("\r\n") : std::string(1, c);
+  }
+  EXPECT_EQ(raw, expected);
+}
+
 TEST(Z4decProgram, TheFileNamePartDecidesTheListingName) {
   TempDir dir;
   dir.write("game.cls/0044.cls", doorClass());

@@ -7,8 +7,12 @@ namespace z4dec {
 
 namespace {
 
+// "[AAAA] of NAME", for the messages.
 std::string at(std::int64_t address, std::string_view className) {
-  return "[" + z4::hex(address) + "] of " + std::string(className);
+  std::string where = "[";
+  z4::appendHex(where, address);
+  where.append("] of ").append(className);
+  return where;
 }
 
 // Fills the fields of an entry-making instruction other than the string.

@@ -177,6 +177,9 @@ TEST(Z4qProgram, AFailedWriteIsReportedAndKeepsTheOldFile) {
 }
 
 TEST(Z4qProgram, ASymbolicLinkAtTheOutputIsFollowed) {
+  if (z4test::testingWindowsPrograms()) {
+    GTEST_SKIP() << "wine shows a Unix symbolic link to Windows programs as a plain file";
+  }
   TempDir dir;
   dir.write("Q.DAT", "abc");
   dir.write("real.txt", "old");

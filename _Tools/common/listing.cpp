@@ -44,7 +44,7 @@ void appendListingLine(std::string& line, const ListingEntry& entry) {
     default:
       break;
   }
-  line += '\n';
+  line += kListingLineEnd;
 }
 
 std::string formatListingLine(const ListingEntry& entry) {

@@ -33,6 +33,14 @@ struct ListingEntry {
   std::int32_t span = 0;
 };
 
+// Listings are text files: CR LF line ends on Windows, LF elsewhere. The
+// readers take either kind on every platform.
+#ifdef _WIN32
+inline constexpr std::string_view kListingLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kListingLineEnd = "\n";
+#endif
+
 // Entries in line order; a listing made by the decompile tool rises in
 // address.
 using EntryTable = std::vector<ListingEntry>;

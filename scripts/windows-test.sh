@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiles z4dec.exe, z4calc.exe, z4comp.exe and
+# z4q.exe with mingw-w64, then runs the end-to-end tests against them under
+# wine, and checks that both builds write the same class and quote files for
+# the sample game. Expects the native test build of the preset given as the
+# argument (default "ci-gcc") to be built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native="${1:-ci-gcc}"
+scripts/setup.sh --windows
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)"
+exe="$PWD/build/windows/install/bin"
+cmake --install build/windows --prefix build/windows/install >/dev/null
+export WINEDEBUG=-all
+wine wineboot -i >/dev/null 2>&1 || true
+if ! wine "$exe/z4q.exe" >/dev/null 2>&1; then
+  echo "wine cannot run the Windows programs here: built only"
+  exit 0
+fi
+
+echo "== end-to-end tests against the Windows programs"
+Z4_TEST_EXE_DIR="$exe" Z4_TEST_RUNNER=wine \
+  ctest --test-dir "build/$native" -R 'Program\.|SampleChain\.|BatchRuns' \
+        --output-on-failure -j "$(nproc)"
+
+echo "== the sample game through both builds"
+native_bin="$PWD/build/$native/_Tools"
+work="$PWD/build/windows/compare"
+rm -rf "$work" && mkdir -p "$work"
+for side in native windows; do
+  mkdir -p "$work/$side" && cp sample/game/* "$work/$side/"
+  (
+    cd "$work/$side"
+    run() {
+      if [ "$side" = native ]; then "$native_bin/$1/$2" "${@:3}"; else wine "$exe/$2.exe" "${@:3}"; fi
+    }
+    run Z4DEC z4dec -a >/dev/null
+    "$PWD/../../../$native/sample/z4sample" edit . >/dev/null
+    run Z4CALC z4calc -a >/dev/null
+    run Z4COMP z4comp -a >/dev/null
+    run Z4Q z4q -x QUOTES.DAT >/dev/null
+    run Z4Q z4q -c QUOTES.txt >/dev/null
+  )
+done
+different=0
+for file in "$work"/native/*.cls.new "$work"/native/*.DAT.new "$work"/native/QUOTES.txt; do
+  name=$(basename "$file")
+  if ! cmp -s "$file" "$work/windows/$name"; then
+    echo "differs between the builds: $name"
+    different=1
+  fi
+done
+[ "$different" -eq 0 ] && echo "every class and quote file is the same from both builds"
+exit "$different"
