@@ -86,8 +86,8 @@ probe() {
   cd "$root"
 }
 echo
-printf '| %-44s | %8s | %8s | %8s |\n' "scaling probe" "t(n) ms" "t(2n) ms" "ratio"
-printf '|%s|%s|%s|%s|\n' "----------------------------------------------" "----------" "----------" "----------"
+printf '| %-62s | %8s | %8s | %8s |\n' "scaling probe" "t(n) ms" "t(2n) ms" "ratio"
+printf '|%s|%s|%s|%s|\n' "----------------------------------------------------------------" "----------" "----------" "----------"
 for spec in "jumps 8000 dense long jumps, few strings (z4dec, z4calc, z4comp)" \
             "calls 5000 calls into a class with a large listing (z4calc -l)" \
             "spawns 2500 type-7 spawns (z4calc)"; do
@@ -95,5 +95,5 @@ for spec in "jumps 8000 dense long jumps, few strings (z4dec, z4calc, z4comp)" \
   t1=$(probe "$kind" "$n")
   t2=$(probe "$kind" $((2 * n)))
   awk -v l="$kind n=$n: $label" -v a="$t1" -v b="$t2" 'BEGIN {
-    printf "| %-44s | %8.2f | %8.2f | %8.2f |\n", substr(l, 1, 44), a / 1000, b / 1000, b / a }'
+    printf "| %-62s | %8.2f | %8.2f | %8.2f |\n", l, a / 1000, b / 1000, b / a }'
 done

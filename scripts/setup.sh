@@ -11,7 +11,7 @@ if [ "${1:-}" = "--ci" ]; then
   wanted+=(clang libclang-rt-14-dev time)
 fi
 if [ "${1:-}" = "--windows" ]; then
-  wanted+=(g++-mingw-w64-x86-64-posix wine64)
+  wanted+=(g++-mingw-w64-x86-64-posix wine wine64)
 fi
 
 missing=()
