@@ -101,12 +101,12 @@ std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostre
 }  // namespace
 
 int recalculateAll(std::ostream& out) {
-  const std::optional<std::string> index = z4::readWholeFile(z4::kIndexFileName);
+  const std::optional<std::vector<z4::IndexName>> index = z4::readIndexFile();
   if (!index) {
     out << "Error opening index.txt for reading.\n";
     return -1;
   }
-  const std::vector<z4::IndexName> items = z4::indexClassNames(*index);
+  const std::vector<z4::IndexName>& items = *index;
 
   // Partial pass: every class on its own. The external pass applies the
   // character table of the last recalculation.

@@ -40,12 +40,12 @@ int compileClass(const std::string& listingName, const std::string& className,
 }
 
 int compileAll(std::ostream& out) {
-  const std::optional<std::string> index = z4::readWholeFile(z4::kIndexFileName);
+  const std::optional<std::vector<z4::IndexName>> index = z4::readIndexFile();
   if (!index) {
     out << "Error opening index.txt file for reading.\n";
     return -1;
   }
-  for (const z4::IndexName& item : z4::indexClassNames(*index)) {
+  for (const z4::IndexName& item : *index) {
     if (item.hasFolderPart) {
       out << z4::indexFolderNameMessage(item);
       continue;

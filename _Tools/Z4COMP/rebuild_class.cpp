@@ -169,7 +169,7 @@ RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entr
   // address says.
   std::size_t pos = z4::kHeaderSize;
   for (const z4::ListingEntry& e : entries) {
-    const auto at = static_cast<std::size_t>(e.address + z4::kAddressBase);
+    const auto at = static_cast<std::size_t>(std::int64_t{e.address} + z4::kAddressBase);
     code.append(original.substr(pos, at - pos));
     encode(code, original, at, e);
     pos = at + static_cast<std::size_t>(originalLength(e));

@@ -53,7 +53,7 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
       return std::nullopt;
   }
   const bool extract = direction == Direction::kExtract;
-  const std::optional<std::string> outputName = outputNameFor(name, extract ? "txt" : "DAT.new");
+  std::optional<std::string> outputName = outputNameFor(name, extract ? "txt" : "DAT.new");
   if (!outputName) {
     out << "Error: no '.' in file name (" << name << ") for the new ending; nothing written.\n";
     return std::nullopt;

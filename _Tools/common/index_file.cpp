@@ -1,5 +1,6 @@
 #include "index_file.h"
 
+#include "file_io.h"
 #include "names.h"
 #include "text_lines.h"
 
@@ -20,6 +21,12 @@ std::vector<IndexName> indexClassNames(std::string_view data) {
     names.push_back({std::string(name), pieces[i].number, hasFolderOrDrivePart(name)});
   }
   return names;
+}
+
+std::optional<std::vector<IndexName>> readIndexFile() {
+  const std::optional<std::string> data = readWholeFile(kIndexFileName);
+  if (!data) return std::nullopt;
+  return indexClassNames(*data);
 }
 
 std::string indexFolderNameMessage(const IndexName& name) {

@@ -8,6 +8,7 @@
 // comes in pieces of 255 characters, each a class line of its own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ struct IndexName {
 // The class names of an index file, in file order. Blank class lines are
 // skipped; a line without ';' is taken whole as the name.
 std::vector<IndexName> indexClassNames(std::string_view data);
+
+// The class names of index.txt in the current folder; nothing when the file
+// cannot be read (each tool has its own message for that).
+std::optional<std::vector<IndexName>> readIndexFile();
 
 // The report for a name the tools skip because of its folder part.
 std::string indexFolderNameMessage(const IndexName& name);
