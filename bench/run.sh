@@ -88,10 +88,10 @@ probe() {
 echo
 printf '| %-62s | %8s | %8s | %8s |\n' "scaling probe" "t(n) ms" "t(2n) ms" "ratio"
 printf '|%s|%s|%s|%s|\n' "----------------------------------------------------------------" "----------" "----------" "----------"
-for spec in "jumps 8000 dense long jumps, few strings (z4dec, z4calc, z4comp)" \
+for probe_line in "jumps 8000 dense long jumps, few strings (z4dec, z4calc, z4comp)" \
             "calls 5000 calls into a class with a large listing (z4calc -l)" \
             "spawns 2500 type-7 spawns (z4calc)"; do
-  read -r kind n label <<< "$spec"
+  read -r kind n label <<< "$probe_line"
   t1=$(probe "$kind" "$n")
   t2=$(probe "$kind" $((2 * n)))
   awk -v l="$kind n=$n: $label" -v a="$t1" -v b="$t2" 'BEGIN {

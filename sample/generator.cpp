@@ -56,7 +56,7 @@ const std::vector<std::uint8_t>& plainOpcodes() {
 // list ends with the address after the class's last instruction.
 using RoutineStarts = std::vector<std::vector<std::int32_t>>;
 
-struct ClassSpec {
+struct ClassPlan {
   std::uint64_t seed;
   std::size_t codeSize;
   int index;        // in the game
@@ -68,10 +68,10 @@ struct ClassSpec {
 // Lays out one class. The layout draws only from `layout`, so it does not
 // depend on the call targets, which `targets` draws: a first run with no
 // known routine starts gives the same layout as the final one.
-std::string makeClass(const ClassSpec& spec, const RoutineStarts& known,
+std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
                       std::vector<std::int32_t>* routineStarts) {
-  Rng layout(spec.seed);
-  Rng targets(spec.seed ^ 0xC0FFEEull);
+  Rng layout(plan.seed);
+  Rng targets(plan.seed ^ 0xC0FFEEull);
   ClassBuilder b;
   std::vector<std::int32_t> starts;  // instruction starts so far
   std::vector<std::int32_t> routines;
@@ -85,11 +85,11 @@ std::string makeClass(const ClassSpec& spec, const RoutineStarts& known,
   // A routine of this or another class, and its length as a spawn's span.
   auto pickTarget = [&](bool ownClass, std::uint16_t& cls, std::uint16_t& routine,
                         std::uint16_t& span) {
-    int index = spec.index;
-    if (!ownClass && spec.classes > 1) {
-      index = static_cast<int>(targets.between(0, spec.classes - 1));
+    int index = plan.index;
+    if (!ownClass && plan.classes > 1) {
+      index = static_cast<int>(targets.between(0, plan.classes - 1));
     }
-    cls = static_cast<std::uint16_t>(spec.firstClass + index);
+    cls = static_cast<std::uint16_t>(plan.firstClass + index);
     const auto& list = known[static_cast<std::size_t>(index)];
     routine = 0x80;
     span = 0;
@@ -99,7 +99,7 @@ std::string makeClass(const ClassSpec& spec, const RoutineStarts& known,
     routine = static_cast<std::uint16_t>(list[pick]);
     span = static_cast<std::uint16_t>(list[pick + 1] - list[pick]);
   };
-  const std::size_t end = spec.codeSize;
+  const std::size_t end = plan.codeSize;
   while (static_cast<std::size_t>(b.here() - z4::kFirstAddress) < end) {
     const std::int32_t here = b.here();
     starts.push_back(here);
@@ -222,22 +222,22 @@ std::string generatedCharacterTable() { return "E9 #\nF1 ~\nE1 ^\n"; }
 
 void generateGame(const GameOptions& options, const EmitFile& emit) {
   Rng sizes(options.seed);
-  std::vector<ClassSpec> specs;
+  std::vector<ClassPlan> plans;
   for (int i = 0; i < options.classes; ++i) {
-    specs.push_back({options.seed * 1000003ull + static_cast<std::uint64_t>(i), codeSizeOf(sizes, options),
+    plans.push_back({options.seed * 1000003ull + static_cast<std::uint64_t>(i), codeSizeOf(sizes, options),
                      i, options.firstClass + i, options.firstClass, options.classes});
   }
   // First the routine starts of every class, then the classes with calls
   // aimed at them.
-  RoutineStarts none(specs.size());
-  RoutineStarts known(specs.size());
-  for (const ClassSpec& spec : specs) {
-    makeClass(spec, none, &known[static_cast<std::size_t>(spec.index)]);
+  RoutineStarts none(plans.size());
+  RoutineStarts known(plans.size());
+  for (const ClassPlan& plan : plans) {
+    makeClass(plan, none, &known[static_cast<std::size_t>(plan.index)]);
   }
   std::string index = "Generated Zyndra 4 game\n-----------------------\n";
-  for (const ClassSpec& spec : specs) {
-    const std::string name = z4::hex(spec.classNumber) + ".cls";
-    emit(name, makeClass(spec, known, nullptr));
+  for (const ClassPlan& plan : plans) {
+    const std::string name = z4::hex(plan.classNumber) + ".cls";
+    emit(name, makeClass(plan, known, nullptr));
     index += name + ";generated class\n";
   }
   emit("index.txt", index);
@@ -248,10 +248,10 @@ void generateGame(const GameOptions& options, const EmitFile& emit) {
 }
 
 std::string generateClass(std::uint64_t seed, std::size_t codeSize, int classNumber) {
-  const ClassSpec spec{seed, codeSize, 0, classNumber, classNumber, 1};
+  const ClassPlan plan{seed, codeSize, 0, classNumber, classNumber, 1};
   RoutineStarts known(1);
-  makeClass(spec, RoutineStarts(1), &known[0]);
-  return makeClass(spec, known, nullptr);
+  makeClass(plan, RoutineStarts(1), &known[0]);
+  return makeClass(plan, known, nullptr);
 }
 
 std::string editListingRandomly(std::string_view listing, std::uint64_t seed) {
