@@ -14,6 +14,11 @@ constexpr std::size_t kCharacterAt = 3;
 
 CharacterTableLoad parseCharacterTable(std::string_view data) {
   CharacterTableLoad load;
+  if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
+    load.messages = z4::crOnlyLineEndsMessage(kCharacterTableName);
+    load.refused = true;
+    return load;
+  }
   for (const z4::TextLine& line : z4::splitIntoPieces(data, kTableReadSize)) {
     const std::string where = "line " + std::to_string(line.number) + " of table.txt";
     if (line.text.size() <= kCharacterAt) {

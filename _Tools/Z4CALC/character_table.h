@@ -28,6 +28,9 @@ struct CharacterTable {
 struct CharacterTableLoad {
   CharacterTable table;
   std::string messages;
+  // The file cannot be read as a table (CR-only line ends): a recalculation
+  // with it would put the typed characters into the game unsubstituted.
+  bool refused = false;
 };
 
 // Reads the lines of a table.txt held in memory. A line too short to hold

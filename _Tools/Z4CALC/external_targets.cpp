@@ -1,39 +1,100 @@
 #include "external_targets.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "class_layout.h"
 #include "file_io.h"
+#include "names.h"
 #include "numbers.h"
 
 namespace z4calc {
+
+namespace {
+
+// The field right after the address: what a caller of the line's address
+// takes as the routine's new address.
+std::optional<std::int32_t> valueOf(const z4::ListingEntry& e) {
+  switch (e.type) {
+    case z4::kRoutineStart: return e.routine;
+    case z4::kString: return e.length;
+    case z4::kJump52:
+    case z4::kJump51:
+    case z4::kOutOfRangeJump8:
+    case z4::kOutOfRangeJump9:
+    case z4::kJump75: return e.offset;
+    case z4::kCall:
+    case z4::kSpawn57:
+    case z4::kSpawn58: return e.classNumber;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
 
 std::string externalListingName(std::int32_t classNumber) {
   return z4::hex(classNumber) + ".txt.new";
 }
 
-const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber) {
+const std::vector<std::string>& ExternalListings::filesNamed(const std::string& lowerName) {
+  if (!folder_) {
+    folder_.emplace();
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(".", error)) {
+      const std::string name = item.path().filename().string();
+      (*folder_)[z4::lowerCase(name)].push_back(name);
+    }
+    for (auto& [lower, names] : *folder_) std::sort(names.begin(), names.end());
+  }
+  static const std::vector<std::string> kNone;
+  const auto found = folder_->find(lowerName);
+  return found == folder_->end() ? kNone : found->second;
+}
+
+const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
+                                                       std::string& messages) {
   const auto found = listings_.find(classNumber);
   if (found != listings_.end()) return found->second;
   Listing& listing = listings_[classNumber];
   listing.name = externalListingName(classNumber);
-  if (!z4::fileExists(listing.name)) return listing;
+  if (!z4::fileExists(listing.name)) {
+    const std::vector<std::string>& names = filesNamed(z4::lowerCase(listing.name));
+    if (names.empty()) return listing;
+    listing.name = names[0];
+    if (names.size() > 1) {
+      listing.status = Listing::Status::kAmbiguous;
+      listing.otherName = names[1];
+      return listing;
+    }
+  }
   const std::optional<std::string> data = z4::readWholeFile(listing.name);
   if (!data) {
     listing.status = Listing::Status::kUnreadable;
     return listing;
   }
-  listing.status = Listing::Status::kRead;
-  const std::vector<std::string_view> lines = z4::listingLines(*data);
-  listing.valueAt.reserve(lines.size());
-  for (std::string_view line : lines) {
-    listing.valueAt.emplace_back(z4::parseNumber(z4::listingField(line, 3, 4), 16),
-                                 z4::parseNumber(z4::listingField(line, 8, 4), 16));
+  z4::ListingReadResult read = z4::parseListing(*data, listing.name);
+  if (!read.ok) {
+    messages += read.messages;
+    listing.status = Listing::Status::kUnreadable;
+    return listing;
   }
-  // A stable sort keeps the lines of one address in file order.
+  listing.status = Listing::Status::kRead;
+  listing.valueAt.reserve(read.entries.size());
+  std::vector<std::pair<std::int32_t, std::int64_t>> strings;
+  for (const z4::ListingEntry& e : read.entries) {
+    if (const auto value = valueOf(e)) listing.valueAt.emplace_back(e.address, *value);
+    if (e.type == z4::kString) strings.emplace_back(e.address, z4::growthOf(e));
+  }
+  // Stable sorts keep the lines of one address in file order.
   std::stable_sort(listing.valueAt.begin(), listing.valueAt.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  listing.valueAt.shrink_to_fit();
+  std::stable_sort(strings.begin(), strings.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  listing.growthBefore.assign(1, 0);
+  for (const auto& [address, growth] : strings) {
+    listing.stringAddresses.push_back(address);
+    listing.growthBefore.push_back(listing.growthBefore.back() + growth);
+  }
   return listing;
 }
 
@@ -44,12 +105,24 @@ std::optional<std::int32_t> ExternalListings::Listing::find(std::int32_t address
   return it->second;
 }
 
-void resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
+std::int64_t ExternalListings::Listing::growthBetween(std::int64_t from, std::int64_t to) const {
+  auto index = [&](std::int64_t address) {
+    return static_cast<std::size_t>(
+        std::lower_bound(stringAddresses.begin(), stringAddresses.end(), address) -
+        stringAddresses.begin());
+  };
+  const std::size_t first = index(from);
+  const std::size_t end = std::max(first, index(to));
+  return growthBefore[end] - growthBefore[first];
+}
+
+bool resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
                             ExternalListings& listings, std::string& messages) {
+  bool ok = true;
   for (z4::ListingEntry& e : entries) {
     if (e.type != z4::kCall && e.type != z4::kSpawn57 && e.type != z4::kSpawn58) continue;
     if (e.classNumber == classNumber) continue;
-    const ExternalListings::Listing& listing = listings.get(e.classNumber);
+    const ExternalListings::Listing& listing = listings.get(e.classNumber, messages);
     switch (listing.status) {
       case ExternalListings::Listing::Status::kMissing:
         messages += "Recalculated Class file " + listing.name + "....: Not Found.\n";
@@ -57,12 +130,32 @@ void resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
       case ExternalListings::Listing::Status::kUnreadable:
         messages += "Error opening external class file " + listing.name + ".\n";
         break;
+      case ExternalListings::Listing::Status::kAmbiguous:
+        messages += "Error: class " + z4::hex(classNumber) + ", entry at [" + z4::hex(e.address) +
+                    "]: both " + listing.name + " and " + listing.otherName +
+                    " could be the recalculated listing of class " + z4::hex(e.classNumber) +
+                    "; remove the one not in use. No .txt.new written.\n";
+        ok = false;
+        break;
       case ExternalListings::Listing::Status::kRead: {
+        const std::int64_t routine = e.routine;
+        if (e.type == z4::kSpawn58) {
+          const std::int64_t span = e.span + listing.growthBetween(routine, routine + e.span);
+          if (span < 0 || span > z4::kLastAddress) {
+            messages += "Error: class " + z4::hex(classNumber) + ", entry at [" +
+                        z4::hex(e.address) + "]: new span " +
+                        (span < 0 ? "-" + z4::hex(-span) : z4::hex(span)) +
+                        " leaves 0000 to FFFF; no .txt.new written.\n";
+            ok = false;
+          }
+          e.span = static_cast<std::int32_t>(span);
+        }
         if (const auto value = listing.find(e.routine)) e.routine = *value;
         break;
       }
     }
   }
+  return ok;
 }
 
 }  // namespace z4calc

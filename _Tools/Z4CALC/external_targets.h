@@ -1,12 +1,14 @@
 // Calls and spawns into other classes take their routine's new address from
 // that class's recalculated listing nnnn.txt.new: the first line whose
-// address column (characters 3-6) names the routine gives its value column
-// (characters 8-11).
+// address names the routine gives its value (the field after the address).
+// A 0x58 spawn's span is measured over the same listing: it grows by the
+// growth of that class's strings whose original address lies in
+// [routine, routine + span), the routine as the original class named it.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,35 +18,52 @@
 namespace z4calc {
 
 // The recalculated listings of other classes, each read once per run: the
-// external pass changes no address column and no routine value, so what was
-// read stays valid while the pass rewrites the files.
+// external pass changes no address, no stated length, no text length and no
+// routine value, so what was read stays valid while the pass rewrites the
+// files.
 class ExternalListings {
  public:
   struct Listing {
-    enum class Status { kMissing, kUnreadable, kRead };
+    enum class Status { kMissing, kUnreadable, kAmbiguous, kRead };
     Status status = Status::kMissing;
     std::string name;
-    // Address column to value column, by address; the first line of an
-    // address wins.
+    std::string otherName;  // kAmbiguous: the second file that matched
+    // Address to value, by address; the first line of an address wins.
     std::vector<std::pair<std::int32_t, std::int32_t>> valueAt;
+    // String lines by original address, with the growth of the strings
+    // before each: growthBefore[k] sums strings 0..k-1.
+    std::vector<std::int32_t> stringAddresses;
+    std::vector<std::int64_t> growthBefore;
 
-    // The value column of the first line whose address column is `address`.
+    // The value of the first line whose address is `address`.
     std::optional<std::int32_t> find(std::int32_t address) const;
+    // The growth of the strings whose original address lies in [from, to).
+    std::int64_t growthBetween(std::int64_t from, std::int64_t to) const;
   };
 
-  const Listing& get(std::int32_t classNumber);
+  // The listing of `classNumber`; `messages` gets what its first reading
+  // had to say.
+  const Listing& get(std::int32_t classNumber, std::string& messages);
 
  private:
+  // The files of the current folder by lower-case name, read when a name is
+  // first looked for in another case.
+  const std::vector<std::string>& filesNamed(const std::string& lowerName);
+
   std::unordered_map<std::int32_t, Listing> listings_;
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> folder_;
 };
 
-// "%04X.txt.new" of a class number.
+// "%04X.txt.new" of a class number: the name the lookup tries first. A file
+// of the same name in any other case (00ab.txt.new, 00AB.TXT.new) is found
+// too.
 std::string externalListingName(std::int32_t classNumber);
 
 // Brings every call and spawn into a class other than `classNumber` up to
 // date; appends a message for each entry whose external listing is missing
-// or unreadable.
-void resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
+// or unreadable. Returns false, after a refusal, when a value would no
+// longer fit or the other class's listing cannot be told apart.
+bool resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
                             ExternalListings& listings, std::string& messages);
 
 }  // namespace z4calc

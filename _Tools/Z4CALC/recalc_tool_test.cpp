@@ -126,8 +126,7 @@ TEST(Z4calcProgram, RefusalsWriteNothing) {
                   "Partial proccess done for 0099 class file.\n"},
       {"listing that does not fit",
        {"-c", "0044.txt"},
-       {{"0044.txt", "02|0080|0001|" + std::string(9000, 'x') + "\n"},
-        {"0044.txt.new", "old\n"}},
+       {{"0044.txt", "02|0080|0001|" + std::string(9000, 'x') + "\n"}},
        kNoTable +
            "Error: line 1 of listing 0044.txt holds a text longer than 8191 characters; it is "
            "not read.\n"
@@ -205,7 +204,8 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
                 "EXTERNAL: Class 0001.txt.new... No exists.\n"
                 "External proccess done for 0044 class file.\n"
                 "External proccess done for 0045 class file.\n"
-                "External proccess done for 0046 class file.\n" +
+                "EXTERNAL: Class 0046.txt.new... Not written by this run (its listing is "
+                "missing); left as it is.\n" +
                 skipped);
   EXPECT_EQ(run.exitStatus, 0);
   Files after = before;
@@ -213,7 +213,6 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
       "01|0080|0080\n02|0082|0005|Hello, world\xE9\n01|008B|0093\n05|008D|0045:0093\n"
       "06|0092|0044:0093\n";
   after["0045.txt.new"] = "01|0080|0080\n02|0082|0003|abcdef\n01|0090|0093\n05|0092|0044:0093\n";
-  after["0046.txt.new"] = "01|0080|0080\n05|0082|0044:0093\n";
   EXPECT_EQ(dir.files(), after);
 }
 

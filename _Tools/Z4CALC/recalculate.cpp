@@ -13,10 +13,14 @@ namespace z4calc {
 
 namespace {
 
-// The largest offset of a 0x51 or 0x52 jump that counts as forward here.
-constexpr std::int64_t kLastForwardOffset = 32766;
-// Bounds of backward and out-of-range jumps count from these constants.
+// A 0x51 or 0x52 jump reaches forward with offsets 0000 to 7FFF and backward
+// with 8000 to FFFF, the signed reading the jump-range check uses too.
+constexpr std::int64_t kLastForwardOffset = 0x7FFF;
+// The bound of a backward jump counts from this constant.
 constexpr std::int64_t kBackwardBase = 65537;
+// Out-of-range jumps (8, 9) keep the threshold and base they have always
+// been recalculated with: the tools cannot see where they land.
+constexpr std::int64_t kOutOfRangeLastForwardOffset = 32766;
 constexpr std::int64_t kOutOfRangeBase = 65533;
 
 std::int32_t toField(std::int64_t value) {
@@ -46,9 +50,7 @@ class Recalculation {
     unsignedKeys_.reserve(entries.size());
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const z4::ListingEntry& e = entries[k];
-      const std::int64_t growth =
-          e.type == z4::kString ? std::int64_t{e.textLength} - e.length : 0;
-      growthBefore_[k + 1] = growthBefore_[k] + growth;
+      growthBefore_[k + 1] = growthBefore_[k] + z4::growthOf(e);
       signedKeys_.push_back(e.address);
       unsignedKeys_.push_back(static_cast<std::uint32_t>(e.address));
     }
@@ -57,10 +59,15 @@ class Recalculation {
   }
 
   void run() {
+    // A span is measured from the routine the spawn names in the original
+    // class, so take the operands before phase 3 moves them.
+    std::vector<std::int32_t> originalRoutines;
+    originalRoutines.reserve(entries_.size());
+    for (const z4::ListingEntry& e : entries_) originalRoutines.push_back(e.routine);
     jumpOffsets();
     routineValues();
     callsIntoThisClass();
-    spans();
+    spans(originalRoutines);
   }
 
  private:
@@ -88,8 +95,9 @@ class Recalculation {
         e.offset = toField(offset - growth(static_cast<std::size_t>(stop + 1), i));
       } else if (e.type == z4::kOutOfRangeJump8 || e.type == z4::kOutOfRangeJump9) {
         const std::int64_t before = growth(0, signed_->firstAtLeast(0, address));
-        const auto bound = static_cast<std::int32_t>(
-            offset <= kLastForwardOffset ? address + offset - kOutOfRangeBase : address + offset);
+        const auto bound = static_cast<std::int32_t>(offset <= kOutOfRangeLastForwardOffset
+                                                         ? address + offset - kOutOfRangeBase
+                                                         : address + offset);
         // Compared unsigned: a negative bound lies above every address.
         const std::int64_t reach =
             growth(0, unsigned_->firstAtLeast(0, static_cast<std::uint32_t>(bound)));
@@ -119,10 +127,14 @@ class Recalculation {
     }
   }
 
-  void spans() {
-    for (z4::ListingEntry& e : entries_) {
-      if (e.type != z4::kSpawn58) continue;
-      const std::int64_t r = e.routine;
+  // Spans of spawns into this class: the growth of the strings whose
+  // original address lies in [routine, routine + span). A spawn into another
+  // class is measured over that class's listing in the external step.
+  void spans(const std::vector<std::int32_t>& originalRoutines) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      z4::ListingEntry& e = entries_[i];
+      if (e.type != z4::kSpawn58 || e.classNumber != classNumber_) continue;
+      const std::int64_t r = originalRoutines[i];
       const std::int64_t t = e.span;
       const std::size_t first = signed_->firstAtLeast(0, r);
       if (first == entries_.size()) continue;
@@ -177,14 +189,6 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
 
 RecalculationReport recalculateAddresses(z4::EntryTable& entries, std::int32_t classNumber) {
   RecalculationReport report;
-  for (const z4::ListingEntry& e : entries) {
-    if (e.type == z4::kString && e.length == 0 && e.textLength > 0) {
-      report.messages += "Warning: class " + z4::hex(classNumber) + ", string at [" +
-                         z4::hex(e.address) +
-                         "] was empty in the class; jumps across an empty string are not in "
-                         "the listing and will not move.\n";
-    }
-  }
   std::vector<std::int32_t> offsetsBefore;
   offsetsBefore.reserve(entries.size());
   for (const z4::ListingEntry& e : entries) offsetsBefore.push_back(e.offset);

@@ -97,9 +97,14 @@ TEST(RecalculateAddresses, EdgesOfTheWalks) {
 
 TEST(RecalculateAddresses, RefusesValuesTheListingCannotCarry) {
   const std::pair<std::string, std::string> cases[] = {
-      // 7FFF is backward; a growth of +1 before it would make it forward.
-      {"02|0080|0001|ab\n04|0090|7FFF\n",
-       "Error: class 0044, entry at [0090]: jump offset 7FFF would become 7FFE and change "
+      // 8000 is the first backward offset; a growth of +1 behind it would
+      // make it forward.
+      {"02|0080|0001|ab\n04|0090|8000\n",
+       "Error: class 0044, entry at [0090]: jump offset 8000 would become 7FFF and change "
+       "direction; no .txt.new written.\n"},
+      // 7FFF is the last forward offset; it moves like any other forward jump.
+      {"04|0080|7FFF\n02|0083|0001|ab\n",
+       "Error: class 0044, entry at [0080]: jump offset 7FFF would become 8000 and change "
        "direction; no .txt.new written.\n"},
       {"03|0080|7FF0\n02|0083|0001|" + std::string(20, 'x') + "\n",
        "Error: class 0044, entry at [0080]: jump offset 7FF0 would become 8003 and change "
@@ -128,12 +133,37 @@ TEST(RecalculateAddresses, RefusesValuesTheListingCannotCarry) {
   }
 }
 
-TEST(RecalculateAddresses, WarnsOfTextInAStringThatWasEmpty) {
-  const auto result = recalc("02|0080|0000|now filled\n02|0090|0000|\n");
-  EXPECT_TRUE(result.ok);
-  EXPECT_EQ(result.messages,
-            "Warning: class 0044, string at [0080] was empty in the class; jumps across an "
-            "empty string are not in the listing and will not move.\n");
+TEST(RecalculateAddresses, FilledEmptyStringMovesTheJumpsAcrossIt) {
+  auto read = z4::parseListing("03|0080|0004\n02|0083|0000|abc\n01|0087|0087\n", "x");
+  const auto report = recalculateAddresses(read.entries, 0x44);
+  EXPECT_TRUE(report.ok);
+  EXPECT_EQ(report.messages, "");
+  EXPECT_EQ(read.entries[0].offset, 7);
+  EXPECT_EQ(read.entries[2].routine, 0x8A);
+}
+
+TEST(RecalculateAddresses, ForwardJumpOf7FFFMovesWithTheStringsItCrosses) {
+  auto read = z4::parseListing("03|0080|7FFF\n02|0083|0003|ab\n", "x");
+  const auto report = recalculateAddresses(read.entries, 0x44);
+  EXPECT_TRUE(report.ok) << report.messages;
+  EXPECT_EQ(read.entries[0].offset, 0x7FFE);
+}
+
+TEST(RecalculateAddresses, SpanIsMeasuredFromTheRoutineTheOriginalNames) {
+  // The string before the routine grows by 8, so the routine moves from 0090
+  // to 0098; the span still covers the strings at 0092 and 00A0 only, as it
+  // did in the original class.
+  auto read = z4::parseListing(
+      "02|0080|0002|abcdefghij\n07|0086|0044:0090|0014\n01|0090|0090\n02|0092|0002|a\n"
+      "02|00A0|0002|abcd\n02|00A8|0001|xyz\n07|00B0|0045:0090|0014\n",
+      "x");
+  const auto report = recalculateAddresses(read.entries, 0x44);
+  EXPECT_TRUE(report.ok) << report.messages;
+  EXPECT_EQ(read.entries[1].routine, 0x98);
+  EXPECT_EQ(read.entries[1].span, 0x14 - 1 + 2);
+  // A spawn into another class is measured over that class's listing.
+  EXPECT_EQ(read.entries[6].routine, 0x90);
+  EXPECT_EQ(read.entries[6].span, 0x14);
 }
 
 // The phases as written, walk by walk, to hold the fast version against.
@@ -149,7 +179,7 @@ z4::EntryTable literalPhases(z4::EntryTable t, std::int32_t classNumber) {
     const std::int64_t a = e.address;
     const std::int64_t o = e.offset;
     std::int64_t sum = 0;
-    if (((e.type == 3 || e.type == 4) && o <= 32766) || e.type == 10) {
+    if (((e.type == 3 || e.type == 4) && o <= 0x7FFF) || e.type == 10) {
       for (std::ptrdiff_t j = i + 1; j < n && addr(j) < a + o; ++j) sum += g(j);
       e.offset = static_cast<std::int32_t>(o + sum);
     } else if (e.type == 3 || e.type == 4) {
@@ -171,6 +201,8 @@ z4::EntryTable literalPhases(z4::EntryTable t, std::int32_t classNumber) {
     auto& e = t[static_cast<std::size_t>(i)];
     if (e.type == 1) e.routine = static_cast<std::int32_t>(e.routine + sum);
   }
+  std::vector<std::int32_t> originalRoutines;
+  for (const auto& e : t) originalRoutines.push_back(e.routine);
   for (auto& e : t) {
     if ((e.type < 5 || e.type > 7) || e.classNumber != classNumber) continue;
     for (const auto& r : t) {
@@ -180,13 +212,15 @@ z4::EntryTable literalPhases(z4::EntryTable t, std::int32_t classNumber) {
       }
     }
   }
-  for (auto& e : t) {
-    if (e.type != 7) continue;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    auto& e = t[i];
+    if (e.type != 7 || e.classNumber != classNumber) continue;
+    const std::int64_t r = originalRoutines[i];
     std::ptrdiff_t j = 0;
-    while (j < n && addr(j) < e.routine) ++j;
+    while (j < n && addr(j) < r) ++j;
     if (j == n) continue;
     std::int64_t sum = 0;
-    for (; j < n && addr(j) < std::int64_t{e.routine} + e.span; ++j) sum += g(j);
+    for (; j < n && addr(j) < r + e.span; ++j) sum += g(j);
     e.span = static_cast<std::int32_t>(e.span + sum);
   }
   return t;

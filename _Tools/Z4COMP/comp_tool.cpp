@@ -40,14 +40,22 @@ int compileClass(const std::string& listingName, const std::string& className,
 }
 
 int compileAll(std::ostream& out) {
-  const std::optional<std::vector<z4::IndexName>> index = z4::readIndexFile();
-  if (!index) {
+  const z4::IndexFile index = z4::readIndexFile();
+  if (!index.opened) {
     out << "Error opening index.txt file for reading.\n";
     return -1;
   }
-  for (const z4::IndexName& item : *index) {
+  if (!index.refusal.empty()) {
+    out << index.refusal;
+    return -1;
+  }
+  for (const z4::IndexName& item : index.names) {
     if (item.hasFolderPart) {
       out << z4::indexFolderNameMessage(item);
+      continue;
+    }
+    if (item.repeated) {
+      out << z4::indexRepeatMessage(item);
       continue;
     }
     if (!z4::fileExists(item.name)) {

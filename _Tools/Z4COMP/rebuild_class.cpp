@@ -1,7 +1,9 @@
 #include "rebuild_class.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "class_layout.h"
 #include "numbers.h"
@@ -19,10 +21,6 @@ void setU32(std::string& header, std::size_t at, std::uint32_t value) {
   for (int byte = 0; byte < 4; ++byte) {
     header[at + static_cast<std::size_t>(byte)] = static_cast<char>((value >> (8 * byte)) & 0xFF);
   }
-}
-
-std::int64_t growthOf(const z4::ListingEntry& e) {
-  return e.type == z4::kString ? std::int64_t{e.textLength} - e.length : 0;
 }
 
 // Length of the listed instruction in the original class (a valid type).
@@ -98,7 +96,7 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
         if (!fits16(e.offset)) return mismatch(e, "the offset does not fit in 0000 to FFFF");
         break;
     }
-    growthBefore += growthOf(e);
+    growthBefore += z4::growthOf(e);
   }
   return {};
 }
@@ -133,17 +131,25 @@ void encode(std::string& code, std::string_view original, std::size_t at,
 }  // namespace
 
 void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
-  std::array<bool, z4::kRoutineSlots> changed{};
+  // Old address of each moved routine start to its new address; the listing
+  // rises in address, so each old address comes once.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> moved;
   for (const z4::ListingEntry& e : entries) {
-    if (e.type != z4::kRoutineStart || e.routine == e.address) continue;
-    for (std::size_t slot = 0; slot < changed.size(); ++slot) {
-      const std::size_t at = z4::kRoutineTableOffset + 4 * slot;
-      if (!changed[slot] && z4::readU32(header, at) == static_cast<std::uint32_t>(e.address)) {
-        setU32(header, at, static_cast<std::uint32_t>(e.routine));
-        changed[slot] = true;
-        break;
-      }
+    if (e.type == z4::kRoutineStart && e.routine != e.address) {
+      moved.emplace_back(static_cast<std::uint32_t>(e.address),
+                         static_cast<std::uint32_t>(e.routine));
     }
+  }
+  if (moved.empty()) return;
+  std::sort(moved.begin(), moved.end());
+  // Every slot that names a moved routine follows it, also when several
+  // slots name the same routine; the others stay as they are.
+  for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
+    const std::size_t at = z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot);
+    const std::uint32_t value = z4::readU32(header, at);
+    const auto found = std::lower_bound(moved.begin(), moved.end(),
+                                        std::make_pair(value, std::uint32_t{0}));
+    if (found != moved.end() && found->first == value) setU32(header, at, found->second);
   }
 }
 
@@ -161,7 +167,7 @@ RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entr
   std::string header(original.substr(0, z4::kHeaderSize));
   std::string code;
   std::int64_t growth = 0;
-  for (const z4::ListingEntry& e : entries) growth += growthOf(e);
+  for (const z4::ListingEntry& e : entries) growth += z4::growthOf(e);
   code.reserve(static_cast<std::size_t>(
       std::max<std::int64_t>(0, static_cast<std::int64_t>(original.size()) + growth)));
   // Every byte between the listed instructions, and after the last, is the

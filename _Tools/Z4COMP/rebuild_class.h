@@ -25,8 +25,8 @@ struct RebuildResult {
 RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entries,
                            std::string_view listingName, std::string_view className);
 
-// Points the first unchanged slot holding each moved routine start's old
-// address at its new address. `header` is the 140-byte class header.
+// Points every slot holding a moved routine start's old address (in the
+// original header) at its new address. `header` is the 140-byte class header.
 void patchRoutineTable(std::string& header, const z4::EntryTable& entries);
 
 }  // namespace z4comp

@@ -107,7 +107,7 @@ TEST(RebuildClass, EmptiedTextKeepsTheOriginalTerminator) {
   EXPECT_EQ(z4::readU32(result.classBytes, 4), 145u);
 }
 
-TEST(PatchRoutineTable, FirstUnchangedSlotOnly) {
+TEST(PatchRoutineTable, EverySlotOfAMovedRoutineFollowsIt) {
   std::string header(140, '\0');
   auto setSlot = [&](int slot, std::uint32_t value) {
     for (int b = 0; b < 4; ++b) header[12 + 4 * slot + b] = static_cast<char>(value >> (8 * b));
@@ -123,8 +123,10 @@ TEST(PatchRoutineTable, FirstUnchangedSlotOnly) {
   EXPECT_EQ(slotOf(0), 0x80u);
   EXPECT_EQ(slotOf(1), 0x88u);
   EXPECT_EQ(slotOf(2), 0x8Au);
-  EXPECT_EQ(slotOf(3), 0x86u);  // a later slot holding the same address keeps it
-  EXPECT_EQ(slotOf(4), 0x88u);
+  // Later slots holding the same addresses follow them too, each from the
+  // value the original held (B's slot is not moved twice).
+  EXPECT_EQ(slotOf(3), 0x88u);
+  EXPECT_EQ(slotOf(4), 0x8Au);
 }
 
 TEST(RebuildClass, RefusesListingsThatDoNotMatchTheClass) {
@@ -154,13 +156,17 @@ TEST(RebuildClass, RefusesListingsThatDoNotMatchTheClass) {
       {"02|0082|0005|Hello, world\n01|008B|0099\n",
        at + "008B]: the routine value is 0099 where 0092 was expected (is the listing "
             "recalculated, and only once?)" + end},
-      {"05|008D|0044:-001\n", at + "008D]: a routine or span does not fit in 0000 to FFFF" + end},
   };
   for (const auto& [text, message] : cases) {
     const auto result = rebuild(original, text);
     EXPECT_EQ(result.refusal, message) << text;
     EXPECT_EQ(result.classBytes, "") << text;
   }
+  // No listing line can hold it, but a caller's table can.
+  z4::EntryTable negative = listing("05|008D|0044:008B\n");
+  negative[0].routine = -1;
+  EXPECT_EQ(rebuildClass(original, negative, "0044.txt.new", "0044.cls").refusal,
+            at + "008D]: a routine or span does not fit in 0000 to FFFF" + end);
   EXPECT_EQ(rebuildClass(std::string(139, '\0'), {}, "a.txt.new", "a.cls").refusal,
             "Error: class file a.cls is shorter than 140 bytes; no class file written.\n");
 }

@@ -17,7 +17,9 @@ constexpr std::int64_t kBackwardBase = 0xFFFF;
 JumpRangeCheck::JumpRangeCheck(z4::EntryTable& entries, std::int32_t classSize)
     : entries_(entries), classSize_(classSize), stringsBefore_(entries.size() + 1, 0) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    const bool counts = entries[k].type == z4::kString && entries[k].length > 0;
+    // An empty string counts too: a translator may fill it, and the jumps
+    // across it must then move.
+    const bool counts = entries[k].type == z4::kString;
     stringsBefore_[k + 1] = stringsBefore_[k] + (counts ? 1 : 0);
   }
 }

@@ -21,14 +21,14 @@ class JumpRangeCheck {
   bool check(std::size_t i, std::string& messages);
 
  private:
-  // Whether a string of stated length above 0 lies at an index in [from, to).
+  // Whether a string lies at an index in [from, to).
   bool stringBetween(std::size_t from, std::size_t to) const;
   bool stringForward(std::size_t i, std::int64_t target) const;
   bool stringBackward(std::size_t i, std::int64_t target) const;
 
   z4::EntryTable& entries_;
   std::int32_t classSize_;
-  // stringsBefore_[k]: strings of stated length above 0 among entries 0..k-1.
+  // stringsBefore_[k]: strings among entries 0..k-1.
   std::vector<std::uint32_t> stringsBefore_;
 };
 

@@ -32,7 +32,7 @@ struct JumpCase {
 TEST(JumpRangeCheck, DecidesWhichJumpsAreListed) {
   const JumpCase cases[] = {
       {"string between", {make(3, 0x100, 0x10), make(2, 0x105, 5)}, 0, true, 3, ""},
-      {"empty string between", {make(3, 0x100, 0x10), make(2, 0x105, 0)}, 0, false, 3, ""},
+      {"empty string between: listed, it may be filled", {make(3, 0x100, 0x10), make(2, 0x105, 0)}, 0, true, 3, ""},
       {"string at the target", {make(3, 0x100, 0x10), make(2, 0x110, 5)}, 0, false, 3, ""},
       {"string after the target", {make(3, 0x100, 0x10), make(1, 0x105), make(2, 0x111, 5)},
        0, false, 3, ""},

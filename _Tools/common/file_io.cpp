@@ -56,12 +56,13 @@ fs::path writeTarget(const fs::path& name, fs::file_status& status) {
 }
 
 fs::path temporaryBeside(const fs::path& target) {
-  // One random tag per run and a counter: names no other run will pick.
+  // One random tag per run and a counter: names no other run will pick. The
+  // name is short and of its own, not the target's name with a suffix, so
+  // that it fits the file system whenever the target's name does.
   static const unsigned tag = std::random_device()();
   static unsigned count = 0;
-  fs::path temporary = target;
-  temporary += ".z4tmp" + std::to_string(tag) + "-" + std::to_string(++count);
-  return temporary;
+  return target.parent_path() /
+         (".z4tmp" + std::to_string(tag) + "-" + std::to_string(++count));
 }
 
 }  // namespace
@@ -96,6 +97,32 @@ WriteResult replaceFile(const std::string& name, std::string_view data) {
     return WriteResult::kWriteFailed;
   }
   return WriteResult::kWritten;
+}
+
+std::string removeEarlierFiles(const std::vector<std::string>& names) {
+  std::vector<std::string> removed;
+  for (const std::string& name : names) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(name), error);
+    if (!fs::exists(status) || fs::is_directory(status)) continue;
+    if (fs::remove(fs::path(name), error)) removed.push_back(name);
+  }
+  if (removed.empty()) return {};
+  std::string note = "the earlier " + removed[0];
+  for (std::size_t i = 1; i < removed.size(); ++i) {
+    note += (i + 1 == removed.size() ? " and " : ", ") + removed[i];
+  }
+  return note + (removed.size() == 1 ? " was removed" : " were removed");
+}
+
+std::string withNote(std::string messages, const std::string& note) {
+  if (note.empty()) return messages;
+  if (messages.size() >= 2 && messages.compare(messages.size() - 2, 2, ".\n") == 0) {
+    messages.resize(messages.size() - 2);
+  } else if (!messages.empty() && messages.back() == '\n') {
+    messages.pop_back();
+  }
+  return messages + "; " + note + ".\n";
 }
 
 }  // namespace z4

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace z4 {
 
@@ -35,5 +36,15 @@ enum class WriteResult {
 // read-only file is refused, a symbolic link is followed (the file it points
 // to is replaced), and a folder that cannot take a new file is refused.
 WriteResult replaceFile(const std::string& name, std::string_view data);
+
+// Removes those of the files `names` that exist: derived files of an earlier
+// run (nnnn.txt.new, nnnn.cls.new) that must not outlive a refused class.
+// Returns what to add to the refusal ("the earlier 0044.txt.new and
+// 0044.cls.new were removed"), empty when there was nothing to remove.
+std::string removeEarlierFiles(const std::vector<std::string>& names);
+
+// `messages` with `note` added to its last sentence ("...; no .txt.new
+// written; NOTE."), or as it is when the note is empty.
+std::string withNote(std::string messages, const std::string& note);
 
 }  // namespace z4

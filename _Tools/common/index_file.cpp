@@ -1,5 +1,7 @@
 #include "index_file.h"
 
+#include <unordered_set>
+
 #include "file_io.h"
 #include "names.h"
 #include "text_lines.h"
@@ -9,29 +11,53 @@ namespace z4 {
 namespace {
 constexpr std::size_t kIndexReadSize = 256;
 constexpr std::size_t kHeaderLines = 2;
+
+// What makes two lines name the same class: its class number where the name
+// has one, else the name itself, whatever its case.
+std::string classKey(std::string_view name) {
+  if (const std::optional<std::int32_t> number = classNumberOfClassName(name)) {
+    return "#" + std::to_string(*number);
+  }
+  return lowerCase(name);
+}
 }  // namespace
 
 std::vector<IndexName> indexClassNames(std::string_view data) {
-  const std::vector<TextLine> pieces = splitIntoPieces(data, kIndexReadSize);
+  const std::vector<TextLine> pieces = splitIntoPieces(data, kIndexReadSize, CrRule::kAlways);
   std::vector<IndexName> names;
+  std::unordered_set<std::string> taken;
   for (std::size_t i = kHeaderLines; i < pieces.size(); ++i) {
     const std::string_view line = pieces[i].text;
     if (isBlank(line)) continue;
     const std::string_view name = line.substr(0, line.find(';'));
-    names.push_back({std::string(name), pieces[i].number, hasFolderOrDrivePart(name)});
+    IndexName item{std::string(name), pieces[i].number, hasFolderOrDrivePart(name), false};
+    if (!item.hasFolderPart) item.repeated = !taken.insert(classKey(name)).second;
+    names.push_back(std::move(item));
   }
   return names;
 }
 
-std::optional<std::vector<IndexName>> readIndexFile() {
+IndexFile readIndexFile() {
+  IndexFile index;
   const std::optional<std::string> data = readWholeFile(kIndexFileName);
-  if (!data) return std::nullopt;
-  return indexClassNames(*data);
+  if (!data) return index;
+  index.opened = true;
+  if (lineEndsOf(*data) == LineEnds::kCrOnly) {
+    index.refusal = crOnlyLineEndsMessage(kIndexFileName);
+    return index;
+  }
+  index.names = indexClassNames(*data);
+  return index;
 }
 
 std::string indexFolderNameMessage(const IndexName& name) {
   return "Index line " + std::to_string(name.lineNumber) + ": " + name.name +
          " is not a file of the current folder; skipped.\n";
+}
+
+std::string indexRepeatMessage(const IndexName& name) {
+  return "Index line " + std::to_string(name.lineNumber) + ": " + name.name +
+         " is listed again; skipped.\n";
 }
 
 }  // namespace z4

@@ -5,7 +5,9 @@
 //
 // The name of a class line is what stands before its first ';'. Lines are
 // read as a reader with a 256-character buffer reads them, so a longer line
-// comes in pieces of 255 characters, each a class line of its own.
+// comes in pieces of 255 characters, each a class line of its own. No class
+// name ends in CR: a CR right before a line end always belongs to it, also
+// in a file that mixes CR LF and LF line ends.
 #pragma once
 
 #include <optional>
@@ -23,17 +25,26 @@ struct IndexName {
   // A name with a folder or drive part is no class file of the current
   // folder; the tools report it and go on.
   bool hasFolderPart = false;
+  // The class was named by an earlier line already: each class is worked on
+  // once per pass, so the tools report the line and go on.
+  bool repeated = false;
 };
 
 // The class names of an index file, in file order. Blank class lines are
 // skipped; a line without ';' is taken whole as the name.
 std::vector<IndexName> indexClassNames(std::string_view data);
 
-// The class names of index.txt in the current folder; nothing when the file
-// cannot be read (each tool has its own message for that).
-std::optional<std::vector<IndexName>> readIndexFile();
+struct IndexFile {
+  bool opened = false;   // false: each tool has its own message for that
+  std::string refusal;   // set when the file cannot be used as it is
+  std::vector<IndexName> names;
+};
 
-// The report for a name the tools skip because of its folder part.
+// index.txt of the current folder.
+IndexFile readIndexFile();
+
+// The reports for names the tools skip.
 std::string indexFolderNameMessage(const IndexName& name);
+std::string indexRepeatMessage(const IndexName& name);
 
 }  // namespace z4

@@ -35,6 +35,18 @@ TEST(IndexFile, FlagsNamesWithAFolderPartAndKeepsLineNumbers) {
             "Index line 3: ../0044.cls is not a file of the current folder; skipped.\n");
 }
 
+TEST(IndexFile, NoNameEndsInCrAndRepeatsAreFlagged) {
+  const auto result =
+      indexClassNames("h\r\nh\n0044.cls;x\r\n0045.cls\r\n0044.CLS;again\n0044.cls\n");
+  ASSERT_EQ(result.size(), 4u);
+  EXPECT_EQ(result[1].name, "0045.cls");
+  EXPECT_FALSE(result[0].repeated);
+  EXPECT_FALSE(result[1].repeated);
+  EXPECT_TRUE(result[2].repeated);
+  EXPECT_TRUE(result[3].repeated);
+  EXPECT_EQ(indexRepeatMessage(result[2]), "Index line 5: 0044.CLS is listed again; skipped.\n");
+}
+
 TEST(IndexFile, LongLinesComeInPiecesOf255) {
   const std::string longName(300, 'a');
   const auto result = names("h\nh\n" + longName + ";x\n");

@@ -1,5 +1,7 @@
 #include "listing.h"
 
+#include <array>
+
 #include "class_layout.h"
 #include "file_io.h"
 #include "numbers.h"
@@ -69,70 +71,153 @@ std::string_view listingField(std::string_view line, std::size_t column, std::si
 
 namespace {
 
-std::int32_t hexField(std::string_view line, std::size_t column) {
-  return parseNumber(listingField(line, column, 4), 16);
+// The line form of each entry type, character by character: 'D' a decimal
+// digit, 'H' a hexadecimal digit (either case), anything else itself. The
+// groups of 'H' after the type are the address and then the type's fields,
+// in the order of `fields`. A string line's text follows its form.
+enum class Field { kAddress, kRoutine, kLength, kOffset, kClassNumber, kSpan };
+
+struct LineForm {
+  std::string_view pattern;
+  std::string_view shown;  // the form as a message names it
+  std::array<Field, 4> fields;
+  int fieldCount;
+};
+
+constexpr LineForm kRoutineForm{"DD|HHHH|HHHH", "01|AAAA|RRRR",
+                                {Field::kAddress, Field::kRoutine}, 2};
+constexpr LineForm kStringForm{"DD|HHHH|HHHH|", "02|AAAA|LLLL|text",
+                               {Field::kAddress, Field::kLength}, 2};
+constexpr LineForm kJumpForm{"DD|HHHH|HHHH", "TT|AAAA|OOOO", {Field::kAddress, Field::kOffset}, 2};
+constexpr LineForm kCallForm{"DD|HHHH|HHHH:HHHH", "TT|AAAA|CCCC:RRRR",
+                             {Field::kAddress, Field::kClassNumber, Field::kRoutine}, 3};
+constexpr LineForm kSpawn58Form{
+    "DD|HHHH|HHHH:HHHH|HHHH", "07|AAAA|CCCC:RRRR|SSSS",
+    {Field::kAddress, Field::kClassNumber, Field::kRoutine, Field::kSpan}, 4};
+// Types that are no entry type: only the type and the address are read.
+constexpr LineForm kOtherForm{"DD|HHHH|", "TT|AAAA|", {Field::kAddress}, 1};
+
+const LineForm& lineFormOf(int type) {
+  switch (type) {
+    case kRoutineStart:
+      return kRoutineForm;
+    case kString:
+      return kStringForm;
+    case kJump52:
+    case kJump51:
+    case kOutOfRangeJump8:
+    case kOutOfRangeJump9:
+    case kJump75:
+      return kJumpForm;
+    case kCall:
+    case kSpawn57:
+      return kCallForm;
+    case kSpawn58:
+      return kSpawn58Form;
+    default:
+      return kOtherForm;
+  }
+}
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) {
+  return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// What is wrong with the line against the form, or empty.
+std::string formFault(std::string_view line, std::string_view pattern) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const std::string where = "character " + std::to_string(i + 1);
+    if (i >= line.size()) return "the line ends before " + where;
+    const char want = pattern[i];
+    const char got = line[i];
+    if (want == 'D' && !isDecimalDigit(got)) return where + " is no decimal digit";
+    if (want == 'H' && !isHexDigit(got)) return where + " is no hexadecimal digit";
+    if (want != 'D' && want != 'H' && got != want) {
+      return where + " is not '" + std::string(1, want) + "'";
+    }
+  }
+  // Numbers-only lines may end in blanks (and the CRs of a file with mixed
+  // line ends); anything else after them is no part of the form.
+  if (pattern.back() != '|' && !isBlank(line.substr(pattern.size()))) {
+    return "the line goes on after character " + std::to_string(pattern.size());
+  }
+  return {};
 }
 
 }  // namespace
 
 ListingReadResult parseListing(std::string_view data, std::string_view name) {
   ListingReadResult result;
-  const std::vector<std::string_view> lines = listingLines(data);
-  if (lines.size() > kMaxEntries) {
-    result.messages = "Error: listing " + std::string(name) + " has more than " +
-                      std::to_string(kMaxEntries) + " lines; it is not read.\n";
+  const LineEnds lineEnds = lineEndsOf(data);
+  if (lineEnds == LineEnds::kCrOnly) {
+    result.messages = crOnlyLineEndsMessage("listing " + std::string(name));
     return result;
   }
+  if (lineEnds == LineEnds::kMixed) {
+    result.messages = "Warning: listing " + std::string(name) +
+                      " mixes CR LF and LF line ends; the CRs before its LF-only line ends "
+                      "stay in its texts.\n";
+  }
+  const std::vector<std::string_view> lines = listingLines(data);
+  if (lines.size() > kMaxEntries) {
+    result.messages += "Error: listing " + std::string(name) + " has more than " +
+                       std::to_string(kMaxEntries) + " lines; it is not read.\n";
+    return result;
+  }
+  auto refuse = [&](int lineNumber, const std::string& why) {
+    result.messages += "Error: line " + std::to_string(lineNumber) + " of listing " +
+                       std::string(name) + " " + why + "; it is not read.\n";
+    result.entries.clear();
+    return result;
+  };
   result.entries.reserve(lines.size());
   int lineNumber = 0;
   for (std::string_view line : lines) {
     ++lineNumber;
     // The line end counts as one character of the line.
     if (line.size() + 1 > kMaxLineLength) {
-      result.messages += "Error: line " + std::to_string(lineNumber) + " of listing " +
-                         std::string(name) + " is longer than " +
-                         std::to_string(kMaxLineLength) + " characters; it is not read.\n";
-      result.entries.clear();
-      return result;
+      return refuse(lineNumber, "is longer than " + std::to_string(kMaxLineLength) + " characters");
     }
     ListingEntry entry;
-    entry.type = static_cast<std::int16_t>(parseNumber(listingField(line, 0, 2), 10));
-    entry.address = hexField(line, 3);
-    switch (entry.type) {
-      case kRoutineStart:
-        entry.routine = hexField(line, 8);
-        break;
-      case kString: {
-        entry.length = hexField(line, 8);
-        const std::string_view text = listingField(line, 13, std::string_view::npos);
-        if (text.size() > kMaxTextLength) {
-          result.messages += "Error: line " + std::to_string(lineNumber) + " of listing " +
-                             std::string(name) + " holds a text longer than " +
-                             std::to_string(kMaxTextLength) + " characters; it is not read.\n";
-          result.entries.clear();
-          return result;
-        }
-        entry.text = std::string(text);
-        entry.textLength = static_cast<std::int32_t>(text.size());
-        break;
+    if (isBlank(line)) {
+      // A blank line among the entries is no entry of any type.
+      result.messages += "This should not happen.\n";
+      result.entries.push_back(std::move(entry));
+      continue;
+    }
+    if (line.size() < 2 || !isDecimalDigit(line[0]) || !isDecimalDigit(line[1])) {
+      return refuse(lineNumber, "does not start with a two-digit entry type");
+    }
+    entry.type = parseNumber(line.substr(0, 2), 10);
+    const LineForm& form = lineFormOf(entry.type);
+    const std::string fault = formFault(line, form.pattern);
+    if (!fault.empty()) {
+      return refuse(lineNumber, "does not have the form " + std::string(form.shown) + ": " + fault);
+    }
+    std::size_t column = 3;  // the first group of digits after the type
+    for (int f = 0; f < form.fieldCount; ++f) {
+      const std::int32_t value = parseNumber(line.substr(column, 4), 16);
+      switch (form.fields[static_cast<std::size_t>(f)]) {
+        case Field::kAddress: entry.address = value; break;
+        case Field::kRoutine: entry.routine = value; break;
+        case Field::kLength: entry.length = value; break;
+        case Field::kOffset: entry.offset = value; break;
+        case Field::kClassNumber: entry.classNumber = value; break;
+        case Field::kSpan: entry.span = value; break;
       }
-      case kJump52:
-      case kJump51:
-      case kOutOfRangeJump8:
-      case kOutOfRangeJump9:
-      case kJump75:
-        entry.offset = hexField(line, 8);
-        break;
-      case kCall:
-      case kSpawn57:
-      case kSpawn58:
-        entry.classNumber = hexField(line, 8);
-        entry.routine = hexField(line, 13);
-        if (entry.type == kSpawn58) entry.span = hexField(line, 18);
-        break;
-      default:
-        result.messages += "This should not happen.\n";
-        break;
+      column += 5;  // four digits and a separator
+    }
+    if (entry.type == kString) {
+      const std::string_view text = line.substr(form.pattern.size());
+      if (text.size() > kMaxTextLength) {
+        return refuse(lineNumber,
+                      "holds a text longer than " + std::to_string(kMaxTextLength) + " characters");
+      }
+      entry.text = std::string(text);
+      entry.textLength = static_cast<std::int32_t>(text.size());
+    } else if (&form == &kOtherForm) {
+      result.messages += "This should not happen.\n";
     }
     result.entries.push_back(std::move(entry));
   }

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "class_layout.h"
+
 namespace z4 {
 
 struct ListingEntry {
@@ -32,6 +34,13 @@ struct ListingEntry {
   std::int32_t routine = 0;
   std::int32_t span = 0;
 };
+
+// How many bytes a string entry's instruction grows by: its text's length
+// against the stated length of the original. Zero for every other entry.
+// The recalculation and the rebuild both move addresses by this.
+inline std::int64_t growthOf(const ListingEntry& entry) {
+  return entry.type == kString ? std::int64_t{entry.textLength} - entry.length : 0;
+}
 
 // Listings are text files: CR LF line ends on Windows, LF elsewhere. The
 // readers take either kind on every platform.

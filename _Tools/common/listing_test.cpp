@@ -65,16 +65,62 @@ TEST(ParseListing, CutsFieldsAtTheirColumns) {
   EXPECT_EQ(result.entries[4].address, 0xA0);
 }
 
-TEST(ParseListing, ShortLinesHaveTheirMissingFieldsAbsent) {
-  // The second line is shorter than its columns: nothing of the first
-  // line's fields may show through.
-  const auto result = parseListing("07|00A0|0044:0080|0012\n07|00B0|0045\n02|00C0|0003\n", "x");
+TEST(ParseListing, RefusesLinesOutOfTheirForm) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string why;
+  };
+  const std::string pre = "Error: line 2 of listing x.txt ";
+  const std::string post = "; it is not read.\n";
+  const Case cases[] = {
+      {"a deleted '|' before the text", "02|0085|0013The door",
+       "does not have the form 02|AAAA|LLLL|text: character 13 is not '|'"},
+      {"a lost digit of the type", "2|0085|0013|The door",
+       "does not start with a two-digit entry type"},
+      {"a letter for a digit", "03|0O85|0010",
+       "does not have the form TT|AAAA|OOOO: character 5 is no hexadecimal digit"},
+      {"a short line", "07|00B0|0045",
+       "does not have the form 07|AAAA|CCCC:RRRR|SSSS: the line ends before character 13"},
+      {"a minus sign", "05|008D|0044:-001",
+       "does not have the form TT|AAAA|CCCC:RRRR: character 14 is no hexadecimal digit"},
+      {"':' in place of '|'", "07|00A0|0044|0080|0012",
+       "does not have the form 07|AAAA|CCCC:RRRR|SSSS: character 13 is not ':'"},
+      {"more after the numbers", "01|0080|00801",
+       "does not have the form 01|AAAA|RRRR: the line goes on after character 12"},
+  };
+  for (const Case& c : cases) {
+    const auto result = parseListing("01|0080|0080\n" + c.line + "\n", "x.txt");
+    EXPECT_FALSE(result.ok) << c.name;
+    EXPECT_TRUE(result.entries.empty()) << c.name;
+    EXPECT_EQ(result.messages, pre + c.why + post) << c.name;
+  }
+  // Lower-case digits and blanks after the numbers carry nothing wrong.
+  const auto result = parseListing("06|0099|00a1:0123  \n", "x.txt");
+  ASSERT_TRUE(result.ok) << result.messages;
+  EXPECT_EQ(result.entries[0].classNumber, 0xA1);
+}
+
+TEST(ParseListing, LineEndsAreDecidedByTheLinesThatAreNotBlank) {
+  // CR LF lines with an LF-only blank line an editor added: every CR still
+  // belongs to its line end.
+  auto result = parseListing("01|0080|0080\r\n02|0082|0003|abc\r\n\n", "x.txt");
   ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.entries[1].classNumber, 0x45);
-  EXPECT_EQ(result.entries[1].routine, 0);
-  EXPECT_EQ(result.entries[1].span, 0);
-  EXPECT_EQ(result.entries[2].text, "");
-  EXPECT_EQ(result.entries[2].textLength, 0);
+  EXPECT_EQ(result.messages, "");
+  EXPECT_EQ(result.entries[1].text, "abc");
+  // Mixed CR LF and LF: the CRs stay, with a warning.
+  result = parseListing("01|0080|0080\r\n02|0082|0003|abc\r\n01|0089|0089\n", "x.txt");
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.entries[1].text, "abc\r");
+  EXPECT_EQ(result.messages,
+            "Warning: listing x.txt mixes CR LF and LF line ends; the CRs before its LF-only "
+            "line ends stay in its texts.\n");
+  // CR alone: one line to the reader, so the listing is refused.
+  result = parseListing("01|0080|0080\r02|0082|0003|abc\r", "x.txt");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.messages,
+            "Error: listing x.txt has line ends of CR alone, which would make it one line; save "
+            "it with LF or CR LF line ends. It is not read.\n");
 }
 
 TEST(ParseListing, UnknownTypesAreReportedAndKept) {

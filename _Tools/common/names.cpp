@@ -11,6 +11,31 @@ std::size_t findInFileNamePart(std::string_view name, std::string_view piece) {
   return name.find(piece, fileNamePartStart(name));
 }
 
+std::optional<std::int32_t> classNumberOfClassName(std::string_view name) {
+  const std::size_t start = fileNamePartStart(name);
+  const std::size_t dot = lowerCase(name).find(".cls", start);
+  if (dot == std::string_view::npos || dot - start < 4) return std::nullopt;
+  std::int32_t number = 0;
+  for (std::size_t i = dot - 4; i < dot; ++i) {
+    const char c = name[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    number = number * 16 + digit;
+  }
+  return number;
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 bool hasFolderOrDrivePart(std::string_view name) {
   return name.find_first_of("/\\:") != std::string_view::npos;
 }

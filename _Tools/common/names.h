@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,13 @@ std::size_t fileNamePartStart(std::string_view name);
 
 // Position in `name` of the first `piece` inside its file-name part, or npos.
 std::size_t findInFileNamePart(std::string_view name, std::string_view piece);
+
+// The class number of a class file name: the four hexadecimal digits right
+// before the ".cls" of its file-name part (0044.cls is class 0x44).
+std::optional<std::int32_t> classNumberOfClassName(std::string_view name);
+
+// ASCII letters in lower case, every other byte as it is.
+std::string lowerCase(std::string_view text);
 
 // A name with a folder or drive part ('/', '\' or ':').
 bool hasFolderOrDrivePart(std::string_view name);

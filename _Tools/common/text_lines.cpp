@@ -6,24 +6,43 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// True when the file has at least one line end and every line end is CR LF.
-bool everyLineEndsInCrLf(std::string_view data) {
-  bool sawLineEnd = false;
-  for (std::size_t pos = data.find('\n'); pos != std::string_view::npos;
-       pos = data.find('\n', pos + 1)) {
-    if (pos == 0 || data[pos - 1] != '\r') return false;
-    sawLineEnd = true;
+std::string_view withoutByteOrderMark(std::string_view data) {
+  if (data.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    data.remove_prefix(kByteOrderMark.size());
   }
-  return sawLineEnd;
+  return data;
 }
 
 }  // namespace
 
-std::vector<TextLine> splitTextLines(std::string_view data) {
-  if (data.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    data.remove_prefix(kByteOrderMark.size());
+bool isBlank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+LineEnds lineEndsOf(std::string_view data) {
+  data = withoutByteOrderMark(data);
+  bool sawCrLf = false;
+  bool sawLf = false;
+  bool sawAnyLf = false;
+  std::size_t start = 0;
+  for (std::size_t pos = data.find('\n'); pos != std::string_view::npos;
+       pos = data.find('\n', pos + 1)) {
+    sawAnyLf = true;
+    if (!isBlank(data.substr(start, pos - start))) {
+      (pos > 0 && data[pos - 1] == '\r' ? sawCrLf : sawLf) = true;
+    }
+    start = pos + 1;
   }
-  const bool stripCr = everyLineEndsInCrLf(data);
+  if (!sawAnyLf) {
+    return data.find('\r') != std::string_view::npos ? LineEnds::kCrOnly : LineEnds::kLf;
+  }
+  if (sawCrLf && sawLf) return LineEnds::kMixed;
+  return sawCrLf ? LineEnds::kCrLf : LineEnds::kLf;
+}
+
+std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule) {
+  const bool stripCr = rule == CrRule::kAlways || lineEndsOf(data) == LineEnds::kCrLf;
+  data = withoutByteOrderMark(data);
   std::vector<TextLine> lines;
   int number = 0;
   std::size_t start = 0;
@@ -32,17 +51,17 @@ std::vector<TextLine> splitTextLines(std::string_view data) {
     const bool hasLineEnd = end != std::string_view::npos;
     if (!hasLineEnd) end = data.size();
     std::string_view text = data.substr(start, end - start);
-    if (stripCr && hasLineEnd) text.remove_suffix(1);
+    if (stripCr && hasLineEnd && !text.empty() && text.back() == '\r') text.remove_suffix(1);
     lines.push_back({text, ++number});
     start = hasLineEnd ? end + 1 : end;
   }
   return lines;
 }
 
-std::vector<TextLine> splitIntoPieces(std::string_view data, std::size_t readSize) {
+std::vector<TextLine> splitIntoPieces(std::string_view data, std::size_t readSize, CrRule rule) {
   const std::size_t pieceSize = readSize - 1;
   std::vector<TextLine> pieces;
-  for (const TextLine& line : splitTextLines(data)) {
+  for (const TextLine& line : splitTextLines(data, rule)) {
     // The reader counts the line end as one character of the line.
     const std::size_t withLineEnd = line.text.size() + 1;
     for (std::size_t start = 0; start < withLineEnd; start += pieceSize) {
@@ -54,8 +73,10 @@ std::vector<TextLine> splitIntoPieces(std::string_view data, std::size_t readSiz
   return pieces;
 }
 
-bool isBlank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+std::string crOnlyLineEndsMessage(std::string_view name) {
+  return "Error: " + std::string(name) +
+         " has line ends of CR alone, which would make it one line; save it with LF or "
+         "CR LF line ends. It is not read.\n";
 }
 
 }  // namespace z4

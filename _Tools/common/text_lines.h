@@ -5,12 +5,18 @@
 // - A UTF-8 byte-order mark at the very start of the file belongs to no line.
 // - A last line without a line end is a line like any other (an editor that
 //   drops the final line end must not cost the user an entry, class or pair).
-// - When every line of the file ends in CR LF, each CR belongs to its line
-//   end. In any other file a CR is an ordinary character, so that a string
-//   whose text really ends in CR survives a listing with LF line ends.
+// - The kind of line end is decided by the lines that are not blank: when
+//   each of them ends in CR LF, every CR right before a line end belongs to
+//   the line end (a blank line an editor appended decides nothing). In any
+//   other file a CR is an ordinary character, so that a string whose text
+//   really ends in CR survives a listing with LF line ends.
+// - A file that holds CRs but no LF at all was saved with CR-only line ends
+//   (old editors); read by the rules above it would be one line, so readers
+//   refuse it instead.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,16 +28,34 @@ struct TextLine {
   int number = 0;  // 1-based line number in the file, for messages
 };
 
+// How the line ends of a file's non-blank lines look.
+enum class LineEnds {
+  kLf,      // LF only, or no line end at all
+  kCrLf,    // every non-blank line ends in CR LF
+  kMixed,   // some in CR LF, some in LF alone
+  kCrOnly,  // CRs but not one LF
+};
+
+LineEnds lineEndsOf(std::string_view data);
+
+// Whether a CR right before a line end belongs to the line end: decided by
+// the file (the rules above), or always (index.txt, where no name ends in CR).
+enum class CrRule { kByFile, kAlways };
+
 // Splits a whole text file into its lines by the rules above.
-std::vector<TextLine> splitTextLines(std::string_view data);
+std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule = CrRule::kByFile);
 
 // Splits a file as a reader with a fixed read size of `readSize` characters
 // (terminator included) sees it: a line longer than readSize - 1 characters,
 // its line end counted as one character, comes in pieces, each a line of its
 // own. Every piece keeps the number of the line it came from.
-std::vector<TextLine> splitIntoPieces(std::string_view data, std::size_t readSize);
+std::vector<TextLine> splitIntoPieces(std::string_view data, std::size_t readSize,
+                                      CrRule rule = CrRule::kByFile);
 
 // Empty, or nothing but spaces, tabs and CRs.
 bool isBlank(std::string_view line);
+
+// The refusal of a text file with CR-only line ends.
+std::string crOnlyLineEndsMessage(std::string_view name);
 
 }  // namespace z4

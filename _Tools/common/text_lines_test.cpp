@@ -32,10 +32,26 @@ TEST(SplitTextLines, FollowsTheSharedRules) {
       {"byte-order mark is not part of line 1", "\xEF\xBB\xBF" "01|0080\n", {"01|0080"}},
       {"empty lines stay lines", "\n\n", {"", ""}},
       {"lone CR without LF is a character", "a\r", {"a\r"}},
+      {"an LF-only blank line decides nothing", "a\r\nb\r\n\n", {"a", "b", ""}},
+      {"blank CR LF lines decide nothing either", "a\r\n\r\nb\n", {"a\r", "\r", "b"}},
   };
   for (const LineCase& c : cases) {
     EXPECT_EQ(texts(splitTextLines(c.data)), c.lines) << c.name;
   }
+}
+
+TEST(LineEndsOf, TellsTheKindOfTheNonBlankLines) {
+  const std::pair<const char*, LineEnds> cases[] = {
+      {"", LineEnds::kLf},           {"a\nb", LineEnds::kLf},
+      {"a\r\nb\r\n\n", LineEnds::kCrLf}, {"a\r\nb\n", LineEnds::kMixed},
+      {"a\rb\r", LineEnds::kCrOnly},  {"\xEF\xBB\xBF" "a\r\n", LineEnds::kCrLf},
+  };
+  for (const auto& [data, kind] : cases) EXPECT_EQ(lineEndsOf(data), kind) << data;
+}
+
+TEST(SplitTextLines, CrAlwaysBelongsToTheLineEndWhenAsked) {
+  EXPECT_EQ(texts(splitTextLines("a\r\nb\nc\r\n", CrRule::kAlways)),
+            (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(SplitTextLines, NumbersLinesFromOne) {

@@ -1,0 +1,123 @@
+#include "number_check.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "decompile.h"
+#include "scan_class.h"
+
+namespace z4calc {
+
+namespace {
+
+// The line's numbers as the listing shows them: a string line without its
+// text.
+std::string numbersOf(const z4::ListingEntry& e) {
+  z4::ListingEntry shown = e;
+  shown.text.clear();
+  std::string line = z4::formatListingLine(shown);
+  line.resize(line.size() - z4::kListingLineEnd.size());
+  if (e.type == z4::kString) line.pop_back();  // the '|' before the text
+  return line;
+}
+
+bool sameNumbers(const z4::ListingEntry& a, const z4::ListingEntry& b) {
+  return a.type == b.type && a.address == b.address && a.length == b.length &&
+         a.offset == b.offset && a.classNumber == b.classNumber && a.routine == b.routine &&
+         a.span == b.span;
+}
+
+}  // namespace
+
+NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fromClass,
+                         std::string_view listingName, std::string_view className) {
+  NumberCheck check;
+  const std::string listingText(listingName);
+  const std::string classText(className);
+  const std::string onlyTexts =
+      "; only the texts of string lines may be edited. Nothing written.\n";
+  // Which line of the listing stands for each entry of the class.
+  std::vector<std::size_t> lineOf(fromClass.size(), 0);
+  bool refused = false;
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const z4::ListingEntry& e = listing[i];
+    const std::string line = std::to_string(i + 1);
+    // A blank line among the entries has been reported by the reader; it
+    // stands for nothing.
+    if (e.type == 0 && e.address == 0) continue;
+    const auto found = std::lower_bound(
+        fromClass.begin(), fromClass.end(), e.address,
+        [](const z4::ListingEntry& c, std::int32_t address) { return c.address < address; });
+    if (found == fromClass.end() || found->address != e.address) {
+      check.messages += "Error: " + listingText + " line " + line + " reads " + numbersOf(e) +
+                        ", a line " + classText + " does not have" + onlyTexts;
+      refused = true;
+      continue;
+    }
+    const auto k = static_cast<std::size_t>(found - fromClass.begin());
+    if (!sameNumbers(e, *found)) {
+      check.messages += "Error: " + listingText + " line " + line + " reads " + numbersOf(e) +
+                        " where " + classText + " gives " + numbersOf(*found) + onlyTexts;
+      refused = true;
+    } else if (lineOf[k] != 0) {
+      check.messages += "Error: " + listingText + " line " + line + " repeats line " +
+                        std::to_string(lineOf[k]) + ", " + numbersOf(e) + onlyTexts;
+      refused = true;
+    } else {
+      lineOf[k] = i + 1;
+    }
+  }
+  for (std::size_t k = 0; k < fromClass.size(); ++k) {
+    if (lineOf[k] != 0) continue;
+    const z4::ListingEntry& c = fromClass[k];
+    if (c.type == z4::kString) {
+      check.messages += "Error: " + listingText + " lacks the string line " + numbersOf(c) +
+                        " of " + classText + ", whose text only the listing holds. Nothing "
+                        "written.\n";
+      refused = true;
+    } else if (!refused) {
+      check.messages += "Warning: " + listingText + " lacks the line " + numbersOf(c) + " of " +
+                        classText + "; put back from the class.\n";
+    }
+  }
+  if (refused) return check;
+  check.entries.reserve(fromClass.size());
+  for (std::size_t k = 0; k < fromClass.size(); ++k) {
+    z4::ListingEntry e = fromClass[k];
+    if (lineOf[k] != 0 && e.type == z4::kString) {
+      const z4::ListingEntry& edited = listing[lineOf[k] - 1];
+      e.text = edited.text;
+      e.textLength = edited.textLength;
+    } else if (e.type == z4::kString) {
+      e.textLength = static_cast<std::int32_t>(e.text.size());
+    }
+    check.entries.push_back(std::move(e));
+  }
+  check.ok = true;
+  return check;
+}
+
+ClassListing listClass(std::string_view classBytes, std::string_view className) {
+  ClassListing result;
+  z4dec::ScanResult scan = z4dec::scanClass(classBytes, className);
+  if (!scan.refusal.empty()) {
+    result.refusal = scan.refusal;
+    return result;
+  }
+  const z4dec::ListingText text =
+      z4dec::formatDecompiledListing(scan.entries, scan.classSize, className);
+  if (!text.refusal.empty()) {
+    result.refusal = text.refusal;
+    return result;
+  }
+  z4::ListingReadResult read = z4::parseListing(text.lines, className);
+  if (!read.ok) {
+    result.refusal = read.messages;
+    return result;
+  }
+  result.entries = std::move(read.entries);
+  result.ok = true;
+  return result;
+}
+
+}  // namespace z4calc
