@@ -12,31 +12,29 @@ namespace z4comp {
 
 int compileClass(const std::string& listingName, const std::string& className,
                  const std::string& newClassName, std::ostream& out) {
+  // A refused class leaves no earlier nnnn.cls.new behind: it would ship
+  // beside classes compiled against this run's listings.
+  auto refuse = [&](const std::string& messages) {
+    out << z4::withNote(messages, z4::removeEarlierFiles({newClassName}));
+    return -1;
+  };
   const z4::ListingReadResult listing = z4::readListing(listingName);
+  if (!listing.ok) return refuse(listing.messages);
   out << listing.messages;
-  if (!listing.ok) return -1;
   const std::optional<std::string> original = z4::readWholeFile(className);
-  if (!original) {
-    out << "Error opening " << className << " class file for reading.\n";
-    return -1;
-  }
+  if (!original) return refuse("Error opening " + className + " class file for reading.\n");
   const RebuildResult rebuilt = rebuildClass(*original, listing.entries, listingName, className);
-  if (!rebuilt.refusal.empty()) {
-    out << rebuilt.refusal;
-    return -1;
-  }
+  if (!rebuilt.refusal.empty()) return refuse(rebuilt.refusal);
   switch (z4::replaceFile(newClassName, rebuilt.classBytes)) {
     case z4::WriteResult::kWritten:
       out << "Compiled " << newClassName << " new class file... Done!\n";
       return 0;
     case z4::WriteResult::kCannotOpen:
-      out << "Error opening ." << newClassName << " class file for writing.\n";
-      return -1;
+      return refuse("Error opening ." + newClassName + " class file for writing.\n");
     case z4::WriteResult::kWriteFailed:
       break;
   }
-  out << "Error writing " << newClassName << " class file.\n";
-  return -1;
+  return refuse("Error writing " + newClassName + " class file.\n");
 }
 
 int compileAll(std::ostream& out) {

@@ -149,12 +149,11 @@ TEST(Z4compProgram, RefusedRunsWriteNothing) {
        "0044.txt.new",
        {{"0044.txt.new", kRecalculated}},
        "Error opening 0044.cls class file for reading.\n"},
-      {"listing recalculated twice leaves the old result alone",
+      {"listing recalculated twice",
        "0044.txt.new",
        {{"0044.cls", original()},
         {"0044.txt.new",
-         "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|009B\n05|008F|0044:009B\n"},
-        {"0044.cls.new", "old"}},
+         "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|009B\n05|008F|0044:009B\n"}},
        "Error: listing 0044.txt.new does not match class 0044.cls at [008D]: the routine value "
        "is 009B where 0094 was expected (is the listing recalculated, and only once?); no "
        "class file written.\n"},
@@ -177,6 +176,96 @@ TEST(Z4compProgram, RefusedRunsWriteNothing) {
     EXPECT_EQ(result.exitStatus, 0) << c.name;
     EXPECT_EQ(dir.files(), c.before) << c.name;
   }
+}
+
+TEST(Z4compProgram, ARefusedClassLeavesNoEarlierNewClass) {
+  TempDir dir;
+  dir.write("0044.cls", original());
+  dir.write("0044.txt.new",
+            "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|009B\n05|008F|0044:009B\n");
+  dir.write("0044.cls.new", "old");
+  const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
+  EXPECT_EQ(result.output,
+            "Error: listing 0044.txt.new does not match class 0044.cls at [008D]: the routine "
+            "value is 009B where 0094 was expected (is the listing recalculated, and only "
+            "once?); no class file written; the earlier 0044.cls.new was removed.\n");
+  EXPECT_FALSE(dir.exists("0044.cls.new"));
+  EXPECT_TRUE(dir.exists("0044.txt.new"));
+}
+
+// The landing proof: listings that pass every line check and would still
+// give a class whose jumps, calls or slots land elsewhere.
+TEST(Z4compProgram, TheLandingProofRefusesWhatWouldLandElsewhere) {
+  struct Case {
+    const char* name;
+    std::string original;
+    std::string listingName;
+    std::string listing;
+    std::string output;
+  };
+  // A jump over a string to an instruction that is no routine start: only
+  // the proof sees that the jump of an unrecalculated listing lands short.
+  const std::string jumpOver =
+      ClassBuilder().routineStart().jump52(6).string("Hi").raw({0x08, 0x08}).build();
+  // Two slots name the routine at 008B, a call into the class calls it.
+  const std::string called = ClassBuilder()
+                                 .routineStart()
+                                 .string("Hello")
+                                 .routineStart()
+                                 .call(0x44, 0x8B)
+                                 .slot(0, 0x8B)
+                                 .slot(7, 0x8B)
+                                 .build();
+  const Case cases[] = {
+      {"an edited listing that was never recalculated", jumpOver, "0044.txt",
+       "01|0080|0080\n03|0082|0006\n02|0085|0002|Hi there\n",
+       "Error: listing 0044.txt, class 0044.cls: jump at [0082] lands at 008B, inside the "
+       "string at [0085]; it should land at 0091. No class file written.\n"},
+      {"the jump line retyped as out of range", jumpOver, "0044.txt.new",
+       "01|0080|0080\n08|0082|0006\n02|0085|0002|Hi there\n",
+       "Error: listing 0044.txt.new does not match class 0044.cls at [0082]: entry type 08 is "
+       "for a jump that leaves the class, but this one lands at 008B, inside it; no class file "
+       "written.\n"},
+      {"the jump line deleted", jumpOver, "0044.txt.new",
+       "01|0080|0080\n02|0085|0002|Hi there\n",
+       "Error: listing 0044.txt.new, class 0044.cls: jump at [0082] lands at 008B, inside the "
+       "string at [0085]; it should land at 0091. No class file written.\n"},
+      {"a call operand edited by hand", called, "0044.txt.new",
+       "01|0080|0080\n02|0082|0005|Hello!\n01|008B|008C\n05|008D|0044:008B\n",
+       "Error: listing 0044.txt.new, class 0044.cls: call at [008D] lands at 008B, inside the "
+       "string at [0082]; it should land at 008C. No class file written.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("0044.cls", c.original);
+    dir.write(c.listingName, c.listing);
+    const auto result = run(dir, Z4COMP_PATH, {c.listingName});
+    EXPECT_EQ(result.output, c.output) << c.name;
+    EXPECT_FALSE(dir.exists("0044.cls.new")) << c.name;
+  }
+}
+
+TEST(Z4compProgram, EverySlotOfAMovedRoutineIsProvedToLand) {
+  TempDir dir;
+  dir.write("0044.cls", ClassBuilder()
+                            .routineStart()
+                            .string("Hello")
+                            .routineStart()
+                            .call(0x44, 0x8B)
+                            .slot(0, 0x8B)
+                            .slot(7, 0x8B)
+                            .build());
+  dir.write("0044.txt.new", "01|0080|0080\n02|0082|0005|Hello!\n01|008B|008C\n05|008D|0044:008C\n");
+  const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
+  EXPECT_EQ(result.output, "Compiled 0044.cls.new new class file... Done!\n");
+  EXPECT_EQ(dir.read("0044.cls.new"), ClassBuilder()
+                                          .routineStart()
+                                          .string("Hello!")
+                                          .routineStart()
+                                          .call(0x44, 0x8C)
+                                          .slot(0, 0x8C)
+                                          .slot(7, 0x8C)
+                                          .build());
 }
 
 TEST(Z4compProgram, UnwritableNewClassFile) {

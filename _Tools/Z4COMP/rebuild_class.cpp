@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "class_layout.h"
+#include "landing_proof.h"
+#include "names.h"
 #include "numbers.h"
 
 namespace z4comp {
@@ -63,6 +65,18 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
     if (!z4::opcodeMatchesEntryType(opcode, e.type)) {
       return mismatch(e, "opcode " + z4::hex(opcode, 2) + " is no instruction of entry type " +
                              z4::dec2(e.type));
+    }
+    if (e.type == z4::kOutOfRangeJump8 || e.type == z4::kOutOfRangeJump9) {
+      // Retyping 03 as 08 must not take a jump out of the recalculation.
+      const auto target = z4::jumpTarget(
+          opcode, e.address,
+          z4::readU16(original, static_cast<std::size_t>(fileOffset) +
+                                    static_cast<std::size_t>(z4::encodingOfEntryType(e.type)->offsetAt)));
+      if (*target >= z4::kFirstAddress && *target <= size - z4::kAddressBase) {
+        return mismatch(e, "entry type " + z4::dec2(e.type) +
+                               " is for a jump that leaves the class, but this one lands at " +
+                               z4::hex(*target) + ", inside it");
+      }
     }
     const std::int64_t newAddress = e.address + growthBefore;
     if (newAddress > z4::kLastAddress) {
@@ -190,6 +204,9 @@ RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entr
   patchRoutineTable(header, entries);
   setU32(header, z4::kFileLengthOffset, static_cast<std::uint32_t>(z4::kHeaderSize + code.size()));
   result.classBytes = header + code;
+  result.refusal = proveLanding(original, result.classBytes, z4::classNumberOfClassName(className),
+                                listingName, className);
+  if (!result.refusal.empty()) result.classBytes.clear();
   return result;
 }
 

@@ -79,6 +79,38 @@ const EntryEncoding* encodingOfEntryType(int entryType) {
   return nullptr;
 }
 
+std::size_t instructionLength(std::string_view data, std::size_t pos) {
+  const OpcodeInfo& info = kTable[static_cast<std::uint8_t>(data[pos])];
+  switch (info.kind) {
+    case OpcodeKind::kUnrecognised:
+      return 1;
+    case OpcodeKind::kPlain:
+      return 1 + static_cast<std::size_t>(info.operandBytes);
+    case OpcodeKind::kEntry:
+      break;
+  }
+  const auto length = static_cast<std::size_t>(info.entry.length);
+  return info.entry.entryType == kString ? length + readU16(data, pos + 1) : length;
+}
+
+std::optional<std::int64_t> jumpTarget(std::uint8_t opcode, std::int64_t address,
+                                       std::uint32_t offset) {
+  const OpcodeInfo& info = kTable[opcode];
+  if (info.kind != OpcodeKind::kEntry) return std::nullopt;
+  switch (info.entry.entryType) {
+    case kJump52:
+    case kJump51: {
+      const std::int64_t signedOffset =
+          offset <= kLastForwardJumpOffset ? std::int64_t{offset} : std::int64_t{offset} - 0x10000;
+      return address + info.entry.length + signedOffset;
+    }
+    case kJump75:
+      return address + offset;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::uint32_t readU16(std::string_view data, std::size_t at) {
   auto byte = [&](std::size_t i) -> std::uint32_t {
     return i < data.size() ? static_cast<std::uint8_t>(data[i]) : 0u;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace z4 {
@@ -83,6 +84,21 @@ bool opcodeMatchesEntryType(std::uint8_t opcode, int entryType);
 // the out-of-range jumps 8 and 9, that of 0x52, which has the same form as
 // 0x51); nothing for a type that is no entry type.
 const EntryEncoding* encodingOfEntryType(int entryType);
+
+// The length of the instruction whose opcode is at `pos` of the class bytes:
+// its opcode and operands, a string with its text and terminator, 1 for an
+// unrecognised opcode. May reach past the end of a class cut short.
+std::size_t instructionLength(std::string_view data, std::size_t pos);
+
+// Where a jump lands, as an address: a 0x51 or 0x52 offset counts from the
+// address after the jump (the jump's address + 3) and is signed (0000-7FFF
+// forward, 8000-FFFF backward); a 0x75 offset counts from the jump's own
+// address, forward. Under these readings the recalculation moves every jump
+// whose target is an instruction start exactly. Nothing for other opcodes.
+std::optional<std::int64_t> jumpTarget(std::uint8_t opcode, std::int64_t address,
+                                       std::uint32_t offset);
+// The largest offset of a 0x51 or 0x52 jump that reaches forward.
+inline constexpr std::uint32_t kLastForwardJumpOffset = 0x7FFF;
 
 // Little-endian access to a byte buffer; bytes beyond `data` count as zero.
 std::uint32_t readU16(std::string_view data, std::size_t at);

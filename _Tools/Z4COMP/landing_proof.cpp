@@ -1,0 +1,178 @@
+#include "landing_proof.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "class_layout.h"
+#include "numbers.h"
+
+namespace z4comp {
+
+namespace {
+
+// The instructions of the two codes, index by index.
+struct Walk {
+  std::vector<std::int64_t> oldStarts;
+  std::vector<std::int64_t> newStarts;
+  std::vector<std::uint8_t> opcodes;
+  std::int64_t oldEnd = 0;
+  std::int64_t newEnd = 0;
+  std::string fault;  // set when the two codes are not the same instructions
+};
+
+std::int64_t addressOf(std::size_t fileOffset) {
+  return static_cast<std::int64_t>(fileOffset) - z4::kAddressBase;
+}
+
+Walk walkSideBySide(std::string_view original, std::string_view rebuilt) {
+  Walk walk;
+  walk.oldEnd = addressOf(original.size());
+  walk.newEnd = addressOf(rebuilt.size());
+  std::size_t po = z4::kHeaderSize;
+  std::size_t pn = z4::kHeaderSize;
+  while (po < original.size()) {
+    const auto opcode = static_cast<std::uint8_t>(original[po]);
+    if (pn >= rebuilt.size() || static_cast<std::uint8_t>(rebuilt[pn]) != opcode) {
+      walk.fault = "the new code at " + z4::hex(addressOf(pn)) +
+                   " is not the instruction of the original at [" + z4::hex(addressOf(po)) + "]";
+      return walk;
+    }
+    walk.oldStarts.push_back(addressOf(po));
+    walk.newStarts.push_back(addressOf(pn));
+    walk.opcodes.push_back(opcode);
+    po += z4::instructionLength(original, po);
+    pn += z4::instructionLength(rebuilt, pn);
+  }
+  // A last instruction cut short ends both codes at the end of the file.
+  if ((po > original.size()) != (pn > rebuilt.size()) ||
+      (po <= original.size() && pn != rebuilt.size())) {
+    walk.fault = "the new code does not end where the original's instructions do";
+  }
+  return walk;
+}
+
+class Proof {
+ public:
+  Proof(const Walk& walk, std::string_view original, std::string_view rebuilt)
+      : walk_(walk), original_(original), rebuilt_(rebuilt) {}
+
+  // Index of the instruction that starts at `address`, or nothing.
+  std::optional<std::size_t> startAt(std::int64_t address) const {
+    const auto it = std::lower_bound(walk_.oldStarts.begin(), walk_.oldStarts.end(), address);
+    if (it == walk_.oldStarts.end() || *it != address) return std::nullopt;
+    return static_cast<std::size_t>(it - walk_.oldStarts.begin());
+  }
+
+  // The new address of an old instruction start or of the old end.
+  std::optional<std::int64_t> map(std::int64_t address) const {
+    if (address == walk_.oldEnd) return walk_.newEnd;
+    const auto k = startAt(address);
+    if (!k) return std::nullopt;
+    return walk_.newStarts[*k];
+  }
+
+  bool isRoutineStart(std::int64_t address) const {
+    const auto k = startAt(address);
+    return k && walk_.opcodes[*k] == 0x5A;
+  }
+
+  std::uint32_t oldU16(std::size_t k, int at) const {
+    return z4::readU16(original_, fileOffset(walk_.oldStarts[k], at));
+  }
+  std::uint32_t newU16(std::size_t k, int at) const {
+    return z4::readU16(rebuilt_, fileOffset(walk_.newStarts[k], at));
+  }
+
+  // Where a new address lies in the new code, in the listing's terms.
+  std::string describe(std::int64_t address) const {
+    if (address == walk_.newEnd) return "at the end of the code";
+    if (address > walk_.newEnd || walk_.newStarts.empty() || address < walk_.newStarts[0]) {
+      return "outside the code";
+    }
+    const auto it = std::upper_bound(walk_.newStarts.begin(), walk_.newStarts.end(), address);
+    const auto k = static_cast<std::size_t>(it - walk_.newStarts.begin()) - 1;
+    const std::string what = nameOf(walk_.opcodes[k]) + " at [" + z4::hex(walk_.oldStarts[k]) + "]";
+    return (walk_.newStarts[k] == address ? "at the start of the " : "inside the ") + what;
+  }
+
+ private:
+  static std::size_t fileOffset(std::int64_t address, int at) {
+    return static_cast<std::size_t>(address + z4::kAddressBase + at);
+  }
+  static std::string nameOf(std::uint8_t opcode) {
+    const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
+    if (info.kind != z4::OpcodeKind::kEntry) return "instruction";
+    switch (info.entry.entryType) {
+      case z4::kRoutineStart: return "routine start";
+      case z4::kString: return "string";
+      case z4::kCall: return "call";
+      case z4::kSpawn57:
+      case z4::kSpawn58: return "spawn";
+      default: return "jump";
+    }
+  }
+
+  const Walk& walk_;
+  std::string_view original_;
+  std::string_view rebuilt_;
+};
+
+}  // namespace
+
+std::string proveLanding(std::string_view original, std::string_view rebuilt,
+                         std::optional<std::int32_t> ownClass, std::string_view listingName,
+                         std::string_view className) {
+  const std::string head =
+      "Error: listing " + std::string(listingName) + ", class " + std::string(className) + ": ";
+  const std::string tail = ". No class file written.\n";
+  const Walk walk = walkSideBySide(original, rebuilt);
+  if (!walk.fault.empty()) return head + walk.fault + tail;
+  const Proof proof(walk, original, rebuilt);
+  auto refuse = [&](const std::string& what, const char* verb, std::int64_t now,
+                    std::int64_t should) {
+    return head + what + " " + verb + " " + z4::hex(now) + ", " + proof.describe(now) +
+           "; it should " + (std::string(verb) == "ends at" ? "end at " : "land at ") +
+           z4::hex(should) + tail;
+  };
+  for (std::size_t k = 0; k < walk.opcodes.size(); ++k) {
+    const std::uint8_t opcode = walk.opcodes[k];
+    const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
+    if (info.kind != z4::OpcodeKind::kEntry) continue;
+    const z4::EntryEncoding& encoding = info.entry;
+    const std::string at = " at [" + z4::hex(walk.oldStarts[k]) + "]";
+    if (encoding.offsetAt >= 0) {
+      const auto oldTarget = z4::jumpTarget(opcode, walk.oldStarts[k], proof.oldU16(k, encoding.offsetAt));
+      const auto should = proof.map(*oldTarget);
+      if (!should) continue;
+      const auto now = *z4::jumpTarget(opcode, walk.newStarts[k], proof.newU16(k, encoding.offsetAt));
+      if (now != *should) return refuse("jump" + at, "lands at", now, *should);
+    } else if (encoding.classAt >= 0) {
+      const std::uint32_t classNumber = proof.oldU16(k, encoding.classAt);
+      if (!ownClass || classNumber != static_cast<std::uint32_t>(*ownClass)) continue;
+      const std::int64_t oldRoutine = proof.oldU16(k, encoding.routineAt);
+      if (!proof.isRoutineStart(oldRoutine)) continue;
+      const std::string what = (encoding.entryType == z4::kCall ? "call" : "spawn") + at;
+      const std::int64_t newRoutine = proof.newU16(k, encoding.routineAt);
+      const std::int64_t should = *proof.map(oldRoutine);
+      if (newRoutine != should) return refuse(what, "lands at", newRoutine, should);
+      if (encoding.spanAt < 0) continue;
+      const auto windowEnd = proof.map(oldRoutine + proof.oldU16(k, encoding.spanAt));
+      if (!windowEnd) continue;
+      const std::int64_t newEnd = newRoutine + proof.newU16(k, encoding.spanAt);
+      if (newEnd != *windowEnd) return refuse("the span of the " + what, "ends at", newEnd, *windowEnd);
+    }
+  }
+  for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
+    const std::size_t at = z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot);
+    const std::int64_t value = z4::readU32(original, at);
+    if (!proof.isRoutineStart(value)) continue;
+    const std::int64_t now = z4::readU32(rebuilt, at);
+    const std::int64_t should = *proof.map(value);
+    if (now != should) {
+      return refuse("routine-table slot " + std::to_string(slot), "lands at", now, should);
+    }
+  }
+  return {};
+}
+
+}  // namespace z4comp
