@@ -55,16 +55,17 @@ NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fr
       continue;
     }
     const auto k = static_cast<std::size_t>(found - fromClass.begin());
+    if (lineOf[k] != 0) {
+      check.messages += "Error: " + listingText + " line " + line + " repeats line " +
+                        std::to_string(lineOf[k]) + ", " + numbersOf(e) + onlyTexts;
+      refused = true;
+      continue;
+    }
+    lineOf[k] = i + 1;
     if (!sameNumbers(e, *found)) {
       check.messages += "Error: " + listingText + " line " + line + " reads " + numbersOf(e) +
                         " where " + classText + " gives " + numbersOf(*found) + onlyTexts;
       refused = true;
-    } else if (lineOf[k] != 0) {
-      check.messages += "Error: " + listingText + " line " + line + " repeats line " +
-                        std::to_string(lineOf[k]) + ", " + numbersOf(e) + onlyTexts;
-      refused = true;
-    } else {
-      lineOf[k] = i + 1;
     }
   }
   for (std::size_t k = 0; k < fromClass.size(); ++k) {

@@ -282,7 +282,7 @@ TEST(Z4compProgram, BatchOverTheIndex) {
   TempDir dir;
   dir.write("index.txt",
             "h\nh\n0043.cls;no class\n0044.cls;door\n0045.cls;no listing\nsub/0046.cls;x\n"
-            "0047.CLS;y\n0048.cls;last line");
+            "0047.CLS;y\n0044.cls;again\n0048.cls;last line");
   dir.write("0044.cls", original());
   dir.write("0044.txt.new", kRecalculated);
   dir.write("0045.cls", original());
@@ -297,6 +297,7 @@ TEST(Z4compProgram, BatchOverTheIndex) {
             "Modified 0045.txt.new text file... No exists.\n"
             "Index line 6: sub/0046.cls is not a file of the current folder; skipped.\n"
             "Error: class file name 0047.CLS has no .cls in it; nothing written.\n"
+            "Index line 8: 0044.cls is listed again; skipped.\n"
             "Compiled 0048.cls.new new class file... Done!\n");
   EXPECT_EQ(result.exitStatus, 0);
   Files after = before;

@@ -158,6 +158,17 @@ TEST(Z4decProgram, NamesLongerThan255CharactersAreNeitherCutNorOverflowed) {
   EXPECT_EQ(dir.read(folder + "/0044.txt"), kDoorListing);
 }
 
+TEST(Z4decProgram, OutputNamesUpTo255CharactersAreWritten) {
+  // The temporary file beside the output must fit wherever the output does.
+  TempDir dir;
+  const std::string name = std::string(247, 'a') + "0044.cls";
+  dir.write(name, doorClass());
+  const auto run = z4dec(dir, {name});
+  EXPECT_EQ(run.output, kDoorReport);
+  EXPECT_EQ(dir.read(std::string(247, 'a') + "0044.txt"), kDoorListing);
+  EXPECT_EQ(dir.files().size(), 2u);
+}
+
 TEST(Z4decProgram, RefusesNamesWithoutCls) {
   for (const std::string name : {"-A", "-a1", "0044.CLS", "x.cls/0044"}) {
     TempDir dir;
@@ -212,6 +223,7 @@ TEST(Z4decProgram, BatchOverTheIndex) {
             "0045.cls;many entries\n"
             "\n"
             "0046.cls;few entries\n"
+            "0046.cls;listed twice\r\n"
             "sub/0047.cls;not here\n"
             "0047.cls;last line without a line end");
   const auto run = z4dec(dir, {"-a"});
@@ -219,7 +231,8 @@ TEST(Z4decProgram, BatchOverTheIndex) {
             "Class 0044.cls... No exists.\n"
             "Class 0045.cls... Done.\n"
             "Class 0046.cls... Done.\n"
-            "Index line 7: sub/0047.cls is not a file of the current folder; skipped.\n" +
+            "Index line 7: 0046.cls is listed again; skipped.\n"
+            "Index line 8: sub/0047.cls is not a file of the current folder; skipped.\n" +
                 kDoorReport + "Class 0047.cls... Done.\n");
   EXPECT_EQ(run.exitStatus, 0);
   const auto files = dir.files();

@@ -1,0 +1,203 @@
+// The guards of the recalculate tool, through the real program: a listing
+// that does not match its class, a refused class that leaves no earlier
+// result, files read as a user saved them, and the lookups into other
+// classes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "class_builder.h"
+#include "files.h"
+
+namespace {
+
+using z4test::ClassBuilder;
+using z4test::TempDir;
+using Files = std::map<std::string, std::string>;
+using namespace std::string_literals;
+
+const std::string kNoTable = "Error opening table.txt for reading (optional).\n";
+
+z4test::RunResult z4calc(const TempDir& dir, const std::vector<std::string>& args) {
+  return z4test::runProgram(dir, Z4CALC_PATH, args);
+}
+
+// A routine, a jump over a string to the next routine, a call into it.
+std::string doorClass() {
+  return ClassBuilder()
+      .routineStart()    // 0080
+      .jump52(0x0006)    // 0082: lands on 008B
+      .string("Hi")      // 0085
+      .routineStart()    // 008B
+      .call(0x44, 0x8B)  // 008D
+      .build();
+}
+const std::string kDoorListing =
+    "01|0080|0080\n03|0082|0006\n02|0085|0002|Hi\n01|008B|008B\n05|008D|0044:008B\n";
+
+TEST(Z4calcGuards, EveryNumberIsCheckedAgainstTheClass) {
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::string output;
+    std::string result;  // the .txt.new, empty when none is written
+  };
+  const std::string onlyTexts = "; only the texts of string lines may be edited. Nothing written.\n";
+  const Case cases[] = {
+      {"an edited text",
+       "01|0080|0080\n03|0082|0006\n02|0085|0002|Hi there\n01|008B|008B\n05|008D|0044:008B\n",
+       kNoTable,
+       "01|0080|0080\n03|0082|000C\n02|0085|0002|Hi there\n01|008B|0091\n05|008D|0044:0091\n"},
+      {"an offset typed by hand",
+       "01|0080|0080\n03|0082|0007\n02|0085|0002|Hi\n01|008B|008B\n05|008D|0044:008B\n",
+       kNoTable + "Error: 0044.txt line 2 reads 03|0082|0007 where 0044.cls gives 03|0082|0006" +
+           onlyTexts,
+       ""},
+      {"a stated length changed",
+       "01|0080|0080\n03|0082|0006\n02|0085|0003|Hi\n01|008B|008B\n05|008D|0044:008B\n",
+       kNoTable + "Error: 0044.txt line 3 reads 02|0085|0003 where 0044.cls gives 02|0085|0002" +
+           onlyTexts,
+       ""},
+      {"a line the class does not have",
+       kDoorListing + "03|0092|0001\n",
+       kNoTable + "Error: 0044.txt line 6 reads 03|0092|0001, a line 0044.cls does not have" +
+           onlyTexts,
+       ""},
+      {"a repeated line", kDoorListing + "01|008B|008B\n",
+       kNoTable + "Error: 0044.txt line 6 repeats line 4, 01|008B|008B" + onlyTexts, ""},
+      {"a lost string line",
+       "01|0080|0080\n03|0082|0006\n01|008B|008B\n05|008D|0044:008B\n",
+       kNoTable + "Error: 0044.txt lacks the string line 02|0085|0002 of 0044.cls, whose text "
+                  "only the listing holds. Nothing written.\n",
+       ""},
+      {"a lost jump line is put back",
+       "01|0080|0080\n02|0085|0002|Hi!\n01|008B|008B\n05|008D|0044:008B\n",
+       kNoTable + "Warning: 0044.txt lacks the line 03|0082|0006 of 0044.cls; put back from "
+                  "the class.\n",
+       "01|0080|0080\n03|0082|0007\n02|0085|0002|Hi!\n01|008B|008C\n05|008D|0044:008C\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("0044.cls", doorClass());
+    dir.write("0044.txt", c.listing);
+    const auto run = z4calc(dir, {"-c", "0044.txt"});
+    EXPECT_EQ(run.output, c.output + "Partial proccess done for 0044 class file.\n") << c.name;
+    EXPECT_EQ(dir.exists("0044.txt.new"), !c.result.empty()) << c.name;
+    if (!c.result.empty()) {
+      EXPECT_EQ(dir.read("0044.txt.new"), c.result) << c.name;
+    }
+  }
+}
+
+TEST(Z4calcGuards, ARefusedClassLeavesNoEarlierResult) {
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::string refusal;  // without the note
+  };
+  const Case cases[] = {
+      {"a text longer than a listing carries",
+       "02|0080|0001|" + std::string(9000, 'x') + "\n",
+       "Error: line 1 of listing 0045.txt holds a text longer than 8191 characters; it is not "
+       "read"},
+      {"a value out of range", "01|0080|0080\n02|0082|0003|\n01|0083|0001\n",
+       "Error: class 0045, entry at [0083]: new routine value -0002 leaves 0000 to FFFF; no "
+       ".txt.new written"},
+      {"a listing with CR-only line ends", "01|0080|0080\r01|0082|0082\r",
+       "Error: listing 0045.txt has line ends of CR alone, which would make it one line; save "
+       "it with LF or CR LF line ends. It is not read"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("0045.txt", c.listing);
+    dir.write("0045.txt.new", "01|0080|0080\n");
+    dir.write("0045.cls.new", "old class");
+    const auto run = z4calc(dir, {"-c", "0045.txt"});
+    EXPECT_EQ(run.output, kNoTable + c.refusal +
+                              "; the earlier 0045.txt.new and 0045.cls.new were removed.\n"
+                              "Partial proccess done for 0045 class file.\n")
+        << c.name;
+    EXPECT_EQ(dir.files(), (Files{{"0045.txt", c.listing}})) << c.name;
+  }
+}
+
+TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
+  TempDir dir;
+  dir.write("0044.cls", doorClass());
+  // CR LF lines and one LF-only blank line an editor added at the end.
+  dir.write("0044.txt",
+            "01|0080|0080\r\n03|0082|0006\r\n02|0085|0002|Hi!\r\n01|008B|008B\r\n"
+            "05|008D|0044:008B\r\n\n");
+  auto run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_EQ(run.output, kNoTable + "Partial proccess done for 0044 class file.\n");
+  EXPECT_EQ(dir.read("0044.txt.new"),
+            "01|0080|0080\n03|0082|0007\n02|0085|0002|Hi!\n01|008B|008C\n05|008D|0044:008C\n");
+  // A zero byte typed into a text ends the game's text there.
+  dir.write("0044.txt", "01|0080|0080\n03|0082|0006\n02|0085|0002|H\0i\n01|008B|008B\n"
+                        "05|008D|0044:008B\n"s);
+  run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_EQ(run.output, kNoTable +
+                            "Warning: 0044.txt line 3: the string at [0085] holds a zero byte; "
+                            "the game will end its text there.\n"
+                            "Partial proccess done for 0044 class file.\n");
+  // table.txt with CR-only line ends would put the typed characters into
+  // the game unchanged: the class is refused.
+  dir.write("table.txt", "E9 #\rF1 ~\r");
+  run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_EQ(run.output,
+            "Error: table.txt has line ends of CR alone, which would make it one line; save it "
+            "with LF or CR LF line ends. It is not read; the earlier 0044.txt.new was removed.\n"
+            "Partial proccess done for 0044 class file.\n");
+  EXPECT_FALSE(dir.exists("0044.txt.new"));
+}
+
+TEST(Z4calcGuards, BatchIndexAsUsersHaveIt) {
+  TempDir dir;
+  dir.write("0044.cls", doorClass());
+  dir.write("0044.txt", kDoorListing);
+  // Mixed line ends, and the class listed twice.
+  dir.write("index.txt", "h\r\nh\n0044.cls;door\r\n0044.CLS;again\n");
+  auto run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.output, kNoTable +
+                            "Partial proccess done for 0044 class file.\n"
+                            "Index line 4: 0044.CLS is listed again; skipped.\n"
+                            "External proccess done for 0044 class file.\n"
+                            "Index line 4: 0044.CLS is listed again; skipped.\n");
+  EXPECT_EQ(dir.read("0044.txt.new"), kDoorListing);
+  dir.write("index.txt", "h\rh\r0044.cls;\r");
+  run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.output,
+            "Error: index.txt has line ends of CR alone, which would make it one line; save it "
+            "with LF or CR LF line ends. It is not read.\n");
+}
+
+TEST(Z4calcGuards, OtherClassesListingsWhateverTheirCase) {
+  const std::string caller = "05|0080|00AB:0090\n07|0085|00AB:0090|0010\n";
+  for (const std::string name : {"00ab.txt.new", "00AB.TXT.new"}) {
+    TempDir dir;
+    // In 00AB, the string at 0092 (inside the window [0090, 00A0)) grows by
+    // 3 and the one at 00A0 (outside it) by 5.
+    dir.write(name, "01|0080|0080\n02|0082|0001|abc\n01|0090|0092\n02|0092|0001|abcd\n"
+                    "02|00A0|0001|abcdef\n");
+    dir.write("0044.txt", caller);
+    const auto run = z4calc(dir, {"-c", "0044.txt", "-l"});
+    EXPECT_EQ(run.output, kNoTable + "Full proccess done for 0044 class file.\n") << name;
+    EXPECT_EQ(dir.read("0044.txt.new"), "05|0080|00AB:0092\n07|0085|00AB:0092|0013\n") << name;
+  }
+  TempDir dir;
+  dir.write("00ab.txt.new", "01|0090|0092\n");
+  dir.write("00AB.TXT.new", "01|0090|0094\n");
+  dir.write("0044.txt", caller);
+  dir.write("0044.txt.new", "old\n");
+  const auto run = z4calc(dir, {"-c", "0044.txt", "-l"});
+  const std::string both =
+      "both 00AB.TXT.new and 00ab.txt.new could be the recalculated listing of class 00AB; "
+      "remove the one not in use. No .txt.new written";
+  EXPECT_EQ(run.output, kNoTable + "Error: class 0044, entry at [0080]: " + both +
+                            ".\nError: class 0044, entry at [0085]: " + both +
+                            "; the earlier 0044.txt.new was removed.\n"
+                            "Full proccess done for 0044 class file.\n");
+  EXPECT_FALSE(dir.exists("0044.txt.new"));
+}
+
+}  // namespace
