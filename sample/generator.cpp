@@ -72,6 +72,9 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
                       std::vector<std::int32_t>* routineStarts) {
   Rng layout(plan.seed);
   Rng targets(plan.seed ^ 0xC0FFEEull);
+  // Which reading a 0x75 jump is aimed under, and whether a 0x58 spawn goes
+  // to another class: drawn apart from the layout, which stays as it was.
+  Rng aims(plan.seed ^ 0x7575ull);
   ClassBuilder b;
   std::vector<std::int32_t> starts;  // instruction starts so far
   std::vector<std::int32_t> routines;
@@ -79,6 +82,12 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
     std::int32_t at;
     int length;
     std::size_t targetInstruction;  // index in `starts`
+    // The offset counts from the jump's own address (a 0x75 read as its
+    // offset is recalculated) rather than from the address after it.
+    bool fromOwnAddress = false;
+  };
+  auto offsetTo = [](const PendingJump& jump, std::int32_t target) {
+    return static_cast<std::uint16_t>(target - jump.at - (jump.fromOwnAddress ? 0 : jump.length));
   };
   std::vector<PendingJump> pending;
   std::vector<std::int32_t> outOfRangeForward;
@@ -106,8 +115,7 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
     // Forward jumps whose target instruction has come.
     for (auto it = pending.begin(); it != pending.end();) {
       if (it->targetInstruction == starts.size() - 1) {
-        b.patchU16(it->at + (it->length == 5 ? 3 : 1),
-                   static_cast<std::uint16_t>(here - it->at - it->length));
+        b.patchU16(it->at + (it->length == 5 ? 3 : 1), offsetTo(*it, here));
         it = pending.erase(it);
       } else {
         ++it;
@@ -130,7 +138,7 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
       if (kind == 2 || layout.chance(55) || starts.size() < 3) {
         const auto ahead = static_cast<std::size_t>(layout.chance(80) ? layout.between(1, 25)
                                                                       : layout.between(26, 400));
-        pending.push_back({here, length, starts.size() - 1 + ahead});
+        pending.push_back({here, length, starts.size() - 1 + ahead, kind == 2 && aims.chance(50)});
         if (kind == 0) b.jump52(0);
         if (kind == 1) b.jump51(0);
         if (kind == 2) b.jump75(0, 0x10, 0x20);
@@ -156,9 +164,9 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
       std::uint16_t routine = 0;
       std::uint16_t span = 0;
       const auto kind = layout.between(0, 2);
-      // A 0x58 spawn's span is measured in its own class's code, so it names
-      // a routine of its own class.
-      pickTarget(kind == 2 || layout.chance(60), cls, routine, span);
+      // A 0x58 spawn's span is measured in the code of the class it names,
+      // its own or another.
+      pickTarget(kind == 2 ? aims.chance(60) : layout.chance(60), cls, routine, span);
       if (kind == 0) b.call(cls, routine);
       if (kind == 1) b.spawn57(cls, routine, 0x01, 0x02);
       if (kind == 2) b.spawn58(cls, routine, span);
@@ -175,8 +183,7 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
   // Forward jumps whose target never came go to the last instruction start.
   for (const PendingJump& jump : pending) {
     const std::int32_t target = std::max(starts.back(), jump.at + jump.length);
-    b.patchU16(jump.at + (jump.length == 5 ? 3 : 1),
-               static_cast<std::uint16_t>(target - jump.at - jump.length));
+    b.patchU16(jump.at + (jump.length == 5 ? 3 : 1), offsetTo(jump, target));
   }
   const auto size = static_cast<std::int32_t>(z4::kHeaderSize) + b.here() - z4::kFirstAddress;
   for (std::int32_t at : outOfRangeForward) {

@@ -3,6 +3,7 @@
 // names its seed, so that a case can be replayed alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "files.h"
 #include "generator.h"
 #include "listing.h"
+#include "number_check.h"
 #include "numbers.h"
 #include "quote.h"
 #include "rebuild_class.h"
@@ -24,9 +26,8 @@ namespace {
 constexpr std::int32_t kClassNumber = 0x0123;
 
 struct ChainResult {
-  // Phase 4 measures a span from the routine's new address over the
-  // listing's original addresses, so a span near shrunk strings can leave
-  // 0 to FFFF; the class is then refused, and this holds the reason.
+  // Why z4calc refused the class (or warned in its number check): never,
+  // for listings that z4dec made and a translator edited.
   std::string refusal;
   std::string listing;       // as z4dec wrote it
   std::string recalculated;  // as z4calc wrote it
@@ -44,6 +45,15 @@ ChainResult runChain(const std::string& original, bool edit, std::uint64_t seed)
   const std::string edited = edit ? z4gen::editListingRandomly(listing.lines, seed) : listing.lines;
   z4::ListingReadResult read = z4::parseListing(edited, "0123.txt");
   EXPECT_TRUE(read.ok) << read.messages;
+  // The number check z4calc makes against the class beside the listing.
+  const auto fromClass = z4calc::listClass(original, "0123.cls");
+  EXPECT_TRUE(fromClass.ok) << fromClass.refusal;
+  auto check = z4calc::checkNumbers(read.entries, fromClass.entries, "0123.txt", "0123.cls");
+  if (!check.ok || !check.messages.empty()) {
+    result.refusal = check.messages;
+    return result;
+  }
+  read.entries = std::move(check.entries);
   const auto report = z4calc::recalculateAddresses(read.entries, kClassNumber);
   if (!report.ok) {
     result.refusal = report.messages;
@@ -112,7 +122,99 @@ class AddressMap {
 
 bool isJump(int type) { return type == 3 || type == 4 || type == 10; }
 
-void checkEditedChain(const std::string& original, const ChainResult& chain) {
+// How many targets of each kind the landing checks proved, over all cases:
+// a kind that none reached means the generator no longer exercises it.
+struct LandingCounts {
+  int jumps34 = 0;
+  int jumps10 = 0;
+  int calls = 0;
+  int spawns = 0;
+  int spanEnds = 0;
+  int slots = 0;
+  int unlistedJumps = 0;
+
+  void expectEveryKind() const {
+    EXPECT_GT(jumps34, 0);
+    EXPECT_GT(jumps10, 0);
+    EXPECT_GT(calls, 0);
+    EXPECT_GT(spawns, 0);
+    EXPECT_GT(spanEnds, 0);
+    EXPECT_GT(slots, 0);
+    EXPECT_GT(unlistedJumps, 0);
+  }
+};
+
+// The landing property, written apart from z4comp's proof: walking the
+// original and the rebuilt class side by side, every jump whose target is
+// an instruction start (or the end of the code), every call or spawn into
+// the class aimed at a routine start, every span end on an instruction
+// start and every routine-table slot naming a routine start lands on the
+// new address of what it reached before. Returns the first fault.
+std::string landingFault(std::string_view original, std::string_view rebuilt,
+                         std::int32_t classNumber, const std::set<std::int32_t>& listed,
+                         LandingCounts& counts) {
+  const auto before = instructionStarts(original);
+  const auto after = instructionStarts(rebuilt);
+  if (before.size() != after.size()) return "the instruction counts differ";
+  std::map<std::int64_t, std::int64_t> moved;
+  for (auto o = before.begin(), n = after.begin(); o != before.end(); ++o, ++n) {
+    if (o->second != n->second) return "opcodes differ at " + z4::hex(o->first);
+    moved[o->first] = n->first;
+  }
+  moved[static_cast<std::int64_t>(original.size()) - z4::kAddressBase] =
+      static_cast<std::int64_t>(rebuilt.size()) - z4::kAddressBase;
+  auto isRoutine = [&](std::int64_t a) {
+    const auto it = before.find(static_cast<std::int32_t>(a));
+    return it != before.end() && it->second == 0x5A;
+  };
+  for (const auto& [address, op] : before) {
+    const std::int64_t now = moved[address];
+    const std::string where = " at " + z4::hex(address);
+    if (op == 0x51 || op == 0x52 || op == 0x75) {
+      const int offsetAt = op == 0x75 ? 3 : 1;
+      const std::int64_t base = op == 0x75 ? 0 : 3;
+      auto read = [&](std::uint32_t v) { return op == 0x75 ? std::int64_t{v} : signedOffset(v); };
+      const std::int64_t target = address + base + read(at(original, address, offsetAt));
+      if (!moved.count(target)) continue;
+      if (now + base + read(at(rebuilt, now, offsetAt)) != moved[target]) return "jump" + where;
+      (op == 0x75 ? counts.jumps10 : counts.jumps34)++;
+      if (!listed.count(address)) ++counts.unlistedJumps;
+    }
+    if (op == 0x11 || op == 0x57 || op == 0x58) {
+      const int classAt = op == 0x57 ? 3 : 1;
+      const std::int64_t routine = at(original, address, classAt + 2);
+      if (at(original, address, classAt) != static_cast<std::uint32_t>(classNumber) ||
+          !isRoutine(routine)) {
+        continue;
+      }
+      const std::int64_t newRoutine = at(rebuilt, now, classAt + 2);
+      if (newRoutine != moved[routine]) return "call or spawn" + where;
+      (op == 0x11 ? counts.calls : counts.spawns)++;
+      if (op != 0x58) continue;
+      const std::int64_t end = routine + at(original, address, 5);
+      if (!moved.count(end)) continue;
+      if (newRoutine + at(rebuilt, now, 5) != moved[end]) return "span" + where;
+      ++counts.spanEnds;
+    }
+  }
+  for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
+    const std::size_t slotAt = 12 + 4 * static_cast<std::size_t>(slot);
+    const std::int64_t value = z4::readU32(original, slotAt);
+    if (!isRoutine(value)) continue;
+    if (z4::readU32(rebuilt, slotAt) != moved[value]) return "slot " + std::to_string(slot);
+    ++counts.slots;
+  }
+  return {};
+}
+
+std::set<std::int32_t> listedAddresses(const z4::EntryTable& entries) {
+  std::set<std::int32_t> addresses;
+  for (const auto& e : entries) addresses.insert(e.address);
+  return addresses;
+}
+
+void checkEditedChain(const std::string& original, const ChainResult& chain,
+                      LandingCounts& counts) {
   const auto recalculated = z4::parseListing(chain.recalculated, "x").entries;
   const AddressMap moved(recalculated);
   const std::string& rebuilt = chain.rebuilt;
@@ -158,35 +260,8 @@ void checkEditedChain(const std::string& original, const ChainResult& chain) {
     EXPECT_EQ(jumpsAfter, listedJumps.size());
   }
 
-  // Calls and spawns into the class, the routine table, and every jump of
-  // 0x51 or 0x52 whose target is an instruction, still reach what they did.
-  const auto starts = instructionStarts(original);
-  std::set<std::int32_t> routineStarts;
-  for (const auto& [address, op] : starts) if (op == 0x5A) routineStarts.insert(address);
-  for (const auto& [address, op] : starts) {
-    const std::int64_t now = moved(address);
-    if (op == 0x11 || op == 0x57 || op == 0x58) {
-      const int classAt = op == 0x57 ? 3 : 1;
-      const auto routine = static_cast<std::int32_t>(at(original, address, classAt + 2));
-      if (at(original, address, classAt) == kClassNumber && routineStarts.count(routine)) {
-        EXPECT_EQ(at(rebuilt, now, classAt + 2), moved(routine)) << "call at " << z4::hex(address);
-      }
-    }
-    if (op == 0x51 || op == 0x52) {
-      const std::int64_t target = address + 3 + signedOffset(at(original, address, 1));
-      if (!starts.count(static_cast<std::int32_t>(target))) continue;
-      const std::int64_t reached = now + 3 + signedOffset(at(rebuilt, now, 1));
-      EXPECT_EQ(reached, moved(target)) << "jump at " << z4::hex(address);
-    }
-  }
-  std::set<std::uint32_t> seen;
-  for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
-    const std::uint32_t value = z4::readU32(original, 12 + 4 * static_cast<std::size_t>(slot));
-    if (!routineStarts.count(static_cast<std::int32_t>(value)) || !seen.insert(value).second) continue;
-    EXPECT_EQ(z4::readU32(rebuilt, 12 + 4 * static_cast<std::size_t>(slot)),
-              static_cast<std::uint32_t>(moved(value)))
-        << "slot " << slot;
-  }
+  // Every transfer still reaches what it reached.
+  EXPECT_EQ(landingFault(original, rebuilt, kClassNumber, listedAddresses(recalculated), counts), "");
 }
 
 std::size_t codeSizeFor(std::uint64_t seed) {
@@ -207,36 +282,103 @@ TEST(ChainProperties, UneditedChainGivesBackEveryClass) {
   }
 }
 
-bool onlySpansRefused(const std::string& messages) {
-  std::size_t start = 0;
-  while (start < messages.size()) {
-    const std::size_t end = messages.find('\n', start);
-    const std::string_view line(messages.data() + start, end - start);
-    if (line.substr(0, 8) != "Warning:" && line.find(": new span ") == std::string_view::npos) {
-      return false;
-    }
-    start = end + 1;
-  }
-  return true;
-}
-
 TEST(ChainProperties, EditedChainKeepsEveryReference) {
-  int refused = 0;
+  LandingCounts counts;
   for (std::uint64_t seed = 1; seed <= kCases; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string original = z4gen::generateClass(seed, codeSizeFor(seed), kClassNumber);
     const ChainResult chain = runChain(original, true, seed * 7919);
-    if (!chain.refusal.empty()) {
-      ASSERT_TRUE(onlySpansRefused(chain.refusal)) << chain.refusal;
-      ++refused;
-      continue;
-    }
+    ASSERT_EQ(chain.refusal, "");
     ASSERT_FALSE(chain.rebuilt.empty());
-    checkEditedChain(original, chain);
+    checkEditedChain(original, chain, counts);
     if (HasFailure()) return;
   }
-  EXPECT_LT(refused, kCases / 5) << "too few cases reached the compile tool";
-  std::cout << refused << " of " << kCases << " edited classes refused for a span\n";
+  counts.expectEveryKind();
+  std::cout << "proved: " << counts.jumps34 << " jumps 3/4, " << counts.jumps10
+            << " jumps 10, " << counts.calls << " calls, " << counts.spawns << " spawns, "
+            << counts.spanEnds << " span ends, " << counts.slots << " slots, "
+            << counts.unlistedJumps << " unlisted jumps\n";
+}
+
+// One number of a listing changed at random, as a slip of a hand edit
+// would: an offset, a routine, a call target, a span, a type, a line
+// dropped or repeated.
+std::string changeOneNumber(const std::string& listing, z4gen::Rng& rng) {
+  z4::EntryTable entries = z4::parseListing(listing, "x").entries;
+  if (entries.empty()) return listing;
+  const auto i = static_cast<std::size_t>(rng.between(0, static_cast<std::int64_t>(entries.size()) - 1));
+  z4::ListingEntry& e = entries[i];
+  const auto nudge = [&](std::int32_t value) {
+    const auto by = static_cast<std::int32_t>(rng.between(1, 16));
+    return std::clamp(rng.chance(50) ? value + by : value - by, 0, 0xFFFF);
+  };
+  switch (rng.between(0, 6)) {
+    case 0: e.offset = nudge(e.offset); break;
+    case 1: e.routine = nudge(e.routine); break;
+    case 2: e.classNumber = nudge(e.classNumber); break;
+    case 3: e.span = nudge(e.span); break;
+    case 4: {
+      static constexpr int kRetype[] = {0, 1, 2, 8, 9, 5, 6, 7, 3, 4, 3};
+      if (e.type >= 1 && e.type <= 10) e.type = kRetype[e.type];
+      break;
+    }
+    case 5: entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i)); break;
+    default: entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(i), e); break;
+  }
+  std::string out;
+  for (const auto& entry : entries) out += z4::formatListingLine(entry);
+  return out;
+}
+
+TEST(ChainProperties, AChangedNumberIsRefusedOrStillLands) {
+  LandingCounts counts;
+  int refusedByCalc = 0;
+  int refusedByComp = 0;
+  int written = 0;
+  for (std::uint64_t seed = 1; seed <= 1500; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    z4gen::Rng rng(seed * 104729);
+    const std::string original = z4gen::generateClass(seed, 300 + seed % 3000, kClassNumber);
+    auto scan = z4dec::scanClass(original, "0123.cls");
+    const auto listing = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0123.cls");
+    const std::string edited = z4gen::editListingRandomly(listing.lines, seed);
+    const auto fromClass = z4calc::listClass(original, "0123.cls");
+    // Changed before z4calc, which checks the numbers against the class.
+    auto read = z4::parseListing(changeOneNumber(edited, rng), "0123.txt");
+    auto check = z4calc::checkNumbers(read.entries, fromClass.entries, "0123.txt", "0123.cls");
+    if (!check.ok || !z4calc::recalculateAddresses(check.entries, kClassNumber).ok) {
+      ++refusedByCalc;
+    } else {
+      const auto rebuilt = z4comp::rebuildClass(original, check.entries, "0123.txt.new", "0123.cls");
+      if (!rebuilt.refusal.empty()) {
+        ++refusedByComp;
+      } else {
+        ++written;
+        ASSERT_EQ(landingFault(original, rebuilt.classBytes, kClassNumber,
+                               listedAddresses(check.entries), counts), "");
+      }
+    }
+    // Changed after z4calc, in the listing z4comp reads.
+    auto good = z4::parseListing(edited, "0123.txt");
+    auto goodCheck = z4calc::checkNumbers(good.entries, fromClass.entries, "0123.txt", "0123.cls");
+    ASSERT_TRUE(z4calc::recalculateAddresses(goodCheck.entries, kClassNumber).ok);
+    std::string recalculated;
+    for (const auto& e : goodCheck.entries) recalculated += z4::formatListingLine(e);
+    const auto changed = z4::parseListing(changeOneNumber(recalculated, rng), "0123.txt.new");
+    const auto rebuilt = z4comp::rebuildClass(original, changed.entries, "0123.txt.new", "0123.cls");
+    if (!rebuilt.refusal.empty()) {
+      ++refusedByComp;
+    } else {
+      ++written;
+      ASSERT_EQ(landingFault(original, rebuilt.classBytes, kClassNumber,
+                             listedAddresses(changed.entries), counts), "");
+    }
+  }
+  EXPECT_GT(refusedByCalc, 0);
+  EXPECT_GT(refusedByComp, 0);
+  EXPECT_GT(written, 0);
+  std::cout << refusedByCalc << " refused by z4calc, " << refusedByComp << " by z4comp, "
+            << written << " written and landing\n";
 }
 
 // Whole generated games through the real programs, with calls and spawns
@@ -283,11 +425,15 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
       }
     }
     int checked = 0;
+    int spansChecked = 0;
+    LandingCounts counts;
     for (const auto& [cls, ok] : rebuilt) {
       if (!ok) continue;
       const std::string original = dir.read(z4::hex(cls) + ".cls");
       const std::string rebuiltClass = dir.read(z4::hex(cls) + ".cls.new");
       const auto recalculated = z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").entries;
+      EXPECT_EQ(landingFault(original, rebuiltClass, cls, listedAddresses(recalculated), counts), "")
+          << "class " << z4::hex(cls);
       const AddressMap moved(recalculated);
       for (const auto& [address, op] : instructionStarts(original)) {
         if (op != 0x11 && op != 0x57 && op != 0x58) continue;
@@ -298,9 +444,20 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
         EXPECT_EQ(at(rebuiltClass, moved(address), classAt + 2), newRoutine[target][routine])
             << "class " << z4::hex(cls) << " call at " << z4::hex(address);
         ++checked;
+        if (op != 0x58 || target == cls) continue;
+        // A span into another class ends where the same instruction of that
+        // class now starts.
+        const AddressMap there(
+            z4::parseListing(dir.read(z4::hex(target) + ".txt.new"), "y").entries);
+        const std::int64_t end = routine + at(original, address, 5);
+        EXPECT_EQ(at(rebuiltClass, moved(address), 3) + at(rebuiltClass, moved(address), 5),
+                  there(end))
+            << "class " << z4::hex(cls) << " spawn at " << z4::hex(address);
+        ++spansChecked;
       }
     }
     EXPECT_GT(checked, 50);
+    EXPECT_GT(spansChecked, 0);
   }
 }
 
