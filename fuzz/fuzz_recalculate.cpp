@@ -1,6 +1,10 @@
 // The listing reader, the recalculation and the character table on any
-// listing text; the first line is taken as table.txt.
+// listing text; the first line is taken as table.txt. A recalculation that
+// is not refused writes a listing that reads back to the same values (no
+// value outside four digits, no text the line form cannot carry), and its
+// texts keep their lengths through the table.
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "character_table.h"
@@ -15,9 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       split == std::string_view::npos ? input : input.substr(split + 1);
   z4::ListingReadResult read = z4::parseListing(listing, "fuzz.txt");
   if (!read.ok) return 0;
-  z4calc::recalculateAddresses(read.entries, 0x44);
+  if (!z4calc::recalculateAddresses(read.entries, 0x44).ok) return 0;
   z4calc::applyCharacterTable(read.entries, z4calc::parseCharacterTable(table).table);
   std::string written;
   for (const auto& entry : read.entries) written += z4::formatListingLine(entry);
+  const auto again = z4::parseListing(written, "fuzz.txt.new");
+  if (!again.ok || again.entries.size() != read.entries.size()) std::abort();
+  for (std::size_t i = 0; i < read.entries.size(); ++i) {
+    const auto& a = read.entries[i];
+    const auto& b = again.entries[i];
+    if (a.type < 1 || a.type > 10) continue;  // written back as type and address only
+    if (a.address != b.address || a.offset != b.offset || a.routine != b.routine ||
+        a.span != b.span || a.text != b.text || a.textLength != b.textLength) {
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -1,21 +1,58 @@
-// The class scanner and the decompile tool's writer on any bytes: no crash,
-// and a listing that is written reads back with the same values.
+// The decompile tool on any bytes, and the unedited chain after it: what
+// z4dec writes, z4calc must read and pass by its number check, and z4comp
+// must build back into the same class (its file length word set to the
+// file's length), unless the class itself is one no listing can rebuild (an
+// instruction cut short by the end of the file). A string that holds a zero
+// byte loses the text after it (z4dec warns): that class must still land.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "decompile.h"
+#include "landing_check.h"
+#include "number_check.h"
+#include "rebuild_class.h"
+#include "recalculate.h"
 #include "scan_class.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  z4dec::ScanResult scan = z4dec::scanClass(bytes, "fuzz.cls");
+  z4dec::ScanResult scan = z4dec::scanClass(bytes, "0044.cls");
   if (!scan.refusal.empty()) return 0;
-  const auto listing = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "fuzz.cls");
+  const auto listing = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0044.cls");
   if (!listing.refusal.empty()) return 0;
-  const auto read = z4::parseListing(listing.lines, "fuzz.txt");
-  std::string again;
-  for (const auto& entry : read.entries) again += z4::formatListingLine(entry);
-  if (!read.ok || again != listing.lines) std::abort();
+  const auto read = z4::parseListing(listing.lines, "0044.txt");
+  if (!read.ok) std::abort();
+  const auto fromClass = z4calc::listClass(bytes, "0044.cls");
+  if (!fromClass.ok) std::abort();
+  auto check = z4calc::checkNumbers(read.entries, fromClass.entries, "0044.txt", "0044.cls");
+  if (!check.ok || !check.messages.empty()) std::abort();
+  std::string before;
+  for (const auto& e : check.entries) before += z4::formatListingLine(e);
+  bool unchanged = true;
+  for (const auto& e : check.entries) unchanged = unchanged && z4::growthOf(e) == 0;
+  if (!z4calc::recalculateAddresses(check.entries, 0x44).ok) {
+    if (unchanged) std::abort();
+    return 0;
+  }
+  std::string after;
+  for (const auto& e : check.entries) after += z4::formatListingLine(e);
+  if (unchanged && (after != before || after != listing.lines)) std::abort();
+  const auto rebuilt = z4comp::rebuildClass(bytes, check.entries, "0044.txt.new", "0044.cls");
+  if (!rebuilt.refusal.empty()) {
+    if (size < 140 || rebuilt.refusal.find("runs past the end of the file") != std::string::npos ||
+        (!unchanged && rebuilt.refusal.find("lies above FFFF") != std::string::npos)) {
+      return 0;
+    }
+    std::abort();
+  }
+  if (!unchanged) {
+    z4test::LandingCounts counts;
+    if (!z4test::landingFault(bytes, rebuilt.classBytes, 0x44, {}, counts).empty()) std::abort();
+    return 0;
+  }
+  std::string expected(bytes);
+  for (int b = 0; b < 4; ++b) expected[4 + b] = static_cast<char>((size >> (8 * b)) & 0xFF);
+  if (rebuilt.classBytes != expected) std::abort();
   return 0;
 }

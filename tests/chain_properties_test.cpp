@@ -12,6 +12,7 @@
 #include "class_layout.h"
 #include "decompile.h"
 #include "files.h"
+#include "landing_check.h"
 #include "generator.h"
 #include "listing.h"
 #include "number_check.h"
@@ -22,6 +23,13 @@
 #include "scan_class.h"
 
 namespace {
+
+using z4test::at;
+using z4test::instructionStarts;
+using z4test::LandingCounts;
+using z4test::landingFault;
+using z4test::listedAddresses;
+using z4test::signedOffset;
 
 constexpr std::int32_t kClassNumber = 0x0123;
 
@@ -69,33 +77,6 @@ ChainResult runChain(const std::string& original, bool edit, std::uint64_t seed)
   return result;
 }
 
-// Instruction starts of a class, with each instruction's opcode.
-std::map<std::int32_t, std::uint8_t> instructionStarts(std::string_view bytes) {
-  std::map<std::int32_t, std::uint8_t> starts;
-  std::size_t pos = z4::kHeaderSize;
-  while (pos < bytes.size()) {
-    const auto op = static_cast<std::uint8_t>(bytes[pos]);
-    starts[static_cast<std::int32_t>(pos) - z4::kAddressBase] = op;
-    const z4::OpcodeInfo& info = z4::opcodeInfo(op);
-    std::size_t length = 1;
-    if (info.kind == z4::OpcodeKind::kPlain) length += static_cast<std::size_t>(info.operandBytes);
-    if (info.kind == z4::OpcodeKind::kEntry) {
-      length = static_cast<std::size_t>(info.entry.length);
-      if (op == z4::kStringOpcode) length += z4::readU16(bytes, pos + 1);
-    }
-    pos += length;
-  }
-  return starts;
-}
-
-std::uint32_t at(std::string_view bytes, std::int64_t address, int operand) {
-  return z4::readU16(bytes, static_cast<std::size_t>(address + z4::kAddressBase + operand));
-}
-
-std::int64_t signedOffset(std::uint32_t offset) {
-  return offset < 0x8000 ? offset : static_cast<std::int64_t>(offset) - 0x10000;
-}
-
 // Where each original address went: strings before it moved it by their
 // growth.
 class AddressMap {
@@ -122,96 +103,6 @@ class AddressMap {
 
 bool isJump(int type) { return type == 3 || type == 4 || type == 10; }
 
-// How many targets of each kind the landing checks proved, over all cases:
-// a kind that none reached means the generator no longer exercises it.
-struct LandingCounts {
-  int jumps34 = 0;
-  int jumps10 = 0;
-  int calls = 0;
-  int spawns = 0;
-  int spanEnds = 0;
-  int slots = 0;
-  int unlistedJumps = 0;
-
-  void expectEveryKind() const {
-    EXPECT_GT(jumps34, 0);
-    EXPECT_GT(jumps10, 0);
-    EXPECT_GT(calls, 0);
-    EXPECT_GT(spawns, 0);
-    EXPECT_GT(spanEnds, 0);
-    EXPECT_GT(slots, 0);
-    EXPECT_GT(unlistedJumps, 0);
-  }
-};
-
-// The landing property, written apart from z4comp's proof: walking the
-// original and the rebuilt class side by side, every jump whose target is
-// an instruction start (or the end of the code), every call or spawn into
-// the class aimed at a routine start, every span end on an instruction
-// start and every routine-table slot naming a routine start lands on the
-// new address of what it reached before. Returns the first fault.
-std::string landingFault(std::string_view original, std::string_view rebuilt,
-                         std::int32_t classNumber, const std::set<std::int32_t>& listed,
-                         LandingCounts& counts) {
-  const auto before = instructionStarts(original);
-  const auto after = instructionStarts(rebuilt);
-  if (before.size() != after.size()) return "the instruction counts differ";
-  std::map<std::int64_t, std::int64_t> moved;
-  for (auto o = before.begin(), n = after.begin(); o != before.end(); ++o, ++n) {
-    if (o->second != n->second) return "opcodes differ at " + z4::hex(o->first);
-    moved[o->first] = n->first;
-  }
-  moved[static_cast<std::int64_t>(original.size()) - z4::kAddressBase] =
-      static_cast<std::int64_t>(rebuilt.size()) - z4::kAddressBase;
-  auto isRoutine = [&](std::int64_t a) {
-    const auto it = before.find(static_cast<std::int32_t>(a));
-    return it != before.end() && it->second == 0x5A;
-  };
-  for (const auto& [address, op] : before) {
-    const std::int64_t now = moved[address];
-    const std::string where = " at " + z4::hex(address);
-    if (op == 0x51 || op == 0x52 || op == 0x75) {
-      const int offsetAt = op == 0x75 ? 3 : 1;
-      const std::int64_t base = op == 0x75 ? 0 : 3;
-      auto read = [&](std::uint32_t v) { return op == 0x75 ? std::int64_t{v} : signedOffset(v); };
-      const std::int64_t target = address + base + read(at(original, address, offsetAt));
-      if (!moved.count(target)) continue;
-      if (now + base + read(at(rebuilt, now, offsetAt)) != moved[target]) return "jump" + where;
-      (op == 0x75 ? counts.jumps10 : counts.jumps34)++;
-      if (!listed.count(address)) ++counts.unlistedJumps;
-    }
-    if (op == 0x11 || op == 0x57 || op == 0x58) {
-      const int classAt = op == 0x57 ? 3 : 1;
-      const std::int64_t routine = at(original, address, classAt + 2);
-      if (at(original, address, classAt) != static_cast<std::uint32_t>(classNumber) ||
-          !isRoutine(routine)) {
-        continue;
-      }
-      const std::int64_t newRoutine = at(rebuilt, now, classAt + 2);
-      if (newRoutine != moved[routine]) return "call or spawn" + where;
-      (op == 0x11 ? counts.calls : counts.spawns)++;
-      if (op != 0x58) continue;
-      const std::int64_t end = routine + at(original, address, 5);
-      if (!moved.count(end)) continue;
-      if (newRoutine + at(rebuilt, now, 5) != moved[end]) return "span" + where;
-      ++counts.spanEnds;
-    }
-  }
-  for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
-    const std::size_t slotAt = 12 + 4 * static_cast<std::size_t>(slot);
-    const std::int64_t value = z4::readU32(original, slotAt);
-    if (!isRoutine(value)) continue;
-    if (z4::readU32(rebuilt, slotAt) != moved[value]) return "slot " + std::to_string(slot);
-    ++counts.slots;
-  }
-  return {};
-}
-
-std::set<std::int32_t> listedAddresses(const z4::EntryTable& entries) {
-  std::set<std::int32_t> addresses;
-  for (const auto& e : entries) addresses.insert(e.address);
-  return addresses;
-}
 
 void checkEditedChain(const std::string& original, const ChainResult& chain,
                       LandingCounts& counts) {
@@ -293,7 +184,7 @@ TEST(ChainProperties, EditedChainKeepsEveryReference) {
     checkEditedChain(original, chain, counts);
     if (HasFailure()) return;
   }
-  counts.expectEveryKind();
+  EXPECT_EQ(counts.missingKinds(), "");
   std::cout << "proved: " << counts.jumps34 << " jumps 3/4, " << counts.jumps10
             << " jumps 10, " << counts.calls << " calls, " << counts.spawns << " spawns, "
             << counts.spanEnds << " span ends, " << counts.slots << " slots, "

@@ -29,7 +29,9 @@ std::vector<IndexName> indexClassNames(std::string_view data) {
   for (std::size_t i = kHeaderLines; i < pieces.size(); ++i) {
     const std::string_view line = pieces[i].text;
     if (isBlank(line)) continue;
-    const std::string_view name = line.substr(0, line.find(';'));
+    std::string_view name = line.substr(0, line.find(';'));
+    // No file name ends in CR: such CRs are left from line ends.
+    while (!name.empty() && name.back() == '\r') name.remove_suffix(1);
     IndexName item{std::string(name), pieces[i].number, hasFolderOrDrivePart(name), false};
     if (!item.hasFolderPart) item.repeated = !taken.insert(classKey(name)).second;
     names.push_back(std::move(item));

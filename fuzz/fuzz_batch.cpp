@@ -1,0 +1,104 @@
+// The command-line layer of the class tools over a small generated game in
+// a scratch folder: the input is a sequence of steps (decompile, edit or
+// break a listing, remove one, recalculate one class or all, compile one
+// or all). Whatever the sequence, every class file written lands by the
+// independent check against its original.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "comp_tool.h"
+#include "decompile.h"
+#include "file_io.h"
+#include "generator.h"
+#include "landing_check.h"
+#include "listing.h"
+#include "numbers.h"
+#include "recalc_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kClasses = 3;
+constexpr int kFirstClass = 0x0100;
+
+std::string nameOf(int k, const char* suffix) { return z4::hex(kFirstClass + k) + suffix; }
+
+void checkEveryNewClass() {
+  for (int k = 0; k < kClasses; ++k) {
+    const auto rebuilt = z4::readWholeFile(nameOf(k, ".cls.new"));
+    if (!rebuilt) continue;
+    const auto original = z4::readWholeFile(nameOf(k, ".cls"));
+    z4test::LandingCounts counts;
+    if (!original || !z4test::landingFault(*original, *rebuilt, kFirstClass + k, {}, counts).empty()) {
+      std::abort();
+    }
+  }
+}
+
+void changeListing(int k, std::uint8_t how, bool numbers) {
+  const auto data = z4::readWholeFile(nameOf(k, ".txt"));
+  if (!data) return;
+  z4::ListingReadResult read = z4::parseListing(*data, "x");
+  if (!read.ok || read.entries.empty()) return;
+  std::string out;
+  std::size_t i = 0;
+  for (z4::ListingEntry& e : read.entries) {
+    if (numbers && i++ % read.entries.size() == how % read.entries.size()) e.offset ^= 1 + how % 7;
+    if (!numbers && e.type == z4::kString && (i++ + how) % 3 == 0) {
+      e.text = how & 1 ? e.text + std::string(how % 13, 'e') : e.text.substr(0, e.text.size() / 2);
+    }
+    out += z4::formatListingLine(e);
+  }
+  z4::replaceFile(nameOf(k, ".txt"), out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  static const fs::path scratch = [] {
+    fs::path folder = fs::temp_directory_path() / ("z4-fuzz-batch-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    return folder;
+  }();
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  fs::current_path(scratch);
+  z4gen::GameOptions options;
+  options.seed = data[0];
+  options.classes = kClasses;
+  options.maxCode = 3000;
+  options.firstClass = kFirstClass;
+  z4gen::generateGame(options, [](const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  });
+  std::ostringstream out;
+  z4dec::runCommandLine({"-a"}, out);
+  for (std::size_t i = 1; i + 1 < size && i < 64; i += 2) {
+    const int k = data[i + 1] % kClasses;
+    switch (data[i] % 8) {
+      case 0: z4dec::runCommandLine({"-a"}, out); break;
+      case 1: changeListing(k, data[i + 1], false); break;
+      case 2: changeListing(k, data[i + 1], true); break;
+      case 3: fs::remove(nameOf(k, ".txt")); break;
+      case 4: z4calc::runCommandLine({"-a"}, out); break;
+      case 5:
+        z4calc::runCommandLine(data[i + 1] & 8 ? std::vector<std::string>{"-c", nameOf(k, ".txt"), "-l"}
+                                               : std::vector<std::string>{"-c", nameOf(k, ".txt")},
+                               out);
+        break;
+      case 6: z4comp::runCommandLine({"-a"}, out); break;
+      default: z4comp::runCommandLine({nameOf(k, ".txt.new")}, out); break;
+    }
+    checkEveryNewClass();
+  }
+  fs::current_path(scratch.parent_path());
+  return 0;
+}

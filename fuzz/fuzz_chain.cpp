@@ -1,0 +1,116 @@
+// The whole chain in memory on classes the fuzzer shapes: decompile, the
+// fuzzer's string edits, the number check, recalculate, compile. Whatever
+// z4calc accepts, z4comp's proof must accept too, and the class it builds
+// must land by the independent check.
+//
+// The first byte chooses the class: a generated class (the next bytes give
+// the seed and a size up to 40,000 bytes of code), a class of 33 KB with a
+// jump of 7FFE or 7FFF over strings to a routine, or the input bytes as
+// they are. The rest of the input edits the strings, one byte each.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "class_builder.h"
+#include "decompile.h"
+#include "generator.h"
+#include "landing_check.h"
+#include "listing.h"
+#include "number_check.h"
+#include "rebuild_class.h"
+#include "recalculate.h"
+#include "scan_class.h"
+
+namespace {
+
+constexpr std::int32_t kClassNumber = 0x0123;
+
+std::string longJumpClass(bool lastForwardOffset) {
+  const std::uint16_t offset = lastForwardOffset ? 0x7FFF : 0x7FFE;
+  z4test::ClassBuilder b;
+  b.routineStart().jump52(offset);
+  const std::int32_t target = b.here() + offset;
+  while (target - b.here() >= 104) b.string(std::string(100, 's'));
+  while (b.here() < target) b.raw({0x08});
+  b.routineStart().call(kClassNumber, 0x80).jump51(static_cast<std::uint16_t>(0x10000 + 0x80 - b.here() - 3));
+  return b.slot(0, 0x80).slot(1, static_cast<std::uint32_t>(target)).build();
+}
+
+// The refusals that come from the proof: no listing z4calc wrote may get one.
+bool isProofRefusal(const std::string& refusal) {
+  return refusal.find("should land at") != std::string::npos ||
+         refusal.find("should end at") != std::string::npos ||
+         refusal.find("is not the instruction") != std::string::npos ||
+         refusal.find("does not end where") != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  std::string original;
+  std::size_t used = 1;
+  switch (data[0] % 3) {
+    case 0: {
+      if (size < 11) return 0;
+      std::uint64_t seed = 0;
+      for (int i = 1; i <= 8; ++i) seed = seed << 8 | data[i];
+      const std::size_t code = 300 + (static_cast<std::size_t>(data[9] | data[10] << 8) % 40000);
+      original = z4gen::generateClass(seed, code, kClassNumber);
+      used = 11;
+      break;
+    }
+    case 1:
+      original = longJumpClass(data[0] & 4);
+      break;
+    default:
+      original.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+      used = size;
+      break;
+  }
+  const std::string_view edits(reinterpret_cast<const char*>(data + used), size - used);
+
+  z4dec::ScanResult scan = z4dec::scanClass(original, "0123.cls");
+  if (!scan.refusal.empty()) return 0;
+  const auto listing = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0123.cls");
+  if (!listing.refusal.empty()) return 0;
+  z4::ListingReadResult read = z4::parseListing(listing.lines, "0123.txt");
+  if (!read.ok) std::abort();  // z4dec wrote what the reader refuses
+  std::size_t next = 0;
+  for (z4::ListingEntry& e : read.entries) {
+    if (e.type != z4::kString || next >= edits.size()) continue;
+    const auto edit = static_cast<std::uint8_t>(edits[next++]);
+    switch (edit % 4) {
+      case 1: e.text.append(edit / 4 % 24, 'g'); break;
+      case 2: e.text.resize(e.text.size() / 2); break;
+      case 3: e.text.clear(); break;
+      default: break;
+    }
+  }
+  std::string edited;
+  for (const auto& e : read.entries) edited += z4::formatListingLine(e);
+
+  const auto fromClass = z4calc::listClass(original, "0123.cls");
+  if (!fromClass.ok) std::abort();
+  const auto reread = z4::parseListing(edited, "0123.txt");
+  auto check = z4calc::checkNumbers(reread.entries, fromClass.entries, "0123.txt", "0123.cls");
+  if (!check.ok || !check.messages.empty()) std::abort();  // only texts were edited
+  if (!z4calc::recalculateAddresses(check.entries, kClassNumber).ok) return 0;
+  std::string recalculated;
+  for (const auto& e : check.entries) recalculated += z4::formatListingLine(e);
+  const auto compiled = z4::parseListing(recalculated, "0123.txt.new");
+  if (!compiled.ok) std::abort();
+  const auto rebuilt = z4comp::rebuildClass(original, compiled.entries, "0123.txt.new", "0123.cls");
+  if (!rebuilt.refusal.empty()) {
+    if (isProofRefusal(rebuilt.refusal)) std::abort();
+    return 0;
+  }
+  z4test::LandingCounts counts;
+  if (!z4test::landingFault(original, rebuilt.classBytes, kClassNumber,
+                            z4test::listedAddresses(compiled.entries), counts)
+           .empty()) {
+    std::abort();
+  }
+  return 0;
+}
