@@ -30,6 +30,12 @@ Walk walkSideBySide(std::string_view original, std::string_view rebuilt) {
   walk.newEnd = addressOf(rebuilt.size());
   std::size_t po = z4::kHeaderSize;
   std::size_t pn = z4::kHeaderSize;
+  // Most instructions take a few bytes: reserve once, not per growth.
+  const std::size_t estimate = (original.size() - std::min(original.size(), po)) / 3 + 1;
+  walk.oldStarts.reserve(estimate);
+  walk.newStarts.reserve(estimate);
+  walk.opcodes.reserve(estimate);
+  const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
   while (po < original.size()) {
     const auto opcode = static_cast<std::uint8_t>(original[po]);
     if (pn >= rebuilt.size() || static_cast<std::uint8_t>(rebuilt[pn]) != opcode) {
@@ -40,8 +46,14 @@ Walk walkSideBySide(std::string_view original, std::string_view rebuilt) {
     walk.oldStarts.push_back(addressOf(po));
     walk.newStarts.push_back(addressOf(pn));
     walk.opcodes.push_back(opcode);
-    po += z4::instructionLength(original, po);
-    pn += z4::instructionLength(rebuilt, pn);
+    const std::size_t length = lengths[opcode];
+    if (length != 0) {
+      po += length;
+      pn += length;
+    } else {
+      po += z4::instructionLength(original, po);
+      pn += z4::instructionLength(rebuilt, pn);
+    }
   }
   // A last instruction cut short ends both codes at the end of the file.
   if ((po > original.size()) != (pn > rebuilt.size()) ||
@@ -139,27 +151,31 @@ std::string proveLanding(std::string_view original, std::string_view rebuilt,
     const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
     if (info.kind != z4::OpcodeKind::kEntry) continue;
     const z4::EntryEncoding& encoding = info.entry;
-    const std::string at = " at [" + z4::hex(walk.oldStarts[k]) + "]";
+    const auto at = [&] { return " at [" + z4::hex(walk.oldStarts[k]) + "]"; };
     if (encoding.offsetAt >= 0) {
       const auto oldTarget = z4::jumpTarget(opcode, walk.oldStarts[k], proof.oldU16(k, encoding.offsetAt));
       const auto should = proof.map(*oldTarget);
       if (!should) continue;
       const auto now = *z4::jumpTarget(opcode, walk.newStarts[k], proof.newU16(k, encoding.offsetAt));
-      if (now != *should) return refuse("jump" + at, "lands at", now, *should);
+      if (now != *should) return refuse("jump" + at(), "lands at", now, *should);
     } else if (encoding.classAt >= 0) {
       const std::uint32_t classNumber = proof.oldU16(k, encoding.classAt);
       if (!ownClass || classNumber != static_cast<std::uint32_t>(*ownClass)) continue;
       const std::int64_t oldRoutine = proof.oldU16(k, encoding.routineAt);
       if (!proof.isRoutineStart(oldRoutine)) continue;
-      const std::string what = (encoding.entryType == z4::kCall ? "call" : "spawn") + at;
+      const auto what = [&] {
+        return (encoding.entryType == z4::kCall ? "call" : "spawn") + at();
+      };
       const std::int64_t newRoutine = proof.newU16(k, encoding.routineAt);
       const std::int64_t should = *proof.map(oldRoutine);
-      if (newRoutine != should) return refuse(what, "lands at", newRoutine, should);
+      if (newRoutine != should) return refuse(what(), "lands at", newRoutine, should);
       if (encoding.spanAt < 0) continue;
       const auto windowEnd = proof.map(oldRoutine + proof.oldU16(k, encoding.spanAt));
       if (!windowEnd) continue;
       const std::int64_t newEnd = newRoutine + proof.newU16(k, encoding.spanAt);
-      if (newEnd != *windowEnd) return refuse("the span of the " + what, "ends at", newEnd, *windowEnd);
+      if (newEnd != *windowEnd) {
+        return refuse("the span of the " + what(), "ends at", newEnd, *windowEnd);
+      }
     }
   }
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {

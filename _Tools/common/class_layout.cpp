@@ -72,11 +72,18 @@ bool opcodeMatchesEntryType(std::uint8_t opcode, int entryType) {
 }
 
 const EntryEncoding* encodingOfEntryType(int entryType) {
-  if (entryType == kOutOfRangeJump8 || entryType == kOutOfRangeJump9) entryType = kJump52;
-  for (const EntryRow& row : kEntryRows) {
-    if (row.encoding.entryType == entryType) return &row.encoding;
-  }
-  return nullptr;
+  // By entry type; 8 and 9 have the form of 0x52.
+  static const std::array<const EntryEncoding*, kJump75 + 1> kByType = [] {
+    std::array<const EntryEncoding*, kJump75 + 1> byType{};
+    for (const EntryRow& row : kEntryRows) {
+      byType[static_cast<std::size_t>(row.encoding.entryType)] = &row.encoding;
+    }
+    byType[kOutOfRangeJump8] = byType[kJump52];
+    byType[kOutOfRangeJump9] = byType[kJump52];
+    return byType;
+  }();
+  if (entryType < 0 || entryType > kJump75) return nullptr;
+  return kByType[static_cast<std::size_t>(entryType)];
 }
 
 std::size_t instructionLength(std::string_view data, std::size_t pos) {
@@ -91,6 +98,23 @@ std::size_t instructionLength(std::string_view data, std::size_t pos) {
   }
   const auto length = static_cast<std::size_t>(info.entry.length);
   return info.entry.entryType == kString ? length + readU16(data, pos + 1) : length;
+}
+
+const std::array<std::uint8_t, 256>& fixedInstructionLengths() {
+  static const std::array<std::uint8_t, 256> kLengths = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (std::size_t op = 0; op < lengths.size(); ++op) {
+      const OpcodeInfo& info = kTable[op];
+      int length = 1;
+      if (info.kind == OpcodeKind::kPlain) length += info.operandBytes;
+      if (info.kind == OpcodeKind::kEntry) {
+        length = info.entry.entryType == kString ? 0 : info.entry.length;
+      }
+      lengths[op] = static_cast<std::uint8_t>(length);
+    }
+    return lengths;
+  }();
+  return kLengths;
 }
 
 std::optional<std::int64_t> jumpTarget(std::uint8_t opcode, std::int64_t address,

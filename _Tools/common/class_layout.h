@@ -17,6 +17,7 @@
 // stepped over by their length; the rest are unrecognised.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -89,6 +90,10 @@ const EntryEncoding* encodingOfEntryType(int entryType);
 // its opcode and operands, a string with its text and terminator, 1 for an
 // unrecognised opcode. May reach past the end of a class cut short.
 std::size_t instructionLength(std::string_view data, std::size_t pos);
+
+// The length of every instruction by opcode, for walks over whole classes;
+// 0 for the string instruction, whose length depends on its text.
+const std::array<std::uint8_t, 256>& fixedInstructionLengths();
 
 // Where a jump lands, as an address: a 0x51 or 0x52 offset counts from the
 // address after the jump (the jump's address + 3) and is signed (0000-7FFF

@@ -56,7 +56,11 @@ std::string formatListingLine(const ListingEntry& entry) {
 }
 
 std::vector<std::string_view> listingLines(std::string_view data) {
-  std::vector<TextLine> lines = splitTextLines(data);
+  return listingLines(data, lineEndsOf(data));
+}
+
+std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineEnds) {
+  std::vector<TextLine> lines = splitTextLines(data, lineEnds);
   while (!lines.empty() && isBlank(lines.back().text)) lines.pop_back();
   std::vector<std::string_view> texts;
   texts.reserve(lines.size());
@@ -127,14 +131,14 @@ bool isHexDigit(char c) {
 // What is wrong with the line against the form, or empty.
 std::string formFault(std::string_view line, std::string_view pattern) {
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const std::string where = "character " + std::to_string(i + 1);
-    if (i >= line.size()) return "the line ends before " + where;
+    const auto where = [i] { return "character " + std::to_string(i + 1); };
+    if (i >= line.size()) return "the line ends before " + where();
     const char want = pattern[i];
     const char got = line[i];
-    if (want == 'D' && !isDecimalDigit(got)) return where + " is no decimal digit";
-    if (want == 'H' && !isHexDigit(got)) return where + " is no hexadecimal digit";
+    if (want == 'D' && !isDecimalDigit(got)) return where() + " is no decimal digit";
+    if (want == 'H' && !isHexDigit(got)) return where() + " is no hexadecimal digit";
     if (want != 'D' && want != 'H' && got != want) {
-      return where + " is not '" + std::string(1, want) + "'";
+      return where() + " is not '" + std::string(1, want) + "'";
     }
   }
   // Numbers-only lines may end in blanks (and the CRs of a file with mixed
@@ -159,7 +163,7 @@ ListingReadResult parseListing(std::string_view data, std::string_view name) {
                       " mixes CR LF and LF line ends; the CRs before its LF-only line ends "
                       "stay in its texts.\n";
   }
-  const std::vector<std::string_view> lines = listingLines(data);
+  const std::vector<std::string_view> lines = listingLines(data, lineEnds);
   if (lines.size() > kMaxEntries) {
     result.messages += "Error: listing " + std::string(name) + " has more than " +
                        std::to_string(kMaxEntries) + " lines; it is not read.\n";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "class_layout.h"
+#include "text_lines.h"
 
 namespace z4 {
 
@@ -70,6 +71,7 @@ void appendListingLine(std::string& out, const ListingEntry& entry);
 // The lines of a listing file as the readers take them: the shared text-line
 // rules, and blank lines at the very end are not lines of the listing.
 std::vector<std::string_view> listingLines(std::string_view data);
+std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineEnds);
 
 // The field of `width` characters at `column` of a line, as far as the line
 // reaches (empty past its end).

@@ -40,8 +40,9 @@ LineEnds lineEndsOf(std::string_view data) {
   return sawCrLf ? LineEnds::kCrLf : LineEnds::kLf;
 }
 
-std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule) {
-  const bool stripCr = rule == CrRule::kAlways || lineEndsOf(data) == LineEnds::kCrLf;
+namespace {
+
+std::vector<TextLine> split(std::string_view data, bool stripCr) {
   data = withoutByteOrderMark(data);
   std::vector<TextLine> lines;
   int number = 0;
@@ -56,6 +57,16 @@ std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule) {
     start = hasLineEnd ? end + 1 : end;
   }
   return lines;
+}
+
+}  // namespace
+
+std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule) {
+  return split(data, rule == CrRule::kAlways || lineEndsOf(data) == LineEnds::kCrLf);
+}
+
+std::vector<TextLine> splitTextLines(std::string_view data, LineEnds lineEnds) {
+  return split(data, lineEnds == LineEnds::kCrLf);
 }
 
 std::vector<TextLine> splitIntoPieces(std::string_view data, std::size_t readSize, CrRule rule) {

@@ -44,6 +44,8 @@ enum class CrRule { kByFile, kAlways };
 
 // Splits a whole text file into its lines by the rules above.
 std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule = CrRule::kByFile);
+// The same for a file whose line ends are known already.
+std::vector<TextLine> splitTextLines(std::string_view data, LineEnds lineEnds);
 
 // Splits a file as a reader with a fixed read size of `readSize` characters
 // (terminator included) sees it: a line longer than readSize - 1 characters,
