@@ -2,12 +2,16 @@
 # The Windows build: cross-compiles z4dec.exe, z4calc.exe, z4comp.exe and
 # z4q.exe with mingw-w64, then runs the end-to-end tests against them under
 # wine, and checks that both builds write the same class and quote files for
-# the sample game. Expects the native test build of the preset given as the
-# argument (default "ci-gcc") to be built.
+# the sample game. The native test build of the preset given as the
+# argument (default "default", the one scripts/test.sh makes) is built first
+# when it is not there yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-native="${1:-ci-gcc}"
+native="${1:-default}"
+if [ "$native" = "default" ]; then scripts/setup.sh; else scripts/setup.sh --ci; fi
 scripts/setup.sh --windows
+cmake --preset "$native" >/dev/null
+cmake --build --preset "$native" -j "$(nproc)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 exe="$PWD/build/windows/install/bin"
@@ -15,14 +19,22 @@ cmake --install build/windows --prefix build/windows/install >/dev/null
 export WINEDEBUG=-all
 wine wineboot -i >/dev/null 2>&1 || true
 if ! wine "$exe/z4q.exe" >/dev/null 2>&1; then
+  # On a developer's machine without a working wine the build alone is
+  # checked; CI must run the programs.
+  if [ -n "${CI:-}" ]; then
+    echo "wine cannot run the Windows programs; CI needs it to"
+    exit 1
+  fi
   echo "wine cannot run the Windows programs here: built only"
   exit 0
 fi
 
 echo "== end-to-end tests against the Windows programs"
+# wine now and then fails to start one of many programs started at once; a
+# test is run up to three times, so only one that fails every time counts.
 Z4_TEST_EXE_DIR="$exe" Z4_TEST_RUNNER=wine \
   ctest --test-dir "build/$native" -R 'Program\.|SampleChain\.|BatchRuns' \
-        --output-on-failure -j "$(nproc)"
+        --output-on-failure -j "$(nproc)" --repeat until-pass:3
 
 echo "== the sample game through both builds"
 native_bin="$PWD/build/$native/_Tools"

@@ -48,7 +48,7 @@ std::string withLfLineEnds(const std::string& text) {
 
 // Listings are the text files of the tools; the others are binary.
 bool isListingName(const fs::path& path) {
-  static const std::regex listing("[0-9A-Fa-f]{4}\\.txt(\\.new)?");
+  static const std::regex listing(".*[0-9A-Fa-f]{4}\\.(txt|TXT)(\\.new)?");
   return std::regex_match(path.filename().string(), listing);
 }
 

@@ -98,6 +98,15 @@ const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
   return listing;
 }
 
+std::vector<std::string> ExternalListings::missingNames() const {
+  std::vector<std::string> names;
+  for (const auto& [number, listing] : listings_) {
+    if (listing.status == Listing::Status::kMissing) names.push_back(listing.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::optional<std::int32_t> ExternalListings::Listing::find(std::int32_t address) const {
   const auto it = std::lower_bound(valueAt.begin(), valueAt.end(), address,
                                    [](const auto& pair, std::int32_t a) { return pair.first < a; });

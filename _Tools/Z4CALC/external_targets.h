@@ -45,6 +45,9 @@ class ExternalListings {
   // had to say.
   const Listing& get(std::int32_t classNumber, std::string& messages);
 
+  // The names of the listings looked for and not found, in name order.
+  std::vector<std::string> missingNames() const;
+
  private:
   // The files of the current folder by lower-case name, read when a name is
   // first looked for in another case.

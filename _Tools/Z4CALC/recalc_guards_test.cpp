@@ -162,7 +162,9 @@ TEST(Z4calcGuards, BatchIndexAsUsersHaveIt) {
                             "Partial proccess done for 0044 class file.\n"
                             "Index line 4: 0044.CLS is listed again; skipped.\n"
                             "External proccess done for 0044 class file.\n"
-                            "Index line 4: 0044.CLS is listed again; skipped.\n");
+                            "Index line 4: 0044.CLS is listed again; skipped.\n"
+                            "2 classes: 1 written, 0 refused, 0 missing, 1 skipped.\n");
+  EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(dir.read("0044.txt.new"), kDoorListing);
   dir.write("index.txt", "h\rh\r0044.cls;\r");
   run = z4calc(dir, {"-a"});

@@ -1,9 +1,12 @@
 #include "recalc_tool.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
+#include "batch_summary.h"
 #include "character_table.h"
+#include "command_line.h"
 #include "external_targets.h"
 #include "file_io.h"
 #include "index_file.h"
@@ -22,8 +25,12 @@ namespace {
 // recalculated listing and the class compiled from it.
 std::vector<std::string> derivedFiles(const ListingNames& names) {
   std::vector<std::string> files{names.output};
-  const std::size_t dot = z4::findInFileNamePart(names.output, ".txt");
-  if (dot != std::string::npos) files.push_back(names.output.substr(0, dot + 1) + "cls.new");
+  const std::size_t dot = z4::findInFileNamePartAnyCase(names.output, ".txt");
+  if (dot != std::string::npos) {
+    files.push_back(names.output.substr(0, dot + 1) +
+                    z4::inCaseOf("cls", std::string_view(names.output).substr(dot + 1, 3)) +
+                    ".new");
+  }
   return files;
 }
 
@@ -33,13 +40,23 @@ void refuse(const ListingNames& names, const std::string& messages, std::ostream
 }
 
 // The class file beside a listing: the "txt" of its first ".txt" becomes
-// "cls" (0044.txt is the listing of 0044.cls).
-std::optional<std::string> classFileOf(const std::string& listingName) {
-  const std::size_t dot = z4::findInFileNamePart(listingName, ".txt");
-  if (dot == std::string::npos) return std::nullopt;
-  std::string name = listingName.substr(0, dot + 1) + "cls";
-  if (!z4::fileExists(name)) return std::nullopt;
-  return name;
+// "cls" in its case (0044.txt is the listing of 0044.cls, 0044.TXT of
+// 0044.CLS), found whatever the case of its name.
+struct ClassFile {
+  std::string name;       // empty when there is none
+  std::string otherName;  // set when two names differ only in case
+};
+ClassFile classFileOf(const std::string& listingName, z4::FolderNames& folders) {
+  const std::size_t dot = z4::findInFileNamePartAnyCase(listingName, ".txt");
+  if (dot == std::string::npos) return {};
+  const std::string name =
+      listingName.substr(0, dot + 1) +
+      z4::inCaseOf("cls", std::string_view(listingName).substr(dot + 1, 3));
+  const std::vector<std::string> found =
+      z4::fileExists(name) ? std::vector<std::string>{name} : folders.namedAnyCase(name);
+  if (found.empty()) return {};
+  if (found.size() > 1) return {found[0], found[1]};
+  return {found[0], {}};
 }
 
 // Warnings for zero bytes typed into texts: the game ends a text there.
@@ -55,20 +72,101 @@ std::string zeroByteWarnings(const z4::EntryTable& entries, const std::string& l
   return messages;
 }
 
+// A well-formed multi-byte UTF-8 sequence at `at`: its length, or 0.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!continuation(at + i)) return 0;
+  }
+  // No overlong forms, surrogates or code points above U+10FFFF.
+  const unsigned char second = byte(at + 1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+// Warnings for UTF-8 typed into texts: an editor that saves UTF-8 puts two
+// to four bytes of the game's 8-bit characters where one was meant. Only
+// sequences the class's own text does not hold count.
+std::string utf8Warnings(const z4::EntryTable& entries, const z4::EntryTable* fromClass,
+                         const std::string& listingName) {
+  std::string messages;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const z4::ListingEntry& e = entries[i];
+    if (e.type != z4::kString) continue;
+    std::string_view original;
+    if (fromClass != nullptr) {
+      const auto found = std::lower_bound(
+          fromClass->begin(), fromClass->end(), e.address,
+          [](const z4::ListingEntry& c, std::int32_t address) { return c.address < address; });
+      if (found != fromClass->end() && found->address == e.address) original = found->text;
+    }
+    for (std::size_t at = 0; at < e.text.size(); ++at) {
+      const std::size_t length = utf8SequenceAt(e.text, at);
+      if (length == 0) continue;
+      const std::string_view sequence = std::string_view(e.text).substr(at, length);
+      if (original.find(sequence) != std::string_view::npos) {
+        at += length - 1;
+        continue;
+      }
+      std::string bytes;
+      for (char c : sequence) bytes += (bytes.empty() ? "" : " ") + z4::hex(static_cast<unsigned char>(c), 2);
+      messages += "Warning: " + listingName + " line " + std::to_string(i + 1) +
+                  ": the text holds the UTF-8 character " + std::string(sequence) + " (" + bytes +
+                  "), which the game shows as " + std::to_string(length) +
+                  " characters of its own; type the game's characters through table.txt, or "
+                  "save the listing in the game's 8-bit encoding.\n";
+      break;
+    }
+  }
+  return messages;
+}
+
+// The folder part of a name, with its '/' or '\\' ("wf/"), or empty.
+std::string folderOf(const std::string& name) {
+  return name.substr(0, z4::fileNamePartStart(name));
+}
+
+// A file the tools read from the current folder that the listing's own
+// folder holds and the current folder lacks: say so, since the user may
+// have run the tool from the wrong folder.
+std::string besideListingNote(const std::string& file, const ListingNames& names) {
+  const std::string folder = folderOf(names.input);
+  if (folder.empty() || z4::fileExists(file) || !z4::fileExists(folder + file)) return {};
+  return "Note: " + file + " is looked for in the current folder; " + folder + file +
+         " beside " + names.input + " was not used (run z4calc in " + folder + ").\n";
+}
+
+// What one run of the tool keeps between classes.
+struct Run {
+  CharacterTableFile tableFile;
+  CharacterTable table;
+  z4::FolderNames folders;  // of the class files, which no run writes
+  ExternalListings listings;
+};
+
 // Reads, checks and recalculates the listing `names.input`; loads the
 // character table first, as every recalculation does. Returns nothing,
 // after the refusal, when the listing cannot be read, does not match its
 // class or a value no longer fits.
 std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names,
-                                                 CharacterTableFile& tableFile,
-                                                 CharacterTable& table, std::ostream& out) {
-  CharacterTableLoad load = tableFile.load();
+                                                 Run& run, std::ostream& out) {
+  CharacterTableLoad load = run.tableFile.load();
   if (load.refused) {
     refuse(names, load.messages, out);
     return std::nullopt;
   }
-  out << load.messages;
-  table = load.table;
+  out << load.messages << besideListingNote(kCharacterTableName, names);
+  run.table = load.table;
   const bool existed = z4::fileExists(names.input);
   z4::ListingReadResult read = z4::readListing(names.input);
   if (!read.ok) {
@@ -82,24 +180,36 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names,
   }
   out << read.messages << zeroByteWarnings(read.entries, names.input);
   z4::EntryTable entries = std::move(read.entries);
-  if (const std::optional<std::string> className = classFileOf(names.input)) {
-    const std::optional<std::string> bytes = z4::readWholeFile(*className);
+  const ClassFile classFile = classFileOf(names.input, run.folders);
+  if (!classFile.otherName.empty()) {
+    refuse(names,
+           "Error: both " + classFile.name + " and " + classFile.otherName +
+               " could be the class file of " + names.input +
+               "; remove or rename the one not in use. Nothing written.\n",
+           out);
+    return std::nullopt;
+  }
+  if (classFile.name.empty()) {
+    out << utf8Warnings(entries, nullptr, names.input);
+  } else {
+    const std::string& className = classFile.name;
+    const std::optional<std::string> bytes = z4::readWholeFile(className);
     if (!bytes) {
-      refuse(names, "Error opening .cls file " + *className + " for reading; nothing written.\n",
+      refuse(names, "Error opening .cls file " + className + " for reading; nothing written.\n",
              out);
       return std::nullopt;
     }
-    const ClassListing fromClass = listClass(*bytes, *className);
+    const ClassListing fromClass = listClass(*bytes, className);
     if (!fromClass.ok) {
       refuse(names, fromClass.refusal, out);
       return std::nullopt;
     }
-    NumberCheck check = checkNumbers(entries, fromClass.entries, names.input, *className);
+    NumberCheck check = checkNumbers(entries, fromClass.entries, names.input, className);
     if (!check.ok) {
       refuse(names, check.messages, out);
       return std::nullopt;
     }
-    out << check.messages;
+    out << check.messages << utf8Warnings(entries, &fromClass.entries, names.input);
     entries = std::move(check.entries);
   }
   const RecalculationReport report = recalculateAddresses(entries, names.classNumber);
@@ -120,6 +230,19 @@ bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostrea
   return false;
 }
 
+// Brings the calls and spawns into other classes up to date; false after
+// the refusal.
+bool resolveExternal(const ListingNames& names, z4::EntryTable& entries, ExternalListings& listings,
+                     std::ostream& out) {
+  std::string messages;
+  if (!resolveExternalTargets(entries, names.classNumber, listings, messages)) {
+    refuse(names, messages, out);
+    return false;
+  }
+  out << messages;
+  return true;
+}
+
 std::string doneLine(const char* pass, std::int32_t classNumber) {
   return std::string(pass) + " proccess done for " + z4::hex(classNumber) + " class file.\n";
 }
@@ -130,11 +253,11 @@ std::string notNeededLine(std::int32_t classNumber) {
 
 }  // namespace
 
-void recalculateOne(const std::string& listingName, bool withExternal, std::ostream& out) {
+int recalculateOne(const std::string& listingName, bool withExternal, std::ostream& out) {
   const std::optional<ListingNames> names = setNames(listingName);
   if (!names) {
     out << noClassNumberMessage(listingName);
-    return;
+    return z4::kStatusRefused;
   }
   const char* pass = withExternal ? "Full" : "Partial";
   // Reading 0044.txt.new and writing it again would add every growth twice.
@@ -142,36 +265,31 @@ void recalculateOne(const std::string& listingName, bool withExternal, std::ostr
     out << "Error: listing " << names->input
         << " would be written over itself; nothing written.\n"
         << doneLine(pass, names->classNumber);
-    return;
+    return z4::kStatusRefused;
   }
-  CharacterTableFile tableFile;
-  CharacterTable table;
-  std::optional<z4::EntryTable> entries = readAndRecalculate(*names, tableFile, table, out);
-  if (entries) {
-    bool ok = true;
+  Run run;
+  std::optional<z4::EntryTable> entries = readAndRecalculate(*names, run, out);
+  bool written = false;
+  if (entries && (!withExternal || resolveExternal(*names, *entries, run.listings, out))) {
     if (withExternal) {
-      ExternalListings listings;
-      std::string messages;
-      ok = resolveExternalTargets(*entries, names->classNumber, listings, messages);
-      if (ok) {
-        out << messages;
-      } else {
-        refuse(*names, messages, out);
+      for (const std::string& missing : run.listings.missingNames()) {
+        out << besideListingNote(missing, *names);
       }
     }
-    if (ok) {
-      applyCharacterTable(*entries, table);
-      write(*names, *entries, out);
-    }
+    applyCharacterTable(*entries, run.table);
+    written = write(*names, *entries, out);
   }
   out << doneLine(pass, names->classNumber);
+  // A listing that does not exist is refused too: nothing was written.
+  return written ? z4::kStatusDone : z4::kStatusRefused;
 }
 
 namespace {
 
 // The listing name an index line stands for: its last three characters
-// before the ';' become "txt" (0044.cls gives 0044.txt). Nothing, after the
-// report, for a line that cannot name a listing of the current folder.
+// before the ';' become "txt" in their case (0044.cls gives 0044.txt,
+// 0044.CLS gives 0044.TXT). Nothing, after the report, for a line that
+// cannot name a listing of the current folder.
 std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostream& out) {
   if (item.hasFolderPart) {
     out << z4::indexFolderNameMessage(item);
@@ -186,7 +304,9 @@ std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostre
         << " has fewer than three characters before its ';'; skipped.\n";
     return std::nullopt;
   }
-  const std::string listingName = item.name.substr(0, item.name.size() - 3) + "txt";
+  const std::size_t cut = item.name.size() - 3;
+  const std::string listingName =
+      item.name.substr(0, cut) + z4::inCaseOf("txt", std::string_view(item.name).substr(cut));
   std::optional<ListingNames> names = setNames(listingName);
   if (!names) out << noClassNumberMessage(listingName);
   return names;
@@ -198,38 +318,56 @@ int recalculateAll(std::ostream& out) {
   const z4::IndexFile index = z4::readIndexFile();
   if (!index.opened) {
     out << "Error opening index.txt for reading.\n";
-    return -1;
+    return z4::kStatusNoIndex;
   }
   if (!index.refusal.empty()) {
     out << index.refusal;
-    return -1;
+    return z4::kStatusRefused;
   }
   const std::vector<z4::IndexName>& items = index.names;
+  using Outcome = z4::BatchSummary::Outcome;
+  z4::BatchSummary summary;
+  auto skipped = [&](const z4::IndexName& item) {
+    summary.record("line " + std::to_string(item.lineNumber), item.name, Outcome::kSkipped);
+  };
+  auto classKey = [](const ListingNames& names) { return z4::hex(names.classNumber); };
 
   // Partial pass: every class on its own. The external pass applies the
   // character table of the last recalculation.
-  CharacterTableFile tableFile;
-  CharacterTable table;
+  Run run;
   std::unordered_set<std::string> written;  // the .txt.new files of this run
   for (const z4::IndexName& item : items) {
     const std::optional<ListingNames> names = namesFromIndex(item, out);
-    if (!names) continue;
+    if (!names) {
+      // A name z4calc cannot use is refused; a line it skips is not.
+      if (item.hasFolderPart || item.repeated || item.name.size() < 3) {
+        skipped(item);
+      } else {
+        summary.record(item.name, item.name, Outcome::kRefused);
+      }
+      continue;
+    }
+    const std::string key = classKey(*names);
     if (!z4::fileExists(names->input)) {
       out << "PARTIAL: Class " << names->input << "... No exists.\n";
+      summary.record(key, key, Outcome::kMissing);
     } else if (names->classNumber < 2) {
       out << notNeededLine(names->classNumber);
+      summary.record(key, key, Outcome::kSkipped);
     } else {
-      if (const auto entries = readAndRecalculate(*names, tableFile, table, out)) {
-        if (write(*names, *entries, out)) written.insert(names->output);
+      bool ok = false;
+      if (const auto entries = readAndRecalculate(*names, run, out)) {
+        ok = write(*names, *entries, out);
+        if (ok) written.insert(names->output);
       }
       out << doneLine("Partial", names->classNumber);
+      summary.record(key, key, ok ? Outcome::kWritten : Outcome::kRefused);
     }
   }
 
   // External pass: calls and spawns between the classes, rewriting each
   // nnnn.txt.new of the partial pass in place. One left from an earlier run
   // is resolved already; resolving it again would move its calls twice.
-  ExternalListings listings;
   for (const z4::IndexName& item : items) {
     std::optional<ListingNames> names = namesFromIndex(item, out);
     if (!names) continue;
@@ -242,25 +380,25 @@ int recalculateAll(std::ostream& out) {
       out << "EXTERNAL: Class " << names->input
           << "... Not written by this run (its listing is missing); left as it is.\n";
     } else {
+      bool ok = false;
       z4::ListingReadResult read = z4::readListing(names->input);
       if (!read.ok) {
         refuse(*names, read.messages, out);
       } else {
         out << read.messages;
-        std::string messages;
-        if (resolveExternalTargets(read.entries, names->classNumber, listings, messages)) {
-          out << messages;
-          applyCharacterTable(read.entries, table);
-          write(*names, read.entries, out);
-        } else {
-          refuse(*names, messages, out);
+        if (resolveExternal(*names, read.entries, run.listings, out)) {
+          applyCharacterTable(read.entries, run.table);
+          ok = write(*names, read.entries, out);
         }
       }
       out << doneLine("External", names->classNumber);
+      if (!ok) summary.record(classKey(*names), classKey(*names), Outcome::kRefused);
     }
   }
-  return 0;
+  out << summary.line();
+  return summary.exitStatus();
 }
+
 void printUsage(std::ostream& out) {
   out << "Z4CALC - Zyndra 4 ReCalculate Tool v1.0\n"
          "=======================================\n\n"
@@ -284,17 +422,14 @@ void printUsage(std::ostream& out) {
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
+  if (const auto status = z4::helpOrVersion(args, "z4calc", printUsage, out)) return *status;
   if (args.size() == 1 && args[0] == "-a") return recalculateAll(out);
-  if (args.size() == 2 && args[0] == "-c") {
-    recalculateOne(args[1], false, out);
-    return 0;
-  }
+  if (args.size() == 2 && args[0] == "-c") return recalculateOne(args[1], false, out);
   if (args.size() == 3 && args[0] == "-c" && args[2] == "-l") {
-    recalculateOne(args[1], true, out);
-    return 0;
+    return recalculateOne(args[1], true, out);
   }
   printUsage(out);
-  return 0;
+  return z4::kStatusUsage;
 }
 
 }  // namespace z4calc

@@ -10,9 +10,11 @@
 namespace z4calc {
 
 // The single-class runs: "-c NAME" (withExternal false) and "-c NAME -l".
-void recalculateOne(const std::string& listingName, bool withExternal, std::ostream& out);
+// Returns the exit status: 0 when the recalculated listing was written.
+int recalculateOne(const std::string& listingName, bool withExternal, std::ostream& out);
 
-// The batch run over index.txt; returns the exit status.
+// The batch run over index.txt, ending with its summary line; returns the
+// exit status.
 int recalculateAll(std::ostream& out);
 
 void printUsage(std::ostream& out);

@@ -60,9 +60,21 @@ TEST(Z4calcProgram, UsageForEveryOtherCommandLine) {
     dir.write("0044.txt", kWorkedListing);
     const auto run = z4calc(dir, args);
     EXPECT_EQ(run.output, kUsage);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(dir.files(), (Files{{"0044.txt", kWorkedListing}}));
   }
+}
+
+TEST(Z4calcProgram, HelpAndVersion) {
+  TempDir dir;
+  for (const char* flag : {"--help", "-h"}) {
+    const auto run = z4calc(dir, {flag});
+    EXPECT_EQ(run.output, kUsage) << flag;
+    EXPECT_EQ(run.exitStatus, 0) << flag;
+  }
+  const auto run = z4calc(dir, {"--version"});
+  EXPECT_EQ(run.output, std::string("z4calc (Zyndra 4 text tools) ") + Z4_VERSION + "\n");
+  EXPECT_EQ(run.exitStatus, 0);
 }
 
 TEST(Z4calcProgram, PartialRunOfTheWorkedExample) {
@@ -159,7 +171,7 @@ TEST(Z4calcProgram, RefusalsWriteNothing) {
     for (const auto& [name, data] : c.before) dir.write(name, data);
     const auto run = z4calc(dir, c.args);
     EXPECT_EQ(run.output, c.output) << c.name;
-    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    EXPECT_EQ(run.exitStatus, 1) << c.name;
     EXPECT_EQ(dir.files(), c.before) << c.name;
   }
 }
@@ -206,7 +218,8 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
                 "External proccess done for 0045 class file.\n"
                 "EXTERNAL: Class 0046.txt.new... Not written by this run (its listing is "
                 "missing); left as it is.\n" +
-                skipped);
+                skipped +
+                "7 classes: 2 written, 0 refused, 1 missing, 4 skipped.\n");
   EXPECT_EQ(run.exitStatus, 0);
   Files after = before;
   after["0044.txt.new"] =
@@ -225,7 +238,8 @@ TEST(Z4calcProgram, BatchTableMessagesComeFromThePartialPass) {
   EXPECT_EQ(run.output, kNoTable + "Partial proccess done for 0044 class file.\n" + kNoTable +
                             "Partial proccess done for 0045 class file.\n"
                             "External proccess done for 0044 class file.\n"
-                            "External proccess done for 0045 class file.\n");
+                            "External proccess done for 0045 class file.\n"
+                            "2 classes: 2 written, 0 refused, 0 missing, 0 skipped.\n");
   EXPECT_EQ(dir.read("0045.txt.new"), "02|0080|0001|b#\n");
 }
 
@@ -236,7 +250,7 @@ TEST(Z4calcProgram, BatchWithoutIndexOrWithHeadersOnly) {
   EXPECT_EQ(run.exitStatus, 255);
   dir.write("index.txt", "h\nh\n");
   run = z4calc(dir, {"-a"});
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.output, "0 classes: 0 written, 0 refused, 0 missing, 0 skipped.\n");
   EXPECT_EQ(run.exitStatus, 0);
 }
 

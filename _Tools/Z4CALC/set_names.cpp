@@ -11,7 +11,7 @@ constexpr std::size_t kCharactersBeforeTxt = 5;  // four digits and the dot
 
 std::optional<ListingNames> setNames(std::string_view listingName) {
   const std::size_t start = z4::fileNamePartStart(listingName);
-  const std::size_t txt = z4::findInFileNamePart(listingName, "txt");
+  const std::size_t txt = z4::findInFileNamePartAnyCase(listingName, "txt");
   if (txt == std::string_view::npos || txt - start < kCharactersBeforeTxt) return std::nullopt;
   ListingNames names;
   names.input = std::string(listingName);

@@ -16,7 +16,8 @@ struct ListingNames {
 };
 
 // The output name is the name cut right after the first "txt" of its
-// file-name part, with ".new" appended; the class number is the four
+// file-name part (in any case: 0044.TXT gives 0044.TXT.new), with ".new"
+// appended; the class number is the four
 // characters before the one in front of "txt", in hexadecimal. Nothing when
 // the file-name part has no "txt" or fewer than five characters before it.
 std::optional<ListingNames> setNames(std::string_view listingName);

@@ -15,6 +15,8 @@ TEST(SetNames, DerivesOutputNameAndClassNumber) {
       {"txt.d/0045.txt", "txt.d/0045.txt.new", 0x45},
       {"x0044_txt", "x0044_txt.new", 0x44},
       {"zz44.txt", "zz44.txt.new", 0},
+      {"0044.TXT", "0044.TXT.new", 0x44},
+      {"0044.Txt", "0044.Txt.new", 0x44},
   };
   for (const auto& [name, output, classNumber] : cases) {
     const auto names = setNames(name);
@@ -26,7 +28,7 @@ TEST(SetNames, DerivesOutputNameAndClassNumber) {
 }
 
 TEST(SetNames, RefusesNamesWithoutAClassNumber) {
-  for (const char* name : {"0044.TXT", "044.txt", "txt", "0044.txt.d/a.txt", "work.txt/44.txt"}) {
+  for (const char* name : {"044.txt", "txt", "0044.txt.d/a.txt", "work.txt/44.txt"}) {
     EXPECT_EQ(setNames(name), std::nullopt) << name;
   }
   EXPECT_EQ(noClassNumberMessage("a.txt"),

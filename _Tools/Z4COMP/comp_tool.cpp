@@ -1,7 +1,10 @@
 #include "comp_tool.h"
 
+#include <filesystem>
 #include <optional>
 
+#include "batch_summary.h"
+#include "command_line.h"
 #include "file_io.h"
 #include "index_file.h"
 #include "listing.h"
@@ -10,17 +13,54 @@
 
 namespace z4comp {
 
+namespace {
+
+// The names a listing NAME.txt.new stands for: the class NAME.cls and the
+// new class NAME.cls.new, "cls" in the case of the listing's "txt".
+struct CompileNames {
+  std::string className;
+  std::string newClassName;
+};
+std::optional<CompileNames> namesOfListing(const std::string& listingName) {
+  const std::size_t dot = z4::findInFileNamePartAnyCase(listingName, ".txt");
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string cls =
+      listingName.substr(0, dot + 1) + z4::inCaseOf("cls", std::string_view(listingName).substr(dot + 1, 3));
+  return CompileNames{cls, cls + ".new"};
+}
+
+// A recalculated listing older than the listing it was made from: the
+// translator edited after the last recalculation.
+std::string staleWarning(const std::string& listingName) {
+  constexpr std::string_view kNew = ".new";
+  if (listingName.size() <= kNew.size() ||
+      listingName.compare(listingName.size() - kNew.size(), kNew.size(), kNew) != 0) {
+    return {};
+  }
+  const std::string edited = listingName.substr(0, listingName.size() - kNew.size());
+  std::error_code error;
+  const auto editedTime = std::filesystem::last_write_time(edited, error);
+  if (error) return {};
+  const auto recalculatedTime = std::filesystem::last_write_time(listingName, error);
+  if (error || editedTime <= recalculatedTime) return {};
+  return "Warning: " + edited + " was changed after " + listingName +
+         " was made; its texts may not be in the class yet. Run z4calc -c " + edited +
+         " -l (or z4calc -a) first.\n";
+}
+
+}  // namespace
+
 int compileClass(const std::string& listingName, const std::string& className,
                  const std::string& newClassName, std::ostream& out) {
   // A refused class leaves no earlier nnnn.cls.new behind: it would ship
   // beside classes compiled against this run's listings.
   auto refuse = [&](const std::string& messages) {
     out << z4::withNote(messages, z4::removeEarlierFiles({newClassName}));
-    return -1;
+    return z4::kStatusRefused;
   };
   const z4::ListingReadResult listing = z4::readListing(listingName);
   if (!listing.ok) return refuse(listing.messages);
-  out << listing.messages;
+  out << listing.messages << staleWarning(listingName);
   const std::optional<std::string> original = z4::readWholeFile(className);
   if (!original) return refuse("Error opening " + className + " class file for reading.\n");
   const RebuildResult rebuilt = rebuildClass(*original, listing.entries, listingName, className);
@@ -28,7 +68,7 @@ int compileClass(const std::string& listingName, const std::string& className,
   switch (z4::replaceFile(newClassName, rebuilt.classBytes)) {
     case z4::WriteResult::kWritten:
       out << "Compiled " << newClassName << " new class file... Done!\n";
-      return 0;
+      return z4::kStatusDone;
     case z4::WriteResult::kCannotOpen:
       return refuse("Error opening ." + newClassName + " class file for writing.\n");
     case z4::WriteResult::kWriteFailed:
@@ -41,39 +81,45 @@ int compileAll(std::ostream& out) {
   const z4::IndexFile index = z4::readIndexFile();
   if (!index.opened) {
     out << "Error opening index.txt file for reading.\n";
-    return -1;
+    return z4::kStatusNoIndex;
   }
   if (!index.refusal.empty()) {
     out << index.refusal;
-    return -1;
+    return z4::kStatusRefused;
   }
+  using Outcome = z4::BatchSummary::Outcome;
+  z4::BatchSummary summary;
   for (const z4::IndexName& item : index.names) {
-    if (item.hasFolderPart) {
-      out << z4::indexFolderNameMessage(item);
-      continue;
-    }
-    if (item.repeated) {
-      out << z4::indexRepeatMessage(item);
+    const std::string key = z4::classKeyOf(item.name);
+    if (item.hasFolderPart || item.repeated) {
+      out << (item.hasFolderPart ? z4::indexFolderNameMessage(item) : z4::indexRepeatMessage(item));
+      summary.record("line " + std::to_string(item.lineNumber), item.name, Outcome::kSkipped);
       continue;
     }
     if (!z4::fileExists(item.name)) {
       out << "Original " << item.name << " class file... No exists.\n";
+      summary.record(key, key, Outcome::kMissing);
       continue;
     }
-    const std::size_t dot = z4::findInFileNamePart(item.name, ".cls");
+    const std::size_t dot = z4::findInFileNamePartAnyCase(item.name, ".cls");
     if (dot == std::string::npos) {
       out << z4::nameWithoutPieceMessage("class file", item.name, ".cls");
+      summary.record(key, key, Outcome::kRefused);
       continue;
     }
     const std::string kept = item.name.substr(0, dot + 1);
-    const std::string listingName = kept + "txt.new";
+    const std::string_view cls = std::string_view(item.name).substr(dot + 1, 3);
+    const std::string listingName = kept + z4::inCaseOf("txt", cls) + ".new";
     if (!z4::fileExists(listingName)) {
       out << "Modified " << listingName << " text file... No exists.\n";
+      summary.record(key, key, Outcome::kMissing);
       continue;
     }
-    compileClass(listingName, item.name, kept + "cls.new", out);
+    const int status = compileClass(listingName, item.name, kept + std::string(cls) + ".new", out);
+    summary.record(key, key, status == 0 ? Outcome::kWritten : Outcome::kRefused);
   }
-  return 0;
+  out << summary.line();
+  return summary.exitStatus();
 }
 
 void printUsage(std::ostream& out) {
@@ -98,20 +144,19 @@ void printUsage(std::ostream& out) {
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
+  if (const auto status = z4::helpOrVersion(args, "z4comp", printUsage, out)) return *status;
   if (args.size() != 1) {
     printUsage(out);
-    return 0;
+    return z4::kStatusUsage;
   }
   if (args[0] == "-a") return compileAll(out);
   const std::string& listingName = args[0];
-  const std::size_t dot = z4::findInFileNamePart(listingName, ".txt");
-  if (dot == std::string::npos) {
+  const std::optional<CompileNames> names = namesOfListing(listingName);
+  if (!names) {
     out << z4::nameWithoutPieceMessage("listing", listingName, ".txt");
-    return 0;
+    return z4::kStatusRefused;
   }
-  const std::string kept = listingName.substr(0, dot + 1);
-  compileClass(listingName, kept + "cls", kept + "cls.new", out);
-  return 0;
+  return compileClass(listingName, names->className, names->newClassName, out);
 }
 
 }  // namespace z4comp

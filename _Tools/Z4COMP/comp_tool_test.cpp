@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "class_builder.h"
@@ -76,9 +77,38 @@ TEST(Z4compProgram, UsageForAWrongCommandLine) {
     TempDir dir;
     const auto result = run(dir, Z4COMP_PATH, args);
     EXPECT_EQ(result.output, kUsage);
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 2);
     EXPECT_TRUE(dir.files().empty());
   }
+}
+
+TEST(Z4compProgram, HelpAndVersion) {
+  TempDir dir;
+  for (const char* flag : {"--help", "-h"}) {
+    const auto result = run(dir, Z4COMP_PATH, {flag});
+    EXPECT_EQ(result.output, kUsage) << flag;
+    EXPECT_EQ(result.exitStatus, 0) << flag;
+  }
+  const auto result = run(dir, Z4COMP_PATH, {"--version"});
+  EXPECT_EQ(result.output, std::string("z4comp (Zyndra 4 text tools) ") + Z4_VERSION + "\n");
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+TEST(Z4compProgram, WarnsOfAListingEditedAfterTheRecalculation) {
+  TempDir dir;
+  dir.write("0044.cls", original());
+  dir.write("0044.txt.new", kRecalculated);
+  dir.write("0044.txt", "01|0080|0080\n02|0084|0005|Hello, world, again\n");
+  const auto later = std::filesystem::last_write_time(dir.file("0044.txt.new")) +
+                     std::chrono::seconds(5);
+  std::filesystem::last_write_time(dir.file("0044.txt"), later);
+  const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
+  EXPECT_EQ(result.output,
+            "Warning: 0044.txt was changed after 0044.txt.new was made; its texts may not be in "
+            "the class yet. Run z4calc -c 0044.txt -l (or z4calc -a) first.\n"
+            "Compiled 0044.cls.new new class file... Done!\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(dir.read("0044.cls.new"), rebuilt());
 }
 
 TEST(Z4compProgram, SingleRun) {
@@ -173,7 +203,7 @@ TEST(Z4compProgram, RefusedRunsWriteNothing) {
     for (const auto& [name, data] : c.before) dir.write(name, data);
     const auto result = run(dir, Z4COMP_PATH, {c.argument});
     EXPECT_EQ(result.output, c.output) << c.name;
-    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_EQ(result.exitStatus, 1) << c.name;
     EXPECT_EQ(dir.files(), c.before) << c.name;
   }
 }
@@ -296,9 +326,10 @@ TEST(Z4compProgram, BatchOverTheIndex) {
             "Compiled 0044.cls.new new class file... Done!\n"
             "Modified 0045.txt.new text file... No exists.\n"
             "Index line 6: sub/0046.cls is not a file of the current folder; skipped.\n"
-            "Error: class file name 0047.CLS has no .cls in it; nothing written.\n"
+            "Modified 0047.TXT.new text file... No exists.\n"
             "Index line 8: 0044.cls is listed again; skipped.\n"
-            "Compiled 0048.cls.new new class file... Done!\n");
+            "Compiled 0048.cls.new new class file... Done!\n"
+            "7 classes: 2 written, 0 refused, 3 missing, 2 skipped.\n");
   EXPECT_EQ(result.exitStatus, 0);
   Files after = before;
   after["0044.cls.new"] = rebuilt();
@@ -361,6 +392,44 @@ TEST_F(SampleChain, EditedClassesDecompileToTheEditedTexts) {
         EXPECT_EQ(again[i].address, edited[i].routine) << name << " entry " << i;
       }
     }
+  }
+}
+
+// A game whose files are upper case, as games of this age ship them: every
+// derived name follows the case of the piece it replaces.
+TEST(UpperCaseGame, RunsThroughTheWholeChain) {
+  TempDir dir;
+  const auto game = z4sample::sampleGame();
+  std::string index = "Zyndra 4\n----\n";
+  for (const char* number : {"0044", "0045", "0046"}) {
+    dir.write(std::string(number) + ".CLS", game.at(std::string(number) + ".cls"));
+    index += std::string(number) + ".CLS;class\n";
+  }
+  dir.write("index.txt", index);
+  dir.write("table.txt", game.at("table.txt"));
+  EXPECT_EQ(run(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
+  for (const char* name : {"0044.TXT", "0045.TXT", "0046.TXT"}) {
+    dir.write(name, z4sample::editListing(dir.read(name)));
+  }
+  const auto calc = run(dir, Z4CALC_PATH, {"-a"});
+  EXPECT_EQ(calc.exitStatus, 0) << calc.output;
+  EXPECT_EQ(calc.output.find("Not Found"), std::string::npos) << calc.output;
+  const auto comp = run(dir, Z4COMP_PATH, {"-a"});
+  EXPECT_EQ(comp.exitStatus, 0) << comp.output;
+  EXPECT_NE(comp.output.find("3 classes: 3 written, 0 refused, 0 missing, 0 skipped."),
+            std::string::npos)
+      << comp.output;
+  // The same bytes as the chain over lower-case names.
+  TempDir lower;
+  for (const auto& [name, bytes] : game) lower.write(name, bytes);
+  run(lower, Z4DEC_PATH, {"-a"});
+  for (const char* name : {"0044.txt", "0045.txt", "0046.txt"}) {
+    lower.write(name, z4sample::editListing(lower.read(name)));
+  }
+  run(lower, Z4CALC_PATH, {"-a"});
+  run(lower, Z4COMP_PATH, {"-a"});
+  for (const std::string number : {"0044", "0045", "0046"}) {
+    EXPECT_EQ(dir.read(number + ".CLS.new"), lower.read(number + ".cls.new")) << number;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "decompile.h"
 
+#include "batch_summary.h"
 #include "class_layout.h"
+#include "command_line.h"
 #include "file_io.h"
 #include "index_file.h"
 #include "jump_range.h"
@@ -41,10 +43,10 @@ ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classS
 }
 
 std::optional<std::string> listingNameFor(std::string_view className) {
-  const std::size_t dot = z4::findInFileNamePart(className, ".cls");
+  const std::size_t dot = z4::findInFileNamePartAnyCase(className, ".cls");
   if (dot == std::string_view::npos) return std::nullopt;
   std::string name(className);
-  name.replace(dot + 1, 3, "txt");
+  name.replace(dot + 1, 3, z4::inCaseOf("txt", className.substr(dot + 1, 3)));
   return name;
 }
 
@@ -53,56 +55,74 @@ int decompileClass(const std::string& className, const std::string& listingName,
   const std::optional<std::string> bytes = z4::readWholeFile(className);
   if (!bytes) {
     out << "Error opening .cls file " << className << " for reading.\n";
-    return -1;
+    return z4::kStatusRefused;
   }
   ScanResult scan = scanClass(*bytes, className);
   out << scan.messages;
   if (!scan.refusal.empty()) {
     out << scan.refusal;
-    return 0;
+    return z4::kStatusRefused;
   }
   const ListingText listing = formatDecompiledListing(scan.entries, scan.classSize, className);
   out << listing.messages;
   if (!listing.refusal.empty()) {
     out << listing.refusal;
-    return 0;
+    return z4::kStatusRefused;
   }
-  out << z4::writeListingFile(listingName, listing.lines);
-  return 0;
+  // The listing is what a translator edits: an edited one is kept.
+  const z4::KeptWrite written = z4::replaceFileKeepingEarlier(listingName, listing.lines);
+  switch (written.result) {
+    case z4::WriteResult::kWritten:
+      if (!written.backupName.empty()) {
+        out << z4::keptEarlierMessage(listingName, written.backupName);
+      }
+      return z4::kStatusDone;
+    case z4::WriteResult::kCannotOpen:
+      out << z4::listingOpenForWritingMessage(listingName);
+      break;
+    case z4::WriteResult::kWriteFailed:
+      out << z4::listingWriteFailedMessage(listingName);
+      break;
+  }
+  return z4::kStatusRefused;
 }
 
 int decompileAll(std::ostream& out) {
   const z4::IndexFile index = z4::readIndexFile();
   if (!index.opened) {
     out << "Error opening index.txt file for reading.\n";
-    return -1;
+    return z4::kStatusNoIndex;
   }
   if (!index.refusal.empty()) {
     out << index.refusal;
-    return -1;
+    return z4::kStatusRefused;
   }
+  using Outcome = z4::BatchSummary::Outcome;
+  z4::BatchSummary summary;
   for (const z4::IndexName& item : index.names) {
-    if (item.hasFolderPart) {
-      out << z4::indexFolderNameMessage(item);
-      continue;
-    }
-    if (item.repeated) {
-      out << z4::indexRepeatMessage(item);
+    const std::string key = z4::classKeyOf(item.name);
+    if (item.hasFolderPart || item.repeated) {
+      out << (item.hasFolderPart ? z4::indexFolderNameMessage(item) : z4::indexRepeatMessage(item));
+      summary.record("line " + std::to_string(item.lineNumber), item.name, Outcome::kSkipped);
       continue;
     }
     if (!z4::fileExists(item.name)) {
       out << "Class " << item.name << "... No exists.\n";
+      summary.record(key, key, Outcome::kMissing);
       continue;
     }
     const std::optional<std::string> listingName = listingNameFor(item.name);
     if (!listingName) {
       out << z4::nameWithoutPieceMessage("class file", item.name, ".cls");
+      summary.record(key, key, Outcome::kRefused);
       continue;
     }
-    decompileClass(item.name, *listingName, out);
+    const int status = decompileClass(item.name, *listingName, out);
     out << "Class " << item.name << "... Done.\n";
+    summary.record(key, key, status == z4::kStatusDone ? Outcome::kWritten : Outcome::kRefused);
   }
-  return 0;
+  out << summary.line();
+  return summary.exitStatus();
 }
 
 void printUsage(std::ostream& out) {
@@ -122,18 +142,18 @@ void printUsage(std::ostream& out) {
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
+  if (const auto status = z4::helpOrVersion(args, "z4dec", printUsage, out)) return *status;
   if (args.size() != 1) {
     printUsage(out);
-    return 0;
+    return z4::kStatusUsage;
   }
   if (args[0] == "-a") return decompileAll(out);
   const std::optional<std::string> listingName = listingNameFor(args[0]);
   if (!listingName) {
     out << z4::nameWithoutPieceMessage("class file", args[0], ".cls");
-    return 0;
+    return z4::kStatusRefused;
   }
-  decompileClass(args[0], *listingName, out);
-  return 0;
+  return decompileClass(args[0], *listingName, out);
 }
 
 }  // namespace z4dec

@@ -25,15 +25,18 @@ ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classS
                                     std::string_view className);
 
 // The listing name of a class file name: the "cls" of the first ".cls" in
-// its file-name part becomes "txt". Nothing when there is no ".cls".
+// its file-name part, in any case, becomes "txt" in its case (0044.CLS gives
+// 0044.TXT). Nothing when there is no ".cls".
 std::optional<std::string> listingNameFor(std::string_view className);
 
-// Scans one class file and writes its listing, printing every report.
-// Returns 0, or -1 when the class file cannot be opened.
+// Scans one class file and writes its listing, keeping an edited listing
+// as a numbered backup, printing every report. Returns 0, or 1 when the
+// class is refused or a file cannot be read or written.
 int decompileClass(const std::string& className, const std::string& listingName,
                    std::ostream& out);
 
-// The batch run over index.txt in the current folder; returns the exit status.
+// The batch run over index.txt in the current folder, ending with its
+// summary line; returns the exit status.
 int decompileAll(std::ostream& out);
 
 void printUsage(std::ostream& out);

@@ -70,7 +70,9 @@ TEST(ListingNameFor, ReplacesTheFirstClsOfTheFileNamePart) {
   EXPECT_EQ(listingNameFor("0044.cls.cls"), "0044.txt.cls");
   EXPECT_EQ(listingNameFor("game.cls/0044.cls"), "game.cls/0044.txt");
   EXPECT_EQ(listingNameFor("game.cls\\0044.cls"), "game.cls\\0044.txt");
-  EXPECT_EQ(listingNameFor("0044.CLS"), std::nullopt);
+  // Any case of .cls; the listing's "txt" in the case of the "cls".
+  EXPECT_EQ(listingNameFor("0044.CLS"), "0044.TXT");
+  EXPECT_EQ(listingNameFor("0044.Cls"), "0044.txt");
   EXPECT_EQ(listingNameFor("game.cls/0044"), std::nullopt);
 }
 
@@ -114,19 +116,63 @@ TEST(Z4decProgram, UsageForAWrongCommandLine) {
     TempDir dir;
     const auto run = z4dec(dir, args);
     EXPECT_EQ(run.output, kUsage);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 2);
     EXPECT_TRUE(dir.files().empty());
   }
+}
+
+TEST(Z4decProgram, HelpAndVersion) {
+  TempDir dir;
+  for (const char* flag : {"--help", "-h"}) {
+    const auto run = z4dec(dir, {flag});
+    EXPECT_EQ(run.output, kUsage) << flag;
+    EXPECT_EQ(run.exitStatus, 0) << flag;
+  }
+  const auto run = z4dec(dir, {"--version"});
+  EXPECT_EQ(run.output, std::string("z4dec (Zyndra 4 text tools) ") + Z4_VERSION + "\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(dir.files().empty());
 }
 
 TEST(Z4decProgram, DecompilesOneClass) {
   TempDir dir;
   dir.write("0044.cls", doorClass());
-  dir.write("0044.txt", "stale listing\n");
   const auto run = z4dec(dir, {"0044.cls"});
   EXPECT_EQ(run.output, kDoorReport);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(dir.files(), (Files{{"0044.cls", doorClass()}, {"0044.txt", kDoorListing}}));
+}
+
+TEST(Z4decProgram, AnEditedListingIsKeptAsANumberedBackup) {
+  TempDir dir;
+  dir.write("0044.cls", doorClass());
+  dir.write("0044.txt", "my translation\n");
+  dir.write("0044.txt.~1~", "an older one\n");
+  dir.write("0044.txt.~3~", "the newest backup\n");
+  auto run = z4dec(dir, {"0044.cls"});
+  EXPECT_EQ(run.output, kDoorReport + "Kept the earlier 0044.txt as 0044.txt.~4~.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.files(), (Files{{"0044.cls", doorClass()},
+                                {"0044.txt", kDoorListing},
+                                {"0044.txt.~1~", "an older one\n"},
+                                {"0044.txt.~3~", "the newest backup\n"},
+                                {"0044.txt.~4~", "my translation\n"}}));
+  // The very bytes again: nothing is rewritten, no backup is made.
+  const auto stamp = std::filesystem::last_write_time(dir.file("0044.txt"));
+  run = z4dec(dir, {"0044.cls"});
+  EXPECT_EQ(run.output, kDoorReport);
+  EXPECT_EQ(dir.files().size(), 5u);
+  EXPECT_EQ(std::filesystem::last_write_time(dir.file("0044.txt")), stamp);
+}
+
+TEST(Z4decProgram, UpperCaseNames) {
+  TempDir dir;
+  dir.write("0044.CLS", doorClass());
+  dir.write("0045.Cls", doorClass());
+  EXPECT_EQ(z4dec(dir, {"0044.CLS"}).output, kDoorReport);
+  EXPECT_EQ(z4dec(dir, {"0045.Cls"}).output, kDoorReport);
+  EXPECT_EQ(dir.read("0044.TXT"), kDoorListing);
+  EXPECT_EQ(dir.read("0045.txt"), kDoorListing);
 }
 
 TEST(Z4decProgram, ListingsHaveThePlatformsLineEnds) {
@@ -170,14 +216,14 @@ TEST(Z4decProgram, OutputNamesUpTo255CharactersAreWritten) {
 }
 
 TEST(Z4decProgram, RefusesNamesWithoutCls) {
-  for (const std::string name : {"-A", "-a1", "0044.CLS", "x.cls/0044"}) {
+  for (const std::string name : {"-A", "-a1", "0044.CLX", "x.cls/0044"}) {
     TempDir dir;
     dir.write(name == "x.cls/0044" ? "x.cls/0044" : name, doorClass());
     const auto before = dir.files();
     const auto run = z4dec(dir, {name});
     EXPECT_EQ(run.output,
               "Error: class file name " + name + " has no .cls in it; nothing written.\n");
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(dir.files(), before) << name;
   }
 }
@@ -186,13 +232,14 @@ TEST(Z4decProgram, MissingClassAndUnwritableListing) {
   TempDir dir;
   auto run = z4dec(dir, {"0099.cls"});
   EXPECT_EQ(run.output, "Error opening .cls file 0099.cls for reading.\n");
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_TRUE(dir.files().empty());
 
   dir.write("0044.cls", doorClass());
   std::filesystem::create_directory(dir.file("0044.txt"));
   run = z4dec(dir, {"0044.cls"});
   EXPECT_EQ(run.output, kDoorReport + "Error opening .txt file 0044.txt for writing.\n");
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(dir.files(), (Files{{"0044.cls", doorClass()}}));
 }
 
@@ -204,6 +251,7 @@ TEST(Z4decProgram, RefusedClassLeavesAnExistingListingAlone) {
   EXPECT_EQ(run.output,
             "Error: string at [0082] of 0044.cls holds a line feed, which a listing line cannot "
             "carry; no listing written.\n");
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(dir.read("0044.txt"), "01|0080|0080\n");
   EXPECT_EQ(dir.files().size(), 2u);
 }
@@ -233,7 +281,8 @@ TEST(Z4decProgram, BatchOverTheIndex) {
             "Class 0046.cls... Done.\n"
             "Index line 7: 0046.cls is listed again; skipped.\n"
             "Index line 8: sub/0047.cls is not a file of the current folder; skipped.\n" +
-                kDoorReport + "Class 0047.cls... Done.\n");
+                kDoorReport + "Class 0047.cls... Done.\n"
+                "6 classes: 3 written, 0 refused, 1 missing, 2 skipped.\n");
   EXPECT_EQ(run.exitStatus, 0);
   const auto files = dir.files();
   EXPECT_EQ(files.size(), 7u);
@@ -246,13 +295,19 @@ TEST(Z4decProgram, BatchReportsEveryClassThatExists) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("0044.cls"));  // exists, cannot be read
   dir.write("0045.CLS", doorClass());
-  dir.write("index.txt", "h\nh\n0044.cls;x\n0045.CLS;y\n");
+  dir.write("0046.CLX", doorClass());
+  dir.write("index.txt", "h\nh\n0044.cls;x\n0045.CLS;y\n0046.CLX;z\n");
   const auto run = z4dec(dir, {"-a"});
   EXPECT_EQ(run.output,
             "Error opening .cls file 0044.cls for reading.\n"
-            "Class 0044.cls... Done.\n"
-            "Error: class file name 0045.CLS has no .cls in it; nothing written.\n");
-  EXPECT_EQ(dir.files().size(), 2u);
+            "Class 0044.cls... Done.\n" +
+                kDoorReport +
+                "Class 0045.CLS... Done.\n"
+                "Error: class file name 0046.CLX has no .cls in it; nothing written.\n"
+                "3 classes: 1 written, 2 refused (0044, 0046.CLX), 0 missing, 0 skipped.\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(dir.read("0045.TXT"), kDoorListing);
+  EXPECT_EQ(dir.files().size(), 4u);
 }
 
 TEST(Z4decProgram, BatchWithoutIndexOrWithHeadersOnly) {
@@ -262,8 +317,14 @@ TEST(Z4decProgram, BatchWithoutIndexOrWithHeadersOnly) {
   EXPECT_EQ(run.exitStatus, 255);
   dir.write("index.txt", "h\nh\n");
   run = z4dec(dir, {"-a"});
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.output, "0 classes: 0 written, 0 refused, 0 missing, 0 skipped.\n");
   EXPECT_EQ(run.exitStatus, 0);
+  dir.write("index.txt", "h\rh\r0044.cls;\r");
+  run = z4dec(dir, {"-a"});
+  EXPECT_EQ(run.output,
+            "Error: index.txt has line ends of CR alone, which would make it one line; save it "
+            "with LF or CR LF line ends. It is not read.\n");
+  EXPECT_EQ(run.exitStatus, 1);
 }
 
 }  // namespace

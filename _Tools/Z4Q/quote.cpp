@@ -1,5 +1,6 @@
 #include "quote.h"
 
+#include "command_line.h"
 #include "file_io.h"
 #include "names.h"
 
@@ -58,8 +59,19 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
     out << "Error: no '.' in file name (" << name << ") for the new ending; nothing written.\n";
     return std::nullopt;
   }
-  switch (z4::replaceFile(*outputName, extract ? descramble(input) : scramble(input))) {
+  // The text form is what a person edits: an edited one is kept as a
+  // numbered backup. The quote file made from it is derived and is not.
+  z4::KeptWrite written;
+  if (extract) {
+    written = z4::replaceFileKeepingEarlier(*outputName, descramble(input));
+  } else {
+    written.result = z4::replaceFile(*outputName, scramble(input));
+  }
+  switch (written.result) {
     case z4::WriteResult::kWritten:
+      if (!written.backupName.empty()) {
+        out << z4::keptEarlierMessage(*outputName, written.backupName);
+      }
       return outputName;
     case z4::WriteResult::kCannotOpen:
       out << "Error opening text file (" << *outputName << ") for writing.\n";
@@ -90,18 +102,21 @@ void printUsage(std::ostream& out) {
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
+  if (const auto status = z4::helpOrVersion(args, "z4q", printUsage, out)) return *status;
   if (args.size() != 2 || (args[0] != "-x" && args[0] != "-c")) {
     printUsage(out);
-    return 0;
+    return z4::kStatusUsage;
   }
   if (args[0] == "-x") {
     if (const auto written = convertFile(args[1], Direction::kExtract, out)) {
       out << "Dequote of text from " << *written << "... Completed.\n";
+      return z4::kStatusDone;
     }
   } else if (const auto written = convertFile(args[1], Direction::kCreate, out)) {
     out << "Quote of " << *written << " .DAT file... Completed.\n";
+    return z4::kStatusDone;
   }
-  return 0;
+  return z4::kStatusRefused;
 }
 
 }  // namespace z4q

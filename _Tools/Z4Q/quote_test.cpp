@@ -101,7 +101,7 @@ TEST(Z4qProgram, UsageForEveryWrongCommandLine) {
     dir.write("A.DAT", "abc");
     const auto run = z4q(dir, args);
     EXPECT_EQ(run.output, kUsage);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(dir.files(), (Files{{"A.DAT", "abc"}}));
   }
 }
@@ -132,11 +132,14 @@ TEST(Z4qProgram, EmptyAndLargeFilesAndWritingOverTheInput) {
   dir.write("BIG.txt", big);
   z4q(dir, {"-c", "BIG.txt"});
   EXPECT_EQ(dir.read("BIG.DAT.new"), scramble(big));
-  // Extracting a file named like its output replaces it by its image.
+  // Extracting a file named like its output replaces it by its image; the
+  // file that was there is kept.
   dir.write("ECREDITS.txt", "hello");
   EXPECT_EQ(z4q(dir, {"-x", "ECREDITS.txt"}).output,
+            "Kept the earlier ECREDITS.txt as ECREDITS.txt.~1~.\n"
             "Dequote of text from ECREDITS.txt... Completed.\n");
   EXPECT_EQ(dir.read("ECREDITS.txt"), descramble("hello"));
+  EXPECT_EQ(dir.read("ECREDITS.txt.~1~"), "hello");
 }
 
 TEST(Z4qProgram, AFolderWithADotKeepsTheOutputBesideTheInput) {
@@ -147,11 +150,44 @@ TEST(Z4qProgram, AFolderWithADotKeepsTheOutputBesideTheInput) {
   EXPECT_EQ(dir.read("game.v1/QUOTES.txt"), descramble("xyz"));
 }
 
+TEST(Z4qProgram, HelpAndVersion) {
+  TempDir dir;
+  for (const char* flag : {"--help", "-h"}) {
+    const auto run = z4q(dir, {flag});
+    EXPECT_EQ(run.output, kUsage) << flag;
+    EXPECT_EQ(run.exitStatus, 0) << flag;
+  }
+  const auto run = z4q(dir, {"--version"});
+  EXPECT_EQ(run.output, std::string("z4q (Zyndra 4 text tools) ") + Z4_VERSION + "\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(Z4qProgram, AnEditedTextFormIsKeptAndAnUnchangedOneLeftAlone) {
+  TempDir dir;
+  dir.write("QUOTES.DAT", scramble("first\n"));
+  dir.write("QUOTES.txt", "my edit\n");
+  auto run = z4q(dir, {"-x", "QUOTES.DAT"});
+  EXPECT_EQ(run.output,
+            "Kept the earlier QUOTES.txt as QUOTES.txt.~1~.\n"
+            "Dequote of text from QUOTES.txt... Completed.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  run = z4q(dir, {"-x", "QUOTES.DAT"});
+  EXPECT_EQ(run.output, "Dequote of text from QUOTES.txt... Completed.\n");
+  // The quote file made from the text is derived: it is not kept.
+  dir.write("QUOTES.DAT.new", "old");
+  run = z4q(dir, {"-c", "QUOTES.txt"});
+  EXPECT_EQ(run.output, "Quote of QUOTES.DAT.new .DAT file... Completed.\n");
+  EXPECT_EQ(dir.files(), (Files{{"QUOTES.DAT", scramble("first\n")},
+                                {"QUOTES.DAT.new", scramble("first\n")},
+                                {"QUOTES.txt", std::string("first\0", 6)},
+                                {"QUOTES.txt.~1~", "my edit\n"}}));
+}
+
 TEST(Z4qProgram, FailuresNameTheFileAndWriteNothing) {
   TempDir dir;
   auto run = z4q(dir, {"-x", "MISSING.DAT"});
   EXPECT_EQ(run.output, "Error opening flex file (MISSING.DAT) for reading.\n");
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);
 
   dir.write("QUOTES", "abc");
   run = z4q(dir, {"-x", "QUOTES"});
@@ -184,9 +220,12 @@ TEST(Z4qProgram, ASymbolicLinkAtTheOutputIsFollowed) {
   dir.write("Q.DAT", "abc");
   dir.write("real.txt", "old");
   std::filesystem::create_symlink("real.txt", dir.file("Q.txt"));
-  EXPECT_EQ(z4q(dir, {"-x", "Q.DAT"}).output, "Dequote of text from Q.txt... Completed.\n");
+  EXPECT_EQ(z4q(dir, {"-x", "Q.DAT"}).output,
+            "Kept the earlier Q.txt as real.txt.~1~.\n"
+            "Dequote of text from Q.txt... Completed.\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("Q.txt")));
   EXPECT_EQ(dir.read("real.txt"), descramble("abc"));
+  EXPECT_EQ(dir.read("real.txt.~1~"), "old");
 }
 
 TEST(Z4qProgram, AReadOnlyOutputIsRefused) {

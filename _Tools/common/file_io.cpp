@@ -1,8 +1,12 @@
 #include "file_io.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+
+#include "names.h"
 
 namespace z4 {
 
@@ -11,6 +15,33 @@ namespace fs = std::filesystem;
 bool fileExists(const std::string& name) {
   std::error_code error;
   return fs::exists(fs::path(name), error);
+}
+
+std::vector<std::string> FolderNames::namedAnyCase(const std::string& name) {
+  const fs::path path(name);
+  const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+  auto listed = folders_.find(folder);
+  if (listed == folders_.end()) {
+    listed = folders_.emplace(folder, ByLowerName{}).first;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(fs::path(folder), error)) {
+      const std::string file = item.path().filename().string();
+      listed->second[lowerCase(file)].push_back(file);
+    }
+    for (auto& [lower, files] : listed->second) std::sort(files.begin(), files.end());
+  }
+  std::vector<std::string> found;
+  const std::string prefix = path.has_parent_path() ? path.parent_path().string() + "/" : "";
+  const auto files = listed->second.find(lowerCase(path.filename().string()));
+  if (files == listed->second.end()) return found;
+  // The name as given first, when it is there.
+  for (const std::string& file : files->second) {
+    if (prefix + file == name) found.push_back(name);
+  }
+  for (const std::string& file : files->second) {
+    if (prefix + file != name) found.push_back(prefix + file);
+  }
+  return found;
 }
 
 ReadResult readFile(const std::string& name, std::string& data) {
@@ -67,18 +98,23 @@ fs::path temporaryBeside(const fs::path& target) {
 
 }  // namespace
 
-WriteResult replaceFile(const std::string& name, std::string_view data) {
-  fs::file_status status;
-  const fs::path target = writeTarget(fs::path(name), status);
+namespace {
+
+// Checks that `target` may be written, as opening it for writing would.
+WriteResult mayWrite(const fs::path& target, const fs::file_status& status) {
+  if (!fs::exists(status)) return WriteResult::kWritten;
+  if (fs::is_directory(status)) return WriteResult::kCannotOpen;
+  // Opening for appending tests the right to write without touching a byte.
+  std::ofstream probe(target, std::ios::binary | std::ios::app);
+  return probe ? WriteResult::kWritten : WriteResult::kCannotOpen;
+}
+
+// Writes `data` completely to a new temporary file beside `target`, with
+// the permissions of the file it will replace.
+WriteResult writeTemporary(const fs::path& target, const fs::file_status& status,
+                           std::string_view data, fs::path& temporary) {
+  temporary = temporaryBeside(target);
   std::error_code error;
-  const bool exists = fs::exists(status);
-  if (exists) {
-    if (fs::is_directory(status)) return WriteResult::kCannotOpen;
-    // Opening for appending tests the right to write without touching a byte.
-    std::ofstream probe(target, std::ios::binary | std::ios::app);
-    if (!probe) return WriteResult::kCannotOpen;
-  }
-  const fs::path temporary = temporaryBeside(target);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return WriteResult::kCannotOpen;
@@ -89,14 +125,98 @@ WriteResult replaceFile(const std::string& name, std::string_view data) {
       return WriteResult::kWriteFailed;
     }
   }
-  // Keep the permissions the replaced file had.
-  if (exists) fs::permissions(temporary, status.permissions(), error);
+  if (fs::exists(status)) fs::permissions(temporary, status.permissions(), error);
+  return WriteResult::kWritten;
+}
+
+// NAME.~N~ with N one more than the highest backup of NAME in its folder.
+fs::path nextBackupName(const fs::path& target) {
+  const std::string prefix = target.filename().string() + ".~";
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  unsigned long highest = 0;
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(folder, error)) {
+    const std::string name = item.path().filename().string();
+    if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.back() != '~') {
+      continue;
+    }
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    highest = std::max(highest, std::stoul(digits));
+  }
+  fs::path backup = target;
+  backup += ".~" + std::to_string(highest + 1) + "~";
+  return backup;
+}
+
+}  // namespace
+
+WriteResult replaceFile(const std::string& name, std::string_view data) {
+  fs::file_status status;
+  const fs::path target = writeTarget(fs::path(name), status);
+  if (const WriteResult allowed = mayWrite(target, status); allowed != WriteResult::kWritten) {
+    return allowed;
+  }
+  fs::path temporary;
+  if (const WriteResult written = writeTemporary(target, status, data, temporary);
+      written != WriteResult::kWritten) {
+    return written;
+  }
+  std::error_code error;
   fs::rename(temporary, target, error);
   if (error) {
     fs::remove(temporary, error);
     return WriteResult::kWriteFailed;
   }
   return WriteResult::kWritten;
+}
+
+KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data) {
+  KeptWrite kept;
+  fs::file_status status;
+  const fs::path target = writeTarget(fs::path(name), status);
+  const bool exists = fs::exists(status) && !fs::is_directory(status);
+  if (exists) {
+    std::string earlier;
+    if (readFile(target.string(), earlier) == ReadResult::kRead && earlier == data) {
+      kept.unchanged = true;
+      return kept;
+    }
+  }
+  kept.result = mayWrite(target, status);
+  if (kept.result != WriteResult::kWritten) return kept;
+  fs::path temporary;
+  kept.result = writeTemporary(target, status, data, temporary);
+  if (kept.result != WriteResult::kWritten) return kept;
+  std::error_code error;
+  if (!exists) {
+    fs::rename(temporary, target, error);
+  } else {
+    const fs::path backup = nextBackupName(target);
+    fs::rename(target, backup, error);
+    if (!error) {
+      fs::rename(temporary, target, error);
+      if (error) {
+        std::error_code undo;
+        fs::rename(backup, target, undo);
+      } else {
+        kept.backupName = backup.string();
+      }
+    }
+  }
+  if (error) {
+    fs::remove(temporary, error);
+    kept.result = WriteResult::kWriteFailed;
+  }
+  return kept;
+}
+
+std::string keptEarlierMessage(const std::string& name, const std::string& backupName) {
+  return "Kept the earlier " + name + " as " + backupName + ".\n";
 }
 
 std::string removeEarlierFiles(const std::vector<std::string>& names) {

@@ -6,12 +6,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace z4 {
 
 // Existence alone, without opening the file.
 bool fileExists(const std::string& name);
+
+// The names of the files of folders, each folder read once, to find a file
+// whatever the case of its name (00ab.txt.new, 00AB.TXT.new). A file made
+// after its folder was read is not seen: use it for files the run does not
+// write.
+class FolderNames {
+ public:
+  // The files whose names equal `name` but for the case of their letters
+  // (its folder part taken as it is): `name` itself first when it is there,
+  // then the others in name order.
+  std::vector<std::string> namedAnyCase(const std::string& name);
+
+ private:
+  using ByLowerName = std::unordered_map<std::string, std::vector<std::string>>;
+  std::unordered_map<std::string, ByLowerName> folders_;
+};
 
 enum class ReadResult {
   kRead,
@@ -36,6 +53,26 @@ enum class WriteResult {
 // read-only file is refused, a symbolic link is followed (the file it points
 // to is replaced), and a folder that cannot take a new file is refused.
 WriteResult replaceFile(const std::string& name, std::string_view data);
+
+// What became of a file written by replaceFileKeepingEarlier.
+struct KeptWrite {
+  WriteResult result = WriteResult::kWritten;
+  bool unchanged = false;  // the file held these very bytes: not rewritten
+  std::string backupName;  // where the earlier file went, when it was kept
+};
+
+// Writes a file that a person may have edited (a listing nnnn.txt, the text
+// form of a quote file) without losing what was there: an existing file
+// whose bytes differ is renamed to a numbered backup NAME.~N~, N one more
+// than the highest there is, once the new file is completely written beside
+// it; then the new file takes its name. A failure at any step leaves the
+// earlier file under its own name. A file with the very bytes to write is
+// left untouched, time stamp and all.
+KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data);
+
+// The report of a kept earlier file: "Kept the earlier 0044.txt as
+// 0044.txt.~1~.".
+std::string keptEarlierMessage(const std::string& name, const std::string& backupName);
 
 // Removes those of the files `names` that exist: derived files of an earlier
 // run (nnnn.txt.new, nnnn.cls.new) that must not outlive a refused class.

@@ -13,7 +13,7 @@ std::size_t findInFileNamePart(std::string_view name, std::string_view piece) {
 
 std::optional<std::int32_t> classNumberOfClassName(std::string_view name) {
   const std::size_t start = fileNamePartStart(name);
-  const std::size_t dot = lowerCase(name).find(".cls", start);
+  const std::size_t dot = findInFileNamePartAnyCase(name, ".cls");
   if (dot == std::string_view::npos || dot - start < 4) return std::nullopt;
   std::int32_t number = 0;
   for (std::size_t i = dot - 4; i < dot; ++i) {
@@ -34,6 +34,28 @@ std::string lowerCase(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lower;
+}
+
+std::size_t findInFileNamePartAnyCase(std::string_view name, std::string_view piece) {
+  return lowerCase(name).find(piece, fileNamePartStart(name));
+}
+
+std::string inCaseOf(std::string_view piece, std::string_view replaced) {
+  bool anyLetter = false;
+  bool allUpper = true;
+  for (char c : replaced) {
+    const bool lower = c >= 'a' && c <= 'z';
+    const bool upper = c >= 'A' && c <= 'Z';
+    anyLetter = anyLetter || lower || upper;
+    allUpper = allUpper && !lower;
+  }
+  std::string result = lowerCase(piece);
+  if (anyLetter && allUpper) {
+    for (char& c : result) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return result;
 }
 
 bool hasFolderOrDrivePart(std::string_view name) {

@@ -25,6 +25,16 @@ std::optional<std::int32_t> classNumberOfClassName(std::string_view name);
 // ASCII letters in lower case, every other byte as it is.
 std::string lowerCase(std::string_view text);
 
+// Position of the first `piece` (given in lower case) inside the file-name
+// part, whatever the case of its letters (.cls, .CLS, .Cls), or npos. Games
+// of this age ship upper-case names, and Windows users type either case.
+std::size_t findInFileNamePartAnyCase(std::string_view name, std::string_view piece);
+
+// `piece` in the case of `replaced`, which it stands in for: upper case when
+// every letter of `replaced` is upper case, lower case otherwise (CLS gives
+// TXT, Cls and cls give txt).
+std::string inCaseOf(std::string_view piece, std::string_view replaced);
+
 // A name with a folder or drive part ('/', '\' or ':').
 bool hasFolderOrDrivePart(std::string_view name);
 

@@ -1,0 +1,48 @@
+#include "batch_summary.h"
+
+#include "names.h"
+#include "numbers.h"
+
+namespace z4 {
+
+void BatchSummary::record(const std::string& key, std::string_view shown, Outcome outcome) {
+  const auto found = byKey_.find(key);
+  if (found == byKey_.end()) {
+    byKey_.emplace(key, entries_.size());
+    entries_.push_back({std::string(shown), outcome});
+    return;
+  }
+  if (outcome == Outcome::kRefused) entries_[found->second].outcome = outcome;
+}
+
+std::string BatchSummary::line() const {
+  std::size_t counts[4] = {};
+  std::string refused;
+  for (const Entry& entry : entries_) {
+    ++counts[static_cast<int>(entry.outcome)];
+    if (entry.outcome == Outcome::kRefused) {
+      refused += (refused.empty() ? "" : ", ") + entry.shown;
+    }
+  }
+  const std::size_t total = entries_.size();
+  std::string line = std::to_string(total) + (total == 1 ? " class: " : " classes: ") +
+                     std::to_string(counts[0]) + " written, " + std::to_string(counts[1]) +
+                     " refused";
+  if (!refused.empty()) line += " (" + refused + ")";
+  return line + ", " + std::to_string(counts[2]) + " missing, " + std::to_string(counts[3]) +
+         " skipped.\n";
+}
+
+int BatchSummary::exitStatus() const {
+  for (const Entry& entry : entries_) {
+    if (entry.outcome == Outcome::kRefused) return 1;
+  }
+  return 0;
+}
+
+std::string classKeyOf(std::string_view name) {
+  if (const auto number = classNumberOfClassName(name)) return hex(*number);
+  return std::string(name);
+}
+
+}  // namespace z4

@@ -1,0 +1,45 @@
+// The last line of every batch run, so that a person or a script sees at
+// once what became of the classes of index.txt:
+//
+//   2000 classes: 1997 written, 2 refused (0044, 0051), 1 missing, 0 skipped.
+//
+// Each class counts once, also over the two passes of z4calc: a class
+// refused in either pass counts as refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace z4 {
+
+class BatchSummary {
+ public:
+  enum class Outcome { kWritten, kRefused, kMissing, kSkipped };
+
+  // What became of the class `key` (its number, or the index line's name);
+  // `shown` is how the refused list names it. A refusal overrides an
+  // earlier outcome of the same class, nothing else does.
+  void record(const std::string& key, std::string_view shown, Outcome outcome);
+
+  // The summary line, with its line end.
+  std::string line() const;
+
+  // 1 when a class was refused, 0 otherwise.
+  int exitStatus() const;
+
+ private:
+  struct Entry {
+    std::string shown;
+    Outcome outcome;
+  };
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> byKey_;
+};
+
+// The key and the shown name of an index name: its class number in four
+// hexadecimal digits where the name has one ("0044"), else the name.
+std::string classKeyOf(std::string_view name);
+
+}  // namespace z4
