@@ -151,6 +151,46 @@ TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
   EXPECT_FALSE(dir.exists("0044.txt.new"));
 }
 
+TEST(Z4calcGuards, WarnsOfUtf8TypedIntoATextTheClassDidNotHold) {
+  TempDir dir;
+  // The class already holds C3 A9 in its first string: that is the game's.
+  dir.write("0044.cls", ClassBuilder().routineStart().string("\xC3\xA9t\xE9").string("x").build());
+  dir.write("0044.txt", "01|0080|0080\n02|0082|0004|\xC3\xA9t\xE9\n02|008A|0001|Caf\xC3\xA9\n");
+  auto run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_EQ(run.output,
+            kNoTable +
+                "Warning: 0044.txt line 3: the text holds the UTF-8 character \xC3\xA9 (C3 A9), "
+                "which the game shows as 2 characters of its own; type the game's characters "
+                "through table.txt, or save the listing in the game's 8-bit encoding.\n"
+                "Partial proccess done for 0044 class file.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  // Without the class file, any UTF-8 sequence is reported; a lone 8-bit
+  // character of the game (E9) is not.
+  TempDir alone;
+  alone.write("0044.txt", "02|0080|0004|\xC3\xA9t\xE9\n");
+  run = z4calc(alone, {"-c", "0044.txt"});
+  EXPECT_NE(run.output.find("0044.txt line 1: the text holds the UTF-8 character"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST(Z4calcGuards, NamesTheFolderBesideTheListingThatWasNotSearched) {
+  TempDir dir;
+  dir.write("wf/table.txt", "E9 #\n");
+  dir.write("wf/0045.txt.new", "01|0090|0092\n");
+  dir.write("wf/0044.txt", "05|0080|0045:0090\n");
+  const auto run = z4calc(dir, {"-c", "wf/0044.txt", "-l"});
+  EXPECT_EQ(run.output,
+            kNoTable +
+                "Note: table.txt is looked for in the current folder; wf/table.txt beside "
+                "wf/0044.txt was not used (run z4calc in wf/).\n"
+                "Recalculated Class file 0045.txt.new....: Not Found.\n"
+                "Note: 0045.txt.new is looked for in the current folder; wf/0045.txt.new beside "
+                "wf/0044.txt was not used (run z4calc in wf/).\n"
+                "Full proccess done for 0044 class file.\n");
+  EXPECT_EQ(dir.read("wf/0044.txt.new"), "05|0080|0045:0090\n");
+}
+
 TEST(Z4calcGuards, BatchIndexAsUsersHaveIt) {
   TempDir dir;
   dir.write("0044.cls", doorClass());

@@ -1,9 +1,11 @@
 #include "file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "files.h"
 
@@ -34,19 +36,55 @@ TEST(ReplaceFile, FollowsASymbolicLink) {
   EXPECT_EQ(dir.read("real"), "new");
 }
 
+// Permission bits bind only a user who is not root: as root (CI), the checks
+// run in a child process that has become the user nobody.
+bool asUnprivilegedUser(const std::function<bool()>& checks) {
+  if (geteuid() != 0) return checks();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(checks() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(ReplaceFile, RefusesWhatCannotBeOpenedForWriting) {
   z4test::TempDir dir;
   fs::create_directory(dir.file("folder"));
   EXPECT_EQ(replaceFile(dir.file("folder"), "x"), WriteResult::kCannotOpen);
   EXPECT_EQ(replaceFile(dir.file("missing/a"), "x"), WriteResult::kCannotOpen);
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  // A folder anyone may write in, a file and a folder nobody may write.
+  fs::permissions(dir.path(), fs::perms::all);
   dir.write("ro", "keep");
-  fs::permissions(dir.file("ro"), fs::perms::owner_read);
-  EXPECT_EQ(replaceFile(dir.file("ro"), "x"), WriteResult::kCannotOpen);
-  EXPECT_EQ(dir.read("ro"), "keep");
+  fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::group_read |
+                                      fs::perms::others_read);
   fs::create_directory(dir.file("closed"));
-  fs::permissions(dir.file("closed"), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(replaceFile(dir.file("closed/a"), "x"), WriteResult::kCannotOpen);
+  fs::permissions(dir.file("closed"), fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_TRUE(asUnprivilegedUser([&] {
+    return replaceFile(dir.file("ro"), "x") == WriteResult::kCannotOpen &&
+           replaceFileKeepingEarlier(dir.file("ro"), "x").result == WriteResult::kCannotOpen &&
+           replaceFile(dir.file("closed/a"), "x") == WriteResult::kCannotOpen &&
+           replaceFile(dir.file("ok"), "x") == WriteResult::kWritten;
+  }));
+  EXPECT_EQ(dir.read("ro"), "keep");
+  EXPECT_EQ(dir.read("ok"), "x");
+  EXPECT_FALSE(dir.exists("ro.~1~"));
+}
+
+TEST(ReplaceFileKeepingEarlier, AFullDiskLeavesTheEarlierFileUnderItsName) {
+  z4test::TempDir dir;
+  z4test::SmallDisk disk(dir.file("disk"), 64 * 1024);
+  if (!disk.available()) GTEST_SKIP() << "no tmpfs mount here";
+  dir.write("disk/0044.txt", "my translation");
+  disk.fill();
+  const KeptWrite kept = replaceFileKeepingEarlier(dir.file("disk/0044.txt"), std::string(200000, 'x'));
+  EXPECT_EQ(kept.result, WriteResult::kWriteFailed);
+  EXPECT_EQ(kept.backupName, "");
+  EXPECT_EQ(dir.read("disk/0044.txt"), "my translation");
+  EXPECT_FALSE(dir.exists("disk/0044.txt.~1~"));
 }
 
 TEST(ReplaceFile, AFullDiskLeavesTheGoodFileWhole) {
