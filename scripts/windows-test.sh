@@ -18,7 +18,7 @@ exe="$PWD/build/windows/install/bin"
 cmake --install build/windows --prefix build/windows/install >/dev/null
 export WINEDEBUG=-all
 wine wineboot -i >/dev/null 2>&1 || true
-if ! wine "$exe/z4q.exe" >/dev/null 2>&1; then
+if ! wine "$exe/z4q.exe" --version >/dev/null 2>&1; then
   # On a developer's machine without a working wine the build alone is
   # checked; CI must run the programs.
   if [ -n "${CI:-}" ]; then
