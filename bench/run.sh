@@ -37,17 +37,26 @@ measure "z4dec -a" "$bin/Z4DEC/z4dec" -a
 measure "edit" "$sample" edit .
 measure "z4calc -a" "$bin/Z4CALC/z4calc" -a
 measure "z4comp -a" "$bin/Z4COMP/z4comp" -a
+# z4po reads the listings (and the classes, for the original texts): its
+# copy is that of the listings, measured in the same run.
+copyListings() { rm -rf ../copy && mkdir ../copy && cp ./*.txt ../copy/; }
+measure "cp .txt" bash -c "$(declare -f copyListings); copyListings"
+measure "z4po export" "$bin/Z4PO/z4po" export -o game.po
+sed -i 's/^msgstr ""$/msgstr "Traduit."/; 1,/^$/s/^msgstr "Traduit."$/msgstr ""/' "$work/game/game.po"
+measure "z4po import" "$bin/Z4PO/z4po" import game.po
 
 echo
 echo "Game: $classes classes, $megabytes MB of class data ($(nproc) cores)"
 echo
-printf '| %-10s | %8s | %8s | %12s | %8s | %10s |\n' "run" "wall s" "CPU s" "peak MB" "MB/s" "x cp"
-printf '|%s|%s|%s|%s|%s|%s|\n' "------------" "----------" "----------" "--------------" "----------" "------------"
-for name in "cp" "z4dec -a" "edit" "z4calc -a" "z4comp -a"; do
+printf '| %-11s | %8s | %8s | %12s | %8s | %10s |\n' "run" "wall s" "CPU s" "peak MB" "MB/s" "x cp"
+printf '|%s|%s|%s|%s|%s|%s|\n' "-------------" "----------" "----------" "--------------" "----------" "------------"
+for name in "cp" "z4dec -a" "edit" "z4calc -a" "z4comp -a" "cp .txt" "z4po export" "z4po import"; do
+  base="${wall[cp]}"
+  case "$name" in "z4po "*) base="${wall[cp .txt]}" ;; esac
   awk -v n="$name" -v w="${wall[$name]}" -v c="${cpu[$name]}" -v p="${peak[$name]}" \
-      -v mb="$megabytes" -v base="${wall[cp]}" 'BEGIN {
+      -v mb="$megabytes" -v base="$base" 'BEGIN {
     rate = w > 0 ? mb / w : 0; ratio = base > 0 ? w / base : 0
-    printf "| %-10s | %8.2f | %8.2f | %12s | %8.1f | %10.2f |\n", n, w, c, p, rate, ratio }'
+    printf "| %-11s | %8.2f | %8.2f | %12s | %8.1f | %10.2f |\n", n, w, c, p, rate, ratio }'
 done
 
 # Scaling probes: best of five runs at n and 2n, and t(2n)/t(n).

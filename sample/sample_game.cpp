@@ -135,6 +135,11 @@ std::map<std::string, std::string> sampleGame() {
                                    "Knock twice, then wait.\n")},
       // Characters a translator types for letters of the game's character set.
       {"table.txt", "E9 #  e acute\nF1 ~  n tilde\nE1 ^  a acute\n"},
+      // The same letters for PO files: which byte z4po shows as which
+      // character (UTF-8).
+      {"charmap.txt",
+       "# Letters of the game's character set that are not ASCII.\n"
+       "E9=\xC3\xA9\nF1=\xC3\xB1\nE1=\xC3\xA1\n"},
   };
   // Three generated classes of realistic make, calling one another.
   z4gen::GameOptions options;

@@ -62,3 +62,20 @@ for quote in ECREDITS QUOTES; do
     echo "-- $quote.DAT.new differs from $quote.DAT"
   fi
 done
+
+echo
+echo "== z4po: the same game translated through a PO file"
+cp "$OLDPWD/sample/game/"*.cls "$OLDPWD/sample/game/index.txt" "$OLDPWD/sample/game/charmap.txt" . 2>/dev/null || true
+rm -f ./*.txt.new ./*.cls.new ./*.txt.~*~ table.txt
+"$bin/Z4DEC/z4dec" -a >/dev/null
+"$bin/Z4PO/z4po" export -o fr.po
+echo "-- a message of fr.po"
+grep -B3 -A2 'msgctxt "0044:0085"' fr.po
+awk '/^msgctxt "0044:0085"$/ { print; getline; print; getline; print "msgstr \"La porte est ferm\303\251e, cherchez la cl\303\251.\""; next } { print }' fr.po > fr.po.tmp && mv fr.po.tmp fr.po
+"$bin/Z4PO/z4po" import fr.po
+"$bin/Z4CALC/z4calc" -a | tail -1
+"$bin/Z4COMP/z4comp" -a | tail -1
+mkdir -p translated && cp 0044.cls.new translated/0044.cls
+"$bin/Z4DEC/z4dec" translated/0044.cls >/dev/null
+echo "-- the first string of the rebuilt door class (the game's byte E9 shows as M-i)"
+grep -a '^02|' translated/0044.txt | head -1 | cat -v

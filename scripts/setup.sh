@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what building and testing need: cmake, g++, make and GoogleTest;
+# Installs what building and testing need: cmake, g++, make, GoogleTest,
+# gettext and Python's polib;
 # with "--ci" also clang with its sanitizer and libFuzzer runtimes and GNU
 # time (for the CI builds, the fuzzers and the benchmark); with "--windows"
 # mingw-w64 and wine (for the Windows build and its tests). As root it
 # installs the missing Debian packages; otherwise it names them and stops.
 set -euo pipefail
 
-wanted=(cmake g++ make libgtest-dev)
+# gettext and python3-polib are what the PO tests compare z4po against; the
+# programs link neither.
+wanted=(cmake g++ make libgtest-dev gettext python3-polib)
 if [ "${1:-}" = "--ci" ]; then
   wanted+=(clang libclang-rt-14-dev time)
 fi
@@ -20,7 +23,7 @@ for package in "${wanted[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
   else
     case "$package" in
-      lib*|*-mingw-*) ;;  # libraries and cross tools: no command to test
+      lib*|*-mingw-*|python3-*) ;;  # libraries and cross tools: no command to test
       *) command -v "$package" >/dev/null 2>&1 || missing+=("$package") ;;
     esac
   fi

@@ -33,7 +33,7 @@ echo "== end-to-end tests against the Windows programs"
 # wine now and then fails to start one of many programs started at once; a
 # test is run up to three times, so only one that fails every time counts.
 Z4_TEST_EXE_DIR="$exe" Z4_TEST_RUNNER=wine \
-  ctest --test-dir "build/$native" -R 'Program\.|SampleChain\.|BatchRuns' \
+  ctest --test-dir "build/$native" -R 'Program\.|Clients\.|SampleChain\.|BatchRuns' \
         --output-on-failure -j "$(nproc)" --repeat until-pass:3
 
 echo "== the sample game through both builds"

@@ -79,6 +79,8 @@ void TempDir::write(const std::string& name, const std::string& data) const {
   writeFileBytes(work_ / name, data);
 }
 
+void TempDir::remove(const std::string& name) const { fs::remove(work_ / name); }
+
 std::string TempDir::read(const std::string& name) const {
   return asCompared(work_ / name, readFileBytes(work_ / name));
 }
@@ -159,11 +161,13 @@ std::string shellQuote(const std::string& word) {
 
 }  // namespace
 
-RunResult runProgram(const TempDir& dir, const std::string& program,
-                     const std::vector<std::string>& args) {
+namespace {
+
+RunResult run(const TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+              bool ours) {
   const fs::path outputFile = dir.root() / "stdout.bin";
   std::string command = "cd " + shellQuote(dir.path().string()) + " && ";
-  if (testingWindowsPrograms()) {
+  if (ours && testingWindowsPrograms()) {
     const char* runner = std::getenv("Z4_TEST_RUNNER");
     if (runner != nullptr && *runner != '\0') command += std::string(runner) + " ";
     const fs::path exe = fs::path(std::getenv("Z4_TEST_EXE_DIR")) /
@@ -177,9 +181,21 @@ RunResult runProgram(const TempDir& dir, const std::string& program,
   const int status = std::system(command.c_str());
   RunResult result;
   result.output = readFileBytes(outputFile);
-  if (testingWindowsPrograms()) result.output = withLfLineEnds(result.output);
+  if (ours && testingWindowsPrograms()) result.output = withLfLineEnds(result.output);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const TempDir& dir, const std::string& program,
+                     const std::vector<std::string>& args) {
+  return run(dir, program, args, true);
+}
+
+RunResult runHostProgram(const TempDir& dir, const std::string& program,
+                         const std::vector<std::string>& args) {
+  return run(dir, program, args, false);
 }
 
 }  // namespace z4test

@@ -22,6 +22,7 @@ class TempDir {
   const std::filesystem::path& root() const { return root_; }
   std::string file(const std::string& name) const { return (work_ / name).string(); }
   void write(const std::string& name, const std::string& data) const;
+  void remove(const std::string& name) const;
   // The file's bytes; a listing with the platform's line ends turned to LF.
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
@@ -81,6 +82,10 @@ struct RunResult {
 // Runs `program` with `args` inside `dir` and captures its standard output.
 RunResult runProgram(const TempDir& dir, const std::string& program,
                      const std::vector<std::string>& args);
+
+// Runs a program of the machine (msgfmt, python3), never the Windows build.
+RunResult runHostProgram(const TempDir& dir, const std::string& program,
+                         const std::vector<std::string>& args);
 
 std::string readFileBytes(const std::filesystem::path& path);
 void writeFileBytes(const std::filesystem::path& path, const std::string& data);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "decompile.h"
-#include "scan_class.h"
 
 namespace z4calc {
 
@@ -96,29 +94,6 @@ NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fr
   }
   check.ok = true;
   return check;
-}
-
-ClassListing listClass(std::string_view classBytes, std::string_view className) {
-  ClassListing result;
-  z4dec::ScanResult scan = z4dec::scanClass(classBytes, className);
-  if (!scan.refusal.empty()) {
-    result.refusal = scan.refusal;
-    return result;
-  }
-  const z4dec::ListingText text =
-      z4dec::formatDecompiledListing(scan.entries, scan.classSize, className);
-  if (!text.refusal.empty()) {
-    result.refusal = text.refusal;
-    return result;
-  }
-  z4::ListingReadResult read = z4::parseListing(text.lines, className);
-  if (!read.ok) {
-    result.refusal = read.messages;
-    return result;
-  }
-  result.entries = std::move(read.entries);
-  result.ok = true;
-  return result;
 }
 
 }  // namespace z4calc

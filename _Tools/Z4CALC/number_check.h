@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "decompile.h"
 #include "listing.h"
 
 namespace z4calc {
@@ -27,13 +28,7 @@ struct NumberCheck {
 NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fromClass,
                          std::string_view listingName, std::string_view className);
 
-// What the decompile tool lists of the class file's bytes, or the reason it
-// cannot be listed.
-struct ClassListing {
-  bool ok = false;
-  z4::EntryTable entries;
-  std::string refusal;
-};
-ClassListing listClass(std::string_view classBytes, std::string_view className);
+using z4dec::ClassListing;
+using z4dec::listClass;
 
 }  // namespace z4calc

@@ -42,6 +42,29 @@ ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classS
   return result;
 }
 
+ClassListing listClass(std::string_view classBytes, std::string_view className) {
+  ClassListing result;
+  z4dec::ScanResult scan = scanClass(classBytes, className);
+  if (!scan.refusal.empty()) {
+    result.refusal = scan.refusal;
+    return result;
+  }
+  const ListingText text =
+      formatDecompiledListing(scan.entries, scan.classSize, className);
+  if (!text.refusal.empty()) {
+    result.refusal = text.refusal;
+    return result;
+  }
+  z4::ListingReadResult read = z4::parseListing(text.lines, className);
+  if (!read.ok) {
+    result.refusal = read.messages;
+    return result;
+  }
+  result.entries = std::move(read.entries);
+  result.ok = true;
+  return result;
+}
+
 std::optional<std::string> listingNameFor(std::string_view className) {
   const std::size_t dot = z4::findInFileNamePartAnyCase(className, ".cls");
   if (dot == std::string_view::npos) return std::nullopt;

@@ -24,6 +24,15 @@ struct ListingText {
 ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classSize,
                                     std::string_view className);
 
+// What the decompile tool lists of the class file's bytes, read back as a
+// listing reader takes it, or the reason it cannot be listed; in memory.
+struct ClassListing {
+  bool ok = false;
+  z4::EntryTable entries;
+  std::string refusal;
+};
+ClassListing listClass(std::string_view classBytes, std::string_view className);
+
 // The listing name of a class file name: the "cls" of the first ".cls" in
 // its file-name part, in any case, becomes "txt" in its case (0044.CLS gives
 // 0044.TXT). Nothing when there is no ".cls".

@@ -1,0 +1,60 @@
+// The character map charmap.txt: which byte of the game's character set a
+// PO file shows as which Unicode character. It is a table file as the
+// ROM-translation community writes them, in UTF-8:
+//
+//   # comment
+//   82=é
+//   E9=é
+//
+// one byte as two hexadecimal digits, '=', then the character (one code
+// point). A UTF-8 byte-order mark and CR LF line ends are taken; blank lines
+// and lines starting with '#' are skipped. Printable ASCII (20 to 7E) stands
+// for itself unless a line says otherwise. The first line for a byte, and
+// the first for a character, win.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace z4po {
+
+inline constexpr const char* kCharMapName = "charmap.txt";
+
+struct CharMap {
+  // The character (as UTF-8) of each byte; empty where the byte has none.
+  std::array<std::string, 256> characterOf;
+  // The byte of each character, by code point.
+  std::unordered_map<std::uint32_t, std::uint8_t> byteOf;
+};
+
+// The map of printable ASCII alone, for a game without charmap.txt.
+CharMap asciiCharMap();
+
+struct CharMapRead {
+  bool ok = false;
+  CharMap map;
+  std::string messages;  // warnings, and on failure the refusal
+};
+
+// Reads charmap.txt held in memory; `name` is for messages. A line that is
+// not of the form, or that gives byte 0A (which no listing line carries),
+// refuses the map: a translation encoded through a broken map would put
+// wrong bytes into the game.
+CharMapRead parseCharMap(std::string_view data, std::string_view name);
+
+// The code point of the UTF-8 sequence at `at` and its length, or nothing
+// when the bytes there are not well-formed UTF-8.
+struct CodePoint {
+  std::uint32_t value;
+  std::size_t length;
+};
+std::optional<CodePoint> decodeUtf8(std::string_view text, std::size_t at);
+
+// U+00E9 as "U+00E9".
+std::string codePointName(std::uint32_t value);
+
+}  // namespace z4po

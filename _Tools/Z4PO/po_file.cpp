@@ -1,0 +1,223 @@
+#include "po_file.h"
+
+#include "names.h"
+#include "text_lines.h"
+
+namespace z4po {
+
+namespace {
+
+// The keyword of a line ("msgid", "msgstr[0]", ...) and the rest.
+struct Keyword {
+  std::string_view word;
+  std::string_view rest;
+};
+
+Keyword keywordOf(std::string_view line) {
+  const std::size_t end = line.find_first_of(" \t");
+  if (end == std::string_view::npos) return {line, {}};
+  std::string_view rest = line.substr(end);
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+  return {line.substr(0, end), rest};
+}
+
+int octal(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text of a quoted string "...", with its escapes undone; false when
+// the line is no such string.
+bool unquote(std::string_view quoted, std::string& out) {
+  while (!quoted.empty() && (quoted.back() == ' ' || quoted.back() == '\t')) quoted.remove_suffix(1);
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
+  const std::string_view body = quoted.substr(1, quoted.size() - 2);
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '"') return false;  // a quote inside must be escaped
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= body.size()) return false;
+    const char e = body[i];
+    switch (e) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'a': out += '\a'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'v': out += '\v'; break;
+      case '\\': out += '\\'; break;
+      case '"': out += '"'; break;
+      case '\'': out += '\''; break;
+      case '?': out += '?'; break;
+      case 'x': {
+        int value = 0;
+        std::size_t digits = 0;
+        while (i + 1 < body.size() && hexDigit(body[i + 1]) >= 0 && digits < 2) {
+          value = value * 16 + hexDigit(body[++i]);
+          ++digits;
+        }
+        if (digits == 0) return false;
+        out += static_cast<char>(value);
+        break;
+      }
+      default: {
+        if (octal(e) < 0) return false;
+        int value = octal(e);
+        for (int k = 0; k < 2 && i + 1 < body.size() && octal(body[i + 1]) >= 0; ++k) {
+          value = value * 8 + octal(body[++i]);
+        }
+        out += static_cast<char>(value & 0xFF);
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+PoRead parsePo(std::string_view data, std::string_view name) {
+  PoRead read;
+  const std::string file(name);
+  PoMessage message;
+  bool inMessage = false;
+  bool sawStr = false;     // the message has its msgstr: a keyword now starts the next
+  bool sawHeader = false;
+  bool nextFuzzy = false;  // a "#, fuzzy" flag for the message to come
+  std::string discard;     // strings z4po does not use (plurals)
+  std::string* target = nullptr;  // the string continuation lines add to
+  auto finish = [&] {
+    if (inMessage) {
+      if (!message.hasContext && message.id.empty() && !sawHeader) {
+        sawHeader = true;
+        read.header = message.str;
+      } else {
+        read.messages.push_back(std::move(message));
+      }
+    }
+    message = PoMessage{};
+    inMessage = false;
+    sawStr = false;
+    target = nullptr;
+  };
+  auto start = [&](int line) {
+    finish();
+    inMessage = true;
+    message.line = line;
+    message.fuzzy = nextFuzzy;
+    nextFuzzy = false;
+  };
+  auto refuse = [&](int line, const std::string& why) {
+    read.refusal = "Error: " + file + " line " + std::to_string(line) + ": " + why +
+                   "; nothing imported.\n";
+    return read;
+  };
+  for (const z4::TextLine& textLine : z4::splitTextLines(data, z4::CrRule::kAlways)) {
+    std::string_view line = textLine.text;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty()) {
+      finish();
+      continue;
+    }
+    if (line[0] == '#') {
+      // A comment, a flag or an obsolete message (#~); after a message's
+      // strings it starts the next message.
+      if (sawStr) finish();
+      if (line.substr(0, 2) == "#," && line.find("fuzzy") != std::string_view::npos) {
+        nextFuzzy = true;
+      }
+      continue;
+    }
+    if (line[0] == '"') {
+      if (target == nullptr) return refuse(textLine.number, "a string continues no keyword");
+      if (!unquote(line, *target)) return refuse(textLine.number, "the string is not quoted right");
+      continue;
+    }
+    const Keyword keyword = keywordOf(line);
+    std::string* field = &discard;
+    if (keyword.word == "msgctxt") {
+      start(textLine.number);
+      message.hasContext = true;
+      field = &message.context;
+    } else if (keyword.word == "msgid") {
+      if (!inMessage || sawStr) start(textLine.number);
+      field = &message.id;
+    } else if (keyword.word == "msgid_plural") {
+      if (!inMessage) return refuse(textLine.number, "msgid_plural without msgid");
+      message.plural = true;
+    } else if (keyword.word == "msgstr" || keyword.word == "msgstr[0]") {
+      if (!inMessage) return refuse(textLine.number, "msgstr without msgid");
+      sawStr = true;
+      field = &message.str;
+    } else if (keyword.word.substr(0, 7) == "msgstr[") {
+      if (!inMessage) return refuse(textLine.number, "msgstr without msgid");
+    } else {
+      return refuse(textLine.number, "unknown keyword " + std::string(keyword.word));
+    }
+    discard.clear();
+    if (!unquote(keyword.rest, *field)) {
+      return refuse(textLine.number, "the string is not quoted right");
+    }
+    target = field;
+  }
+  finish();
+  // The header names the charset; only UTF-8 is read.
+  const std::string header = z4::lowerCase(read.header);
+  const std::size_t charset = header.find("charset=");
+  if (charset != std::string::npos) {
+    const std::size_t from = charset + 8;
+    const std::string value = header.substr(from, header.find_first_of(" \n;", from) - from);
+    if (value != "utf-8" && value != "utf8" && value != "charset") {
+      read.refusal = "Error: " + file + " is in the charset " + value +
+                     ", not UTF-8; save it as UTF-8. Nothing imported.\n";
+      return read;
+    }
+  }
+  read.ok = true;
+  return read;
+}
+
+std::string quotePo(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          const auto v = static_cast<unsigned char>(c);
+          out += '\\';
+          out += static_cast<char>('0' + (v >> 6));
+          out += static_cast<char>('0' + ((v >> 3) & 7));
+          out += static_cast<char>('0' + (v & 7));
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string poHeader() {
+  return "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
+         "# class; its context is the class and the string's address.\n"
+         "msgid \"\"\n"
+         "msgstr \"\"\n"
+         "\"Project-Id-Version: Zyndra 4\\n\"\n"
+         "\"Language: \\n\"\n"
+         "\"MIME-Version: 1.0\\n\"\n"
+         "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+         "\"Content-Transfer-Encoding: 8bit\\n\"\n";
+}
+
+}  // namespace z4po

@@ -1,0 +1,396 @@
+#include "po_tool.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "character_table.h"
+#include "charmap.h"
+#include "command_line.h"
+#include "decompile.h"
+#include "file_io.h"
+#include "index_file.h"
+#include "listing.h"
+#include "names.h"
+#include "numbers.h"
+#include "po_file.h"
+#include "text_codec.h"
+
+namespace z4po {
+
+namespace {
+
+// charmap.txt of the current folder, or printable ASCII alone.
+std::optional<CharMap> loadCharMap(std::ostream& out) {
+  const std::optional<std::string> data = z4::readWholeFile(kCharMapName);
+  if (!data) return asciiCharMap();
+  CharMapRead read = parseCharMap(*data, kCharMapName);
+  out << read.messages;
+  if (!read.ok) return std::nullopt;
+  return std::move(read.map);
+}
+
+// 1203 as "1,203".
+std::string withThousands(std::size_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// "0044:0085", the context of a string's message.
+std::string contextOf(std::int32_t classNumber, std::int32_t address) {
+  return z4::hex(classNumber) + ":" + z4::hex(address);
+}
+
+// The listing's entries by address, with their line numbers.
+std::map<std::int32_t, std::size_t> indexByAddress(const z4::EntryTable& entries) {
+  std::map<std::int32_t, std::size_t> byAddress;
+  for (std::size_t i = 0; i < entries.size(); ++i) byAddress.emplace(entries[i].address, i);
+  return byAddress;
+}
+
+// A class as both commands read it: its strings from the class file, its
+// texts from the listing.
+struct ClassTexts {
+  std::string className;
+  std::string listingName;
+  z4::EntryTable fromClass;  // what z4dec makes of the class
+  z4::EntryTable listing;    // the listing as it is
+};
+
+// Reads the class file and its listing; nothing, after the report, when
+// either is missing or cannot be read. `missing` tells which.
+std::optional<ClassTexts> readClass(const std::string& className, std::ostream& out,
+                                    bool& missing) {
+  missing = false;
+  ClassTexts texts;
+  texts.className = className;
+  const std::optional<std::string> listingName = z4dec::listingNameFor(className);
+  if (!listingName) {
+    out << z4::nameWithoutPieceMessage("class file", className, ".cls");
+    return std::nullopt;
+  }
+  texts.listingName = *listingName;
+  if (!z4::fileExists(className)) {
+    out << "Class " << className << "... No exists.\n";
+    missing = true;
+    return std::nullopt;
+  }
+  if (!z4::fileExists(texts.listingName)) {
+    out << "Class " << className << "... No listing " << texts.listingName
+        << "; decompile it first (z4dec -a).\n";
+    missing = true;
+    return std::nullopt;
+  }
+  const std::optional<std::string> bytes = z4::readWholeFile(className);
+  if (!bytes) {
+    out << "Error opening .cls file " << className << " for reading.\n";
+    return std::nullopt;
+  }
+  z4dec::ClassListing fromClass = z4dec::listClass(*bytes, className);
+  if (!fromClass.ok) {
+    out << fromClass.refusal;
+    return std::nullopt;
+  }
+  z4::ListingReadResult listing = z4::readListing(texts.listingName);
+  out << listing.messages;
+  if (!listing.ok) return std::nullopt;
+  texts.fromClass = std::move(fromClass.entries);
+  texts.listing = std::move(listing.entries);
+  return texts;
+}
+
+}  // namespace
+
+int exportGame(const std::string& output, std::ostream& out) {
+  const std::optional<CharMap> map = loadCharMap(out);
+  if (!map) return z4::kStatusRefused;
+  const z4::IndexFile index = z4::readIndexFile();
+  if (!index.opened) {
+    out << "Error opening index.txt for reading.\n";
+    return z4::kStatusNoIndex;
+  }
+  if (!index.refusal.empty()) {
+    out << index.refusal;
+    return z4::kStatusRefused;
+  }
+  std::string po = poHeader();
+  std::size_t messages = 0;
+  std::size_t classes = 0;
+  bool refused = false;
+  for (const z4::IndexName& item : index.names) {
+    if (item.hasFolderPart || item.repeated) {
+      out << (item.hasFolderPart ? z4::indexFolderNameMessage(item) : z4::indexRepeatMessage(item));
+      continue;
+    }
+    bool missing = false;
+    const std::optional<ClassTexts> texts = readClass(item.name, out, missing);
+    if (!texts) {
+      refused = refused || !missing;
+      continue;
+    }
+    const std::optional<std::int32_t> number = z4::classNumberOfClassName(item.name);
+    if (!number) {
+      out << "Error: no class number can be taken from the class file name " << item.name
+          << "; its texts are not exported.\n";
+      refused = true;
+      continue;
+    }
+    ++classes;
+    const auto byAddress = indexByAddress(texts->listing);
+    for (const z4::ListingEntry& e : texts->fromClass) {
+      if (e.type != z4::kString || e.text.empty()) continue;
+      const auto found = byAddress.find(e.address);
+      const z4::ListingEntry* edited = nullptr;
+      if (found != byAddress.end() && texts->listing[found->second].type == z4::kString) {
+        edited = &texts->listing[found->second];
+      }
+      po += "\n#. original length " + std::to_string(e.length) + "\n";
+      if (edited != nullptr) {
+        po += "#: " + texts->listingName + ":" + std::to_string(found->second + 1) + "\n";
+      }
+      po += "msgctxt " + quotePo(contextOf(*number, e.address)) + "\n";
+      po += "msgid " + quotePo(decodeText(e.text, *map)) + "\n";
+      // A listing edited by hand carries its translation over.
+      const bool translated = edited != nullptr && edited->text != e.text;
+      po += "msgstr " + quotePo(translated ? decodeText(edited->text, *map) : "") + "\n";
+      ++messages;
+    }
+  }
+  const z4::KeptWrite written = z4::replaceFileKeepingEarlier(output, po);
+  switch (written.result) {
+    case z4::WriteResult::kWritten:
+      if (!written.backupName.empty()) out << z4::keptEarlierMessage(output, written.backupName);
+      out << withThousands(messages) << " messages of " << withThousands(classes)
+          << " classes written to " << output << ".\n";
+      return refused ? z4::kStatusRefused : z4::kStatusDone;
+    case z4::WriteResult::kCannotOpen:
+      out << "Error opening " << output << " for writing.\n";
+      break;
+    case z4::WriteResult::kWriteFailed:
+      out << "Error writing " << output << ".\n";
+      break;
+  }
+  return z4::kStatusRefused;
+}
+
+namespace {
+
+// The class and address of a context "0044:0085".
+std::optional<std::pair<std::int32_t, std::int32_t>> parseContext(std::string_view context) {
+  if (context.size() != 9 || context[4] != ':') return std::nullopt;
+  for (std::size_t i = 0; i < 9; ++i) {
+    if (i == 4) continue;
+    const char c = context[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) {
+      return std::nullopt;
+    }
+  }
+  return std::make_pair(z4::parseNumber(context.substr(0, 4), 16),
+                        z4::parseNumber(context.substr(5, 4), 16));
+}
+
+struct ImportTally {
+  std::size_t written = 0;
+  std::size_t untranslated = 0;
+  std::size_t refused = 0;
+};
+
+}  // namespace
+
+int importFile(const std::string& poName, std::ostream& out) {
+  const std::optional<std::string> data = z4::readWholeFile(poName);
+  if (!data) {
+    out << "Error opening " << poName << " for reading.\n";
+    return z4::kStatusRefused;
+  }
+  const PoRead po = parsePo(*data, poName);
+  if (!po.ok) {
+    out << po.refusal;
+    return z4::kStatusRefused;
+  }
+  const std::optional<CharMap> map = loadCharMap(out);
+  if (!map) return z4::kStatusRefused;
+  // z4calc still applies table.txt after an import.
+  std::optional<z4calc::CharacterTable> table;
+  if (const std::optional<std::string> tableData = z4::readWholeFile(z4calc::kCharacterTableName)) {
+    table = z4calc::parseCharacterTable(*tableData).table;
+  }
+
+  ImportTally tally;
+  // The messages of each class, in the order the file names the classes.
+  std::vector<std::int32_t> order;
+  std::map<std::int32_t, std::vector<const PoMessage*>> byClass;
+  for (const PoMessage& message : po.messages) {
+    const std::string where = "Error: " + poName + " line " + std::to_string(message.line) + ", " +
+                              (message.hasContext ? message.context : std::string("no context")) + ": ";
+    const auto context = message.hasContext ? parseContext(message.context) : std::nullopt;
+    if (!context || message.plural) {
+      out << where << "no class and address (NNNN:AAAA) of a string; the message is not z4po's.\n";
+      ++tally.refused;
+      continue;
+    }
+    if (!byClass.count(context->first)) order.push_back(context->first);
+    byClass[context->first].push_back(&message);
+  }
+
+  z4::FolderNames folders;
+  for (const std::int32_t classNumber : order) {
+    const std::vector<const PoMessage*>& messages = byClass[classNumber];
+    const std::string wanted = z4::hex(classNumber) + ".cls";
+    const std::vector<std::string> found = folders.namedAnyCase(wanted);
+    const std::string className = found.empty() ? wanted : found[0];
+    bool missing = false;
+    std::optional<ClassTexts> texts = readClass(className, out, missing);
+    if (!texts) {
+      out << "Error: " << poName << ": the " << withThousands(messages.size())
+          << " messages of class " << z4::hex(classNumber) << " were not imported.\n";
+      tally.refused += messages.size();
+      continue;
+    }
+    const auto classAt = indexByAddress(texts->fromClass);
+    const auto listingAt = indexByAddress(texts->listing);
+    z4::EntryTable listing = texts->listing;
+    std::size_t refusedHere = 0;
+    ImportTally here;
+    bool changed = false;
+    for (const PoMessage* message : messages) {
+      const std::string where = poName + " line " + std::to_string(message->line) + ", " +
+                                message->context + ": ";
+      auto refuse = [&](const std::string& why) {
+        out << "Error: " << where << why << "\n";
+        ++refusedHere;
+      };
+      const std::int32_t address = parseContext(message->context)->second;
+      const auto inClass = classAt.find(address);
+      const auto inListing = listingAt.find(address);
+      if (inClass == classAt.end() || texts->fromClass[inClass->second].type != z4::kString ||
+          inListing == listingAt.end() || listing[inListing->second].type != z4::kString) {
+        refuse("class " + z4::hex(classNumber) + " has no string line at [" + z4::hex(address) +
+               "] in " + texts->className + " and " + texts->listingName + ".");
+        continue;
+      }
+      const z4::ListingEntry& original = texts->fromClass[inClass->second];
+      if (decodeText(original.text, *map) != message->id) {
+        refuse("the msgid is not the text of " + texts->className +
+               " (the PO file was made from another version of the game, or with another "
+               "charmap.txt); update it with msgmerge and a fresh template from z4po export.");
+        continue;
+      }
+      std::string text = original.text;
+      if (message->fuzzy || message->str.empty()) {
+        ++here.untranslated;
+      } else {
+        const Encoded encoded = encodeText(message->str, *map);
+        if (!encoded.ok) {
+          refuse("the translation cannot go into the game: " + encoded.fault + ".");
+          continue;
+        }
+        if (encoded.bytes.size() > z4::kMaxTextLength) {
+          refuse("the translation takes " + std::to_string(encoded.bytes.size()) +
+                 " bytes, more than the " + std::to_string(z4::kMaxTextLength) +
+                 " a text may hold.");
+          continue;
+        }
+        text = encoded.bytes;
+        ++here.written;
+        if (escapesOf(message->str) != escapesOf(message->id)) {
+          out << "Warning: " << where
+              << "the translation drops or changes an escape {xNN} of its msgid; the byte it "
+                 "stands for is likely a control code of the game.\n";
+        }
+        for (const char control : {'\0', '\r'}) {
+          if (text.find(control) != std::string::npos &&
+              original.text.find(control) == std::string::npos) {
+            out << "Warning: " << where << "the translation brings in the byte "
+                << z4::hex(static_cast<unsigned char>(control), 2)
+                << ", which the original text does not hold.\n";
+          }
+        }
+        if (table) {
+          for (const char c : text) {
+            const std::int16_t code = table->codeFor[static_cast<unsigned char>(c)];
+            if (code < 0) continue;
+            out << "Warning: " << where << "table.txt turns the byte "
+                << z4::hex(static_cast<unsigned char>(c), 2) << " of the translation into "
+                << z4::hex(code, 2)
+                << " when z4calc runs; a game translated through PO files needs no table.txt.\n";
+            break;
+          }
+        }
+      }
+      z4::ListingEntry& line = listing[inListing->second];
+      if (line.text != text) {
+        line.text = text;
+        line.textLength = static_cast<std::int32_t>(text.size());
+        changed = true;
+      }
+    }
+    if (refusedHere > 0) {
+      out << "Error: " << texts->listingName << " was left as it was: " << refusedHere << " of its "
+          << messages.size() << " messages were refused.\n";
+      tally.refused += messages.size();
+      continue;
+    }
+    tally.written += here.written;
+    tally.untranslated += here.untranslated;
+    if (!changed) continue;
+    std::string lines;
+    for (const z4::ListingEntry& e : listing) z4::appendListingLine(lines, e);
+    const z4::KeptWrite written = z4::replaceFileKeepingEarlier(texts->listingName, lines);
+    switch (written.result) {
+      case z4::WriteResult::kWritten:
+        if (!written.backupName.empty()) {
+          out << z4::keptEarlierMessage(texts->listingName, written.backupName);
+        }
+        out << "Imported " << texts->listingName << ".\n";
+        continue;
+      case z4::WriteResult::kCannotOpen:
+        out << z4::listingOpenForWritingMessage(texts->listingName);
+        break;
+      case z4::WriteResult::kWriteFailed:
+        out << z4::listingWriteFailedMessage(texts->listingName);
+        break;
+    }
+    tally.written -= here.written;
+    tally.untranslated -= here.untranslated;
+    tally.refused += messages.size();
+  }
+  const std::size_t total = tally.written + tally.untranslated + tally.refused;
+  out << withThousands(total) << " messages: " << withThousands(tally.written) << " written, "
+      << withThousands(tally.untranslated) << " untranslated, " << withThousands(tally.refused)
+      << " refused\n";
+  return tally.refused > 0 ? z4::kStatusRefused : z4::kStatusDone;
+}
+
+void printUsage(std::ostream& out) {
+  out << "Z4PO - Zyndra 4 PO Tool\n"
+         "=======================\n\n"
+         "Usage:\n"
+         "z4po export [-o <file.po>] | import <file.po>\n\n"
+         " export            : Writes every string of every class of index.txt\n"
+         "                     to one PO file (game.pot unless -o names another),\n"
+         "                     for PO editors. Needs the listings of z4dec -a.\n"
+         " import <file.po>  : Puts the translations of the PO file into the\n"
+         "                     listings nnnn.txt; run z4calc -a and z4comp -a after.\n"
+         "\n"
+         "charmap.txt (optional, UTF-8): lines XX=c say which character byte XX is.\n"
+         "\n"
+         "Samples:   z4po export\n"
+         "           z4po import fr.po\n";
+}
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
+  if (const auto status = z4::helpOrVersion(args, "z4po", printUsage, out)) return *status;
+  if (args.size() == 1 && args[0] == "export") return exportGame(kDefaultTemplate, out);
+  if (args.size() == 3 && args[0] == "export" && args[1] == "-o") return exportGame(args[2], out);
+  if (args.size() == 2 && args[0] == "import") return importFile(args[1], out);
+  printUsage(out);
+  return z4::kStatusUsage;
+}
+
+}  // namespace z4po

@@ -1,0 +1,30 @@
+// The PO tool z4po: the game's texts as one gettext PO file in UTF-8, for
+// the editors translators use, and the translations back into the listings.
+//
+//   z4po export [-o FILE]   every string of every class of index.txt
+//   z4po import FILE.po     the translations into the listings nnnn.txt
+//
+// z4po runs no other tool: z4calc -a and z4comp -a follow an import.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace z4po {
+
+inline constexpr const char* kDefaultTemplate = "game.pot";
+
+// Writes the PO file `output`; returns the exit status.
+int exportGame(const std::string& output, std::ostream& out);
+
+// Reads the PO file `poName` and rewrites the listings whose texts change;
+// returns the exit status.
+int importFile(const std::string& poName, std::ostream& out);
+
+void printUsage(std::ostream& out);
+
+// The whole program: the arguments after the command name.
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out);
+
+}  // namespace z4po

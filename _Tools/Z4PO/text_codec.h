@@ -1,0 +1,36 @@
+// A text of the game (its 8-bit bytes) as PO files carry it (UTF-8), and
+// back. Each byte becomes the character charmap.txt gives it; a byte without
+// a character is written {xNN}, two upper-case hexadecimal digits, a form PO
+// editors leave alone. A '{' that would read as such an escape is written
+// {x7B}. So every text decodes to one string and encodes back to the very
+// same bytes. PO's own escapes (\x82) are not used: msgfmt turns them into
+// raw bytes, which are not UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "charmap.h"
+
+namespace z4po {
+
+// The game's bytes as UTF-8 with escapes.
+std::string decodeText(std::string_view bytes, const CharMap& map);
+
+struct Encoded {
+  bool ok = false;
+  std::string bytes;
+  std::string fault;  // why not: a character the map lacks, a line feed, ...
+};
+
+// UTF-8 with escapes back to the game's bytes. Refused: a character the map
+// cannot encode (named with its code point), a line feed (in the text or as
+// {x0A}: a listing line cannot carry it) and bytes that are not UTF-8.
+Encoded encodeText(std::string_view text, const CharMap& map);
+
+// The {xNN} escapes of a text, in order, as their bytes.
+std::vector<std::uint8_t> escapesOf(std::string_view text);
+
+}  // namespace z4po

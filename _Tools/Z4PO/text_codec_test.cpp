@@ -1,0 +1,57 @@
+#include "text_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace z4po {
+namespace {
+
+CharMap sampleMap() { return parseCharMap("E9=\xC3\xA9\nF1=\xC3\xB1\n7B={\n", "m").map; }
+
+TEST(DecodeText, EscapesWhatHasNoCharacter) {
+  const CharMap map = sampleMap();
+  EXPECT_EQ(decodeText("Caf\xE9 ma\xF1" "ana", map), "Caf\xC3\xA9 ma\xC3\xB1" "ana");
+  EXPECT_EQ(decodeText(std::string("a\0b\x01\x7F\x80", 6), map), "a{x00}b{x01}{x7F}{x80}");
+  // A '{' that would read as an escape is escaped itself; others are not.
+  EXPECT_EQ(decodeText("{x41}", map), "{x7B}x41}");
+  EXPECT_EQ(decodeText("{xab} {x4} {", map), "{xab} {x4} {");
+}
+
+TEST(EncodeText, GivesBackEveryByteThatWasDecoded) {
+  const CharMap maps[] = {asciiCharMap(), sampleMap()};
+  std::mt19937 random(7);
+  for (const CharMap& map : maps) {
+    for (int round = 0; round < 2000; ++round) {
+      std::string bytes(random() % 40, '\0');
+      for (char& c : bytes) {
+        // Now and then pieces that look like escapes.
+        c = random() % 4 == 0 ? "{x7B}"[random() % 5] : static_cast<char>(random() % 256);
+        if (c == '\n') c = 'n';
+      }
+      const std::string text = decodeText(bytes, map);
+      const Encoded back = encodeText(text, map);
+      ASSERT_TRUE(back.ok) << back.fault;
+      ASSERT_EQ(back.bytes, bytes) << text;
+    }
+  }
+}
+
+TEST(EncodeText, RefusesWhatAListingCannotTake) {
+  const CharMap map = sampleMap();
+  const std::pair<std::string, std::string> cases[] = {
+      {"na\xC3\xAFve", "the character \xC3\xAF (U+00EF) has no byte in the character map"},
+      {"two\nlines", "it holds a line feed, which a listing line cannot carry"},
+      {"a{x0A}b", "the escape {x0A} is a line feed, which a listing line cannot carry"},
+      {"bad \xE9", "it is not UTF-8 at byte 5"},
+  };
+  for (const auto& [text, fault] : cases) {
+    const Encoded encoded = encodeText(text, map);
+    EXPECT_FALSE(encoded.ok) << text;
+    EXPECT_EQ(encoded.fault, fault) << text;
+  }
+  EXPECT_EQ(escapesOf("a{x00}b{x7B}{xab}"), (std::vector<std::uint8_t>{0x00, 0x7B}));
+}
+
+}  // namespace
+}  // namespace z4po
