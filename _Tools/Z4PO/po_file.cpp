@@ -36,12 +36,14 @@ bool unquote(std::string_view quoted, std::string& out) {
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
   const std::string_view body = quoted.substr(1, quoted.size() - 2);
   for (std::size_t i = 0; i < body.size(); ++i) {
+    // Characters up to the next escape go over as they are.
+    std::size_t special = i;
+    while (special < body.size() && body[special] != '\\' && body[special] != '"') ++special;
+    out.append(body, i, special - i);
+    i = special;
+    if (i >= body.size()) break;
     const char c = body[i];
     if (c == '"') return false;  // a quote inside must be escaped
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
     if (++i >= body.size()) return false;
     const char e = body[i];
     switch (e) {
@@ -119,7 +121,9 @@ PoRead parsePo(std::string_view data, std::string_view name) {
                    "; nothing imported.\n";
     return read;
   };
-  for (const z4::TextLine& textLine : z4::splitTextLines(data, z4::CrRule::kAlways)) {
+  z4::TextLineReader lines(data, z4::CrRule::kAlways);
+  z4::TextLine textLine;
+  while (lines.next(textLine)) {
     std::string_view line = textLine.text;
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.empty()) {
@@ -184,9 +188,14 @@ PoRead parsePo(std::string_view data, std::string_view name) {
   return read;
 }
 
-std::string quotePo(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
+void appendQuotedPo(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t run = 0;  // start of the characters copied as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F) continue;
+    out.append(text, run, i - run);
+    run = i + 1;
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
@@ -194,18 +203,21 @@ std::string quotePo(std::string_view text) {
       case '\t': out += "\\t"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          const auto v = static_cast<unsigned char>(c);
-          out += '\\';
-          out += static_cast<char>('0' + (v >> 6));
-          out += static_cast<char>('0' + ((v >> 3) & 7));
-          out += static_cast<char>('0' + (v & 7));
-        } else {
-          out += c;
-        }
+        out += '\\';
+        out += static_cast<char>('0' + (c >> 6));
+        out += static_cast<char>('0' + ((c >> 3) & 7));
+        out += static_cast<char>('0' + (c & 7));
     }
   }
-  return out + "\"";
+  out.append(text, run, text.size() - run);
+  out += '"';
+}
+
+std::string quotePo(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  appendQuotedPo(out, text);
+  return out;
 }
 
 std::string poHeader() {

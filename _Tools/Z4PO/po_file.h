@@ -41,6 +41,7 @@ PoRead parsePo(std::string_view data, std::string_view name);
 
 // A string in PO quoting: "..." with \\, \" and control characters escaped.
 std::string quotePo(std::string_view text);
+void appendQuotedPo(std::string& out, std::string_view text);
 
 // The header entry z4po writes: charset UTF-8.
 std::string poHeader();

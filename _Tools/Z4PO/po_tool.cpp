@@ -8,6 +8,7 @@
 #include "charmap.h"
 #include "command_line.h"
 #include "decompile.h"
+#include "scan_class.h"
 #include "file_io.h"
 #include "index_file.h"
 #include "listing.h"
@@ -46,19 +47,33 @@ std::string contextOf(std::int32_t classNumber, std::int32_t address) {
   return z4::hex(classNumber) + ":" + z4::hex(address);
 }
 
-// The listing's entries by address, with their line numbers.
-std::map<std::int32_t, std::size_t> indexByAddress(const z4::EntryTable& entries) {
-  std::map<std::int32_t, std::size_t> byAddress;
-  for (std::size_t i = 0; i < entries.size(); ++i) byAddress.emplace(entries[i].address, i);
-  return byAddress;
-}
+// The entries of a table by address: the index of the first entry of each
+// address (the line number less one, in a listing).
+class ByAddress {
+ public:
+  explicit ByAddress(const z4::EntryTable& entries) {
+    index_.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) index_.emplace_back(entries[i].address, i);
+    std::stable_sort(index_.begin(), index_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  std::optional<std::size_t> find(std::int32_t address) const {
+    const auto it = std::lower_bound(index_.begin(), index_.end(), address,
+                                     [](const auto& pair, std::int32_t a) { return pair.first < a; });
+    if (it == index_.end() || it->first != address) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::vector<std::pair<std::int32_t, std::size_t>> index_;
+};
 
 // A class as both commands read it: its strings from the class file, its
 // texts from the listing.
 struct ClassTexts {
   std::string className;
   std::string listingName;
-  z4::EntryTable fromClass;  // what z4dec makes of the class
+  z4::EntryTable fromClass;  // the class's instructions, as z4dec scans them
   z4::EntryTable listing;    // the listing as it is
 };
 
@@ -91,15 +106,17 @@ std::optional<ClassTexts> readClass(const std::string& className, std::ostream& 
     out << "Error opening .cls file " << className << " for reading.\n";
     return std::nullopt;
   }
-  z4dec::ClassListing fromClass = z4dec::listClass(*bytes, className);
-  if (!fromClass.ok) {
-    out << fromClass.refusal;
+  // Only the strings matter here: the scan has them all, with the texts as
+  // a listing carries them.
+  z4dec::ScanResult scan = z4dec::scanClass(*bytes, className);
+  if (!scan.refusal.empty()) {
+    out << scan.refusal;
     return std::nullopt;
   }
   z4::ListingReadResult listing = z4::readListing(texts.listingName);
   out << listing.messages;
   if (!listing.ok) return std::nullopt;
-  texts.fromClass = std::move(fromClass.entries);
+  texts.fromClass = std::move(scan.entries);
   texts.listing = std::move(listing.entries);
   return texts;
 }
@@ -141,23 +158,29 @@ int exportGame(const std::string& output, std::ostream& out) {
       continue;
     }
     ++classes;
-    const auto byAddress = indexByAddress(texts->listing);
+    const ByAddress byAddress(texts->listing);
     for (const z4::ListingEntry& e : texts->fromClass) {
       if (e.type != z4::kString || e.text.empty()) continue;
       const auto found = byAddress.find(e.address);
       const z4::ListingEntry* edited = nullptr;
-      if (found != byAddress.end() && texts->listing[found->second].type == z4::kString) {
-        edited = &texts->listing[found->second];
-      }
-      po += "\n#. original length " + std::to_string(e.length) + "\n";
+      if (found && texts->listing[*found].type == z4::kString) edited = &texts->listing[*found];
+      po += "\n#. original length ";
+      po += std::to_string(e.length);
       if (edited != nullptr) {
-        po += "#: " + texts->listingName + ":" + std::to_string(found->second + 1) + "\n";
+        po += "\n#: ";
+        po += texts->listingName;
+        po += ':';
+        po += std::to_string(*found + 1);
       }
-      po += "msgctxt " + quotePo(contextOf(*number, e.address)) + "\n";
-      po += "msgid " + quotePo(decodeText(e.text, *map)) + "\n";
+      po += "\nmsgctxt ";
+      appendQuotedPo(po, contextOf(*number, e.address));
+      po += "\nmsgid ";
+      appendQuotedPo(po, decodeText(e.text, *map));
       // A listing edited by hand carries its translation over.
       const bool translated = edited != nullptr && edited->text != e.text;
-      po += "msgstr " + quotePo(translated ? decodeText(edited->text, *map) : "") + "\n";
+      po += "\nmsgstr ";
+      appendQuotedPo(po, translated ? decodeText(edited->text, *map) : std::string());
+      po += '\n';
       ++messages;
     }
   }
@@ -252,8 +275,8 @@ int importFile(const std::string& poName, std::ostream& out) {
       tally.refused += messages.size();
       continue;
     }
-    const auto classAt = indexByAddress(texts->fromClass);
-    const auto listingAt = indexByAddress(texts->listing);
+    const ByAddress classAt(texts->fromClass);
+    const ByAddress listingAt(texts->listing);
     z4::EntryTable listing = texts->listing;
     std::size_t refusedHere = 0;
     ImportTally here;
@@ -268,13 +291,13 @@ int importFile(const std::string& poName, std::ostream& out) {
       const std::int32_t address = parseContext(message->context)->second;
       const auto inClass = classAt.find(address);
       const auto inListing = listingAt.find(address);
-      if (inClass == classAt.end() || texts->fromClass[inClass->second].type != z4::kString ||
-          inListing == listingAt.end() || listing[inListing->second].type != z4::kString) {
+      if (!inClass || texts->fromClass[*inClass].type != z4::kString || !inListing ||
+          listing[*inListing].type != z4::kString) {
         refuse("class " + z4::hex(classNumber) + " has no string line at [" + z4::hex(address) +
                "] in " + texts->className + " and " + texts->listingName + ".");
         continue;
       }
-      const z4::ListingEntry& original = texts->fromClass[inClass->second];
+      const z4::ListingEntry& original = texts->fromClass[*inClass];
       if (decodeText(original.text, *map) != message->id) {
         refuse("the msgid is not the text of " + texts->className +
                " (the PO file was made from another version of the game, or with another "
@@ -298,7 +321,9 @@ int importFile(const std::string& poName, std::ostream& out) {
         }
         text = encoded.bytes;
         ++here.written;
-        if (escapesOf(message->str) != escapesOf(message->id)) {
+        const bool mayHoldEscapes = message->str.find('{') != std::string::npos ||
+                                    message->id.find('{') != std::string::npos;
+        if (mayHoldEscapes && escapesOf(message->str) != escapesOf(message->id)) {
           out << "Warning: " << where
               << "the translation drops or changes an escape {xNN} of its msgid; the byte it "
                  "stands for is likely a control code of the game.\n";
@@ -323,7 +348,7 @@ int importFile(const std::string& poName, std::ostream& out) {
           }
         }
       }
-      z4::ListingEntry& line = listing[inListing->second];
+      z4::ListingEntry& line = listing[*inListing];
       if (line.text != text) {
         line.text = text;
         line.textLength = static_cast<std::int32_t>(text.size());

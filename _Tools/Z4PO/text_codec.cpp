@@ -16,33 +16,48 @@ bool escapeAt(std::string_view text, std::size_t at) {
          isUpperHex(text[at + 2]) && isUpperHex(text[at + 3]) && text[at + 4] == '}';
 }
 
-std::string escape(std::uint8_t byte) { return "{x" + z4::hex(byte, 2) + "}"; }
+void appendEscape(std::string& out, std::uint8_t byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += "{x";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 15];
+  out += '}';
+}
 
 }  // namespace
 
 std::string decodeText(std::string_view bytes, const CharMap& map) {
-  // Each byte's piece of text: its character, or its escape.
-  std::vector<std::string> pieces;
-  pieces.reserve(bytes.size());
-  for (char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    const std::string& character = map.characterOf[byte];
-    pieces.push_back(character.empty() ? escape(byte) : character);
-  }
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 4);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    // A '{' that the text after it would turn into an escape is escaped
-    // itself, so that it comes back as one byte.
-    if (pieces[i] == "{") {
-      std::string after;
-      for (std::size_t j = i + 1; j < pieces.size() && after.size() < 4; ++j) after += pieces[j];
-      if (escapeAt("{" + after, 0)) {
-        text += escape(static_cast<std::uint8_t>(bytes[i]));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    const std::string& character = map.characterOf[byte];
+    if (character.empty()) {
+      appendEscape(text, byte);
+      continue;
+    }
+    if (character == "{") {
+      // A '{' that the text after it would turn into an escape is escaped
+      // itself, so that it comes back as one byte.
+      std::string after = "{";
+      for (std::size_t j = i + 1; j < bytes.size() && after.size() < 5; ++j) {
+        const std::string& next = map.characterOf[static_cast<std::uint8_t>(bytes[j])];
+        if (next.empty()) {
+          appendEscape(after, static_cast<std::uint8_t>(bytes[j]));
+        } else {
+          after += next;
+        }
+      }
+      if (escapeAt(after, 0)) {
+        appendEscape(text, byte);
         continue;
       }
     }
-    text += pieces[i];
+    if (character.size() == 1) {
+      text += character[0];
+    } else {
+      text += character;
+    }
   }
   return text;
 }

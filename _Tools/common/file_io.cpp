@@ -129,27 +129,47 @@ WriteResult writeTemporary(const fs::path& target, const fs::file_status& status
   return WriteResult::kWritten;
 }
 
+// The highest backup number of each file of a folder ("0044.txt.~3~" gives
+// 3 for 0044.txt), the folder read once per run: a batch run that keeps
+// thousands of listings must not read the folder once for each.
+class BackupNumbers {
+ public:
+  unsigned long next(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    auto listed = folders_.find(folder.string());
+    if (listed == folders_.end()) listed = folders_.emplace(folder.string(), read(folder)).first;
+    unsigned long& highest = listed->second[target.filename().string()];
+    return ++highest;
+  }
+
+ private:
+  static std::unordered_map<std::string, unsigned long> read(const fs::path& folder) {
+    std::unordered_map<std::string, unsigned long> highest;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(folder, error)) {
+      const std::string name = item.path().filename().string();
+      if (name.size() < 5 || name.back() != '~') continue;
+      const std::size_t mark = name.rfind(".~", name.size() - 2);
+      if (mark == std::string::npos || mark == 0) continue;
+      const std::string digits = name.substr(mark + 2, name.size() - mark - 3);
+      if (digits.empty() || digits.size() > 9 ||
+          digits.find_first_not_of("0123456789") != std::string::npos) {
+        continue;
+      }
+      unsigned long& value = highest[name.substr(0, mark)];
+      value = std::max(value, std::stoul(digits));
+    }
+    return highest;
+  }
+
+  std::unordered_map<std::string, std::unordered_map<std::string, unsigned long>> folders_;
+};
+
 // NAME.~N~ with N one more than the highest backup of NAME in its folder.
 fs::path nextBackupName(const fs::path& target) {
-  const std::string prefix = target.filename().string() + ".~";
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  unsigned long highest = 0;
-  std::error_code error;
-  for (const auto& item : fs::directory_iterator(folder, error)) {
-    const std::string name = item.path().filename().string();
-    if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.back() != '~') {
-      continue;
-    }
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    highest = std::max(highest, std::stoul(digits));
-  }
+  static BackupNumbers numbers;
   fs::path backup = target;
-  backup += ".~" + std::to_string(highest + 1) + "~";
+  backup += ".~" + std::to_string(numbers.next(target)) + "~";
   return backup;
 }
 

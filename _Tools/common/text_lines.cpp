@@ -40,22 +40,33 @@ LineEnds lineEndsOf(std::string_view data) {
   return sawCrLf ? LineEnds::kCrLf : LineEnds::kLf;
 }
 
+TextLineReader::TextLineReader(std::string_view data, CrRule rule)
+    : data_(withoutByteOrderMark(data)),
+      stripCr_(rule == CrRule::kAlways || lineEndsOf(data) == LineEnds::kCrLf) {}
+
+TextLineReader::TextLineReader(std::string_view data, LineEnds lineEnds)
+    : data_(withoutByteOrderMark(data)), stripCr_(lineEnds == LineEnds::kCrLf) {}
+
+bool TextLineReader::next(TextLine& line) {
+  if (start_ >= data_.size()) return false;
+  std::size_t end = data_.find('\n', start_);
+  const bool hasLineEnd = end != std::string_view::npos;
+  if (!hasLineEnd) end = data_.size();
+  std::string_view text = data_.substr(start_, end - start_);
+  if (stripCr_ && hasLineEnd && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+  line = {text, ++number_};
+  start_ = hasLineEnd ? end + 1 : end;
+  return true;
+}
+
 namespace {
 
 std::vector<TextLine> split(std::string_view data, bool stripCr) {
-  data = withoutByteOrderMark(data);
+  TextLineReader reader = stripCr ? TextLineReader(data, CrRule::kAlways)
+                                  : TextLineReader(data, LineEnds::kLf);
   std::vector<TextLine> lines;
-  int number = 0;
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\n', start);
-    const bool hasLineEnd = end != std::string_view::npos;
-    if (!hasLineEnd) end = data.size();
-    std::string_view text = data.substr(start, end - start);
-    if (stripCr && hasLineEnd && !text.empty() && text.back() == '\r') text.remove_suffix(1);
-    lines.push_back({text, ++number});
-    start = hasLineEnd ? end + 1 : end;
-  }
+  TextLine line;
+  while (reader.next(line)) lines.push_back(line);
   return lines;
 }
 

@@ -47,6 +47,23 @@ std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule = CrRule
 // The same for a file whose line ends are known already.
 std::vector<TextLine> splitTextLines(std::string_view data, LineEnds lineEnds);
 
+// The lines of a file one at a time, by the rules above, for a reader that
+// need not hold them all (a PO file of a whole game).
+class TextLineReader {
+ public:
+  TextLineReader(std::string_view data, CrRule rule);
+  // For a file whose line ends are known already.
+  TextLineReader(std::string_view data, LineEnds lineEnds);
+  // The next line; false after the last.
+  bool next(TextLine& line);
+
+ private:
+  std::string_view data_;
+  bool stripCr_;
+  std::size_t start_ = 0;
+  int number_ = 0;
+};
+
 // Splits a file as a reader with a fixed read size of `readSize` characters
 // (terminator included) sees it: a line longer than readSize - 1 characters,
 // its line end counted as one character, comes in pieces, each a line of its
