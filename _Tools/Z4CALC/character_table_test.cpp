@@ -37,7 +37,7 @@ TEST(CharacterTable, SubstitutesWithoutChainingAndEarlierLineWins) {
 }
 
 TEST(CharacterTable, ReportsLinesItCannotUse) {
-  const auto load = parseCharacterTable("7E\n00 a\n0a b\n0D c\n\n41 q\n");
+  const auto load = parseCharacterTable("7E \n00 a\n0a b\n0D c\n\n41 q\n");
   EXPECT_EQ(load.messages,
             "Warning: line 1 of table.txt is too short to hold its character; skipped.\n"
             "Warning: line 2 of table.txt would put the byte 00 into a text, which a listing "

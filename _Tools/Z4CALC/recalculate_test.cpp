@@ -133,6 +133,18 @@ TEST(RecalculateAddresses, RefusesValuesTheListingCannotCarry) {
   }
 }
 
+TEST(RecalculateAddresses, ValuesOfExactlyFFFFFit) {
+  // A routine moved to FFFF and a type-10 offset grown to FFFF.
+  auto read = z4::parseListing("02|0080|0001|ab\n01|FFFE|FFFE\n", "x");
+  auto report = recalculateAddresses(read.entries, 0x44);
+  EXPECT_TRUE(report.ok) << report.messages;
+  EXPECT_EQ(read.entries[1].routine, 0xFFFF);
+  read = z4::parseListing("10|0080|FFFE\n02|0085|0001|ab\n", "x");
+  report = recalculateAddresses(read.entries, 0x44);
+  EXPECT_TRUE(report.ok) << report.messages;
+  EXPECT_EQ(read.entries[0].offset, 0xFFFF);
+}
+
 TEST(RecalculateAddresses, FilledEmptyStringMovesTheJumpsAcrossIt) {
   auto read = z4::parseListing("03|0080|0004\n02|0083|0000|abc\n01|0087|0087\n", "x");
   const auto report = recalculateAddresses(read.entries, 0x44);

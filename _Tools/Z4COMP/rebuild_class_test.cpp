@@ -183,6 +183,10 @@ TEST(RebuildClass, RefusesInstructionsMovedAboveFFFF) {
   EXPECT_EQ(result.refusal,
             "Error: listing 0044.txt.new does not match class 0044.cls at [FFF0]: its new "
             "address 10003 lies above FFFF; no class file written.\n");
+  // Moved to exactly FFFF, it still fits.
+  const auto fits = rebuild(builder.build(),
+                            "02|0080|0001|" + std::string(16, 'y') + "\n01|FFF0|FFFF\n");
+  EXPECT_EQ(fits.refusal, "");
 }
 
 }  // namespace

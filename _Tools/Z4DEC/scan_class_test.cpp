@@ -79,6 +79,15 @@ TEST(ScanClass, StringsOfLengthZeroAndWithAZeroByte) {
             "Warning: string at [0084] of a.cls holds a zero byte before its end; the rebuilt "
             "class will lose the text after it.\n");
   EXPECT_EQ(scan.refusal, "");
+  // The last instruction, ending exactly at the end of the file, warns too;
+  // one byte cut off, it is an instruction cut short instead.
+  const std::string last = ClassBuilder().string(std::string("ab\0cd", 5)).build();
+  EXPECT_EQ(scanClass(last, "b.cls").messages,
+            "Warning: string at [0080] of b.cls holds a zero byte before its end; the rebuilt "
+            "class will lose the text after it.\n");
+  EXPECT_EQ(scanClass(last.substr(0, last.size() - 1), "c.cls").messages,
+            "Warning: instruction at [0080] of c.cls is cut short by the end of the file; its "
+            "missing bytes count as zero.\n");
 }
 
 TEST(ScanClass, InstructionsCutShortByTheEndOfTheFile) {

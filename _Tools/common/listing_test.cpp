@@ -180,7 +180,12 @@ TEST(ParseListing, RefusesWhatDoesNotFit) {
   EXPECT_EQ(result.messages,
             "Error: listing many.txt has more than 65535 lines; it is not read.\n");
 
-  result = parseListing("03|0080|0001" + std::string(kMaxLineLength, ' ') + "\n", "wide.txt");
+  // A line of 65533 characters and its line end is read; one of 65534 is
+  // refused (blanks after a jump's numbers are allowed).
+  const std::string jump = "03|0080|0001";
+  result = parseListing(jump + std::string(kMaxLineLength - 1 - jump.size(), ' ') + "\n", "wide.txt");
+  EXPECT_TRUE(result.ok) << result.messages;
+  result = parseListing(jump + std::string(kMaxLineLength - jump.size(), ' ') + "\n", "wide.txt");
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.messages,
             "Error: line 1 of listing wide.txt is longer than 65534 characters; it is not "
