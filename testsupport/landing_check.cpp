@@ -16,7 +16,7 @@ std::map<std::int32_t, std::uint8_t> instructionStarts(std::string_view bytes) {
     std::size_t length = 1;
     if (info.kind == z4::OpcodeKind::kPlain) length += static_cast<std::size_t>(info.operandBytes);
     if (info.kind == z4::OpcodeKind::kEntry) {
-      length = static_cast<std::size_t>(info.entry.length);
+      length = static_cast<std::size_t>(info.entry.fixedLength);
       if (op == z4::kStringOpcode) length += z4::readU16(bytes, pos + 1);
     }
     pos += length;

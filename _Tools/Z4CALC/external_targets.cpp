@@ -129,7 +129,7 @@ bool resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
                             ExternalListings& listings, std::string& messages) {
   bool ok = true;
   for (z4::ListingEntry& e : entries) {
-    if (e.type != z4::kCall && e.type != z4::kSpawn57 && e.type != z4::kSpawn58) continue;
+    if (!z4::isCallOrSpawnEntry(e.type)) continue;
     if (e.classNumber == classNumber) continue;
     const ExternalListings::Listing& listing = listings.get(e.classNumber, messages);
     switch (listing.status) {

@@ -13,29 +13,12 @@ namespace z4calc {
 
 namespace {
 
-// A 0x51 or 0x52 jump reaches forward with offsets 0000 to 7FFF and backward
-// with 8000 to FFFF, the signed reading the jump-range check uses too.
-constexpr std::int64_t kLastForwardOffset = 0x7FFF;
-// The bound of a backward jump counts from this constant.
-constexpr std::int64_t kBackwardBase = 65537;
-// Out-of-range jumps (8, 9) keep the threshold and base they have always
-// been recalculated with: the tools cannot see where they land.
-constexpr std::int64_t kOutOfRangeLastForwardOffset = 32766;
-constexpr std::int64_t kOutOfRangeBase = 65533;
+
 
 std::int32_t toField(std::int64_t value) {
   constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(value < lo ? lo : (value > hi ? hi : value));
-}
-
-bool isJump(int type) {
-  return type == z4::kJump52 || type == z4::kJump51 || type == z4::kOutOfRangeJump8 ||
-         type == z4::kOutOfRangeJump9 || type == z4::kJump75;
-}
-
-bool isCallOrSpawn(int type) {
-  return type == z4::kCall || type == z4::kSpawn57 || type == z4::kSpawn58;
 }
 
 std::string signedHex(std::int64_t value) {
@@ -83,20 +66,20 @@ class Recalculation {
       const std::int64_t address = e.address;
       const std::int64_t offset = e.offset;
       const bool forwardKind = e.type == z4::kJump52 || e.type == z4::kJump51;
-      if ((forwardKind && offset <= kLastForwardOffset) || e.type == z4::kJump75) {
+      if ((forwardKind && offset <= z4::kLastForwardJumpOffset) || e.type == z4::kJump75) {
         // Forward from the next entry while below the bound.
         const std::size_t end = signed_->firstAtLeast(i + 1, address + offset);
         e.offset = toField(offset + growth(i + 1, end));
       } else if (forwardKind) {
         // Backward from the previous entry while above the bound.
-        const std::int64_t bound = address + offset - kBackwardBase;
+        const std::int64_t bound = address + offset - z4::kRecalcBackwardBase;
         const std::ptrdiff_t stop =
             signed_->lastAtMost(static_cast<std::ptrdiff_t>(i) - 1, bound);
         e.offset = toField(offset - growth(static_cast<std::size_t>(stop + 1), i));
-      } else if (e.type == z4::kOutOfRangeJump8 || e.type == z4::kOutOfRangeJump9) {
+      } else if (z4::isOutOfRangeJumpEntry(e.type)) {
         const std::int64_t before = growth(0, signed_->firstAtLeast(0, address));
-        const auto bound = static_cast<std::int32_t>(offset <= kOutOfRangeLastForwardOffset
-                                                         ? address + offset - kOutOfRangeBase
+        const auto bound = static_cast<std::int32_t>(offset <= z4::kOutOfRangeLastForwardOffset
+                                                         ? address + offset - z4::kOutOfRangeBase
                                                          : address + offset);
         // Compared unsigned: a negative bound lies above every address.
         const std::int64_t reach =
@@ -121,7 +104,7 @@ class Recalculation {
     }
     if (moved.empty()) return;
     for (z4::ListingEntry& e : entries_) {
-      if (!isCallOrSpawn(e.type) || e.classNumber != classNumber_) continue;
+      if (!z4::isCallOrSpawnEntry(e.type) || e.classNumber != classNumber_) continue;
       const auto found = moved.find(e.routine);
       if (found != moved.end()) e.routine = found->second;
     }
@@ -166,10 +149,10 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
   };
   for (std::size_t i = 0; i < after.size(); ++i) {
     const z4::ListingEntry& e = after[i];
-    if (isJump(e.type)) {
+    if (z4::isJumpEntry(e.type)) {
       if (!check(e, "new offset", e.offset)) continue;
-      const bool wasForward = offsetsBefore[i] <= kLastForwardOffset;
-      const bool isForward = e.offset <= kLastForwardOffset;
+      const bool wasForward = offsetsBefore[i] <= z4::kLastForwardJumpOffset;
+      const bool isForward = e.offset <= z4::kLastForwardJumpOffset;
       if ((e.type == z4::kJump52 || e.type == z4::kJump51) && wasForward != isForward) {
         report.ok = false;
         report.messages += "Error: " + cls + ", entry at [" + z4::hex(e.address) +
@@ -178,7 +161,7 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
       }
     } else if (e.type == z4::kRoutineStart) {
       check(e, "new routine value", e.routine);
-    } else if (isCallOrSpawn(e.type)) {
+    } else if (z4::isCallOrSpawnEntry(e.type)) {
       check(e, "new routine operand", e.routine);
       if (e.type == z4::kSpawn58) check(e, "new span", e.span);
     }

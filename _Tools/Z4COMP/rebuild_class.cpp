@@ -27,7 +27,7 @@ void setU32(std::string& header, std::size_t at, std::uint32_t value) {
 
 // Length of the listed instruction in the original class (a valid type).
 std::int64_t originalLength(const z4::ListingEntry& e) {
-  const std::int64_t length = z4::encodingOfEntryType(e.type)->length;
+  const std::int64_t length = z4::encodingOfEntryType(e.type)->fixedLength;
   return e.type == z4::kString ? length + e.length : length;
 }
 
@@ -66,7 +66,7 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
       return mismatch(e, "opcode " + z4::hex(opcode, 2) + " is no instruction of entry type " +
                              z4::dec2(e.type));
     }
-    if (e.type == z4::kOutOfRangeJump8 || e.type == z4::kOutOfRangeJump9) {
+    if (z4::isOutOfRangeJumpEntry(e.type)) {
       // Retyping 03 as 08 must not take a jump out of the recalculation.
       const auto target = z4::jumpTarget(
           opcode, e.address,
@@ -129,7 +129,7 @@ void encode(std::string& code, std::string_view original, std::size_t at,
   const z4::EntryEncoding& encoding =
       z4::opcodeInfo(static_cast<std::uint8_t>(original[at])).entry;
   const std::size_t start = code.size();
-  code.append(original.substr(at, static_cast<std::size_t>(encoding.length)));
+  code.append(original.substr(at, static_cast<std::size_t>(encoding.fixedLength)));
   auto put = [&](int where, std::int32_t value) {
     if (where < 0) return;
     const std::size_t pos = start + static_cast<std::size_t>(where);

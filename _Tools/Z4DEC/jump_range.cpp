@@ -7,13 +7,6 @@
 
 namespace z4dec {
 
-namespace {
-constexpr std::int32_t kLastForwardOffset = 0x7FFF;
-// Backward jumps count from 0xFFFF, not 0x10000: 0xFFFF reaches the jump
-// itself.
-constexpr std::int64_t kBackwardBase = 0xFFFF;
-}  // namespace
-
 JumpRangeCheck::JumpRangeCheck(z4::EntryTable& entries, std::int32_t classSize)
     : entries_(entries), classSize_(classSize), stringsBefore_(entries.size() + 1, 0) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -62,7 +55,7 @@ bool JumpRangeCheck::check(std::size_t i, std::string& messages) {
     messages += "JMP or JNE shifting is: [0000].\n";
     return false;
   }
-  if (o <= kLastForwardOffset) {
+  if (o <= z4::kLastForwardJumpOffset) {
     const std::int64_t target = a + o;
     if (target > classSize_) {
       messages += "JMP or JNE shifting ADRESSES file at: [" + z4::hex(a) + "] by +[" +
@@ -73,7 +66,7 @@ bool JumpRangeCheck::check(std::size_t i, std::string& messages) {
     if (target == classSize_) return true;
     return stringForward(i, target);
   }
-  const std::int64_t target = a + o - kBackwardBase;
+  const std::int64_t target = a + o - z4::kJumpRangeBackwardBase;
   if (target < 0) {
     messages += "JMP or JNE shifting ADRESSES file at: [" + z4::hex(a) + "] by -[" +
                 z4::hex(-target) + "].\n";

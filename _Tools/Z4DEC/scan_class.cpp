@@ -50,17 +50,17 @@ ScanResult scanClass(std::string_view data, std::string_view className) {
       z4::ListingEntry entry;
       entry.type = info.entry.entryType;
       entry.address = static_cast<std::int32_t>(address);
-      length = static_cast<std::size_t>(info.entry.length);
+      length = static_cast<std::size_t>(info.entry.fixedLength);
       if (entry.type == z4::kString) {
-        const std::size_t textLength = z4::readU16(data, pos + 1);
-        entry.length = static_cast<std::int32_t>(textLength);
-        length += textLength;
+        const std::size_t statedLength = z4::readU16(data, pos + 1);
+        entry.length = static_cast<std::int32_t>(statedLength);
+        length += statedLength;
         // Text bytes missing at the end of the file count as zero bytes.
         const std::size_t textStart = std::min(pos + z4::kStringTextAt, data.size());
-        const std::string_view stored = data.substr(textStart, textLength);
+        const std::string_view stored = data.substr(textStart, statedLength);
         const std::string_view text = stored.substr(0, stored.find('\0'));
         entry.text = std::string(text);
-        if (text.size() < textLength && pos + length <= data.size()) {
+        if (text.size() < statedLength && pos + length <= data.size()) {
           result.messages += "Warning: string at " + at(address, className) +
                              " holds a zero byte before its end; the rebuilt class will lose "
                              "the text after it.\n";

@@ -65,9 +65,7 @@ bool opcodeMatchesEntryType(std::uint8_t opcode, int entryType) {
   const OpcodeInfo& info = kTable[opcode];
   if (info.kind != OpcodeKind::kEntry) return false;
   const int made = info.entry.entryType;
-  if (entryType == kOutOfRangeJump8 || entryType == kOutOfRangeJump9) {
-    return made == kJump52 || made == kJump51;
-  }
+  if (isOutOfRangeJumpEntry(entryType)) return made == kJump52 || made == kJump51;
   return made == entryType;
 }
 
@@ -96,7 +94,7 @@ std::size_t instructionLength(std::string_view data, std::size_t pos) {
     case OpcodeKind::kEntry:
       break;
   }
-  const auto length = static_cast<std::size_t>(info.entry.length);
+  const auto length = static_cast<std::size_t>(info.entry.fixedLength);
   return info.entry.entryType == kString ? length + readU16(data, pos + 1) : length;
 }
 
@@ -108,7 +106,7 @@ const std::array<std::uint8_t, 256>& fixedInstructionLengths() {
       int length = 1;
       if (info.kind == OpcodeKind::kPlain) length += info.operandBytes;
       if (info.kind == OpcodeKind::kEntry) {
-        length = info.entry.entryType == kString ? 0 : info.entry.length;
+        length = info.entry.entryType == kString ? 0 : info.entry.fixedLength;
       }
       lengths[op] = static_cast<std::uint8_t>(length);
     }
@@ -125,8 +123,8 @@ std::optional<std::int64_t> jumpTarget(std::uint8_t opcode, std::int64_t address
     case kJump52:
     case kJump51: {
       const std::int64_t signedOffset =
-          offset <= kLastForwardJumpOffset ? std::int64_t{offset} : std::int64_t{offset} - 0x10000;
-      return address + info.entry.length + signedOffset;
+          std::int64_t{offset} <= kLastForwardJumpOffset ? std::int64_t{offset} : std::int64_t{offset} - 0x10000;
+      return address + info.entry.fixedLength + signedOffset;
     }
     case kJump75:
       return address + offset;

@@ -61,7 +61,8 @@ enum class OpcodeKind : std::uint8_t { kUnrecognised, kPlain, kEntry };
 // Positions count from the opcode byte; -1 when the instruction has none.
 struct EntryEncoding {
   int entryType = 0;
-  int length = 0;  // instruction length; for the string: without its text
+  // The instruction's length in bytes; for the string, without its text.
+  int fixedLength = 0;
   int classAt = -1;
   int routineAt = -1;
   int spanAt = -1;
@@ -102,8 +103,36 @@ const std::array<std::uint8_t, 256>& fixedInstructionLengths();
 // whose target is an instruction start exactly. Nothing for other opcodes.
 std::optional<std::int64_t> jumpTarget(std::uint8_t opcode, std::int64_t address,
                                        std::uint32_t offset);
-// The largest offset of a 0x51 or 0x52 jump that reaches forward.
-inline constexpr std::uint32_t kLastForwardJumpOffset = 0x7FFF;
+// The readings of jump offsets, each meaning under one name.
+//
+// The largest offset of a 0x51 or 0x52 jump that reaches forward; 8000 to
+// FFFF reach backward. The jump-range check, the recalculation and the
+// landing proof all split there.
+inline constexpr std::int64_t kLastForwardJumpOffset = 0x7FFF;
+// The jump-range check takes a backward jump's bound as address + offset -
+// FFFF: FFFF reaches the jump itself.
+inline constexpr std::int64_t kJumpRangeBackwardBase = 0xFFFF;
+// The recalculation walks back from a backward jump over the entries above
+// address + offset - 65537, the bound the tools have always used.
+inline constexpr std::int64_t kRecalcBackwardBase = 65537;
+// Jumps out of the class (entry types 8 and 9) keep the threshold and base
+// they have always been recalculated with: the tools cannot see where they
+// land.
+inline constexpr std::int64_t kOutOfRangeLastForwardOffset = 32766;
+inline constexpr std::int64_t kOutOfRangeBase = 65533;
+
+// What an entry type is: the questions the reader, the recalculation, the
+// external lookup and the checks ask of it.
+inline constexpr bool isJumpEntry(int type) {
+  return type == kJump52 || type == kJump51 || type == kOutOfRangeJump8 ||
+         type == kOutOfRangeJump9 || type == kJump75;
+}
+inline constexpr bool isOutOfRangeJumpEntry(int type) {
+  return type == kOutOfRangeJump8 || type == kOutOfRangeJump9;
+}
+inline constexpr bool isCallOrSpawnEntry(int type) {
+  return type == kCall || type == kSpawn57 || type == kSpawn58;
+}
 
 // Little-endian access to a byte buffer; bytes beyond `data` count as zero.
 std::uint32_t readU16(std::string_view data, std::size_t at);

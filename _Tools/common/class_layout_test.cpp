@@ -7,7 +7,7 @@
 namespace z4 {
 namespace {
 
-TEST(InstructionTable, CoversEveryOpcodeAsSpecified) {
+TEST(InstructionTable, GivesEveryOpcodeItsKindAndLength) {
   std::map<int, int> plainByOperands;
   int entries = 0;
   int unrecognised = 0;
@@ -59,7 +59,7 @@ TEST(InstructionTable, SampledRows) {
       EXPECT_EQ(info.operandBytes, c.operandBytes) << std::hex << int(c.opcode);
     }
     if (c.kind == OpcodeKind::kEntry) {
-      EXPECT_EQ(info.entry.length, c.operandBytes) << std::hex << int(c.opcode);
+      EXPECT_EQ(info.entry.fixedLength, c.operandBytes) << std::hex << int(c.opcode);
       EXPECT_EQ(info.entry.entryType, c.entryType) << std::hex << int(c.opcode);
     }
   }
@@ -75,10 +75,10 @@ TEST(InstructionTable, OpcodeMatchesEntryType) {
 }
 
 TEST(InstructionTable, EncodingOfEntryType) {
-  EXPECT_EQ(encodingOfEntryType(7)->length, 9);
+  EXPECT_EQ(encodingOfEntryType(7)->fixedLength, 9);
   EXPECT_EQ(encodingOfEntryType(7)->spanAt, 5);
   EXPECT_EQ(encodingOfEntryType(9)->offsetAt, 1);
-  EXPECT_EQ(encodingOfEntryType(2)->length, 4);
+  EXPECT_EQ(encodingOfEntryType(2)->fixedLength, 4);
   EXPECT_EQ(encodingOfEntryType(0), nullptr);
   EXPECT_EQ(encodingOfEntryType(11), nullptr);
 }

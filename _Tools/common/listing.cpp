@@ -9,8 +9,6 @@
 
 namespace z4 {
 
-void clearEntries(EntryTable& entries) { entries.clear(); }
-
 void appendListingLine(std::string& line, const ListingEntry& entry) {
   appendDec2(line, entry.type);
   line += '|';

@@ -61,9 +61,6 @@ inline constexpr std::size_t kMaxTextLength = 8191;
 // The longest listing line, its line end included.
 inline constexpr std::size_t kMaxLineLength = 65534;
 
-// Empties the table for the next class.
-void clearEntries(EntryTable& entries);
-
 // The line of one entry, with its line end.
 std::string formatListingLine(const ListingEntry& entry);
 void appendListingLine(std::string& out, const ListingEntry& entry);
