@@ -14,17 +14,6 @@ namespace z4comp {
 
 namespace {
 
-void putU16(std::string& out, std::int64_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void setU32(std::string& header, std::size_t at, std::uint32_t value) {
-  for (int byte = 0; byte < 4; ++byte) {
-    header[at + static_cast<std::size_t>(byte)] = static_cast<char>((value >> (8 * byte)) & 0xFF);
-  }
-}
-
 // Length of the listed instruction in the original class (a valid type).
 std::int64_t originalLength(const z4::ListingEntry& e) {
   const std::int64_t length = z4::encodingOfEntryType(e.type)->fixedLength;
@@ -120,7 +109,7 @@ void encode(std::string& code, std::string_view original, std::size_t at,
             const z4::ListingEntry& e) {
   if (e.type == z4::kString) {
     code += original[at];  // the opcode
-    putU16(code, e.textLength);
+    z4::appendU16(code, static_cast<std::uint32_t>(e.textLength));
     code.append(e.text, 0, static_cast<std::size_t>(e.textLength));
     // The terminator is copied from the original, not written from the listing.
     code += original[at + z4::kStringTextAt + static_cast<std::size_t>(e.length)];
@@ -131,10 +120,9 @@ void encode(std::string& code, std::string_view original, std::size_t at,
   const std::size_t start = code.size();
   code.append(original.substr(at, static_cast<std::size_t>(encoding.fixedLength)));
   auto put = [&](int where, std::int32_t value) {
-    if (where < 0) return;
-    const std::size_t pos = start + static_cast<std::size_t>(where);
-    code[pos] = static_cast<char>(value & 0xFF);
-    code[pos + 1] = static_cast<char>((value >> 8) & 0xFF);
+    if (where >= 0) {
+      z4::writeU16(code, start + static_cast<std::size_t>(where), static_cast<std::uint32_t>(value));
+    }
   };
   // The class number of a call or spawn is always the original's.
   put(encoding.routineAt, e.routine);
@@ -163,7 +151,7 @@ void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
     const std::uint32_t value = z4::readU32(header, at);
     const auto found = std::lower_bound(moved.begin(), moved.end(),
                                         std::make_pair(value, std::uint32_t{0}));
-    if (found != moved.end() && found->first == value) setU32(header, at, found->second);
+    if (found != moved.end() && found->first == value) z4::writeU32(header, at, found->second);
   }
 }
 
@@ -197,12 +185,12 @@ RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entr
   code.append(original.substr(pos));
 
   const auto delta = static_cast<std::uint32_t>(growth);
-  setU32(header, z4::kFirstLengthWordOffset,
+  z4::writeU32(header, z4::kFirstLengthWordOffset,
          z4::readU32(header, z4::kFirstLengthWordOffset) + delta);
-  setU32(header, z4::kSecondLengthWordOffset,
+  z4::writeU32(header, z4::kSecondLengthWordOffset,
          z4::readU32(header, z4::kSecondLengthWordOffset) + delta);
   patchRoutineTable(header, entries);
-  setU32(header, z4::kFileLengthOffset, static_cast<std::uint32_t>(z4::kHeaderSize + code.size()));
+  z4::writeU32(header, z4::kFileLengthOffset, static_cast<std::uint32_t>(z4::kHeaderSize + code.size()));
   result.classBytes = header + code;
   result.refusal = proveLanding(original, result.classBytes, z4::classNumberOfClassName(className),
                                 listingName, className);

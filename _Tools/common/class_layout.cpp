@@ -144,4 +144,19 @@ std::uint32_t readU32(std::string_view data, std::size_t at) {
   return readU16(data, at) | readU16(data, at + 2) << 16;
 }
 
+void appendU16(std::string& out, std::uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void writeU16(std::string& data, std::size_t at, std::uint32_t value) {
+  data[at] = static_cast<char>(value & 0xFF);
+  data[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void writeU32(std::string& data, std::size_t at, std::uint32_t value) {
+  writeU16(data, at, value & 0xFFFF);
+  writeU16(data, at + 2, value >> 16);
+}
+
 }  // namespace z4

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace z4 {
@@ -137,5 +138,11 @@ inline constexpr bool isCallOrSpawnEntry(int type) {
 // Little-endian access to a byte buffer; bytes beyond `data` count as zero.
 std::uint32_t readU16(std::string_view data, std::size_t at);
 std::uint32_t readU32(std::string_view data, std::size_t at);
+
+// Little-endian writes, their counterparts: appended to `out`, or over the
+// bytes at `at` (which must be there).
+void appendU16(std::string& out, std::uint32_t value);
+void writeU16(std::string& data, std::size_t at, std::uint32_t value);
+void writeU32(std::string& data, std::size_t at, std::uint32_t value);
 
 }  // namespace z4
