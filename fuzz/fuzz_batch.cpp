@@ -3,6 +3,8 @@
 // break a listing, remove one, recalculate one class or all, compile one
 // or all). Whatever the sequence, every class file written lands by the
 // independent check against its original.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "comp_tool.h"
 #include "decompile.h"
@@ -36,7 +36,8 @@ void checkEveryNewClass() {
     if (!rebuilt) continue;
     const auto original = z4::readWholeFile(nameOf(k, ".cls"));
     z4test::LandingCounts counts;
-    if (!original || !z4test::landingFault(*original, *rebuilt, kFirstClass + k, {}, counts).empty()) {
+    if (!original ||
+        !z4test::landingFault(*original, *rebuilt, kFirstClass + k, {}, counts).empty()) {
       std::abort();
     }
   }
@@ -84,18 +85,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i + 1 < size && i < 64; i += 2) {
     const int k = data[i + 1] % kClasses;
     switch (data[i] % 8) {
-      case 0: z4dec::runCommandLine({"-a"}, out); break;
-      case 1: changeListing(k, data[i + 1], false); break;
-      case 2: changeListing(k, data[i + 1], true); break;
-      case 3: fs::remove(nameOf(k, ".txt")); break;
-      case 4: z4calc::runCommandLine({"-a"}, out); break;
+      case 0:
+        z4dec::runCommandLine({"-a"}, out);
+        break;
+      case 1:
+        changeListing(k, data[i + 1], false);
+        break;
+      case 2:
+        changeListing(k, data[i + 1], true);
+        break;
+      case 3:
+        fs::remove(nameOf(k, ".txt"));
+        break;
+      case 4:
+        z4calc::runCommandLine({"-a"}, out);
+        break;
       case 5:
-        z4calc::runCommandLine(data[i + 1] & 8 ? std::vector<std::string>{"-c", nameOf(k, ".txt"), "-l"}
-                                               : std::vector<std::string>{"-c", nameOf(k, ".txt")},
+        z4calc::runCommandLine(data[i + 1] & 8
+                                   ? std::vector<std::string>{"-c", nameOf(k, ".txt"), "-l"}
+                                   : std::vector<std::string>{"-c", nameOf(k, ".txt")},
                                out);
         break;
-      case 6: z4comp::runCommandLine({"-a"}, out); break;
-      default: z4comp::runCommandLine({nameOf(k, ".txt.new")}, out); break;
+      case 6:
+        z4comp::runCommandLine({"-a"}, out);
+        break;
+      default:
+        z4comp::runCommandLine({nameOf(k, ".txt.new")}, out);
+        break;
     }
     checkEveryNewClass();
   }

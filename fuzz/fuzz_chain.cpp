@@ -33,7 +33,9 @@ std::string longJumpClass(bool lastForwardOffset) {
   const std::int32_t target = b.here() + offset;
   while (target - b.here() >= 104) b.string(std::string(100, 's'));
   while (b.here() < target) b.raw({0x08});
-  b.routineStart().call(kClassNumber, 0x80).jump51(static_cast<std::uint16_t>(0x10000 + 0x80 - b.here() - 3));
+  b.routineStart()
+      .call(kClassNumber, 0x80)
+      .jump51(static_cast<std::uint16_t>(0x10000 + 0x80 - b.here() - 3));
   return b.slot(0, 0x80).slot(1, static_cast<std::uint32_t>(target)).build();
 }
 
@@ -82,10 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (e.type != z4::kString || next >= edits.size()) continue;
     const auto edit = static_cast<std::uint8_t>(edits[next++]);
     switch (edit % 4) {
-      case 1: e.text.append(edit / 4 % 24, 'g'); break;
-      case 2: e.text.resize(e.text.size() / 2); break;
-      case 3: e.text.clear(); break;
-      default: break;
+      case 1:
+        e.text.append(edit / 4 % 24, 'g');
+        break;
+      case 2:
+        e.text.resize(e.text.size() / 2);
+        break;
+      case 3:
+        e.text.clear();
+        break;
+      default:
+        break;
     }
   }
   std::string edited;

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   z4::EntryTable entries{entry};
   z4calc::applyCharacterTable(entries, load.table);
   const std::string& text = entries[0].text;
-  if (text.size() != entry.text.size() || text.find_first_of(std::string_view("\0\n\r", 3)) !=
-                                               std::string::npos) {
+  if (text.size() != entry.text.size() ||
+      text.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) {
     std::abort();
   }
   return 0;

@@ -30,11 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto how = static_cast<std::uint8_t>(changes[i + 1]);
     const std::int32_t by = (how >> 3) - 16;
     switch (how & 7) {
-      case 0: e.offset = (e.offset + by) & 0xFFFF; break;
-      case 1: e.routine = (e.routine + by) & 0xFFFF; break;
-      case 2: e.span = (e.span + by) & 0xFFFF; break;
-      case 3: e.classNumber = (e.classNumber + by) & 0xFFFF; break;
-      case 4: e.type = 1 + (e.type + by + 20) % 10; break;
+      case 0:
+        e.offset = (e.offset + by) & 0xFFFF;
+        break;
+      case 1:
+        e.routine = (e.routine + by) & 0xFFFF;
+        break;
+      case 2:
+        e.span = (e.span + by) & 0xFFFF;
+        break;
+      case 3:
+        e.classNumber = (e.classNumber + by) & 0xFFFF;
+        break;
+      case 4:
+        e.type = 1 + (e.type + by + 20) % 10;
+        break;
       case 5:
         e.text.append(static_cast<std::size_t>(how >> 3), 't');
         e.textLength = static_cast<std::int32_t>(e.text.size());
@@ -43,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         e.text.clear();
         e.textLength = 0;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   const auto result = z4comp::rebuildClass(original, read.entries, "0044.txt.new", "0044.cls");

@@ -103,8 +103,8 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
     routine = 0x80;
     span = 0;
     if (list.size() < 2) return;
-    const auto pick = static_cast<std::size_t>(
-        targets.between(0, static_cast<std::int64_t>(list.size()) - 2));
+    const auto pick =
+        static_cast<std::size_t>(targets.between(0, static_cast<std::int64_t>(list.size()) - 2));
     routine = static_cast<std::uint16_t>(list[pick]);
     span = static_cast<std::uint16_t>(list[pick + 1] - list[pick]);
   };
@@ -143,8 +143,8 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
         if (kind == 1) b.jump51(0);
         if (kind == 2) b.jump75(0, 0x10, 0x20);
       } else {
-        const auto back = static_cast<std::size_t>(
-            layout.between(1, std::min<std::int64_t>(300, static_cast<std::int64_t>(starts.size()) - 1)));
+        const auto back = static_cast<std::size_t>(layout.between(
+            1, std::min<std::int64_t>(300, static_cast<std::int64_t>(starts.size()) - 1)));
         const std::int32_t target = starts[starts.size() - 1 - back];
         const auto offset = static_cast<std::uint16_t>(0x10000 + target - here - length);
         kind == 0 ? b.jump52(offset) : b.jump51(offset);
@@ -231,8 +231,9 @@ void generateGame(const GameOptions& options, const EmitFile& emit) {
   Rng sizes(options.seed);
   std::vector<ClassPlan> plans;
   for (int i = 0; i < options.classes; ++i) {
-    plans.push_back({options.seed * 1000003ull + static_cast<std::uint64_t>(i), codeSizeOf(sizes, options),
-                     i, options.firstClass + i, options.firstClass, options.classes});
+    plans.push_back({options.seed * 1000003ull + static_cast<std::uint64_t>(i),
+                     codeSizeOf(sizes, options), i, options.firstClass + i, options.firstClass,
+                     options.classes});
   }
   // First the routine starts of every class, then the classes with calls
   // aimed at them.
@@ -274,8 +275,8 @@ std::string editListingRandomly(std::string_view listing, std::uint64_t seed) {
         if (rng.chance(30)) more[0] = kTableCharacters[static_cast<std::size_t>(rng.between(0, 2))];
         entry.text += more;
       } else if (roll <= 50) {
-        entry.text.resize(static_cast<std::size_t>(
-            rng.between(1, std::max<std::int64_t>(1, static_cast<std::int64_t>(entry.text.size()) - 1))));
+        entry.text.resize(static_cast<std::size_t>(rng.between(
+            1, std::max<std::int64_t>(1, static_cast<std::int64_t>(entry.text.size()) - 1))));
       } else if (roll <= 58) {
         entry.text.clear();
       }
@@ -305,8 +306,8 @@ void scalingProbe(std::string_view kind, int n, const EmitFile& emit) {
       }
     }
     for (const auto& [at, instruction] : forward) {
-      b.patchU16(at + 1, static_cast<std::uint16_t>(
-                             starts[static_cast<std::size_t>(instruction)] - at - 3));
+      b.patchU16(at + 1, static_cast<std::uint16_t>(starts[static_cast<std::size_t>(instruction)] -
+                                                    at - 3));
     }
     emit("0200.cls", b.slot(0, 0x80).build());
   } else if (kind == "calls") {

@@ -11,7 +11,7 @@ set -euo pipefail
 # programs link neither.
 wanted=(cmake g++ make libgtest-dev gettext python3-polib)
 if [ "${1:-}" = "--ci" ]; then
-  wanted+=(clang libclang-rt-14-dev time)
+  wanted+=(clang libclang-rt-14-dev time clang-format clang-tidy)
 fi
 if [ "${1:-}" = "--windows" ]; then
   wanted+=(g++-mingw-w64-x86-64-posix wine wine64)

@@ -12,8 +12,8 @@
 #include "class_layout.h"
 #include "decompile.h"
 #include "files.h"
-#include "landing_check.h"
 #include "generator.h"
+#include "landing_check.h"
 #include "listing.h"
 #include "number_check.h"
 #include "numbers.h"
@@ -103,7 +103,6 @@ class AddressMap {
 
 bool isJump(int type) { return type == 3 || type == 4 || type == 10; }
 
-
 void checkEditedChain(const std::string& original, const ChainResult& chain,
                       LandingCounts& counts) {
   const auto recalculated = z4::parseListing(chain.recalculated, "x").entries;
@@ -111,8 +110,10 @@ void checkEditedChain(const std::string& original, const ChainResult& chain,
   const std::string& rebuilt = chain.rebuilt;
 
   // Length words and file length.
-  EXPECT_EQ(z4::readU32(rebuilt, 0), z4::readU32(original, 0) + static_cast<std::uint32_t>(moved.total()));
-  EXPECT_EQ(z4::readU32(rebuilt, 8), z4::readU32(original, 8) + static_cast<std::uint32_t>(moved.total()));
+  EXPECT_EQ(z4::readU32(rebuilt, 0),
+            z4::readU32(original, 0) + static_cast<std::uint32_t>(moved.total()));
+  EXPECT_EQ(z4::readU32(rebuilt, 8),
+            z4::readU32(original, 8) + static_cast<std::uint32_t>(moved.total()));
   EXPECT_EQ(z4::readU32(rebuilt, 4), rebuilt.size());
   EXPECT_EQ(static_cast<std::int64_t>(rebuilt.size()),
             static_cast<std::int64_t>(original.size()) + moved.total());
@@ -123,8 +124,10 @@ void checkEditedChain(const std::string& original, const ChainResult& chain,
   const auto decompiled = z4::parseListing(again.lines, "y").entries;
   std::vector<const z4::ListingEntry*> before;
   std::vector<const z4::ListingEntry*> after;
-  for (const auto& e : recalculated) if (!isJump(e.type)) before.push_back(&e);
-  for (const auto& e : decompiled) if (!isJump(e.type)) after.push_back(&e);
+  for (const auto& e : recalculated)
+    if (!isJump(e.type)) before.push_back(&e);
+  for (const auto& e : decompiled)
+    if (!isJump(e.type)) after.push_back(&e);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
     ASSERT_EQ(after[i]->type, before[i]->type) << "entry at " << z4::hex(before[i]->address);
@@ -152,13 +155,15 @@ void checkEditedChain(const std::string& original, const ChainResult& chain,
   }
 
   // Every transfer still reaches what it reached.
-  EXPECT_EQ(landingFault(original, rebuilt, kClassNumber, listedAddresses(recalculated), counts), "");
+  EXPECT_EQ(landingFault(original, rebuilt, kClassNumber, listedAddresses(recalculated), counts),
+            "");
 }
 
 std::size_t codeSizeFor(std::uint64_t seed) {
   // Mostly small classes, now and then one of up to 60,000 bytes.
   z4gen::Rng rng(seed);
-  return static_cast<std::size_t>(rng.chance(5) ? rng.between(20000, 60000) : rng.between(300, 6000));
+  return static_cast<std::size_t>(rng.chance(5) ? rng.between(20000, 60000)
+                                                : rng.between(300, 6000));
 }
 
 constexpr int kCases = 2000;
@@ -185,10 +190,10 @@ TEST(ChainProperties, EditedChainKeepsEveryReference) {
     if (HasFailure()) return;
   }
   EXPECT_EQ(counts.missingKinds(), "");
-  std::cout << "proved: " << counts.jumps34 << " jumps 3/4, " << counts.jumps10
-            << " jumps 10, " << counts.calls << " calls, " << counts.spawns << " spawns, "
-            << counts.spanEnds << " span ends, " << counts.slots << " slots, "
-            << counts.unlistedJumps << " unlisted jumps\n";
+  std::cout << "proved: " << counts.jumps34 << " jumps 3/4, " << counts.jumps10 << " jumps 10, "
+            << counts.calls << " calls, " << counts.spawns << " spawns, " << counts.spanEnds
+            << " span ends, " << counts.slots << " slots, " << counts.unlistedJumps
+            << " unlisted jumps\n";
 }
 
 // One number of a listing changed at random, as a slip of a hand edit
@@ -197,24 +202,37 @@ TEST(ChainProperties, EditedChainKeepsEveryReference) {
 std::string changeOneNumber(const std::string& listing, z4gen::Rng& rng) {
   z4::EntryTable entries = z4::parseListing(listing, "x").entries;
   if (entries.empty()) return listing;
-  const auto i = static_cast<std::size_t>(rng.between(0, static_cast<std::int64_t>(entries.size()) - 1));
+  const auto i =
+      static_cast<std::size_t>(rng.between(0, static_cast<std::int64_t>(entries.size()) - 1));
   z4::ListingEntry& e = entries[i];
   const auto nudge = [&](std::int32_t value) {
     const auto by = static_cast<std::int32_t>(rng.between(1, 16));
     return std::clamp(rng.chance(50) ? value + by : value - by, 0, 0xFFFF);
   };
   switch (rng.between(0, 6)) {
-    case 0: e.offset = nudge(e.offset); break;
-    case 1: e.routine = nudge(e.routine); break;
-    case 2: e.classNumber = nudge(e.classNumber); break;
-    case 3: e.span = nudge(e.span); break;
+    case 0:
+      e.offset = nudge(e.offset);
+      break;
+    case 1:
+      e.routine = nudge(e.routine);
+      break;
+    case 2:
+      e.classNumber = nudge(e.classNumber);
+      break;
+    case 3:
+      e.span = nudge(e.span);
+      break;
     case 4: {
       static constexpr int kRetype[] = {0, 1, 2, 8, 9, 5, 6, 7, 3, 4, 3};
       if (e.type >= 1 && e.type <= 10) e.type = kRetype[e.type];
       break;
     }
-    case 5: entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i)); break;
-    default: entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(i), e); break;
+    case 5:
+      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    default:
+      entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(i), e);
+      break;
   }
   std::string out;
   for (const auto& entry : entries) out += z4::formatListingLine(entry);
@@ -240,13 +258,15 @@ TEST(ChainProperties, AChangedNumberIsRefusedOrStillLands) {
     if (!check.ok || !z4calc::recalculateAddresses(check.entries, kClassNumber).ok) {
       ++refusedByCalc;
     } else {
-      const auto rebuilt = z4comp::rebuildClass(original, check.entries, "0123.txt.new", "0123.cls");
+      const auto rebuilt =
+          z4comp::rebuildClass(original, check.entries, "0123.txt.new", "0123.cls");
       if (!rebuilt.refusal.empty()) {
         ++refusedByComp;
       } else {
         ++written;
         ASSERT_EQ(landingFault(original, rebuilt.classBytes, kClassNumber,
-                               listedAddresses(check.entries), counts), "");
+                               listedAddresses(check.entries), counts),
+                  "");
       }
     }
     // Changed after z4calc, in the listing z4comp reads.
@@ -256,20 +276,22 @@ TEST(ChainProperties, AChangedNumberIsRefusedOrStillLands) {
     std::string recalculated;
     for (const auto& e : goodCheck.entries) recalculated += z4::formatListingLine(e);
     const auto changed = z4::parseListing(changeOneNumber(recalculated, rng), "0123.txt.new");
-    const auto rebuilt = z4comp::rebuildClass(original, changed.entries, "0123.txt.new", "0123.cls");
+    const auto rebuilt =
+        z4comp::rebuildClass(original, changed.entries, "0123.txt.new", "0123.cls");
     if (!rebuilt.refusal.empty()) {
       ++refusedByComp;
     } else {
       ++written;
       ASSERT_EQ(landingFault(original, rebuilt.classBytes, kClassNumber,
-                             listedAddresses(changed.entries), counts), "");
+                             listedAddresses(changed.entries), counts),
+                "");
     }
   }
   EXPECT_GT(refusedByCalc, 0);
   EXPECT_GT(refusedByComp, 0);
   EXPECT_GT(written, 0);
-  std::cout << refusedByCalc << " refused by z4calc, " << refusedByComp << " by z4comp, "
-            << written << " written and landing\n";
+  std::cout << refusedByCalc << " refused by z4calc, " << refusedByComp << " by z4comp, " << written
+            << " written and landing\n";
 }
 
 // Whole generated games through the real programs, with calls and spawns
@@ -301,7 +323,8 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
     // into the other classes.
     for (int i = 0; i < options.classes; ++i) {
       const std::string name = z4::hex(options.firstClass + i) + ".txt";
-      dir.write(name, z4gen::editListingRandomly(dir.read(name), seed * 31 + static_cast<std::uint64_t>(i)));
+      dir.write(name, z4gen::editListingRandomly(dir.read(name),
+                                                 seed * 31 + static_cast<std::uint64_t>(i)));
     }
     const std::string calc = run(Z4CALC_PATH, {"-a"});
     run(Z4COMP_PATH, {"-a"});
@@ -323,7 +346,8 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
       const std::string original = dir.read(z4::hex(cls) + ".cls");
       const std::string rebuiltClass = dir.read(z4::hex(cls) + ".cls.new");
       const auto recalculated = z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").entries;
-      EXPECT_EQ(landingFault(original, rebuiltClass, cls, listedAddresses(recalculated), counts), "")
+      EXPECT_EQ(landingFault(original, rebuiltClass, cls, listedAddresses(recalculated), counts),
+                "")
           << "class " << z4::hex(cls);
       const AddressMap moved(recalculated);
       for (const auto& [address, op] : instructionStarts(original)) {

@@ -60,8 +60,8 @@ std::string asCompared(const fs::path& path, const std::string& bytes) {
 
 TempDir::TempDir() {
   std::random_device random;
-  root_ = fs::temp_directory_path() / ("z4test-" + std::to_string(random()) + "-" +
-                                       std::to_string(random()));
+  root_ = fs::temp_directory_path() /
+          ("z4test-" + std::to_string(random()) + "-" + std::to_string(random()));
   work_ = root_ / "work";
   fs::create_directories(work_);
 }
@@ -170,8 +170,8 @@ RunResult run(const TempDir& dir, const std::string& program, const std::vector<
   if (ours && testingWindowsPrograms()) {
     const char* runner = std::getenv("Z4_TEST_RUNNER");
     if (runner != nullptr && *runner != '\0') command += std::string(runner) + " ";
-    const fs::path exe = fs::path(std::getenv("Z4_TEST_EXE_DIR")) /
-                         (fs::path(program).filename().string() + ".exe");
+    const fs::path exe =
+        fs::path(std::getenv("Z4_TEST_EXE_DIR")) / (fs::path(program).filename().string() + ".exe");
     command += shellQuote(exe.string());
   } else {
     command += shellQuote(program);

@@ -34,10 +34,13 @@ std::int64_t signedOffset(std::uint32_t offset) {
 
 std::string LandingCounts::missingKinds() const {
   std::string missing;
-  const std::pair<const char*, int> kinds[] = {
-      {"jumps 3/4", jumps34}, {"jumps 10", jumps10}, {"calls", calls},
-      {"spawns", spawns}, {"span ends", spanEnds}, {"slots", slots},
-      {"unlisted jumps", unlistedJumps}};
+  const std::pair<const char*, int> kinds[] = {{"jumps 3/4", jumps34},
+                                               {"jumps 10", jumps10},
+                                               {"calls", calls},
+                                               {"spawns", spawns},
+                                               {"span ends", spanEnds},
+                                               {"slots", slots},
+                                               {"unlisted jumps", unlistedJumps}};
   for (const auto& [name, count] : kinds) {
     if (count == 0) missing += std::string(missing.empty() ? "" : ", ") + name;
   }

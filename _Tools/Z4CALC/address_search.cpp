@@ -7,8 +7,8 @@ namespace z4calc {
 namespace {
 
 template <typename Combine>
-void build(std::vector<std::int64_t>& tree, const std::vector<std::int64_t>& keys,
-           std::size_t node, std::size_t lo, std::size_t hi, Combine combine) {
+void build(std::vector<std::int64_t>& tree, const std::vector<std::int64_t>& keys, std::size_t node,
+           std::size_t lo, std::size_t hi, Combine combine) {
   if (lo == hi) {
     tree[node] = keys[lo];
     return;

@@ -16,17 +16,22 @@ namespace {
 // takes as the routine's new address.
 std::optional<std::int32_t> valueOf(const z4::ListingEntry& e) {
   switch (e.type) {
-    case z4::kRoutineStart: return e.routine;
-    case z4::kString: return e.length;
+    case z4::kRoutineStart:
+      return e.routine;
+    case z4::kString:
+      return e.length;
     case z4::kJump52:
     case z4::kJump51:
     case z4::kOutOfRangeJump8:
     case z4::kOutOfRangeJump9:
-    case z4::kJump75: return e.offset;
+    case z4::kJump75:
+      return e.offset;
     case z4::kCall:
     case z4::kSpawn57:
-    case z4::kSpawn58: return e.classNumber;
-    default: return std::nullopt;
+    case z4::kSpawn58:
+      return e.classNumber;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -22,10 +22,11 @@ std::string text(const z4::EntryTable& entries) {
 TEST(ResolveExternalTargets, TakesTheRoutineValueOfTheFirstMatchingLine) {
   z4test::TempDir dir;
   z4test::InFolder inDir(dir.path());
-  dir.write("0045.txt.new",
-            "01|0080|0080\n02|0082|0001|abcd\n01|008D|0090\n01|008D|0099\n07|0090|0044:0080|0003\n");
-  auto entries = read(
-      "05|0080|0045:008D\n06|0085|0045:008D\n07|008C|0045:008D|0007\n05|0095|0045:0050\n");
+  dir.write(
+      "0045.txt.new",
+      "01|0080|0080\n02|0082|0001|abcd\n01|008D|0090\n01|008D|0099\n07|0090|0044:0080|0003\n");
+  auto entries =
+      read("05|0080|0045:008D\n06|0085|0045:008D\n07|008C|0045:008D|0007\n05|0095|0045:0050\n");
   ExternalListings listings;
   std::string messages;
   resolveExternalTargets(entries, 0x44, listings, messages);
@@ -72,8 +73,8 @@ TEST(ResolveExternalTargets, LongStringLinesNeverMatchByAccident) {
   z4test::TempDir dir;
   z4test::InFolder inDir(dir.path());
   // Past 8191 characters this line holds what looks like a routine start.
-  dir.write("0045.txt.new", "02|0080|0001|" + std::string(8178, 'x') + "01|00C0|0111\n" +
-                                "01|2000|2000\n");
+  dir.write("0045.txt.new",
+            "02|0080|0001|" + std::string(8178, 'x') + "01|00C0|0111\n" + "01|2000|2000\n");
   auto entries = read("05|0080|0045:00C0\n");
   ExternalListings listings;
   std::string messages;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-
 namespace z4calc {
 
 namespace {
@@ -71,7 +70,8 @@ NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fr
     const z4::ListingEntry& c = fromClass[k];
     if (c.type == z4::kString) {
       check.messages += "Error: " + listingText + " lacks the string line " + numbersOf(c) +
-                        " of " + classText + ", whose text only the listing holds. Nothing "
+                        " of " + classText +
+                        ", whose text only the listing holds. Nothing "
                         "written.\n";
       refused = true;
     } else if (!refused) {

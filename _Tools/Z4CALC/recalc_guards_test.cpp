@@ -42,7 +42,8 @@ TEST(Z4calcGuards, EveryNumberIsCheckedAgainstTheClass) {
     std::string output;
     std::string result;  // the .txt.new, empty when none is written
   };
-  const std::string onlyTexts = "; only the texts of string lines may be edited. Nothing written.\n";
+  const std::string onlyTexts =
+      "; only the texts of string lines may be edited. Nothing written.\n";
   const Case cases[] = {
       {"an edited text",
        "01|0080|0080\n03|0082|0006\n02|0085|0002|Hi there\n01|008B|008B\n05|008D|0044:008B\n",
@@ -58,15 +59,13 @@ TEST(Z4calcGuards, EveryNumberIsCheckedAgainstTheClass) {
        kNoTable + "Error: 0044.txt line 3 reads 02|0085|0003 where 0044.cls gives 02|0085|0002" +
            onlyTexts,
        ""},
-      {"a line the class does not have",
-       kDoorListing + "03|0092|0001\n",
+      {"a line the class does not have", kDoorListing + "03|0092|0001\n",
        kNoTable + "Error: 0044.txt line 6 reads 03|0092|0001, a line 0044.cls does not have" +
            onlyTexts,
        ""},
       {"a repeated line", kDoorListing + "01|008B|008B\n",
        kNoTable + "Error: 0044.txt line 6 repeats line 4, 01|008B|008B" + onlyTexts, ""},
-      {"a lost string line",
-       "01|0080|0080\n03|0082|0006\n01|008B|008B\n05|008D|0044:008B\n",
+      {"a lost string line", "01|0080|0080\n03|0082|0006\n01|008B|008B\n05|008D|0044:008B\n",
        kNoTable + "Error: 0044.txt lacks the string line 02|0085|0002 of 0044.cls, whose text "
                   "only the listing holds. Nothing written.\n",
        ""},
@@ -96,8 +95,7 @@ TEST(Z4calcGuards, ARefusedClassLeavesNoEarlierResult) {
     std::string refusal;  // without the note
   };
   const Case cases[] = {
-      {"a text longer than a listing carries",
-       "02|0080|0001|" + std::string(9000, 'x') + "\n",
+      {"a text longer than a listing carries", "02|0080|0001|" + std::string(9000, 'x') + "\n",
        "Error: line 1 of listing 0045.txt holds a text longer than 8191 characters; it is not "
        "read"},
       {"a value out of range", "01|0080|0080\n02|0082|0003|\n01|0083|0001\n",
@@ -133,8 +131,9 @@ TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
   EXPECT_EQ(dir.read("0044.txt.new"),
             "01|0080|0080\n03|0082|0007\n02|0085|0002|Hi!\n01|008B|008C\n05|008D|0044:008C\n");
   // A zero byte typed into a text ends the game's text there.
-  dir.write("0044.txt", "01|0080|0080\n03|0082|0006\n02|0085|0002|H\0i\n01|008B|008B\n"
-                        "05|008D|0044:008B\n"s);
+  dir.write("0044.txt",
+            "01|0080|0080\n03|0082|0006\n02|0085|0002|H\0i\n01|008B|008B\n"
+            "05|008D|0044:008B\n"s);
   run = z4calc(dir, {"-c", "0044.txt"});
   EXPECT_EQ(run.output, kNoTable +
                             "Warning: 0044.txt line 3: the string at [0085] holds a zero byte; "
@@ -219,8 +218,9 @@ TEST(Z4calcGuards, OtherClassesListingsWhateverTheirCase) {
     TempDir dir;
     // In 00AB, the string at 0092 (inside the window [0090, 00A0)) grows by
     // 3 and the one at 00A0 (outside it) by 5.
-    dir.write(name, "01|0080|0080\n02|0082|0001|abc\n01|0090|0092\n02|0092|0001|abcd\n"
-                    "02|00A0|0001|abcdef\n");
+    dir.write(name,
+              "01|0080|0080\n02|0082|0001|abc\n01|0090|0092\n02|0092|0001|abcd\n"
+              "02|00A0|0001|abcdef\n");
     dir.write("0044.txt", caller);
     const auto run = z4calc(dir, {"-c", "0044.txt", "-l"});
     EXPECT_EQ(run.output, kNoTable + "Full proccess done for 0044 class file.\n") << name;

@@ -49,9 +49,8 @@ struct ClassFile {
 ClassFile classFileOf(const std::string& listingName, z4::FolderNames& folders) {
   const std::size_t dot = z4::findInFileNamePartAnyCase(listingName, ".txt");
   if (dot == std::string::npos) return {};
-  const std::string name =
-      listingName.substr(0, dot + 1) +
-      z4::inCaseOf("cls", std::string_view(listingName).substr(dot + 1, 3));
+  const std::string name = listingName.substr(0, dot + 1) +
+                           z4::inCaseOf("cls", std::string_view(listingName).substr(dot + 1, 3));
   const std::vector<std::string> found =
       z4::fileExists(name) ? std::vector<std::string>{name} : folders.namedAnyCase(name);
   if (found.empty()) return {};
@@ -65,9 +64,8 @@ std::string zeroByteWarnings(const z4::EntryTable& entries, const std::string& l
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const z4::ListingEntry& e = entries[i];
     if (e.type != z4::kString || e.text.find('\0') == std::string::npos) continue;
-    messages += "Warning: " + listingName + " line " + std::to_string(i + 1) +
-                ": the string at [" + z4::hex(e.address) +
-                "] holds a zero byte; the game will end its text there.\n";
+    messages += "Warning: " + listingName + " line " + std::to_string(i + 1) + ": the string at [" +
+                z4::hex(e.address) + "] holds a zero byte; the game will end its text there.\n";
   }
   return messages;
 }
@@ -119,7 +117,8 @@ std::string utf8Warnings(const z4::EntryTable& entries, const z4::EntryTable* fr
         continue;
       }
       std::string bytes;
-      for (char c : sequence) bytes += (bytes.empty() ? "" : " ") + z4::hex(static_cast<unsigned char>(c), 2);
+      for (char c : sequence)
+        bytes += (bytes.empty() ? "" : " ") + z4::hex(static_cast<unsigned char>(c), 2);
       messages += "Warning: " + listingName + " line " + std::to_string(i + 1) +
                   ": the text holds the UTF-8 character " + std::string(sequence) + " (" + bytes +
                   "), which the game shows as " + std::to_string(length) +
@@ -142,8 +141,8 @@ std::string folderOf(const std::string& name) {
 std::string besideListingNote(const std::string& file, const ListingNames& names) {
   const std::string folder = folderOf(names.input);
   if (folder.empty() || z4::fileExists(file) || !z4::fileExists(folder + file)) return {};
-  return "Note: " + file + " is looked for in the current folder; " + folder + file +
-         " beside " + names.input + " was not used (run z4calc in " + folder + ").\n";
+  return "Note: " + file + " is looked for in the current folder; " + folder + file + " beside " +
+         names.input + " was not used (run z4calc in " + folder + ").\n";
 }
 
 // What one run of the tool keeps between classes.
@@ -158,8 +157,8 @@ struct Run {
 // character table first, as every recalculation does. Returns nothing,
 // after the refusal, when the listing cannot be read, does not match its
 // class or a value no longer fits.
-std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names,
-                                                 Run& run, std::ostream& out) {
+std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
+                                                 std::ostream& out) {
   CharacterTableLoad load = run.tableFile.load();
   if (load.refused) {
     refuse(names, load.messages, out);
@@ -262,8 +261,7 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
   const char* pass = withExternal ? "Full" : "Partial";
   // Reading 0044.txt.new and writing it again would add every growth twice.
   if (names->input == names->output) {
-    out << "Error: listing " << names->input
-        << " would be written over itself; nothing written.\n"
+    out << "Error: listing " << names->input << " would be written over itself; nothing written.\n"
         << doneLine(pass, names->classNumber);
     return z4::kStatusRefused;
   }

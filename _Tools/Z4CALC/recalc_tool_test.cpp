@@ -47,14 +47,13 @@ z4test::RunResult z4calc(const TempDir& dir, const std::vector<std::string>& arg
 }
 
 TEST(Z4calcProgram, UsageForEveryOtherCommandLine) {
-  const std::vector<std::vector<std::string>> lines = {
-      {},
-      {"-c"},
-      {"-C", "0044.txt"},
-      {"-c", "0044.txt", "-L"},
-      {"-c", "0044.txt", "-l", "-x"},
-      {"-a", "x"},
-      {"-x", "0044.txt"}};
+  const std::vector<std::vector<std::string>> lines = {{},
+                                                       {"-c"},
+                                                       {"-C", "0044.txt"},
+                                                       {"-c", "0044.txt", "-L"},
+                                                       {"-c", "0044.txt", "-l", "-x"},
+                                                       {"-a", "x"},
+                                                       {"-x", "0044.txt"}};
   for (const auto& args : lines) {
     TempDir dir;
     dir.write("0044.txt", kWorkedListing);
@@ -181,8 +180,9 @@ TEST(Z4calcProgram, UnwritableOutputStillEndsWithTheDoneLine) {
   dir.write("0044.txt", kWorkedListing);
   std::filesystem::create_directory(dir.file("0044.txt.new"));
   EXPECT_EQ(z4calc(dir, {"-c", "0044.txt"}).output,
-            kNoTable + "Error opening .txt file 0044.txt.new for writing.\n"
-                       "Partial proccess done for 0044 class file.\n");
+            kNoTable +
+                "Error opening .txt file 0044.txt.new for writing.\n"
+                "Partial proccess done for 0044 class file.\n");
 }
 
 TEST(Z4calcProgram, BatchRunInTwoPasses) {
@@ -218,8 +218,7 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
                 "External proccess done for 0045 class file.\n"
                 "EXTERNAL: Class 0046.txt.new... Not written by this run (its listing is "
                 "missing); left as it is.\n" +
-                skipped +
-                "7 classes: 2 written, 0 refused, 1 missing, 4 skipped.\n");
+                skipped + "7 classes: 2 written, 0 refused, 1 missing, 4 skipped.\n");
   EXPECT_EQ(run.exitStatus, 0);
   Files after = before;
   after["0044.txt.new"] =

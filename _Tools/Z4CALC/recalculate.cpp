@@ -13,8 +13,6 @@ namespace z4calc {
 
 namespace {
 
-
-
 std::int32_t toField(std::int64_t value) {
   constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
@@ -73,8 +71,7 @@ class Recalculation {
       } else if (forwardKind) {
         // Backward from the previous entry while above the bound.
         const std::int64_t bound = address + offset - z4::kRecalcBackwardBase;
-        const std::ptrdiff_t stop =
-            signed_->lastAtMost(static_cast<std::ptrdiff_t>(i) - 1, bound);
+        const std::ptrdiff_t stop = signed_->lastAtMost(static_cast<std::ptrdiff_t>(i) - 1, bound);
         e.offset = toField(offset - growth(static_cast<std::size_t>(stop + 1), i));
       } else if (z4::isOutOfRangeJumpEntry(e.type)) {
         const std::int64_t before = growth(0, signed_->firstAtLeast(0, address));
@@ -100,7 +97,8 @@ class Recalculation {
     // The first moved routine start in table order for each old address.
     std::unordered_map<std::int32_t, std::int32_t> moved;
     for (const z4::ListingEntry& e : entries_) {
-      if (e.type == z4::kRoutineStart && e.routine != e.address) moved.emplace(e.address, e.routine);
+      if (e.type == z4::kRoutineStart && e.routine != e.address)
+        moved.emplace(e.address, e.routine);
     }
     if (moved.empty()) return;
     for (z4::ListingEntry& e : entries_) {
@@ -143,8 +141,8 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
   auto check = [&](const z4::ListingEntry& e, const char* what, std::int64_t value) {
     if (value >= 0 && value <= z4::kLastAddress) return true;
     report.ok = false;
-    report.messages += "Error: " + cls + ", entry at [" + z4::hex(e.address) + "]: " + what +
-                       " " + signedHex(value) + " leaves 0000 to FFFF; no .txt.new written.\n";
+    report.messages += "Error: " + cls + ", entry at [" + z4::hex(e.address) + "]: " + what + " " +
+                       signedHex(value) + " leaves 0000 to FFFF; no .txt.new written.\n";
     return false;
   };
   for (std::size_t i = 0; i < after.size(); ++i) {

@@ -43,22 +43,19 @@ struct PhaseCase {
 
 TEST(RecalculateAddresses, EdgesOfTheWalks) {
   const PhaseCase cases[] = {
-      {"nothing changed",
-       "01|0080|0080\n03|0082|0010\n02|0085|0003|abc\n07|008C|0044:0080|0020\n",
+      {"nothing changed", "01|0080|0080\n03|0082|0010\n02|0085|0003|abc\n07|008C|0044:0080|0020\n",
        "01|0080|0080\n03|0082|0010\n02|0085|0003|abc\n07|008C|0044:0080|0020\n"},
       {"shortened string: forward smaller, backward larger",
        "03|0080|0010\n02|0083|0005|ab\n04|008C|FFF0\n",
        "03|0080|000D\n02|0083|0005|ab\n04|008C|FFF3\n"},
-      {"next entry at the forward bound: offset kept",
-       "03|0080|0003\n02|0083|0001|abc\n",
+      {"next entry at the forward bound: offset kept", "03|0080|0003\n02|0083|0001|abc\n",
        "03|0080|0003\n02|0083|0001|abc\n"},
       {"backward bound below the first entry takes every entry before",
        "02|0080|0001|abc\n02|0085|0001|ab\n04|0090|FF00\n",
        "02|0080|0001|abc\n02|0085|0001|ab\n04|0090|FEFD\n"},
       {"string exactly at the backward bound is not summed",
        // bound = 0090 + FFF5 - 10001 = 0084
-       "02|0084|0001|abc\n04|0090|FFF5\n",
-       "02|0084|0001|abc\n04|0090|FFF5\n"},
+       "02|0084|0001|abc\n04|0090|FFF5\n", "02|0084|0001|abc\n04|0090|FFF5\n"},
       {"type 10 with a high offset is forward and sums every string after it",
        "10|0080|8000\n02|0085|0001|abc\n02|1000|0001|ab\n",
        "10|0080|8003\n02|0085|0001|abc\n02|1000|0001|ab\n"},
@@ -84,8 +81,7 @@ TEST(RecalculateAddresses, EdgesOfTheWalks) {
       {"spans grow by the strings from the routine on",
        "01|0080|0080\n02|0082|0001|abc\n07|0090|0044:0080|0010\n02|00A0|0001|abcd\n",
        "01|0080|0080\n02|0082|0001|abc\n07|0090|0044:0080|0012\n02|00A0|0001|abcd\n"},
-      {"span of a routine above every entry is kept",
-       "02|0082|0001|abc\n07|0090|0045:9000|0010\n",
+      {"span of a routine above every entry is kept", "02|0082|0001|abc\n07|0090|0045:9000|0010\n",
        "02|0082|0001|abc\n07|0090|0045:9000|0010\n"},
   };
   for (const PhaseCase& c : cases) {
@@ -185,7 +181,9 @@ z4::EntryTable literalPhases(z4::EntryTable t, std::int32_t classNumber) {
     const auto& e = t[static_cast<std::size_t>(k)];
     return e.type == 2 ? std::int64_t{e.textLength} - e.length : 0;
   };
-  auto addr = [&](std::ptrdiff_t k) { return std::int64_t{t[static_cast<std::size_t>(k)].address}; };
+  auto addr = [&](std::ptrdiff_t k) {
+    return std::int64_t{t[static_cast<std::size_t>(k)].address};
+  };
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     auto& e = t[static_cast<std::size_t>(i)];
     const std::int64_t a = e.address;

@@ -21,8 +21,8 @@ std::optional<ListingNames> setNames(std::string_view listingName) {
 }
 
 std::string noClassNumberMessage(std::string_view listingName) {
-  return "Error: no class number can be taken from the listing name " +
-         std::string(listingName) + "; nothing written.\n";
+  return "Error: no class number can be taken from the listing name " + std::string(listingName) +
+         "; nothing written.\n";
 }
 
 }  // namespace z4calc

@@ -7,16 +7,11 @@ namespace {
 
 TEST(SetNames, DerivesOutputNameAndClassNumber) {
   const std::tuple<const char*, const char*, std::int32_t> cases[] = {
-      {"0044.txt", "0044.txt.new", 0x44},
-      {"00a1.txt", "00a1.txt.new", 0xA1},
-      {"work/00A1.txt", "work/00A1.txt.new", 0xA1},
-      {"0044.txt.bak", "0044.txt.new", 0x44},
-      {"0044.txt.new", "0044.txt.new", 0x44},
-      {"txt.d/0045.txt", "txt.d/0045.txt.new", 0x45},
-      {"x0044_txt", "x0044_txt.new", 0x44},
-      {"zz44.txt", "zz44.txt.new", 0},
-      {"0044.TXT", "0044.TXT.new", 0x44},
-      {"0044.Txt", "0044.Txt.new", 0x44},
+      {"0044.txt", "0044.txt.new", 0x44},           {"00a1.txt", "00a1.txt.new", 0xA1},
+      {"work/00A1.txt", "work/00A1.txt.new", 0xA1}, {"0044.txt.bak", "0044.txt.new", 0x44},
+      {"0044.txt.new", "0044.txt.new", 0x44},       {"txt.d/0045.txt", "txt.d/0045.txt.new", 0x45},
+      {"x0044_txt", "x0044_txt.new", 0x44},         {"zz44.txt", "zz44.txt.new", 0},
+      {"0044.TXT", "0044.TXT.new", 0x44},           {"0044.Txt", "0044.Txt.new", 0x44},
   };
   for (const auto& [name, output, classNumber] : cases) {
     const auto names = setNames(name);

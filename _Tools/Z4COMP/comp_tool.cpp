@@ -24,8 +24,8 @@ struct CompileNames {
 std::optional<CompileNames> namesOfListing(const std::string& listingName) {
   const std::size_t dot = z4::findInFileNamePartAnyCase(listingName, ".txt");
   if (dot == std::string::npos) return std::nullopt;
-  const std::string cls =
-      listingName.substr(0, dot + 1) + z4::inCaseOf("cls", std::string_view(listingName).substr(dot + 1, 3));
+  const std::string cls = listingName.substr(0, dot + 1) +
+                          z4::inCaseOf("cls", std::string_view(listingName).substr(dot + 1, 3));
   return CompileNames{cls, cls + ".new"};
 }
 

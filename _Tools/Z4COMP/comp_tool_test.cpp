@@ -99,8 +99,8 @@ TEST(Z4compProgram, WarnsOfAListingEditedAfterTheRecalculation) {
   dir.write("0044.cls", original());
   dir.write("0044.txt.new", kRecalculated);
   dir.write("0044.txt", "01|0080|0080\n02|0084|0005|Hello, world, again\n");
-  const auto later = std::filesystem::last_write_time(dir.file("0044.txt.new")) +
-                     std::chrono::seconds(5);
+  const auto later =
+      std::filesystem::last_write_time(dir.file("0044.txt.new")) + std::chrono::seconds(5);
   std::filesystem::last_write_time(dir.file("0044.txt"), later);
   const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
   EXPECT_EQ(result.output,
@@ -256,8 +256,7 @@ TEST(Z4compProgram, TheLandingProofRefusesWhatWouldLandElsewhere) {
        "Error: listing 0044.txt.new does not match class 0044.cls at [0082]: entry type 08 is "
        "for a jump that leaves the class, but this one lands at 008B, inside it; no class file "
        "written.\n"},
-      {"the jump line deleted", jumpOver, "0044.txt.new",
-       "01|0080|0080\n02|0085|0002|Hi there\n",
+      {"the jump line deleted", jumpOver, "0044.txt.new", "01|0080|0080\n02|0085|0002|Hi there\n",
        "Error: listing 0044.txt.new, class 0044.cls: jump at [0082] lands at 008B, inside the "
        "string at [0085]; it should land at 0091. No class file written.\n"},
       {"a call operand edited by hand", called, "0044.txt.new",

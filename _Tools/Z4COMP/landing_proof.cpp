@@ -115,12 +115,17 @@ class Proof {
     const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
     if (info.kind != z4::OpcodeKind::kEntry) return "instruction";
     switch (info.entry.entryType) {
-      case z4::kRoutineStart: return "routine start";
-      case z4::kString: return "string";
-      case z4::kCall: return "call";
+      case z4::kRoutineStart:
+        return "routine start";
+      case z4::kString:
+        return "string";
+      case z4::kCall:
+        return "call";
       case z4::kSpawn57:
-      case z4::kSpawn58: return "spawn";
-      default: return "jump";
+      case z4::kSpawn58:
+        return "spawn";
+      default:
+        return "jump";
     }
   }
 
@@ -153,19 +158,19 @@ std::string proveLanding(std::string_view original, std::string_view rebuilt,
     const z4::EntryEncoding& encoding = info.entry;
     const auto at = [&] { return " at [" + z4::hex(walk.oldStarts[k]) + "]"; };
     if (encoding.offsetAt >= 0) {
-      const auto oldTarget = z4::jumpTarget(opcode, walk.oldStarts[k], proof.oldU16(k, encoding.offsetAt));
+      const auto oldTarget =
+          z4::jumpTarget(opcode, walk.oldStarts[k], proof.oldU16(k, encoding.offsetAt));
       const auto should = proof.map(*oldTarget);
       if (!should) continue;
-      const auto now = *z4::jumpTarget(opcode, walk.newStarts[k], proof.newU16(k, encoding.offsetAt));
+      const auto now =
+          *z4::jumpTarget(opcode, walk.newStarts[k], proof.newU16(k, encoding.offsetAt));
       if (now != *should) return refuse("jump" + at(), "lands at", now, *should);
     } else if (encoding.classAt >= 0) {
       const std::uint32_t classNumber = proof.oldU16(k, encoding.classAt);
       if (!ownClass || classNumber != static_cast<std::uint32_t>(*ownClass)) continue;
       const std::int64_t oldRoutine = proof.oldU16(k, encoding.routineAt);
       if (!proof.isRoutineStart(oldRoutine)) continue;
-      const auto what = [&] {
-        return (encoding.entryType == z4::kCall ? "call" : "spawn") + at();
-      };
+      const auto what = [&] { return (encoding.entryType == z4::kCall ? "call" : "spawn") + at(); };
       const std::int64_t newRoutine = proof.newU16(k, encoding.routineAt);
       const std::int64_t should = *proof.map(oldRoutine);
       if (newRoutine != should) return refuse(what(), "lands at", newRoutine, should);

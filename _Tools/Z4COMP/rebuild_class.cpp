@@ -59,8 +59,9 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
       // Retyping 03 as 08 must not take a jump out of the recalculation.
       const auto target = z4::jumpTarget(
           opcode, e.address,
-          z4::readU16(original, static_cast<std::size_t>(fileOffset) +
-                                    static_cast<std::size_t>(z4::encodingOfEntryType(e.type)->offsetAt)));
+          z4::readU16(original,
+                      static_cast<std::size_t>(fileOffset) +
+                          static_cast<std::size_t>(z4::encodingOfEntryType(e.type)->offsetAt)));
       if (*target >= z4::kFirstAddress && *target <= size - z4::kAddressBase) {
         return mismatch(e, "entry type " + z4::dec2(e.type) +
                                " is for a jump that leaves the class, but this one lands at " +
@@ -115,13 +116,13 @@ void encode(std::string& code, std::string_view original, std::size_t at,
     code += original[at + z4::kStringTextAt + static_cast<std::size_t>(e.length)];
     return;
   }
-  const z4::EntryEncoding& encoding =
-      z4::opcodeInfo(static_cast<std::uint8_t>(original[at])).entry;
+  const z4::EntryEncoding& encoding = z4::opcodeInfo(static_cast<std::uint8_t>(original[at])).entry;
   const std::size_t start = code.size();
   code.append(original.substr(at, static_cast<std::size_t>(encoding.fixedLength)));
   auto put = [&](int where, std::int32_t value) {
     if (where >= 0) {
-      z4::writeU16(code, start + static_cast<std::size_t>(where), static_cast<std::uint32_t>(value));
+      z4::writeU16(code, start + static_cast<std::size_t>(where),
+                   static_cast<std::uint32_t>(value));
     }
   };
   // The class number of a call or spawn is always the original's.
@@ -149,8 +150,8 @@ void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
     const std::size_t at = z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot);
     const std::uint32_t value = z4::readU32(header, at);
-    const auto found = std::lower_bound(moved.begin(), moved.end(),
-                                        std::make_pair(value, std::uint32_t{0}));
+    const auto found =
+        std::lower_bound(moved.begin(), moved.end(), std::make_pair(value, std::uint32_t{0}));
     if (found != moved.end() && found->first == value) z4::writeU32(header, at, found->second);
   }
 }
@@ -186,11 +187,12 @@ RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entr
 
   const auto delta = static_cast<std::uint32_t>(growth);
   z4::writeU32(header, z4::kFirstLengthWordOffset,
-         z4::readU32(header, z4::kFirstLengthWordOffset) + delta);
+               z4::readU32(header, z4::kFirstLengthWordOffset) + delta);
   z4::writeU32(header, z4::kSecondLengthWordOffset,
-         z4::readU32(header, z4::kSecondLengthWordOffset) + delta);
+               z4::readU32(header, z4::kSecondLengthWordOffset) + delta);
   patchRoutineTable(header, entries);
-  z4::writeU32(header, z4::kFileLengthOffset, static_cast<std::uint32_t>(z4::kHeaderSize + code.size()));
+  z4::writeU32(header, z4::kFileLengthOffset,
+               static_cast<std::uint32_t>(z4::kHeaderSize + code.size()));
   result.classBytes = header + code;
   result.refusal = proveLanding(original, result.classBytes, z4::classNumberOfClassName(className),
                                 listingName, className);

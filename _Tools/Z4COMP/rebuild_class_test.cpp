@@ -62,12 +62,12 @@ TEST(RebuildClass, ReEncodesEveryEntryType) {
   before.jump52(0x7000).jump51(0xFE00).raw({0x08});
   // Values of no meaning, to see each land in its bytes: the class's name
   // gives no class number, so the call into 0044 is outside the proof.
-  const auto result = rebuildClass(
-      before.build(),
-      listing("01|0080|0080\n02|0082|0002|ab\n03|0088|0011\n04|008B|FFF1\n"
-              "05|008E|0099:0081\n06|0093|0099:0091\n07|009A|0099:00A1|0021\n"
-              "10|00A3|0031\n08|00A8|7001\n09|00AB|FE01\n"),
-      "test.txt.new", "test.cls");
+  const auto result =
+      rebuildClass(before.build(),
+                   listing("01|0080|0080\n02|0082|0002|ab\n03|0088|0011\n04|008B|FFF1\n"
+                           "05|008E|0099:0081\n06|0093|0099:0091\n07|009A|0099:00A1|0021\n"
+                           "10|00A3|0031\n08|00A8|7001\n09|00AB|FE01\n"),
+                   "test.txt.new", "test.cls");
   ASSERT_EQ(result.refusal, "");
   ClassBuilder after;
   after.routineStart(7).string("ab").jump52(0x11).jump51(0xFFF1).call(0x44, 0x81);
@@ -116,7 +116,9 @@ TEST(PatchRoutineTable, EverySlotOfAMovedRoutineFollowsIt) {
   auto setSlot = [&](int slot, std::uint32_t value) {
     for (int b = 0; b < 4; ++b) header[12 + 4 * slot + b] = static_cast<char>(value >> (8 * b));
   };
-  auto slotOf = [&](int slot) { return z4::readU32(header, 12 + 4 * static_cast<std::size_t>(slot)); };
+  auto slotOf = [&](int slot) {
+    return z4::readU32(header, 12 + 4 * static_cast<std::size_t>(slot));
+  };
   setSlot(0, 0x80);
   setSlot(1, 0x86);
   setSlot(2, 0x88);
@@ -144,7 +146,8 @@ TEST(RebuildClass, RefusesListingsThatDoNotMatchTheClass) {
   const std::string at = "Error: listing 0044.txt.new does not match class 0044.cls at [";
   const std::string end = "; no class file written.\n";
   const std::pair<std::string, std::string> cases[] = {
-      {"01|0080|0080\n\n01|008B|008B\n", at + "0000]: entry type 00 is no instruction of a listing" + end},
+      {"01|0080|0080\n\n01|008B|008B\n",
+       at + "0000]: entry type 00 is no instruction of a listing" + end},
       {"11|0080|0080\n", at + "0080]: entry type 11 is no instruction of a listing" + end},
       {"03|0080|0010\n", at + "0080]: opcode 5A is no instruction of entry type 03" + end},
       {"02|0082|0004|Hello\n",
@@ -155,11 +158,15 @@ TEST(RebuildClass, RefusesListingsThatDoNotMatchTheClass) {
        at + "0084]: the entry lies inside the instruction before it" + end},
       {"05|0092|0044:008B\n", at + "0092]: the instruction runs past the end of the file" + end},
       {"02|0082|0005|Hello, world\n01|008B|008B\n",
-       at + "008B]: the routine value is 008B where 0092 was expected (is the listing "
-            "recalculated, and only once?)" + end},
+       at +
+           "008B]: the routine value is 008B where 0092 was expected (is the listing "
+           "recalculated, and only once?)" +
+           end},
       {"02|0082|0005|Hello, world\n01|008B|0099\n",
-       at + "008B]: the routine value is 0099 where 0092 was expected (is the listing "
-            "recalculated, and only once?)" + end},
+       at +
+           "008B]: the routine value is 0099 where 0092 was expected (is the listing "
+           "recalculated, and only once?)" +
+           end},
   };
   for (const auto& [text, message] : cases) {
     const auto result = rebuild(original, text);
@@ -178,14 +185,14 @@ TEST(RebuildClass, RefusesListingsThatDoNotMatchTheClass) {
 TEST(RebuildClass, RefusesInstructionsMovedAboveFFFF) {
   ClassBuilder builder;
   builder.string("x").raw(std::string(0xFFF0 - 0x85, '\x08')).routineStart();
-  const auto result = rebuild(builder.build(),
-                              "02|0080|0001|" + std::string(20, 'y') + "\n01|FFF0|FFF0\n");
+  const auto result =
+      rebuild(builder.build(), "02|0080|0001|" + std::string(20, 'y') + "\n01|FFF0|FFF0\n");
   EXPECT_EQ(result.refusal,
             "Error: listing 0044.txt.new does not match class 0044.cls at [FFF0]: its new "
             "address 10003 lies above FFFF; no class file written.\n");
   // Moved to exactly FFFF, it still fits.
-  const auto fits = rebuild(builder.build(),
-                            "02|0080|0001|" + std::string(16, 'y') + "\n01|FFF0|FFFF\n");
+  const auto fits =
+      rebuild(builder.build(), "02|0080|0001|" + std::string(16, 'y') + "\n01|FFF0|FFFF\n");
   EXPECT_EQ(fits.refusal, "");
 }
 

@@ -23,8 +23,7 @@ ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classS
     const z4::ListingEntry& entry = entries[i];
     if (entry.address > z4::kLastAddress && result.refusal.empty()) {
       result.refusal = "Error: entry at [" + z4::hex(entry.address) + "] of " +
-                       std::string(className) +
-                       " lies above address FFFF; no listing written.\n";
+                       std::string(className) + " lies above address FFFF; no listing written.\n";
     }
     z4::appendListingLine(result.lines, entry);
     ++lineCount;
@@ -34,8 +33,7 @@ ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classS
   // With LF line ends, a file whose every line ends in CR LF reads with the
   // CRs as line ends, which would cut the last character off every text.
   // (CR LF line ends keep such a CR: the reader takes only one.)
-  if (z4::kListingLineEnd == "\n" && lineCount > 0 && everyLineEndsInCr &&
-      result.refusal.empty()) {
+  if (z4::kListingLineEnd == "\n" && lineCount > 0 && everyLineEndsInCr && result.refusal.empty()) {
     result.refusal = "Error: every line of the listing of " + std::string(className) +
                      " would end in CR; no listing written.\n";
   }
@@ -49,8 +47,7 @@ ClassListing listClass(std::string_view classBytes, std::string_view className) 
     result.refusal = scan.refusal;
     return result;
   }
-  const ListingText text =
-      formatDecompiledListing(scan.entries, scan.classSize, className);
+  const ListingText text = formatDecompiledListing(scan.entries, scan.classSize, className);
   if (!text.refusal.empty()) {
     result.refusal = text.refusal;
     return result;

@@ -41,8 +41,7 @@ std::optional<std::string> listingNameFor(std::string_view className);
 // Scans one class file and writes its listing, keeping an edited listing
 // as a numbered backup, printing every report. Returns 0, or 1 when the
 // class is refused or a file cannot be read or written.
-int decompileClass(const std::string& className, const std::string& listingName,
-                   std::ostream& out);
+int decompileClass(const std::string& className, const std::string& listingName, std::ostream& out);
 
 // The batch run over index.txt in the current folder, ending with its
 // summary line; returns the exit status.

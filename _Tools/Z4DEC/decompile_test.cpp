@@ -33,16 +33,16 @@ const std::string kUsage =
 // Every kind of line and report in one small class of 174 bytes.
 std::string doorClass() {
   return ClassBuilder()
-      .routineStart()      // 0080
-      .jump52(0x0010)      // 0082: over the string
-      .string("Hello")     // 0085
-      .routineStart(1)     // 008E
-      .call(0x44, 0x8E)    // 0090
-      .jump51(0xFFED)      // 0095: back over the string
-      .jump52(0x0005)      // 0098: over nothing
-      .jump52(0x0000)      // 009B: zero offset
-      .raw({0x04})         // 009E: unrecognised
-      .jump52(0x7000)      // 009F: past the end of the class
+      .routineStart()    // 0080
+      .jump52(0x0010)    // 0082: over the string
+      .string("Hello")   // 0085
+      .routineStart(1)   // 008E
+      .call(0x44, 0x8E)  // 0090
+      .jump51(0xFFED)    // 0095: back over the string
+      .jump52(0x0005)    // 0098: over nothing
+      .jump52(0x0000)    // 009B: zero offset
+      .raw({0x04})       // 009E: unrecognised
+      .jump52(0x7000)    // 009F: past the end of the class
       .build();
 }
 
@@ -182,7 +182,8 @@ TEST(Z4decProgram, ListingsHaveThePlatformsLineEnds) {
   const std::string raw = z4test::readFileBytes(dir.path() / "0044.txt");
   std::string expected;
   for (char c : kDoorListing) {
-    expected += c == '\n' && z4test::testingWindowsPrograms() ? std::string("\r\n") : std::string(1, c);
+    expected +=
+        c == '\n' && z4test::testingWindowsPrograms() ? std::string("\r\n") : std::string(1, c);
   }
   EXPECT_EQ(raw, expected);
 }
@@ -196,8 +197,8 @@ TEST(Z4decProgram, TheFileNamePartDecidesTheListingName) {
 
 TEST(Z4decProgram, NamesLongerThan255CharactersAreNeitherCutNorOverflowed) {
   TempDir dir;
-  const std::string folder = std::string(120, 'a') + "/" + std::string(120, 'b') + "/" +
-                             std::string(60, 'c');
+  const std::string folder =
+      std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(60, 'c');
   dir.write(folder + "/0044.cls", doorClass());
   const auto run = z4dec(dir, {folder + "/0044.cls"});
   EXPECT_EQ(run.output, kDoorReport);
@@ -281,7 +282,8 @@ TEST(Z4decProgram, BatchOverTheIndex) {
             "Class 0046.cls... Done.\n"
             "Index line 7: 0046.cls is listed again; skipped.\n"
             "Index line 8: sub/0047.cls is not a file of the current folder; skipped.\n" +
-                kDoorReport + "Class 0047.cls... Done.\n"
+                kDoorReport +
+                "Class 0047.cls... Done.\n"
                 "6 classes: 3 written, 0 refused, 1 missing, 2 skipped.\n");
   EXPECT_EQ(run.exitStatus, 0);
   const auto files = dir.files();

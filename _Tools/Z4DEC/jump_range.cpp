@@ -24,20 +24,18 @@ bool JumpRangeCheck::stringBetween(std::size_t from, std::size_t to) const {
 // The entries after i whose address is below the target.
 bool JumpRangeCheck::stringForward(std::size_t i, std::int64_t target) const {
   const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(i + 1);
-  const auto end = std::lower_bound(first, entries_.end(), target,
-                                    [](const z4::ListingEntry& e, std::int64_t t) {
-                                      return e.address < t;
-                                    });
+  const auto end =
+      std::lower_bound(first, entries_.end(), target,
+                       [](const z4::ListingEntry& e, std::int64_t t) { return e.address < t; });
   return stringBetween(i + 1, static_cast<std::size_t>(end - entries_.begin()));
 }
 
 // The entries before i whose address is above the target.
 bool JumpRangeCheck::stringBackward(std::size_t i, std::int64_t target) const {
   const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(i);
-  const auto begin = std::upper_bound(entries_.begin(), last, target,
-                                      [](std::int64_t t, const z4::ListingEntry& e) {
-                                        return t < e.address;
-                                      });
+  const auto begin =
+      std::upper_bound(entries_.begin(), last, target,
+                       [](std::int64_t t, const z4::ListingEntry& e) { return t < e.address; });
   return stringBetween(static_cast<std::size_t>(begin - entries_.begin()), i);
 }
 

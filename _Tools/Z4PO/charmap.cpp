@@ -76,7 +76,8 @@ CharMapRead parseCharMap(std::string_view data, std::string_view name) {
     const int high = text.size() > 3 ? hexDigit(text[0]) : -1;
     const int low = text.size() > 3 ? hexDigit(text[1]) : -1;
     const auto character = text.size() > 3 ? decodeUtf8(text, 3) : std::nullopt;
-    if (high < 0 || low < 0 || text[2] != '=' || !character || 3 + character->length != text.size()) {
+    if (high < 0 || low < 0 || text[2] != '=' || !character ||
+        3 + character->length != text.size()) {
       read.messages += "Error: " + at +
                        " is not of the form XX=c (two hexadecimal digits, '=', one character); "
                        "the map is not used.\n";

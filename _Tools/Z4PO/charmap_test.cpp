@@ -7,13 +7,14 @@ namespace {
 
 TEST(ParseCharMap, TableFileLinesAsEditorsSaveThem) {
   const auto read = parseCharMap(
-      "\xEF\xBB\xBF# letters\r\n82=\xC3\xA9\r\n\r\nE9=\xC3\xA9\r\n41=\xCE\xB1\r\n3D==\r\n", "charmap.txt");
+      "\xEF\xBB\xBF# letters\r\n82=\xC3\xA9\r\n\r\nE9=\xC3\xA9\r\n41=\xCE\xB1\r\n3D==\r\n",
+      "charmap.txt");
   ASSERT_TRUE(read.ok) << read.messages;
   EXPECT_EQ(read.map.characterOf[0x82], "\xC3\xA9");
   EXPECT_EQ(read.map.characterOf[0xE9], "\xC3\xA9");
   EXPECT_EQ(read.map.byteOf.at(0xE9), 0x82);  // the first line for a character wins
   EXPECT_EQ(read.map.characterOf[0x41], "\xCE\xB1");
-  EXPECT_EQ(read.map.byteOf.count('A'), 0u);  // byte 41 is alpha here, so A has none
+  EXPECT_EQ(read.map.byteOf.count('A'), 0u);   // byte 41 is alpha here, so A has none
   EXPECT_EQ(read.map.characterOf[0x42], "B");  // other ASCII stands for itself
   EXPECT_EQ(read.map.characterOf[0x3D], "=");
   EXPECT_EQ(read.map.characterOf[0x80], "");
@@ -22,16 +23,21 @@ TEST(ParseCharMap, TableFileLinesAsEditorsSaveThem) {
 
 TEST(ParseCharMap, RefusesWhatWouldPutWrongBytesIntoTheGame) {
   const std::pair<const char*, const char*> cases[] = {
-      {"82=ab\n", "Error: charmap.txt line 1 is not of the form XX=c (two hexadecimal digits, "
-                  "'=', one character); the map is not used.\n"},
-      {"# x\n8G=a\n", "Error: charmap.txt line 2 is not of the form XX=c (two hexadecimal "
-                      "digits, '=', one character); the map is not used.\n"},
-      {"82 a\n", "Error: charmap.txt line 1 is not of the form XX=c (two hexadecimal digits, "
-                 "'=', one character); the map is not used.\n"},
-      {"82=\xC3\n", "Error: charmap.txt line 1 is not of the form XX=c (two hexadecimal digits, "
-                    "'=', one character); the map is not used.\n"},
-      {"0A=n\n", "Error: charmap.txt line 1 gives a character to byte 0A, which no listing "
-                 "line can carry; the map is not used.\n"},
+      {"82=ab\n",
+       "Error: charmap.txt line 1 is not of the form XX=c (two hexadecimal digits, "
+       "'=', one character); the map is not used.\n"},
+      {"# x\n8G=a\n",
+       "Error: charmap.txt line 2 is not of the form XX=c (two hexadecimal "
+       "digits, '=', one character); the map is not used.\n"},
+      {"82 a\n",
+       "Error: charmap.txt line 1 is not of the form XX=c (two hexadecimal digits, "
+       "'=', one character); the map is not used.\n"},
+      {"82=\xC3\n",
+       "Error: charmap.txt line 1 is not of the form XX=c (two hexadecimal digits, "
+       "'=', one character); the map is not used.\n"},
+      {"0A=n\n",
+       "Error: charmap.txt line 1 gives a character to byte 0A, which no listing "
+       "line can carry; the map is not used.\n"},
   };
   for (const auto& [data, message] : cases) {
     const auto read = parseCharMap(data, "charmap.txt");
@@ -44,7 +50,8 @@ TEST(DecodeUtf8, WellFormedSequencesOnly) {
   EXPECT_EQ(decodeUtf8("\xC3\xA9", 0)->value, 0xE9u);
   EXPECT_EQ(decodeUtf8("\xE2\x82\xAC", 0)->value, 0x20ACu);
   EXPECT_EQ(decodeUtf8("\xF0\x9F\x98\x80", 0)->length, 4u);
-  for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xC3"}) {
+  for (const char* bad :
+       {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xC3"}) {
     EXPECT_FALSE(decodeUtf8(bad, 0)) << bad;
   }
   EXPECT_EQ(codePointName(0xE9), "U+00E9");

@@ -32,7 +32,8 @@ int hexDigit(char c) {
 // The text of a quoted string "...", with its escapes undone; false when
 // the line is no such string.
 bool unquote(std::string_view quoted, std::string& out) {
-  while (!quoted.empty() && (quoted.back() == ' ' || quoted.back() == '\t')) quoted.remove_suffix(1);
+  while (!quoted.empty() && (quoted.back() == ' ' || quoted.back() == '\t'))
+    quoted.remove_suffix(1);
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
   const std::string_view body = quoted.substr(1, quoted.size() - 2);
   for (std::size_t i = 0; i < body.size(); ++i) {
@@ -47,17 +48,39 @@ bool unquote(std::string_view quoted, std::string& out) {
     if (++i >= body.size()) return false;
     const char e = body[i];
     switch (e) {
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'v': out += '\v'; break;
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
-      case '\'': out += '\''; break;
-      case '?': out += '?'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'v':
+        out += '\v';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case '\'':
+        out += '\'';
+        break;
+      case '?':
+        out += '?';
+        break;
       case 'x': {
         int value = 0;
         std::size_t digits = 0;
@@ -90,10 +113,10 @@ PoRead parsePo(std::string_view data, std::string_view name) {
   const std::string file(name);
   PoMessage message;
   bool inMessage = false;
-  bool sawStr = false;     // the message has its msgstr: a keyword now starts the next
+  bool sawStr = false;  // the message has its msgstr: a keyword now starts the next
   bool sawHeader = false;
-  bool nextFuzzy = false;  // a "#, fuzzy" flag for the message to come
-  std::string discard;     // strings z4po does not use (plurals)
+  bool nextFuzzy = false;         // a "#, fuzzy" flag for the message to come
+  std::string discard;            // strings z4po does not use (plurals)
   std::string* target = nullptr;  // the string continuation lines add to
   auto finish = [&] {
     if (inMessage) {
@@ -117,8 +140,8 @@ PoRead parsePo(std::string_view data, std::string_view name) {
     nextFuzzy = false;
   };
   auto refuse = [&](int line, const std::string& why) {
-    read.refusal = "Error: " + file + " line " + std::to_string(line) + ": " + why +
-                   "; nothing imported.\n";
+    read.refusal =
+        "Error: " + file + " line " + std::to_string(line) + ": " + why + "; nothing imported.\n";
     return read;
   };
   z4::TextLineReader lines(data, z4::CrRule::kAlways);
@@ -197,11 +220,21 @@ void appendQuotedPo(std::string& out, std::string_view text) {
     out.append(text, run, i - run);
     run = i + 1;
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         out += '\\';
         out += static_cast<char>('0' + (c >> 6));

@@ -42,12 +42,15 @@ TEST(ParsePo, MessagesAsEditorsWriteThem) {
 
 TEST(ParsePo, RefusesWhatItCannotRead) {
   const std::pair<std::string, std::string> cases[] = {
-      {"msgid \"a\nmsgstr \"\"\n", "Error: x.po line 1: the string is not quoted right; nothing imported.\n"},
+      {"msgid \"a\nmsgstr \"\"\n",
+       "Error: x.po line 1: the string is not quoted right; nothing imported.\n"},
       {"\"orphan\"\n", "Error: x.po line 1: a string continues no keyword; nothing imported.\n"},
       {"msgstr \"a\"\n", "Error: x.po line 1: msgstr without msgid; nothing imported.\n"},
-      {"msgid \"a\"\nmsgfoo \"b\"\n", "Error: x.po line 2: unknown keyword msgfoo; nothing imported.\n"},
+      {"msgid \"a\"\nmsgfoo \"b\"\n",
+       "Error: x.po line 2: unknown keyword msgfoo; nothing imported.\n"},
       {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
-       "Error: x.po is in the charset iso-8859-1, not UTF-8; save it as UTF-8. Nothing imported.\n"},
+       "Error: x.po is in the charset iso-8859-1, not UTF-8; save it as UTF-8. Nothing "
+       "imported.\n"},
   };
   for (const auto& [data, refusal] : cases) {
     const PoRead read = parsePo(data, "x.po");

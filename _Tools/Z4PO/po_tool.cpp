@@ -8,13 +8,13 @@
 #include "charmap.h"
 #include "command_line.h"
 #include "decompile.h"
-#include "scan_class.h"
 #include "file_io.h"
 #include "index_file.h"
 #include "listing.h"
 #include "names.h"
 #include "numbers.h"
 #include "po_file.h"
+#include "scan_class.h"
 #include "text_codec.h"
 
 namespace z4po {
@@ -58,8 +58,9 @@ class ByAddress {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
   }
   std::optional<std::size_t> find(std::int32_t address) const {
-    const auto it = std::lower_bound(index_.begin(), index_.end(), address,
-                                     [](const auto& pair, std::int32_t a) { return pair.first < a; });
+    const auto it =
+        std::lower_bound(index_.begin(), index_.end(), address,
+                         [](const auto& pair, std::int32_t a) { return pair.first < a; });
     if (it == index_.end() || it->first != address) return std::nullopt;
     return it->second;
   }
@@ -250,7 +251,8 @@ int importFile(const std::string& poName, std::ostream& out) {
   std::map<std::int32_t, std::vector<const PoMessage*>> byClass;
   for (const PoMessage& message : po.messages) {
     const std::string where = "Error: " + poName + " line " + std::to_string(message.line) + ", " +
-                              (message.hasContext ? message.context : std::string("no context")) + ": ";
+                              (message.hasContext ? message.context : std::string("no context")) +
+                              ": ";
     const auto context = message.hasContext ? parseContext(message.context) : std::nullopt;
     if (!context || message.plural) {
       out << where << "no class and address (NNNN:AAAA) of a string; the message is not z4po's.\n";
@@ -282,8 +284,8 @@ int importFile(const std::string& poName, std::ostream& out) {
     ImportTally here;
     bool changed = false;
     for (const PoMessage* message : messages) {
-      const std::string where = poName + " line " + std::to_string(message->line) + ", " +
-                                message->context + ": ";
+      const std::string where =
+          poName + " line " + std::to_string(message->line) + ", " + message->context + ": ";
       auto refuse = [&](const std::string& why) {
         out << "Error: " << where << why << "\n";
         ++refusedHere;

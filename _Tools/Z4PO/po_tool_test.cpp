@@ -20,7 +20,8 @@ namespace {
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program, const std::vector<std::string>& args) {
+z4test::RunResult run(const TempDir& dir, const char* program,
+                      const std::vector<std::string>& args) {
   return z4test::runProgram(dir, program, args);
 }
 z4test::RunResult host(const TempDir& dir, const std::string& program,
@@ -54,7 +55,8 @@ std::string translated(const std::string& po, const std::map<std::string, std::s
     std::string line = po.substr(start, end - start);
     start = end + 1;
     if (line.rfind("msgctxt ", 0) == 0) context = line.substr(9, line.size() - 10);
-    if (line.rfind("msgstr ", 0) == 0 && msgstr.count(context)) line = "msgstr " + quotePo(msgstr.at(context));
+    if (line.rfind("msgstr ", 0) == 0 && msgstr.count(context))
+      line = "msgstr " + quotePo(msgstr.at(context));
     out += line + "\n";
   }
   return out;
@@ -69,7 +71,8 @@ TEST(Z4poProgram, ExportsEveryStringOfTheGame) {
   dir.write("0044.txt", listing);
   const auto result = run(dir, Z4PO_PATH, {"export"});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
-  EXPECT_EQ(result.output.substr(result.output.find(" messages of ")), " messages of 7 classes written to game.pot.\n");
+  EXPECT_EQ(result.output.substr(result.output.find(" messages of ")),
+            " messages of 7 classes written to game.pot.\n");
   const std::string pot = dir.read("game.pot");
   EXPECT_NE(pot.find("\n#. original length 19\n#: 0044.txt:3\nmsgctxt \"0044:0085\"\n"
                      "msgid \"The door is locked.\"\nmsgstr \"\"\n"),
@@ -93,17 +96,22 @@ TEST(Z4poProgram, ImportWritesTranslationsThroughTheMap) {
   writeSampleGame(dir);
   dir.remove("table.txt");
   ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
-  dir.write("fr.po", translated(dir.read("game.pot"),
-                                {{"0044:0085", "La porte est ferm\xC3\xA9" "e."},
-                                 {"0045:0082", "Halte {x7B}ici"}}));
+  dir.write("fr.po", translated(dir.read("game.pot"), {{"0044:0085",
+                                                        "La porte est ferm\xC3\xA9"
+                                                        "e."},
+                                                       {"0045:0082", "Halte {x7B}ici"}}));
   auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   EXPECT_NE(result.output.find("Kept the earlier 0044.txt as 0044.txt.~1~.\nImported 0044.txt.\n"),
             std::string::npos)
       << result.output;
-  const std::string last = result.output.substr(result.output.rfind('\n', result.output.size() - 2) + 1);
+  const std::string last =
+      result.output.substr(result.output.rfind('\n', result.output.size() - 2) + 1);
   EXPECT_EQ(last.substr(last.find(':')), ": 2 written, " + last.substr(last.find("written, ") + 9));
-  EXPECT_NE(dir.read("0044.txt").find("02|0085|0013|La porte est ferm\xE9" "e.\n"), std::string::npos);
+  EXPECT_NE(dir.read("0044.txt")
+                .find("02|0085|0013|La porte est ferm\xE9"
+                      "e.\n"),
+            std::string::npos);
   // Again: nothing changes, nothing is written.
   const Files before = dir.files();
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});
@@ -123,13 +131,18 @@ TEST(Z4poProgram, RefusedMessagesLeaveTheirListingAsItWas) {
     std::string error;
   };
   const Case cases[] = {
-      {"a character the map lacks", {{"0044:0085", "\xE2\x82\xAC" "5"}},
+      {"a character the map lacks",
+       {{"0044:0085",
+         "\xE2\x82\xAC"
+         "5"}},
        "0044:0085: the translation cannot go into the game: the character \xE2\x82\xAC (U+20AC) "
        "has no byte in the character map."},
-      {"a line feed", {{"0044:0085", "two\nlines"}},
+      {"a line feed",
+       {{"0044:0085", "two\nlines"}},
        "0044:0085: the translation cannot go into the game: it holds a line feed, which a "
        "listing line cannot carry."},
-      {"a text too long", {{"0044:0085", std::string(8192, 'x')}},
+      {"a text too long",
+       {{"0044:0085", std::string(8192, 'x')}},
        "0044:0085: the translation takes 8192 bytes, more than the 8191 a text may hold."},
   };
   for (const Case& c : cases) {
@@ -144,14 +157,16 @@ TEST(Z4poProgram, RefusedMessagesLeaveTheirListingAsItWas) {
     EXPECT_EQ(result.exitStatus, 1) << c.name;
     EXPECT_NE(result.output.find("Error: fr.po line "), std::string::npos) << c.name;
     EXPECT_NE(result.output.find(c.error), std::string::npos) << c.name << "\n" << result.output;
-    EXPECT_NE(result.output.find("Error: 0044.txt was left as it was: 1 of its "), std::string::npos)
+    EXPECT_NE(result.output.find("Error: 0044.txt was left as it was: 1 of its "),
+              std::string::npos)
         << c.name;
     EXPECT_EQ(dir.read("0044.txt"), door) << c.name;
     EXPECT_NE(dir.read("0045.txt").find("|Halte.\n"), std::string::npos) << c.name;
   }
   // An outdated message and a context with no string line.
   std::string outdated = pot;
-  outdated.replace(outdated.find("msgid \"The door is locked.\""), 27, "msgid \"The door is shut.\"");
+  outdated.replace(outdated.find("msgid \"The door is locked.\""), 27,
+                   "msgid \"The door is shut.\"");
   outdated.replace(outdated.find("msgctxt \"0044:00A1\""), 19, "msgctxt \"0044:00A2\"");
   dir.write("old.po", outdated);
   const auto result = run(dir, Z4PO_PATH, {"import", "old.po"});
@@ -162,7 +177,8 @@ TEST(Z4poProgram, RefusedMessagesLeaveTheirListingAsItWas) {
                                "z4po export."),
             std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find("0044:00A2: class 0044 has no string line at [00A2]"), std::string::npos);
+  EXPECT_NE(result.output.find("0044:00A2: class 0044 has no string line at [00A2]"),
+            std::string::npos);
 }
 
 TEST(Z4poProgram, CommandLine) {
@@ -259,7 +275,7 @@ TEST(Z4poClients, EditorsSavesImportAlikeAndTheChainCarriesThem) {
     const auto saved = host(*dir, kPython, {"polib_save.py"});
     ASSERT_EQ(saved.exitStatus, 0) << saved.output;
   }
-  EXPECT_NE(wrapped.read("wrapped.po").find("\r\n\"") , std::string::npos);  // continuation lines
+  EXPECT_NE(wrapped.read("wrapped.po").find("\r\n\""), std::string::npos);  // continuation lines
   const auto a = run(wrapped, Z4PO_PATH, {"import", "wrapped.po"});
   const auto b = run(plain, Z4PO_PATH, {"import", "plain.po"});
   ASSERT_EQ(a.exitStatus, 0) << a.output;
@@ -288,8 +304,10 @@ TEST(Z4poClients, EditorsSavesImportAlikeAndTheChainCarriesThem) {
     const auto got = z4::parseListing(plain.read("new/" + number + ".txt"), "b").entries;
     std::vector<std::string> wantTexts;
     std::vector<std::string> gotTexts;
-    for (const auto& e : want) if (e.type == 2) wantTexts.push_back(e.text);
-    for (const auto& e : got) if (e.type == 2) gotTexts.push_back(e.text);
+    for (const auto& e : want)
+      if (e.type == 2) wantTexts.push_back(e.text);
+    for (const auto& e : got)
+      if (e.type == 2) gotTexts.push_back(e.text);
     EXPECT_EQ(gotTexts, wantTexts) << number;
     z4test::LandingCounts counts;
     EXPECT_EQ(z4test::landingFault(plain.read(number + ".cls"), plain.read(number + ".cls.new"),
@@ -304,7 +322,9 @@ TEST(Z4poClients, MsgmergeIntoThePatchedGameKeepsWhatStillHolds) {
   TempDir dir;
   writeSampleGame(dir);
   ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
-  dir.write("fr.po", translated(dir.read("game.pot"), {{"0044:0085", "La porte est ferm\xC3\xA9" "e."},
+  dir.write("fr.po", translated(dir.read("game.pot"), {{"0044:0085",
+                                                        "La porte est ferm\xC3\xA9"
+                                                        "e."},
                                                        {"0044:00A1", "Vous ouvrez la porte."}}));
   // The patch changes the first text of the door class.
   std::string listing = dir.read("0044.txt");

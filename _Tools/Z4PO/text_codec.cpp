@@ -68,7 +68,8 @@ Encoded encodeText(std::string_view text, const CharMap& map) {
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     if (escapeAt(text, i)) {
-      const auto byte = static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
+      const auto byte =
+          static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
       if (byte == 0x0A) {
         encoded.fault = "the escape {x0A} is a line feed, which a listing line cannot carry";
         return encoded;
@@ -103,7 +104,8 @@ std::vector<std::uint8_t> escapesOf(std::string_view text) {
   std::vector<std::uint8_t> escapes;
   for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
     if (escapeAt(text, i)) {
-      escapes.push_back(static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
+      escapes.push_back(
+          static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
       i += 4;
     }
   }

@@ -11,7 +11,11 @@ CharMap sampleMap() { return parseCharMap("E9=\xC3\xA9\nF1=\xC3\xB1\n7B={\n", "m
 
 TEST(DecodeText, EscapesWhatHasNoCharacter) {
   const CharMap map = sampleMap();
-  EXPECT_EQ(decodeText("Caf\xE9 ma\xF1" "ana", map), "Caf\xC3\xA9 ma\xC3\xB1" "ana");
+  EXPECT_EQ(decodeText("Caf\xE9 ma\xF1"
+                       "ana",
+                       map),
+            "Caf\xC3\xA9 ma\xC3\xB1"
+            "ana");
   EXPECT_EQ(decodeText(std::string("a\0b\x01\x7F\x80", 6), map), "a{x00}b{x01}{x7F}{x80}");
   // A '{' that would read as an escape is escaped itself; others are not.
   EXPECT_EQ(decodeText("{x41}", map), "{x7B}x41}");

@@ -36,7 +36,7 @@ TEST(KeyStream, FixedStartThenTheFormula) {
   EXPECT_EQ(keyByte(2), 0xE1);
   // Worked out by hand as (64ab + 32i + 32 + (i >> 1)) mod 256.
   const std::pair<std::uint32_t, int> table[] = {
-      {3, 0x81},   {4, 0xA2},   {63, 0x1F},  {64, 0x40},   {100, 0xD2},
+      {3, 0x81},   {4, 0xA2},   {63, 0x1F},    {64, 0x40},    {100, 0xD2},
       {255, 0xBF}, {256, 0xA0}, {12248, 0x0C}, {12249, 0xEC}, {70000, 0xD8},
   };
   for (const auto& [position, key] : table) {
@@ -75,12 +75,9 @@ TEST(Scramble, RoundTripOfTextWithoutLineFeeds) {
 
 TEST(OutputNameFor, FirstDotOfTheFileNamePart) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"ECREDITS.DAT", "txt", "ECREDITS.txt"},
-      {"ECREDITS.txt", "DAT.new", "ECREDITS.DAT.new"},
-      {"QUOTES.DAT.new", "txt", "QUOTES.txt"},
-      {"my.quotes.txt", "DAT.new", "my.DAT.new"},
-      {".\\QUOTES.DAT", "txt", ".\\QUOTES.txt"},
-      {"data.d/QUOTES.DAT", "txt", "data.d/QUOTES.txt"},
+      {"ECREDITS.DAT", "txt", "ECREDITS.txt"},   {"ECREDITS.txt", "DAT.new", "ECREDITS.DAT.new"},
+      {"QUOTES.DAT.new", "txt", "QUOTES.txt"},   {"my.quotes.txt", "DAT.new", "my.DAT.new"},
+      {".\\QUOTES.DAT", "txt", ".\\QUOTES.txt"}, {"data.d/QUOTES.DAT", "txt", "data.d/QUOTES.txt"},
   };
   for (const auto& [input, ending, output] : cases) {
     EXPECT_EQ(outputNameFor(input, ending), output) << input;
@@ -191,7 +188,8 @@ TEST(Z4qProgram, FailuresNameTheFileAndWriteNothing) {
 
   dir.write("QUOTES", "abc");
   run = z4q(dir, {"-x", "QUOTES"});
-  EXPECT_EQ(run.output, "Error: no '.' in file name (QUOTES) for the new ending; nothing written.\n");
+  EXPECT_EQ(run.output,
+            "Error: no '.' in file name (QUOTES) for the new ending; nothing written.\n");
 
   dir.write("Q.DAT", "abc");
   std::filesystem::create_directory(dir.file("Q.txt"));

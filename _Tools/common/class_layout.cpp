@@ -122,8 +122,9 @@ std::optional<std::int64_t> jumpTarget(std::uint8_t opcode, std::int64_t address
   switch (info.entry.entryType) {
     case kJump52:
     case kJump51: {
-      const std::int64_t signedOffset =
-          std::int64_t{offset} <= kLastForwardJumpOffset ? std::int64_t{offset} : std::int64_t{offset} - 0x10000;
+      const std::int64_t signedOffset = std::int64_t{offset} <= kLastForwardJumpOffset
+                                            ? std::int64_t{offset}
+                                            : std::int64_t{offset} - 0x10000;
       return address + info.entry.fixedLength + signedOffset;
     }
     case kJump75:

@@ -18,10 +18,10 @@ namespace z4 {
 inline constexpr std::string_view kVersion = Z4_VERSION;
 
 // Exit statuses shared by the tools.
-inline constexpr int kStatusDone = 0;     // every output written
-inline constexpr int kStatusRefused = 1;  // a class or file refused, unreadable or unwritable
-inline constexpr int kStatusUsage = 2;    // a command line the tool cannot use
-inline constexpr int kStatusNoIndex = -1; // a batch run without index.txt (255)
+inline constexpr int kStatusDone = 0;      // every output written
+inline constexpr int kStatusRefused = 1;   // a class or file refused, unreadable or unwritable
+inline constexpr int kStatusUsage = 2;     // a command line the tool cannot use
+inline constexpr int kStatusNoIndex = -1;  // a batch run without index.txt (255)
 
 // The exit status of --help, -h or --version, after printing what they
 // ask for; nothing for any other command line.

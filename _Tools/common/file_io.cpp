@@ -92,8 +92,7 @@ fs::path temporaryBeside(const fs::path& target) {
   // that it fits the file system whenever the target's name does.
   static const unsigned tag = std::random_device()();
   static unsigned count = 0;
-  return target.parent_path() /
-         (".z4tmp" + std::to_string(tag) + "-" + std::to_string(++count));
+  return target.parent_path() / (".z4tmp" + std::to_string(tag) + "-" + std::to_string(++count));
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ TEST(ReplaceFile, WritesNewAndReplacesOldKeepingItsPermissions) {
   z4test::TempDir dir;
   EXPECT_EQ(replaceFile(dir.file("a"), "one"), WriteResult::kWritten);
   EXPECT_EQ(dir.read("a"), "one");
-  fs::permissions(dir.file("a"), fs::perms::owner_read | fs::perms::owner_write |
-                                     fs::perms::group_read);
+  fs::permissions(dir.file("a"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(replaceFile(dir.file("a"), "two"), WriteResult::kWritten);
   EXPECT_EQ(dir.read("a"), "two");
   EXPECT_EQ(fs::status(dir.file("a")).permissions(),
@@ -58,8 +58,8 @@ TEST(ReplaceFile, RefusesWhatCannotBeOpenedForWriting) {
   // A folder anyone may write in, a file and a folder nobody may write.
   fs::permissions(dir.path(), fs::perms::all);
   dir.write("ro", "keep");
-  fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::group_read |
-                                      fs::perms::others_read);
+  fs::permissions(dir.file("ro"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(dir.file("closed"));
   fs::permissions(dir.file("closed"), fs::perms::owner_read | fs::perms::owner_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
@@ -80,7 +80,8 @@ TEST(ReplaceFileKeepingEarlier, AFullDiskLeavesTheEarlierFileUnderItsName) {
   if (!disk.available()) GTEST_SKIP() << "no tmpfs mount here";
   dir.write("disk/0044.txt", "my translation");
   disk.fill();
-  const KeptWrite kept = replaceFileKeepingEarlier(dir.file("disk/0044.txt"), std::string(200000, 'x'));
+  const KeptWrite kept =
+      replaceFileKeepingEarlier(dir.file("disk/0044.txt"), std::string(200000, 'x'));
   EXPECT_EQ(kept.result, WriteResult::kWriteFailed);
   EXPECT_EQ(kept.backupName, "");
   EXPECT_EQ(dir.read("disk/0044.txt"), "my translation");

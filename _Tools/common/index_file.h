@@ -35,8 +35,8 @@ struct IndexName {
 std::vector<IndexName> indexClassNames(std::string_view data);
 
 struct IndexFile {
-  bool opened = false;   // false: each tool has its own message for that
-  std::string refusal;   // set when the file cannot be used as it is
+  bool opened = false;  // false: each tool has its own message for that
+  std::string refusal;  // set when the file cannot be used as it is
   std::vector<IndexName> names;
 };
 

@@ -86,16 +86,20 @@ struct LineForm {
   int fieldCount;
 };
 
-constexpr LineForm kRoutineForm{"DD|HHHH|HHHH", "01|AAAA|RRRR",
-                                {Field::kAddress, Field::kRoutine}, 2};
-constexpr LineForm kStringForm{"DD|HHHH|HHHH|", "02|AAAA|LLLL|text",
-                               {Field::kAddress, Field::kLength}, 2};
+constexpr LineForm kRoutineForm{
+    "DD|HHHH|HHHH", "01|AAAA|RRRR", {Field::kAddress, Field::kRoutine}, 2};
+constexpr LineForm kStringForm{
+    "DD|HHHH|HHHH|", "02|AAAA|LLLL|text", {Field::kAddress, Field::kLength}, 2};
 constexpr LineForm kJumpForm{"DD|HHHH|HHHH", "TT|AAAA|OOOO", {Field::kAddress, Field::kOffset}, 2};
-constexpr LineForm kCallForm{"DD|HHHH|HHHH:HHHH", "TT|AAAA|CCCC:RRRR",
-                             {Field::kAddress, Field::kClassNumber, Field::kRoutine}, 3};
+constexpr LineForm kCallForm{"DD|HHHH|HHHH:HHHH",
+                             "TT|AAAA|CCCC:RRRR",
+                             {Field::kAddress, Field::kClassNumber, Field::kRoutine},
+                             3};
 constexpr LineForm kSpawn58Form{
-    "DD|HHHH|HHHH:HHHH|HHHH", "07|AAAA|CCCC:RRRR|SSSS",
-    {Field::kAddress, Field::kClassNumber, Field::kRoutine, Field::kSpan}, 4};
+    "DD|HHHH|HHHH:HHHH|HHHH",
+    "07|AAAA|CCCC:RRRR|SSSS",
+    {Field::kAddress, Field::kClassNumber, Field::kRoutine, Field::kSpan},
+    4};
 // Types that are no entry type: only the type and the address are read.
 constexpr LineForm kOtherForm{"DD|HHHH|", "TT|AAAA|", {Field::kAddress}, 1};
 
@@ -201,12 +205,24 @@ ListingReadResult parseListing(std::string_view data, std::string_view name) {
     for (int f = 0; f < form.fieldCount; ++f) {
       const std::int32_t value = parseNumber(line.substr(column, 4), 16);
       switch (form.fields[static_cast<std::size_t>(f)]) {
-        case Field::kAddress: entry.address = value; break;
-        case Field::kRoutine: entry.routine = value; break;
-        case Field::kLength: entry.length = value; break;
-        case Field::kOffset: entry.offset = value; break;
-        case Field::kClassNumber: entry.classNumber = value; break;
-        case Field::kSpan: entry.span = value; break;
+        case Field::kAddress:
+          entry.address = value;
+          break;
+        case Field::kRoutine:
+          entry.routine = value;
+          break;
+        case Field::kLength:
+          entry.length = value;
+          break;
+        case Field::kOffset:
+          entry.offset = value;
+          break;
+        case Field::kClassNumber:
+          entry.classNumber = value;
+          break;
+        case Field::kSpan:
+          entry.span = value;
+          break;
       }
       column += 5;  // four digits and a separator
     }

@@ -135,7 +135,9 @@ TEST(ParseListing, UnknownTypesAreReportedAndKept) {
 
 TEST(ParseListing, WindowsEditorGivesTheSameEntries) {
   const std::string unix = "01|0080|0080\n02|0082|0003|abc\n";
-  const std::string windows = "\xEF\xBB\xBF" "01|0080|0080\r\n02|0082|0003|abc\r\n";
+  const std::string windows =
+      "\xEF\xBB\xBF"
+      "01|0080|0080\r\n02|0082|0003|abc\r\n";
   const auto a = parseListing(unix, "a");
   const auto b = parseListing(windows, "b");
   ASSERT_TRUE(b.ok);
@@ -183,7 +185,8 @@ TEST(ParseListing, RefusesWhatDoesNotFit) {
   // A line of 65533 characters and its line end is read; one of 65534 is
   // refused (blanks after a jump's numbers are allowed).
   const std::string jump = "03|0080|0001";
-  result = parseListing(jump + std::string(kMaxLineLength - 1 - jump.size(), ' ') + "\n", "wide.txt");
+  result =
+      parseListing(jump + std::string(kMaxLineLength - 1 - jump.size(), ' ') + "\n", "wide.txt");
   EXPECT_TRUE(result.ok) << result.messages;
   result = parseListing(jump + std::string(kMaxLineLength - jump.size(), ' ') + "\n", "wide.txt");
   EXPECT_FALSE(result.ok);

@@ -13,10 +13,10 @@ struct NumberCase {
 
 TEST(ParseNumber, ConvertsLikeTheListingReader) {
   const NumberCase cases[] = {
-      {"0080", 16, 0x80},  {"ffff", 16, 0xFFFF}, {"FfFf", 16, 0xFFFF}, {" 12", 16, 0x12},
-      {"-001", 16, -1},    {"+7", 16, 7},        {"zz", 16, 0},        {"", 16, 0},
-      {"0x12", 16, 0},     {"12ab", 10, 12},     {"02", 10, 2},        {"1|", 10, 1},
-      {"\t\r9", 10, 9},    {"-", 10, 0},
+      {"0080", 16, 0x80}, {"ffff", 16, 0xFFFF}, {"FfFf", 16, 0xFFFF}, {" 12", 16, 0x12},
+      {"-001", 16, -1},   {"+7", 16, 7},        {"zz", 16, 0},        {"", 16, 0},
+      {"0x12", 16, 0},    {"12ab", 10, 12},     {"02", 10, 2},        {"1|", 10, 1},
+      {"\t\r9", 10, 9},   {"-", 10, 0},
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(parseNumber(c.field, c.base), c.value) << '"' << c.field << "\" base " << c.base;

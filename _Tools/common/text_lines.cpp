@@ -62,8 +62,8 @@ bool TextLineReader::next(TextLine& line) {
 namespace {
 
 std::vector<TextLine> split(std::string_view data, bool stripCr) {
-  TextLineReader reader = stripCr ? TextLineReader(data, CrRule::kAlways)
-                                  : TextLineReader(data, LineEnds::kLf);
+  TextLineReader reader =
+      stripCr ? TextLineReader(data, CrRule::kAlways) : TextLineReader(data, LineEnds::kLf);
   std::vector<TextLine> lines;
   TextLine line;
   while (reader.next(line)) lines.push_back(line);

@@ -29,7 +29,10 @@ TEST(SplitTextLines, FollowsTheSharedRules) {
       {"CR LF with unended last line", "a\r\nb", {"a", "b"}},
       {"mixed line ends keep every CR", "a\r\nb\n", {"a\r", "b"}},
       {"text ending in CR survives LF line ends", "x\r\ny\n", {"x\r", "y"}},
-      {"byte-order mark is not part of line 1", "\xEF\xBB\xBF" "01|0080\n", {"01|0080"}},
+      {"byte-order mark is not part of line 1",
+       "\xEF\xBB\xBF"
+       "01|0080\n",
+       {"01|0080"}},
       {"empty lines stay lines", "\n\n", {"", ""}},
       {"lone CR without LF is a character", "a\r", {"a\r"}},
       {"an LF-only blank line decides nothing", "a\r\nb\r\n\n", {"a", "b", ""}},
@@ -42,9 +45,14 @@ TEST(SplitTextLines, FollowsTheSharedRules) {
 
 TEST(LineEndsOf, TellsTheKindOfTheNonBlankLines) {
   const std::pair<const char*, LineEnds> cases[] = {
-      {"", LineEnds::kLf},           {"a\nb", LineEnds::kLf},
-      {"a\r\nb\r\n\n", LineEnds::kCrLf}, {"a\r\nb\n", LineEnds::kMixed},
-      {"a\rb\r", LineEnds::kCrOnly},  {"\xEF\xBB\xBF" "a\r\n", LineEnds::kCrLf},
+      {"", LineEnds::kLf},
+      {"a\nb", LineEnds::kLf},
+      {"a\r\nb\r\n\n", LineEnds::kCrLf},
+      {"a\r\nb\n", LineEnds::kMixed},
+      {"a\rb\r", LineEnds::kCrOnly},
+      {"\xEF\xBB\xBF"
+       "a\r\n",
+       LineEnds::kCrLf},
   };
   for (const auto& [data, kind] : cases) EXPECT_EQ(lineEndsOf(data), kind) << data;
 }
