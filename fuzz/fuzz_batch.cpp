@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(folder);
     return folder;
   }();
+  // The fuzzer writes its corpus relative to the folder it was started in:
+  // work in the scratch folder and go back there after each input.
+  static const fs::path started = fs::current_path();
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   fs::current_path(scratch);
@@ -115,6 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkEveryNewClass();
   }
-  fs::current_path(scratch.parent_path());
+  fs::current_path(started);
   return 0;
 }

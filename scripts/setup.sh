@@ -2,8 +2,9 @@
 # Installs what building and testing need: cmake, g++, make, GoogleTest,
 # gettext and Python's polib;
 # with "--ci" also clang with its sanitizer and libFuzzer runtimes and GNU
-# time (for the CI builds, the fuzzers and the benchmark); with "--windows"
-# mingw-w64 and wine (for the Windows build and its tests). As root it
+# time, clang-format and clang-tidy (for the CI builds, the fuzzers, the
+# style check and the benchmark); with "--windows" mingw-w64, wine, groff and
+# unzip (for the Windows build, its tests and its package). As root it
 # installs the missing Debian packages; otherwise it names them and stops.
 set -euo pipefail
 
@@ -14,7 +15,7 @@ if [ "${1:-}" = "--ci" ]; then
   wanted+=(clang libclang-rt-14-dev time clang-format clang-tidy)
 fi
 if [ "${1:-}" = "--windows" ]; then
-  wanted+=(g++-mingw-w64-x86-64-posix wine wine64)
+  wanted+=(g++-mingw-w64-x86-64-posix wine wine64 groff-base unzip)
 fi
 
 missing=()

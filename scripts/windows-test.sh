@@ -14,8 +14,9 @@ cmake --preset "$native" >/dev/null
 cmake --build --preset "$native" -j "$(nproc)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
-exe="$PWD/build/windows/install/bin"
-cmake --install build/windows --prefix build/windows/install >/dev/null
+exe="$PWD/build/windows/install"
+rm -rf "$exe"
+cmake --install build/windows --prefix "$exe" >/dev/null
 export WINEDEBUG=-all
 wine wineboot -i >/dev/null 2>&1 || true
 if ! wine "$exe/z4q.exe" --version >/dev/null 2>&1; then
@@ -64,4 +65,35 @@ for file in "$work"/native/*.cls.new "$work"/native/*.DAT.new "$work"/native/QUO
   fi
 done
 [ "$different" -eq 0 ] && echo "every class and quote file is the same from both builds"
+
+echo "== the packages"
+version=$(wine "$exe/z4q.exe" --version | tr -d '\r' | awk '{ print $NF }')
+(cd build/windows && cpack -G ZIP >/dev/null)
+(cd "build/$native" && cpack -G TGZ >/dev/null)
+zip="build/windows/z4tools-$version-win64.zip"
+tgz="build/$native/z4tools-$version-Linux.tar.gz"
+contents=$(tar tzf "$tgz")
+grep -q "bin/z4po$" <<< "$contents" && grep -q "share/man/man1/z4po.1$" <<< "$contents" ||
+  { echo "$tgz lacks the programs or the manual pages"; different=1; }
+# The zip unpacked into a fresh folder, and the sample game run from it.
+unpacked="$PWD/build/windows/unpacked"
+rm -rf "$unpacked" && mkdir -p "$unpacked"
+unzip -q "$zip" -d "$unpacked"
+top="$unpacked/z4tools-$version-win64"
+for file in z4dec.exe z4calc.exe z4comp.exe z4q.exe z4po.exe README.md manuals/z4comp.txt \
+            sample-game/index.txt; do
+  [ -f "$top/$file" ] || { echo "the zip lacks $file"; different=1; }
+done
+grep -q $'\r$' "$top/manuals/z4comp.txt" || { echo "the manual pages lack CR LF line ends"; different=1; }
+(
+  cd "$top/sample-game"
+  wine ../z4dec.exe -a >/dev/null
+  wine ../z4calc.exe -a >/dev/null
+  wine ../z4comp.exe -a >/dev/null
+)
+for class in 0044 0045 0046; do
+  cmp -s "$top/sample-game/$class.cls.new" "$top/sample-game/$class.cls" ||
+    { echo "the sample chain from the zip changed $class"; different=1; }
+done
+[ "$different" -eq 0 ] && echo "the zip and the tar.gz hold what they should; the sample chain runs from the zip"
 exit "$different"
