@@ -10,33 +10,6 @@
 
 namespace z4calc {
 
-namespace {
-
-// The field right after the address: what a caller of the line's address
-// takes as the routine's new address.
-std::optional<std::int32_t> valueOf(const z4::ListingEntry& e) {
-  switch (e.type) {
-    case z4::kRoutineStart:
-      return e.routine;
-    case z4::kString:
-      return e.length;
-    case z4::kJump52:
-    case z4::kJump51:
-    case z4::kOutOfRangeJump8:
-    case z4::kOutOfRangeJump9:
-    case z4::kJump75:
-      return e.offset;
-    case z4::kCall:
-    case z4::kSpawn57:
-    case z4::kSpawn58:
-      return e.classNumber;
-    default:
-      return std::nullopt;
-  }
-}
-
-}  // namespace
-
 std::string externalListingName(std::int32_t classNumber) {
   return z4::hex(classNumber) + ".txt.new";
 }
@@ -87,7 +60,7 @@ const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
   listing.valueAt.reserve(read.entries.size());
   std::vector<std::pair<std::int32_t, std::int64_t>> strings;
   for (const z4::ListingEntry& e : read.entries) {
-    if (const auto value = valueOf(e)) listing.valueAt.emplace_back(e.address, *value);
+    if (const auto value = z4::valueColumnOf(e)) listing.valueAt.emplace_back(e.address, *value);
     if (e.type == z4::kString) strings.emplace_back(e.address, z4::growthOf(e));
   }
   // Stable sorts keep the lines of one address in file order.

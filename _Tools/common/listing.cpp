@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include <array>
+#include <optional>
 
 #include "class_layout.h"
 #include "file_io.h"
@@ -8,68 +9,6 @@
 #include "text_lines.h"
 
 namespace z4 {
-
-void appendListingLine(std::string& line, const ListingEntry& entry) {
-  appendDec2(line, entry.type);
-  line += '|';
-  appendHex(line, entry.address);
-  line += '|';
-  switch (entry.type) {
-    case kRoutineStart:
-      appendHex(line, entry.routine);
-      break;
-    case kString:
-      appendHex(line, entry.length);
-      line += '|';
-      line += entry.text;
-      break;
-    case kJump52:
-    case kJump51:
-    case kOutOfRangeJump8:
-    case kOutOfRangeJump9:
-    case kJump75:
-      appendHex(line, entry.offset);
-      break;
-    case kCall:
-    case kSpawn57:
-    case kSpawn58:
-      appendHex(line, entry.classNumber);
-      line += ':';
-      appendHex(line, entry.routine);
-      if (entry.type == kSpawn58) {
-        line += '|';
-        appendHex(line, entry.span);
-      }
-      break;
-    default:
-      break;
-  }
-  line += kListingLineEnd;
-}
-
-std::string formatListingLine(const ListingEntry& entry) {
-  std::string line;
-  appendListingLine(line, entry);
-  return line;
-}
-
-std::vector<std::string_view> listingLines(std::string_view data) {
-  return listingLines(data, lineEndsOf(data));
-}
-
-std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineEnds) {
-  std::vector<TextLine> lines = splitTextLines(data, lineEnds);
-  while (!lines.empty() && isBlank(lines.back().text)) lines.pop_back();
-  std::vector<std::string_view> texts;
-  texts.reserve(lines.size());
-  for (const TextLine& line : lines) texts.push_back(line.text);
-  return texts;
-}
-
-std::string_view listingField(std::string_view line, std::size_t column, std::size_t width) {
-  if (column >= line.size()) return {};
-  return line.substr(column, width);
-}
 
 namespace {
 
@@ -124,6 +63,94 @@ const LineForm& lineFormOf(int type) {
       return kOtherForm;
   }
 }
+
+std::int32_t fieldValue(const ListingEntry& entry, Field field) {
+  switch (field) {
+    case Field::kAddress:
+      return entry.address;
+    case Field::kRoutine:
+      return entry.routine;
+    case Field::kLength:
+      return entry.length;
+    case Field::kOffset:
+      return entry.offset;
+    case Field::kClassNumber:
+      return entry.classNumber;
+    case Field::kSpan:
+      return entry.span;
+  }
+  return 0;
+}
+
+void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) {
+  switch (field) {
+    case Field::kAddress:
+      entry.address = value;
+      break;
+    case Field::kRoutine:
+      entry.routine = value;
+      break;
+    case Field::kLength:
+      entry.length = value;
+      break;
+    case Field::kOffset:
+      entry.offset = value;
+      break;
+    case Field::kClassNumber:
+      entry.classNumber = value;
+      break;
+    case Field::kSpan:
+      entry.span = value;
+      break;
+  }
+}
+
+}  // namespace
+
+void appendListingLine(std::string& line, const ListingEntry& entry) {
+  appendDec2(line, entry.type);
+  // The separators and fields of the type's form, in order; the text of a
+  // string line after them.
+  const LineForm& form = lineFormOf(entry.type);
+  std::size_t field = 0;
+  for (std::size_t i = 2; i < form.pattern.size(); ++i) {
+    if (form.pattern[i] != 'H') {
+      line += form.pattern[i];
+      continue;
+    }
+    appendHex(line, fieldValue(entry, form.fields[field++]));
+    i += 3;  // the group's other digits
+  }
+  if (entry.type == kString) line += entry.text;
+  line += kListingLineEnd;
+}
+
+std::optional<std::int32_t> valueColumnOf(const ListingEntry& entry) {
+  const LineForm& form = lineFormOf(entry.type);
+  if (form.fieldCount < 2) return std::nullopt;
+  return fieldValue(entry, form.fields[1]);
+}
+
+std::string formatListingLine(const ListingEntry& entry) {
+  std::string line;
+  appendListingLine(line, entry);
+  return line;
+}
+
+std::vector<std::string_view> listingLines(std::string_view data) {
+  return listingLines(data, lineEndsOf(data));
+}
+
+std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineEnds) {
+  std::vector<TextLine> lines = splitTextLines(data, lineEnds);
+  while (!lines.empty() && isBlank(lines.back().text)) lines.pop_back();
+  std::vector<std::string_view> texts;
+  texts.reserve(lines.size());
+  for (const TextLine& line : lines) texts.push_back(line.text);
+  return texts;
+}
+
+namespace {
 
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) {
@@ -203,27 +230,8 @@ ListingReadResult parseListing(std::string_view data, std::string_view name) {
     }
     std::size_t column = 3;  // the first group of digits after the type
     for (int f = 0; f < form.fieldCount; ++f) {
-      const std::int32_t value = parseNumber(line.substr(column, 4), 16);
-      switch (form.fields[static_cast<std::size_t>(f)]) {
-        case Field::kAddress:
-          entry.address = value;
-          break;
-        case Field::kRoutine:
-          entry.routine = value;
-          break;
-        case Field::kLength:
-          entry.length = value;
-          break;
-        case Field::kOffset:
-          entry.offset = value;
-          break;
-        case Field::kClassNumber:
-          entry.classNumber = value;
-          break;
-        case Field::kSpan:
-          entry.span = value;
-          break;
-      }
+      setFieldValue(entry, form.fields[static_cast<std::size_t>(f)],
+                    parseNumber(line.substr(column, 4), 16));
       column += 5;  // four digits and a separator
     }
     if (entry.type == kString) {

@@ -9,12 +9,16 @@
 //   07|00A0|0044:0080|0012       spawn 0x58: class, routine, span
 //
 // Columns: type 0-1, address 3-6, first field 8-11, second field or text
-// from 13, third field 18-21. The reader cuts every field at its column and
-// never looks at the separators. Addresses and stated string lengths are
-// always those of the original class file, also in nnnn.txt.new.
+// from 13, third field 18-21. Each type's form (its fields and separators)
+// is one row of a table that the writer and the reader both follow; the
+// reader refuses a line that is not exactly in its form, so that a lost '|'
+// or digit never shifts a text or a number. Addresses and stated string
+// lengths are always those of the original class file, also in
+// nnnn.txt.new.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +65,11 @@ inline constexpr std::size_t kMaxTextLength = 8191;
 // The longest listing line, its line end included.
 inline constexpr std::size_t kMaxLineLength = 65534;
 
+// The value column of a line: the field after the address (a routine
+// start's value, a string's stated length, a jump's offset, a call's class),
+// which a caller of the line's address reads. Nothing for other types.
+std::optional<std::int32_t> valueColumnOf(const ListingEntry& entry);
+
 // The line of one entry, with its line end.
 std::string formatListingLine(const ListingEntry& entry);
 void appendListingLine(std::string& out, const ListingEntry& entry);
@@ -69,10 +78,6 @@ void appendListingLine(std::string& out, const ListingEntry& entry);
 // rules, and blank lines at the very end are not lines of the listing.
 std::vector<std::string_view> listingLines(std::string_view data);
 std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineEnds);
-
-// The field of `width` characters at `column` of a line, as far as the line
-// reaches (empty past its end).
-std::string_view listingField(std::string_view line, std::size_t column, std::size_t width);
 
 struct ListingReadResult {
   bool ok = false;
