@@ -12,15 +12,17 @@
 
 namespace z4dec {
 
-ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classSize,
+ListingText formatDecompiledListing(const z4::EntryTable& entries, std::int32_t classSize,
                                     std::string_view className) {
   ListingText result;
   JumpRangeCheck jumpRange(entries, classSize);
   bool everyLineEndsInCr = true;
   std::size_t lineCount = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!jumpRange.check(i, result.messages)) continue;
-    const z4::ListingEntry& entry = entries[i];
+    const std::optional<int> type = jumpRange.listedType(i, result.messages);
+    if (!type) continue;
+    z4::ListingEntry entry = entries[i];
+    entry.type = *type;
     if (entry.address > z4::kLastAddress && result.refusal.empty()) {
       result.refusal = "Error: entry at [" + z4::hex(entry.address) + "] of " +
                        std::string(className) + " lies above address FFFF; no listing written.\n";

@@ -20,8 +20,9 @@ struct ListingText {
 };
 
 // The listing of scanned entries as the decompile tool writes it: every
-// entry the jump-range check lists, in table order. May retype jumps.
-ListingText formatDecompiledListing(z4::EntryTable& entries, std::int32_t classSize,
+// entry the jump-range check lists, in table order, jumps that leave the
+// class retyped as 8 or 9.
+ListingText formatDecompiledListing(const z4::EntryTable& entries, std::int32_t classSize,
                                     std::string_view className);
 
 // What the decompile tool lists of the class file's bytes, read back as a

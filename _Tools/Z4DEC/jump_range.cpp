@@ -7,7 +7,7 @@
 
 namespace z4dec {
 
-JumpRangeCheck::JumpRangeCheck(z4::EntryTable& entries, std::int32_t classSize)
+JumpRangeCheck::JumpRangeCheck(const z4::EntryTable& entries, std::int32_t classSize)
     : entries_(entries), classSize_(classSize), stringsBefore_(entries.size() + 1, 0) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
     // An empty string counts too: a translator may fill it, and the jumps
@@ -39,42 +39,42 @@ bool JumpRangeCheck::stringBackward(std::size_t i, std::int64_t target) const {
   return stringBetween(static_cast<std::size_t>(begin - entries_.begin()), i);
 }
 
-bool JumpRangeCheck::check(std::size_t i, std::string& messages) {
-  z4::ListingEntry& entry = entries_[i];
+std::optional<int> JumpRangeCheck::listedType(std::size_t i, std::string& messages) const {
+  const z4::ListingEntry& entry = entries_[i];
+  const int type = entry.type;
+  const auto listed = [&](bool yes) { return yes ? std::optional<int>(type) : std::nullopt; };
   const std::int64_t a = entry.address;
   const std::int64_t o = entry.offset;
   if (entry.type == z4::kJump75) {
-    if (o == 0) return false;
-    if (a + o >= classSize_) return true;
-    return stringForward(i, a + o);
+    if (o == 0) return std::nullopt;
+    if (a + o >= classSize_) return type;
+    return listed(stringForward(i, a + o));
   }
-  if (entry.type != z4::kJump52 && entry.type != z4::kJump51) return true;
+  if (type != z4::kJump52 && type != z4::kJump51) return type;
   if (o == 0) {
     messages += "JMP or JNE shifting is: [0000].\n";
-    return false;
+    return std::nullopt;
   }
   if (o <= z4::kLastForwardJumpOffset) {
     const std::int64_t target = a + o;
     if (target > classSize_) {
       messages += "JMP or JNE shifting ADRESSES file at: [" + z4::hex(a) + "] by +[" +
                   z4::hex(target - classSize_) + "].\n";
-      entry.type = entry.type == z4::kJump52 ? z4::kOutOfRangeJump8 : z4::kOutOfRangeJump9;
-      return true;
+      return type == z4::kJump52 ? z4::kOutOfRangeJump8 : z4::kOutOfRangeJump9;
     }
-    if (target == classSize_) return true;
-    return stringForward(i, target);
+    if (target == classSize_) return type;
+    return listed(stringForward(i, target));
   }
   const std::int64_t target = a + o - z4::kJumpRangeBackwardBase;
   if (target < 0) {
     messages += "JMP or JNE shifting ADRESSES file at: [" + z4::hex(a) + "] by -[" +
                 z4::hex(-target) + "].\n";
     // The other way round from forward jumps: 0x51 becomes 8, 0x52 becomes 9.
-    entry.type = entry.type == z4::kJump51 ? z4::kOutOfRangeJump8 : z4::kOutOfRangeJump9;
-    return true;
+    return type == z4::kJump51 ? z4::kOutOfRangeJump8 : z4::kOutOfRangeJump9;
   }
-  if (target == 0) return true;
-  if (target == a) return false;
-  return stringBackward(i, target);
+  if (target == 0) return type;
+  if (target == a) return std::nullopt;
+  return listed(stringBackward(i, target));
 }
 
 }  // namespace z4dec

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,12 @@ namespace z4dec {
 class JumpRangeCheck {
  public:
   // `entries` must rise in address; the check keeps a reference to them.
-  JumpRangeCheck(z4::EntryTable& entries, std::int32_t classSize);
+  JumpRangeCheck(const z4::EntryTable& entries, std::int32_t classSize);
 
-  // Whether entry i is listed. May retype a jump to 8 or 9 and may append
-  // one report to `messages`.
-  bool check(std::size_t i, std::string& messages);
+  // The type entry i is listed as (a jump that leaves the class becomes 8
+  // or 9), or nothing when it is not listed. May append one report to
+  // `messages`.
+  std::optional<int> listedType(std::size_t i, std::string& messages) const;
 
  private:
   // Whether a string lies at an index in [from, to).
@@ -26,7 +28,7 @@ class JumpRangeCheck {
   bool stringForward(std::size_t i, std::int64_t target) const;
   bool stringBackward(std::size_t i, std::int64_t target) const;
 
-  z4::EntryTable& entries_;
+  const z4::EntryTable& entries_;
   std::int32_t classSize_;
   // stringsBefore_[k]: strings among entries 0..k-1.
   std::vector<std::uint32_t> stringsBefore_;

@@ -100,11 +100,13 @@ TEST(JumpRangeCheck, DecidesWhichJumpsAreListed) {
       {"out-of-range types are listed", {make(8, 0x100, 0)}, 0, true, 8, ""},
   };
   for (const JumpCase& c : cases) {
-    z4::EntryTable entries = c.entries;
-    JumpRangeCheck check(entries, 0x200);
+    const JumpRangeCheck check(c.entries, 0x200);
     std::string messages;
-    EXPECT_EQ(check.check(c.jump, messages), c.listed) << c.name;
-    EXPECT_EQ(entries[c.jump].type, c.typeAfter) << c.name;
+    const std::optional<int> type = check.listedType(c.jump, messages);
+    EXPECT_EQ(type.has_value(), c.listed) << c.name;
+    if (type) {
+      EXPECT_EQ(*type, c.typeAfter) << c.name;
+    }
     EXPECT_EQ(messages, c.message) << c.name;
   }
 }
@@ -113,13 +115,12 @@ TEST(JumpRangeCheck, TheWorkedMessagesOfLargeOffsets) {
   z4::EntryTable entries{make(3, 0x100, 0x7000)};
   JumpRangeCheck big(entries, 0x2000);
   std::string messages;
-  EXPECT_TRUE(big.check(0, messages));
+  EXPECT_EQ(big.listedType(0, messages), 8);
   EXPECT_EQ(messages, "JMP or JNE shifting ADRESSES file at: [0100] by +[5100].\n");
   entries = {make(3, 0x90, 0xFF00)};
   JumpRangeCheck low(entries, 0x2000);
   messages.clear();
-  EXPECT_TRUE(low.check(0, messages));
-  EXPECT_EQ(entries[0].type, 9);
+  EXPECT_EQ(low.listedType(0, messages), 9);
   EXPECT_EQ(messages, "JMP or JNE shifting ADRESSES file at: [0090] by -[006F].\n");
 }
 
