@@ -289,12 +289,8 @@ namespace {
 // 0044.CLS gives 0044.TXT). Nothing, after the report, for a line that
 // cannot name a listing of the current folder.
 std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostream& out) {
-  if (item.hasFolderPart) {
-    out << z4::indexFolderNameMessage(item);
-    return std::nullopt;
-  }
-  if (item.repeated) {
-    out << z4::indexRepeatMessage(item);
+  if (const auto report = z4::skippedLineReport(item)) {
+    out << *report;
     return std::nullopt;
   }
   if (item.name.size() < 3) {
@@ -326,7 +322,7 @@ int recalculateAll(std::ostream& out) {
   using Outcome = z4::BatchSummary::Outcome;
   z4::BatchSummary summary;
   auto skipped = [&](const z4::IndexName& item) {
-    summary.record("line " + std::to_string(item.lineNumber), item.name, Outcome::kSkipped);
+    summary.record(z4::skippedLineKey(item), item.name, Outcome::kSkipped);
   };
   auto classKey = [](const ListingNames& names) { return z4::hex(names.classNumber); };
 
@@ -338,7 +334,7 @@ int recalculateAll(std::ostream& out) {
     const std::optional<ListingNames> names = namesFromIndex(item, out);
     if (!names) {
       // A name z4calc cannot use is refused; a line it skips is not.
-      if (item.hasFolderPart || item.repeated || item.name.size() < 3) {
+      if (z4::skippedLineReport(item) || item.name.size() < 3) {
         skipped(item);
       } else {
         summary.record(item.name, item.name, Outcome::kRefused);

@@ -123,9 +123,9 @@ int decompileAll(std::ostream& out) {
   z4::BatchSummary summary;
   for (const z4::IndexName& item : index.names) {
     const std::string key = z4::classKeyOf(item.name);
-    if (item.hasFolderPart || item.repeated) {
-      out << (item.hasFolderPart ? z4::indexFolderNameMessage(item) : z4::indexRepeatMessage(item));
-      summary.record("line " + std::to_string(item.lineNumber), item.name, Outcome::kSkipped);
+    if (const auto report = z4::skippedLineReport(item)) {
+      out << *report;
+      summary.record(z4::skippedLineKey(item), item.name, Outcome::kSkipped);
       continue;
     }
     if (!z4::fileExists(item.name)) {

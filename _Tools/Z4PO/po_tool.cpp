@@ -141,8 +141,8 @@ int exportGame(const std::string& output, std::ostream& out) {
   std::size_t classes = 0;
   bool refused = false;
   for (const z4::IndexName& item : index.names) {
-    if (item.hasFolderPart || item.repeated) {
-      out << (item.hasFolderPart ? z4::indexFolderNameMessage(item) : z4::indexRepeatMessage(item));
+    if (const auto report = z4::skippedLineReport(item)) {
+      out << *report;
       continue;
     }
     bool missing = false;

@@ -62,4 +62,14 @@ std::string indexRepeatMessage(const IndexName& name) {
          " is listed again; skipped.\n";
 }
 
+std::optional<std::string> skippedLineReport(const IndexName& name) {
+  if (name.hasFolderPart) return indexFolderNameMessage(name);
+  if (name.repeated) return indexRepeatMessage(name);
+  return std::nullopt;
+}
+
+std::string skippedLineKey(const IndexName& name) {
+  return "line " + std::to_string(name.lineNumber);
+}
+
 }  // namespace z4

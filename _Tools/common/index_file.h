@@ -47,4 +47,11 @@ IndexFile readIndexFile();
 std::string indexFolderNameMessage(const IndexName& name);
 std::string indexRepeatMessage(const IndexName& name);
 
+// What every batch run says of an index line it skips (a name with a
+// folder part, a class listed again), or nothing for a line to work on.
+std::optional<std::string> skippedLineReport(const IndexName& name);
+
+// The key a batch summary counts a skipped line by: each line once.
+std::string skippedLineKey(const IndexName& name);
+
 }  // namespace z4
