@@ -309,16 +309,9 @@ std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostre
 }  // namespace
 
 int recalculateAll(std::ostream& out) {
-  const z4::IndexFile index = z4::readIndexFile();
-  if (!index.opened) {
-    out << "Error opening index.txt for reading.\n";
-    return z4::kStatusNoIndex;
-  }
-  if (!index.refusal.empty()) {
-    out << index.refusal;
-    return z4::kStatusRefused;
-  }
-  const std::vector<z4::IndexName>& items = index.names;
+  const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
+  if (batch.status) return *batch.status;
+  const std::vector<z4::IndexName>& items = batch.index.names;
   using Outcome = z4::BatchSummary::Outcome;
   z4::BatchSummary summary;
   auto skipped = [&](const z4::IndexName& item) {

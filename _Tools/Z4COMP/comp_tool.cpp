@@ -78,24 +78,14 @@ int compileClass(const std::string& listingName, const std::string& className,
 }
 
 int compileAll(std::ostream& out) {
-  const z4::IndexFile index = z4::readIndexFile();
-  if (!index.opened) {
-    out << "Error opening index.txt file for reading.\n";
-    return z4::kStatusNoIndex;
-  }
-  if (!index.refusal.empty()) {
-    out << index.refusal;
-    return z4::kStatusRefused;
-  }
+  const z4::BatchIndex batch =
+      z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
+  if (batch.status) return *batch.status;
   using Outcome = z4::BatchSummary::Outcome;
   z4::BatchSummary summary;
-  for (const z4::IndexName& item : index.names) {
+  for (const z4::IndexName& item : batch.index.names) {
+    if (z4::skipIndexLine(item, summary, out)) continue;
     const std::string key = z4::classKeyOf(item.name);
-    if (const auto report = z4::skippedLineReport(item)) {
-      out << *report;
-      summary.record(z4::skippedLineKey(item), item.name, Outcome::kSkipped);
-      continue;
-    }
     if (!z4::fileExists(item.name)) {
       out << "Original " << item.name << " class file... No exists.\n";
       summary.record(key, key, Outcome::kMissing);

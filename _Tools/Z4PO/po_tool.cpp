@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "batch_summary.h"
 #include "character_table.h"
 #include "charmap.h"
 #include "command_line.h"
@@ -127,15 +128,9 @@ std::optional<ClassTexts> readClass(const std::string& className, std::ostream& 
 int exportGame(const std::string& output, std::ostream& out) {
   const std::optional<CharMap> map = loadCharMap(out);
   if (!map) return z4::kStatusRefused;
-  const z4::IndexFile index = z4::readIndexFile();
-  if (!index.opened) {
-    out << "Error opening index.txt for reading.\n";
-    return z4::kStatusNoIndex;
-  }
-  if (!index.refusal.empty()) {
-    out << index.refusal;
-    return z4::kStatusRefused;
-  }
+  const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
+  if (batch.status) return *batch.status;
+  const z4::IndexFile& index = batch.index;
   std::string po = poHeader();
   std::size_t messages = 0;
   std::size_t classes = 0;

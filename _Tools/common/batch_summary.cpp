@@ -40,6 +40,27 @@ int BatchSummary::exitStatus() const {
   return 0;
 }
 
+BatchIndex openBatchIndex(std::string_view noIndexMessage, std::ostream& out) {
+  BatchIndex batch;
+  batch.index = readIndexFile();
+  if (!batch.index.opened) {
+    out << noIndexMessage;
+    batch.status = -1;  // 255: a batch run without index.txt
+  } else if (!batch.index.refusal.empty()) {
+    out << batch.index.refusal;
+    batch.status = 1;
+  }
+  return batch;
+}
+
+bool skipIndexLine(const IndexName& item, BatchSummary& summary, std::ostream& out) {
+  const std::optional<std::string> report = skippedLineReport(item);
+  if (!report) return false;
+  out << *report;
+  summary.record(skippedLineKey(item), item.name, BatchSummary::Outcome::kSkipped);
+  return true;
+}
+
 std::string classKeyOf(std::string_view name) {
   if (const auto number = classNumberOfClassName(name)) return hex(*number);
   return std::string(name);

@@ -7,10 +7,14 @@
 // refused in either pass counts as refused.
 #pragma once
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "index_file.h"
 
 namespace z4 {
 
@@ -37,6 +41,19 @@ class BatchSummary {
   std::vector<Entry> entries_;
   std::unordered_map<std::string, std::size_t> byKey_;
 };
+
+// The start every batch run shares: index.txt read, or the exit status to
+// end with when there is none (after `noIndexMessage`, each tool's own) or
+// it cannot be used (after the refusal).
+struct BatchIndex {
+  IndexFile index;
+  std::optional<int> status;  // set when the run ends here
+};
+BatchIndex openBatchIndex(std::string_view noIndexMessage, std::ostream& out);
+
+// Reports and counts an index line that every batch run skips; true when
+// the line is skipped.
+bool skipIndexLine(const IndexName& item, BatchSummary& summary, std::ostream& out);
 
 // The key and the shown name of an index name: its class number in four
 // hexadecimal digits where the name has one ("0044"), else the name.
