@@ -181,6 +181,29 @@ TEST(Z4poProgram, RefusedMessagesLeaveTheirListingAsItWas) {
             std::string::npos);
 }
 
+TEST(Z4poProgram, WarnsOfControlBytesAndDroppedEscapes) {
+  TempDir dir;
+  writeSampleGame(dir);
+  dir.remove("table.txt");
+  dir.write("0046.cls", z4test::ClassBuilder().routineStart().string("Go\x01now").build());
+  dir.write("index.txt", "h\nh\n0044.cls;\n0046.cls;\n");
+  ASSERT_EQ(run(dir, Z4DEC_PATH, {"0046.cls"}).exitStatus, 0);
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  dir.write("fr.po", translated(dir.read("game.pot"),
+                                {{"0044:00A1", "Ouvert{x0D}"}, {"0046:0082", "Allez maintenant"}}));
+  const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_NE(result.output.find(", 0044:00A1: the translation brings in the byte 0D, which the "
+                               "original text does not hold.\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find(", 0046:0082: the translation drops or changes an escape {xNN} "
+                               "of its msgid;"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(dir.read("0044.txt").find("|Ouvert\r\n"), std::string::npos);
+}
+
 TEST(Z4poProgram, CommandLine) {
   TempDir dir;
   for (const std::vector<std::string>& args :
