@@ -50,7 +50,7 @@ const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
     listing.status = Listing::Status::kUnreadable;
     return listing;
   }
-  z4::ListingReadResult read = z4::parseListing(*data, listing.name);
+  z4::ListingReadResult read = z4::parseListingNumbers(*data, listing.name);
   if (!read.ok) {
     messages += read.messages;
     listing.status = Listing::Status::kUnreadable;

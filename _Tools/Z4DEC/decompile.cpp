@@ -12,33 +12,51 @@
 
 namespace z4dec {
 
-ListingText formatDecompiledListing(const z4::EntryTable& entries, std::int32_t classSize,
-                                    std::string_view className) {
-  ListingText result;
-  JumpRangeCheck jumpRange(entries, classSize);
+namespace {
+
+// The entries z4dec lists of scanned entries: those the jump-range check
+// keeps, jumps that leave the class retyped; the check's reports go to
+// `messages`, and `refusal` is set when the listing could not be written.
+z4::EntryTable listedEntries(const z4::EntryTable& entries, std::int32_t classSize,
+                             std::string_view className, std::string& messages,
+                             std::string& refusal) {
+  z4::EntryTable listed;
+  listed.reserve(entries.size());
+  const JumpRangeCheck jumpRange(entries, classSize);
   bool everyLineEndsInCr = true;
-  std::size_t lineCount = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::optional<int> type = jumpRange.listedType(i, result.messages);
+    const std::optional<int> type = jumpRange.listedType(i, messages);
     if (!type) continue;
     z4::ListingEntry entry = entries[i];
     entry.type = *type;
-    if (entry.address > z4::kLastAddress && result.refusal.empty()) {
-      result.refusal = "Error: entry at [" + z4::hex(entry.address) + "] of " +
-                       std::string(className) + " lies above address FFFF; no listing written.\n";
+    entry.textLength = static_cast<std::int32_t>(entry.text.size());
+    if (entry.address > z4::kLastAddress && refusal.empty()) {
+      refusal = "Error: entry at [" + z4::hex(entry.address) + "] of " + std::string(className) +
+                " lies above address FFFF; no listing written.\n";
     }
-    z4::appendListingLine(result.lines, entry);
-    ++lineCount;
-    const std::size_t lineEnd = result.lines.size() - z4::kListingLineEnd.size();
-    everyLineEndsInCr = everyLineEndsInCr && result.lines[lineEnd - 1] == '\r';
+    // Only a string line can end in CR: every other line ends in a digit.
+    everyLineEndsInCr = everyLineEndsInCr && entry.type == z4::kString && !entry.text.empty() &&
+                        entry.text.back() == '\r';
+    listed.push_back(std::move(entry));
   }
   // With LF line ends, a file whose every line ends in CR LF reads with the
   // CRs as line ends, which would cut the last character off every text.
   // (CR LF line ends keep such a CR: the reader takes only one.)
-  if (z4::kListingLineEnd == "\n" && lineCount > 0 && everyLineEndsInCr && result.refusal.empty()) {
-    result.refusal = "Error: every line of the listing of " + std::string(className) +
-                     " would end in CR; no listing written.\n";
+  if (z4::kListingLineEnd == "\n" && !listed.empty() && everyLineEndsInCr && refusal.empty()) {
+    refusal = "Error: every line of the listing of " + std::string(className) +
+              " would end in CR; no listing written.\n";
   }
+  return listed;
+}
+
+}  // namespace
+
+ListingText formatDecompiledListing(const z4::EntryTable& entries, std::int32_t classSize,
+                                    std::string_view className) {
+  ListingText result;
+  const z4::EntryTable listed =
+      listedEntries(entries, classSize, className, result.messages, result.refusal);
+  for (const z4::ListingEntry& entry : listed) z4::appendListingLine(result.lines, entry);
   return result;
 }
 
@@ -49,18 +67,10 @@ ClassListing listClass(std::string_view classBytes, std::string_view className) 
     result.refusal = scan.refusal;
     return result;
   }
-  const ListingText text = formatDecompiledListing(scan.entries, scan.classSize, className);
-  if (!text.refusal.empty()) {
-    result.refusal = text.refusal;
-    return result;
-  }
-  z4::ListingReadResult read = z4::parseListing(text.lines, className);
-  if (!read.ok) {
-    result.refusal = read.messages;
-    return result;
-  }
-  result.entries = std::move(read.entries);
-  result.ok = true;
+  std::string messages;
+  result.entries = listedEntries(scan.entries, scan.classSize, className, messages, result.refusal);
+  result.ok = result.refusal.empty();
+  if (!result.ok) result.entries.clear();
   return result;
 }
 

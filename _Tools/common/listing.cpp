@@ -157,6 +157,17 @@ bool isHexDigit(char c) {
   return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+int hexValue(char c) {
+  if (c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// The four hexadecimal digits at `column`, which the form check has seen.
+std::int32_t hexDigits4(std::string_view line, std::size_t column) {
+  return hexValue(line[column]) << 12 | hexValue(line[column + 1]) << 8 |
+         hexValue(line[column + 2]) << 4 | hexValue(line[column + 3]);
+}
+
 // What is wrong with the line against the form, or empty.
 std::string formFault(std::string_view line, std::string_view pattern) {
   for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -180,7 +191,9 @@ std::string formFault(std::string_view line, std::string_view pattern) {
 
 }  // namespace
 
-ListingReadResult parseListing(std::string_view data, std::string_view name) {
+namespace {
+
+ListingReadResult parse(std::string_view data, std::string_view name, bool withTexts) {
   ListingReadResult result;
   const LineEnds lineEnds = lineEndsOf(data);
   if (lineEnds == LineEnds::kCrOnly) {
@@ -222,7 +235,7 @@ ListingReadResult parseListing(std::string_view data, std::string_view name) {
     if (line.size() < 2 || !isDecimalDigit(line[0]) || !isDecimalDigit(line[1])) {
       return refuse(lineNumber, "does not start with a two-digit entry type");
     }
-    entry.type = parseNumber(line.substr(0, 2), 10);
+    entry.type = (line[0] - '0') * 10 + (line[1] - '0');
     const LineForm& form = lineFormOf(entry.type);
     const std::string fault = formFault(line, form.pattern);
     if (!fault.empty()) {
@@ -230,8 +243,7 @@ ListingReadResult parseListing(std::string_view data, std::string_view name) {
     }
     std::size_t column = 3;  // the first group of digits after the type
     for (int f = 0; f < form.fieldCount; ++f) {
-      setFieldValue(entry, form.fields[static_cast<std::size_t>(f)],
-                    parseNumber(line.substr(column, 4), 16));
+      setFieldValue(entry, form.fields[static_cast<std::size_t>(f)], hexDigits4(line, column));
       column += 5;  // four digits and a separator
     }
     if (entry.type == kString) {
@@ -240,7 +252,7 @@ ListingReadResult parseListing(std::string_view data, std::string_view name) {
         return refuse(lineNumber,
                       "holds a text longer than " + std::to_string(kMaxTextLength) + " characters");
       }
-      entry.text = std::string(text);
+      if (withTexts) entry.text = std::string(text);
       entry.textLength = static_cast<std::int32_t>(text.size());
     } else if (&form == &kOtherForm) {
       result.messages += "This should not happen.\n";
@@ -249,6 +261,16 @@ ListingReadResult parseListing(std::string_view data, std::string_view name) {
   }
   result.ok = true;
   return result;
+}
+
+}  // namespace
+
+ListingReadResult parseListing(std::string_view data, std::string_view name) {
+  return parse(data, name, true);
+}
+
+ListingReadResult parseListingNumbers(std::string_view data, std::string_view name) {
+  return parse(data, name, false);
 }
 
 ListingReadResult readListing(const std::string& name) {
@@ -283,6 +305,9 @@ std::string writeListingFile(const std::string& name, std::string_view lines) {
 
 std::string writeListing(const std::string& name, const EntryTable& entries) {
   std::string lines;
+  std::size_t size = 0;
+  for (const ListingEntry& entry : entries) size += 24 + entry.text.size();
+  lines.reserve(size);
   for (const ListingEntry& entry : entries) appendListingLine(lines, entry);
   return writeListingFile(name, lines);
 }

@@ -90,6 +90,11 @@ struct ListingReadResult {
 // kMaxLineLength, more than kMaxEntries lines) is not read.
 ListingReadResult parseListing(std::string_view data, std::string_view name);
 
+// The same without the texts of string lines (their lengths are set): for
+// readers that need the numbers alone, such as the lookups into other
+// classes' recalculated listings.
+ListingReadResult parseListingNumbers(std::string_view data, std::string_view name);
+
 // Opens and reads the listing file `name`.
 ListingReadResult readListing(const std::string& name);
 
