@@ -42,8 +42,11 @@ measure "z4comp -a" "$bin/Z4COMP/z4comp" -a
 copyListings() { rm -rf ../copy && mkdir ../copy && cp ./*.txt ../copy/; }
 measure "cp .txt" bash -c "$(declare -f copyListings); copyListings"
 measure "z4po export" "$bin/Z4PO/z4po" export -o game.po
-sed -i 's/^msgstr ""$/msgstr "Traduit."/; 1,/^$/s/^msgstr "Traduit."$/msgstr ""/' "$work/game/game.po"
-measure "z4po import" "$bin/Z4PO/z4po" import game.po
+# Every message translated as a translator would: its text, escapes kept,
+# after a word of the translation.
+msgen -o "$work/game/fr.po" "$work/game/game.po"
+sed -i '/^msgctxt/,/^$/s/^msgstr "/msgstr "[fr] /' "$work/game/fr.po"
+measure "z4po import" "$bin/Z4PO/z4po" import fr.po
 
 echo
 echo "Game: $classes classes, $megabytes MB of class data ($(nproc) cores)"

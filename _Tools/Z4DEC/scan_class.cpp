@@ -1,5 +1,8 @@
 #include "scan_class.h"
 
+#include <algorithm>
+#include <array>
+
 #include "class_layout.h"
 #include "numbers.h"
 
@@ -28,7 +31,35 @@ void decodeOperands(std::string_view data, std::size_t pos, const z4::EntryEncod
   if (encoding.entryType == z4::kRoutineStart) entry.routine = entry.address;
 }
 
+// The text of the string instruction at `pos` that a listing carries: its
+// bytes before the first zero. Bytes missing at the end of the file count
+// as zero bytes.
+std::string_view carriedText(std::string_view data, std::size_t pos, std::size_t statedLength) {
+  const std::size_t textStart = std::min(pos + z4::kStringTextAt, data.size());
+  const std::string_view stored = data.substr(textStart, statedLength);
+  return stored.substr(0, stored.find('\0'));
+}
+
 }  // namespace
+
+std::vector<ScannedString> scanStrings(std::string_view data) {
+  std::vector<ScannedString> strings;
+  const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
+  std::size_t pos = z4::kHeaderSize;
+  while (pos < data.size()) {
+    const auto opcode = static_cast<std::uint8_t>(data[pos]);
+    if (lengths[opcode] != 0) {
+      pos += lengths[opcode];
+      continue;
+    }
+    const std::size_t statedLength = z4::readU16(data, pos + 1);
+    strings.push_back({static_cast<std::int32_t>(pos) - z4::kAddressBase,
+                       static_cast<std::int32_t>(statedLength),
+                       carriedText(data, pos, statedLength)});
+    pos += z4::instructionLength(data, pos);
+  }
+  return strings;
+}
 
 ScanResult scanClass(std::string_view data, std::string_view className) {
   ScanResult result;
@@ -55,10 +86,7 @@ ScanResult scanClass(std::string_view data, std::string_view className) {
         const std::size_t statedLength = z4::readU16(data, pos + 1);
         entry.length = static_cast<std::int32_t>(statedLength);
         length += statedLength;
-        // Text bytes missing at the end of the file count as zero bytes.
-        const std::size_t textStart = std::min(pos + z4::kStringTextAt, data.size());
-        const std::string_view stored = data.substr(textStart, statedLength);
-        const std::string_view text = stored.substr(0, stored.find('\0'));
+        const std::string_view text = carriedText(data, pos, statedLength);
         entry.text = std::string(text);
         if (text.size() < statedLength && pos + length <= data.size()) {
           result.messages += "Warning: string at " + at(address, className) +

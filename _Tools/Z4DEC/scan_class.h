@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing.h"
 
@@ -20,5 +21,17 @@ struct ScanResult {
 
 // Scans the bytes of the class file `className` (the name is for messages).
 ScanResult scanClass(std::string_view classBytes, std::string_view className);
+
+// A string instruction as the scan finds it: its text is what a listing
+// carries of it (the bytes before its first zero byte), seen in the class.
+struct ScannedString {
+  std::int32_t address = 0;
+  std::int32_t statedLength = 0;
+  std::string_view text;
+};
+
+// The strings of a class alone, by the same walk and the same text rule as
+// scanClass, for readers that need nothing else (z4po).
+std::vector<ScannedString> scanStrings(std::string_view classBytes);
 
 }  // namespace z4dec

@@ -19,6 +19,19 @@ void add(CharMap& map, std::uint8_t byte, std::uint32_t codePoint, std::string_v
   map.byteOf.emplace(codePoint, byte);
 }
 
+// Marks the bytes that decode as themselves, and the bytes of ASCII.
+void markPlain(CharMap& map) {
+  for (std::size_t c = 0; c < map.byteOfAscii.size(); ++c) {
+    const auto found = map.byteOf.find(static_cast<std::uint32_t>(c));
+    map.byteOfAscii[c] = found == map.byteOf.end() ? std::int16_t{-1} : std::int16_t{found->second};
+  }
+  for (std::size_t byte = 0; byte < map.plain.size(); ++byte) {
+    const std::string& character = map.characterOf[byte];
+    map.plain[byte] = character.size() == 1 && static_cast<unsigned char>(character[0]) == byte &&
+                      character[0] != '{';
+  }
+}
+
 }  // namespace
 
 std::optional<CodePoint> decodeUtf8(std::string_view text, std::size_t at) {
@@ -62,6 +75,7 @@ CharMap asciiCharMap() {
     const char ch = static_cast<char>(c);
     add(map, static_cast<std::uint8_t>(c), static_cast<std::uint32_t>(c), std::string_view(&ch, 1));
   }
+  markPlain(map);
   return map;
 }
 
@@ -101,6 +115,7 @@ CharMapRead parseCharMap(std::string_view data, std::string_view name) {
           std::string_view(&ch, 1));
     }
   }
+  markPlain(map);
   read.ok = true;
   return read;
 }

@@ -29,6 +29,12 @@ struct CharMap {
   std::array<std::string, 256> characterOf;
   // The byte of each character, by code point.
   std::unordered_map<std::uint32_t, std::uint8_t> byteOf;
+  // Bytes that stand for themselves as one character (other than '{'):
+  // text of them is copied as it is.
+  std::array<bool, 256> plain{};
+  // The byte of each ASCII character, or -1: the common case of encoding
+  // without a lookup by code point.
+  std::array<std::int16_t, 128> byteOfAscii{};
 };
 
 // The map of printable ASCII alone, for a game without charmap.txt.

@@ -52,7 +52,8 @@ std::string contextOf(std::int32_t classNumber, std::int32_t address) {
 // address (the line number less one, in a listing).
 class ByAddress {
  public:
-  explicit ByAddress(const z4::EntryTable& entries) {
+  template <typename Table>
+  explicit ByAddress(const Table& entries) {
     index_.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) index_.emplace_back(entries[i].address, i);
     std::stable_sort(index_.begin(), index_.end(),
@@ -75,52 +76,53 @@ class ByAddress {
 struct ClassTexts {
   std::string className;
   std::string listingName;
-  z4::EntryTable fromClass;  // the class's instructions, as z4dec scans them
-  z4::EntryTable listing;    // the listing as it is
+  std::string bytes;                          // the class file
+  std::vector<z4dec::ScannedString> strings;  // its strings, seen in `bytes`
+  z4::EntryTable listing;                     // the listing as it is
 };
 
-// Reads the class file and its listing; nothing, after the report, when
-// either is missing or cannot be read. `missing` tells which.
-std::optional<ClassTexts> readClass(const std::string& className, std::ostream& out,
-                                    bool& missing) {
+// Reads the class file and its listing into `texts`; false, after the
+// report, when either is missing or cannot be read. `missing` tells which.
+bool readClass(const std::string& className, std::ostream& out, bool& missing, ClassTexts& texts) {
   missing = false;
-  ClassTexts texts;
   texts.className = className;
   const std::optional<std::string> listingName = z4dec::listingNameFor(className);
   if (!listingName) {
     out << z4::nameWithoutPieceMessage("class file", className, ".cls");
-    return std::nullopt;
+    return false;
   }
   texts.listingName = *listingName;
   if (!z4::fileExists(className)) {
     out << "Class " << className << "... No exists.\n";
     missing = true;
-    return std::nullopt;
+    return false;
   }
   if (!z4::fileExists(texts.listingName)) {
     out << "Class " << className << "... No listing " << texts.listingName
         << "; decompile it first (z4dec -a).\n";
     missing = true;
-    return std::nullopt;
+    return false;
   }
-  const std::optional<std::string> bytes = z4::readWholeFile(className);
-  if (!bytes) {
+  if (z4::readFile(className, texts.bytes) != z4::ReadResult::kRead) {
     out << "Error opening .cls file " << className << " for reading.\n";
-    return std::nullopt;
+    return false;
   }
-  // Only the strings matter here: the scan has them all, with the texts as
-  // a listing carries them.
-  z4dec::ScanResult scan = z4dec::scanClass(*bytes, className);
-  if (!scan.refusal.empty()) {
-    out << scan.refusal;
-    return std::nullopt;
+  // Only the strings matter here. A class whose strings no listing can
+  // carry is refused as z4dec refuses it.
+  texts.strings = z4dec::scanStrings(texts.bytes);
+  for (const z4dec::ScannedString& string : texts.strings) {
+    if (string.text.find('\n') == std::string_view::npos &&
+        string.text.size() <= z4::kMaxTextLength) {
+      continue;
+    }
+    out << z4dec::scanClass(texts.bytes, className).refusal;
+    return false;
   }
   z4::ListingReadResult listing = z4::readListing(texts.listingName);
   out << listing.messages;
-  if (!listing.ok) return std::nullopt;
-  texts.fromClass = std::move(scan.entries);
+  if (!listing.ok) return false;
   texts.listing = std::move(listing.entries);
-  return texts;
+  return true;
 }
 
 }  // namespace
@@ -141,11 +143,12 @@ int exportGame(const std::string& output, std::ostream& out) {
       continue;
     }
     bool missing = false;
-    const std::optional<ClassTexts> texts = readClass(item.name, out, missing);
-    if (!texts) {
+    ClassTexts read;
+    if (!readClass(item.name, out, missing, read)) {
       refused = refused || !missing;
       continue;
     }
+    const ClassTexts* texts = &read;
     const std::optional<std::int32_t> number = z4::classNumberOfClassName(item.name);
     if (!number) {
       out << "Error: no class number can be taken from the class file name " << item.name
@@ -155,13 +158,13 @@ int exportGame(const std::string& output, std::ostream& out) {
     }
     ++classes;
     const ByAddress byAddress(texts->listing);
-    for (const z4::ListingEntry& e : texts->fromClass) {
-      if (e.type != z4::kString || e.text.empty()) continue;
+    for (const z4dec::ScannedString& e : texts->strings) {
+      if (e.text.empty()) continue;
       const auto found = byAddress.find(e.address);
       const z4::ListingEntry* edited = nullptr;
       if (found && texts->listing[*found].type == z4::kString) edited = &texts->listing[*found];
       po += "\n#. original length ";
-      po += std::to_string(e.length);
+      po += std::to_string(e.statedLength);
       if (edited != nullptr) {
         po += "\n#: ";
         po += texts->listingName;
@@ -265,16 +268,17 @@ int importFile(const std::string& poName, std::ostream& out) {
     const std::vector<std::string> found = folders.namedAnyCase(wanted);
     const std::string className = found.empty() ? wanted : found[0];
     bool missing = false;
-    std::optional<ClassTexts> texts = readClass(className, out, missing);
-    if (!texts) {
+    ClassTexts read;
+    const ClassTexts* texts = &read;
+    if (!readClass(className, out, missing, read)) {
       out << "Error: " << poName << ": the " << withThousands(messages.size())
           << " messages of class " << z4::hex(classNumber) << " were not imported.\n";
       tally.refused += messages.size();
       continue;
     }
-    const ByAddress classAt(texts->fromClass);
+    const ByAddress classAt(texts->strings);
     const ByAddress listingAt(texts->listing);
-    z4::EntryTable listing = texts->listing;
+    z4::EntryTable& listing = read.listing;  // changed in place; written only whole
     std::size_t refusedHere = 0;
     ImportTally here;
     bool changed = false;
@@ -288,20 +292,19 @@ int importFile(const std::string& poName, std::ostream& out) {
       const std::int32_t address = parseContext(message->context)->second;
       const auto inClass = classAt.find(address);
       const auto inListing = listingAt.find(address);
-      if (!inClass || texts->fromClass[*inClass].type != z4::kString || !inListing ||
-          listing[*inListing].type != z4::kString) {
+      if (!inClass || !inListing || listing[*inListing].type != z4::kString) {
         refuse("class " + z4::hex(classNumber) + " has no string line at [" + z4::hex(address) +
                "] in " + texts->className + " and " + texts->listingName + ".");
         continue;
       }
-      const z4::ListingEntry& original = texts->fromClass[*inClass];
+      const z4dec::ScannedString& original = texts->strings[*inClass];
       if (decodeText(original.text, *map) != message->id) {
         refuse("the msgid is not the text of " + texts->className +
                " (the PO file was made from another version of the game, or with another "
                "charmap.txt); update it with msgmerge and a fresh template from z4po export.");
         continue;
       }
-      std::string text = original.text;
+      std::string text(original.text);
       if (message->fuzzy || message->str.empty()) {
         ++here.untranslated;
       } else {
@@ -320,14 +323,14 @@ int importFile(const std::string& poName, std::ostream& out) {
         ++here.written;
         const bool mayHoldEscapes = message->str.find('{') != std::string::npos ||
                                     message->id.find('{') != std::string::npos;
-        if (mayHoldEscapes && escapesOf(message->str) != escapesOf(message->id)) {
+        if (mayHoldEscapes && !sameEscapes(message->str, message->id)) {
           out << "Warning: " << where
               << "the translation drops or changes an escape {xNN} of its msgid; the byte it "
                  "stands for is likely a control code of the game.\n";
         }
         for (const char control : {'\0', '\r'}) {
           if (text.find(control) != std::string::npos &&
-              original.text.find(control) == std::string::npos) {
+              original.text.find(control) == std::string_view::npos) {
             out << "Warning: " << where << "the translation brings in the byte "
                 << z4::hex(static_cast<unsigned char>(control), 2)
                 << ", which the original text does not hold.\n";

@@ -30,6 +30,14 @@ std::string decodeText(std::string_view bytes, const CharMap& map) {
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 4);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // A run of bytes that stand for themselves goes over as it is.
+    std::size_t run = i;
+    while (run < bytes.size() && map.plain[static_cast<std::uint8_t>(bytes[run])]) ++run;
+    if (run > i) {
+      text.append(bytes, i, run - i);
+      i = run - 1;
+      continue;
+    }
     const auto byte = static_cast<std::uint8_t>(bytes[i]);
     const std::string& character = map.characterOf[byte];
     if (character.empty()) {
@@ -82,6 +90,12 @@ Encoded encodeText(std::string_view text, const CharMap& map) {
       encoded.fault = "it holds a line feed, which a listing line cannot carry";
       return encoded;
     }
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80 && map.byteOfAscii[lead] >= 0) {
+      bytes += static_cast<char>(map.byteOfAscii[lead]);
+      ++i;
+      continue;
+    }
     const auto character = decodeUtf8(text, i);
     if (!character) {
       encoded.fault = "it is not UTF-8 at byte " + std::to_string(i + 1);
@@ -102,7 +116,7 @@ Encoded encodeText(std::string_view text, const CharMap& map) {
 
 std::vector<std::uint8_t> escapesOf(std::string_view text) {
   std::vector<std::uint8_t> escapes;
-  for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
+  for (std::size_t i = text.find('{'); i != std::string_view::npos; i = text.find('{', i + 1)) {
     if (escapeAt(text, i)) {
       escapes.push_back(
           static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
@@ -110,6 +124,30 @@ std::vector<std::uint8_t> escapesOf(std::string_view text) {
     }
   }
   return escapes;
+}
+
+namespace {
+
+// The position of the next escape at or after `from`, or npos.
+std::size_t nextEscape(std::string_view text, std::size_t from) {
+  for (std::size_t i = text.find('{', from); i != std::string_view::npos;
+       i = text.find('{', i + 1)) {
+    if (escapeAt(text, i)) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool sameEscapes(std::string_view a, std::string_view b) {
+  std::size_t i = nextEscape(a, 0);
+  std::size_t j = nextEscape(b, 0);
+  while (i != std::string_view::npos && j != std::string_view::npos) {
+    if (a.substr(i, 5) != b.substr(j, 5)) return false;
+    i = nextEscape(a, i + 5);
+    j = nextEscape(b, j + 5);
+  }
+  return i == j;  // both at the end
 }
 
 }  // namespace z4po

@@ -33,4 +33,7 @@ Encoded encodeText(std::string_view text, const CharMap& map);
 // The {xNN} escapes of a text, in order, as their bytes.
 std::vector<std::uint8_t> escapesOf(std::string_view text);
 
+// Whether two texts hold the same escapes in the same order.
+bool sameEscapes(std::string_view a, std::string_view b);
+
 }  // namespace z4po

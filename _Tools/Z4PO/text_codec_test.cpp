@@ -55,6 +55,11 @@ TEST(EncodeText, RefusesWhatAListingCannotTake) {
     EXPECT_EQ(encoded.fault, fault) << text;
   }
   EXPECT_EQ(escapesOf("a{x00}b{x7B}{xab}"), (std::vector<std::uint8_t>{0x00, 0x7B}));
+  EXPECT_TRUE(sameEscapes("a{x01}b{x02}", "{x01}other {x02}"));
+  EXPECT_TRUE(sameEscapes("plain {", "other {xab}"));
+  EXPECT_FALSE(sameEscapes("a{x01}b{x02}", "{x02}{x01}"));
+  EXPECT_FALSE(sameEscapes("a{x01}", "a"));
+  EXPECT_FALSE(sameEscapes("a", "{x0D}"));
 }
 
 }  // namespace
