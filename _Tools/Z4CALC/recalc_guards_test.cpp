@@ -160,7 +160,8 @@ TEST(Z4calcGuards, WarnsOfUtf8TypedIntoATextTheClassDidNotHold) {
             kNoTable +
                 "Warning: 0044.txt line 3: the text holds the UTF-8 character \xC3\xA9 (C3 A9), "
                 "which the game shows as 2 characters of its own; type the game's characters "
-                "through table.txt, or save the listing in the game's 8-bit encoding.\n"
+                "through table.txt, translate with z4po (UTF-8 through charmap.txt), or save "
+                "the listing in the game's 8-bit encoding.\n"
                 "Partial proccess done for 0044 class file.\n");
   EXPECT_EQ(run.exitStatus, 0);
   // Without the class file, any UTF-8 sequence is reported; a lone 8-bit

@@ -122,8 +122,9 @@ std::string utf8Warnings(const z4::EntryTable& entries, const z4::EntryTable* fr
       messages += "Warning: " + listingName + " line " + std::to_string(i + 1) +
                   ": the text holds the UTF-8 character " + std::string(sequence) + " (" + bytes +
                   "), which the game shows as " + std::to_string(length) +
-                  " characters of its own; type the game's characters through table.txt, or "
-                  "save the listing in the game's 8-bit encoding.\n";
+                  " characters of its own; type the game's characters through table.txt, "
+                  "translate with z4po (UTF-8 through charmap.txt), or save the listing in the "
+                  "game's 8-bit encoding.\n";
       break;
     }
   }
