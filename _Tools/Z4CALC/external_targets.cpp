@@ -85,6 +85,20 @@ std::vector<std::string> ExternalListings::missingNames() const {
   return names;
 }
 
+void ExternalListings::forget(std::int32_t classNumber) {
+  Listing listing;
+  listing.name = externalListingName(classNumber);
+  listings_[classNumber] = std::move(listing);
+}
+
+std::vector<std::int32_t> ExternalListings::takeUsed() {
+  std::vector<std::int32_t> used;
+  used.swap(used_);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  return used;
+}
+
 std::optional<std::int32_t> ExternalListings::Listing::find(std::int32_t address) const {
   const auto it = std::lower_bound(valueAt.begin(), valueAt.end(), address,
                                    [](const auto& pair, std::int32_t a) { return pair.first < a; });
@@ -125,6 +139,7 @@ bool resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
         ok = false;
         break;
       case ExternalListings::Listing::Status::kRead: {
+        listings.noteUse(e.classNumber);
         const std::int64_t routine = e.routine;
         if (e.type == z4::kSpawn58) {
           const std::int64_t span = e.span + listing.growthBetween(routine, routine + e.span);

@@ -48,12 +48,22 @@ class ExternalListings {
   // The names of the listings looked for and not found, in name order.
   std::vector<std::string> missingNames() const;
 
+  // Takes the class's listing out of the run, as if it were missing: the
+  // class was refused, so it ships as it is and calls into it keep their
+  // addresses.
+  void forget(std::int32_t classNumber);
+
+  // The classes whose listings gave a value since the last call.
+  std::vector<std::int32_t> takeUsed();
+  void noteUse(std::int32_t classNumber) { used_.push_back(classNumber); }
+
  private:
   // The files of the current folder by lower-case name, read when a name is
   // first looked for in another case.
   const std::vector<std::string>& filesNamed(const std::string& lowerName);
 
   std::unordered_map<std::int32_t, Listing> listings_;
+  std::vector<std::int32_t> used_;
   std::optional<std::unordered_map<std::string, std::vector<std::string>>> folder_;
 };
 

@@ -213,6 +213,32 @@ TEST(Z4calcGuards, BatchIndexAsUsersHaveIt) {
             "with LF or CR LF line ends. It is not read.\n");
 }
 
+TEST(Z4calcGuards, AClassRefusedInTheSecondPassTakesItsCallersAlong) {
+  TempDir dir;
+  dir.write("index.txt", "h\nh\n0045.cls;\n0046.cls;\n0047.cls;\n");
+  // 0045 calls a routine of 0046 that moves; 0046 spawns into 0047 over a
+  // span that the growth of 0047's strings takes past FFFF.
+  dir.write("0045.txt", "05|0080|0046:0085\n");
+  dir.write("0046.txt", "02|0080|0001|abcd\n01|0085|0085\n07|0087|0047:0080|FFF0\n");
+  dir.write("0047.txt", "01|0080|0080\n02|0082|0001|" + std::string(40, 'x') + "\n");
+  const auto run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.output.find("Error: class 0046, entry at [0087]: new span 10017 leaves 0000 to "
+                            "FFFF; no .txt.new written; the earlier 0046.txt.new was removed.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Error: class 0045 calls into class 0046, which was refused; no "
+                            ".txt.new written; the earlier 0045.txt.new was removed.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("3 classes: 1 written, 2 refused (0045, 0046), 0 missing, 0 skipped."),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(dir.exists("0045.txt.new"));
+  EXPECT_FALSE(dir.exists("0046.txt.new"));
+  EXPECT_TRUE(dir.exists("0047.txt.new"));
+}
+
 TEST(Z4calcGuards, OtherClassesListingsWhateverTheirCase) {
   const std::string caller = "05|0080|00AB:0090\n07|0085|00AB:0090|0010\n";
   for (const std::string name : {"00ab.txt.new", "00AB.TXT.new"}) {

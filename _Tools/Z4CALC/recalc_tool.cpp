@@ -1,7 +1,9 @@
 #include "recalc_tool.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 #include <unordered_set>
 
 #include "batch_summary.h"
@@ -356,6 +358,28 @@ int recalculateAll(std::ostream& out) {
   // External pass: calls and spawns between the classes, rewriting each
   // nnnn.txt.new of the partial pass in place. One left from an earlier run
   // is resolved already; resolving it again would move its calls twice.
+  //
+  // A class refused here ships as it is, so no class may call into it at
+  // its new addresses: the classes that did are refused too, and so on.
+  std::map<std::int32_t, std::vector<ListingNames>> callersOf;
+  std::set<std::int32_t> refusedHere;
+  const auto refuseCallers = [&](std::int32_t refusedClass) {
+    std::vector<std::int32_t> queue{refusedClass};
+    while (!queue.empty()) {
+      const std::int32_t callee = queue.back();
+      queue.pop_back();
+      run.listings.forget(callee);
+      for (const ListingNames& caller : callersOf[callee]) {
+        if (!refusedHere.insert(caller.classNumber).second) continue;
+        refuse(caller,
+               "Error: class " + z4::hex(caller.classNumber) + " calls into class " +
+                   z4::hex(callee) + ", which was refused; no .txt.new written.\n",
+               out);
+        summary.record(classKey(caller), classKey(caller), Outcome::kRefused);
+        queue.push_back(caller.classNumber);
+      }
+    }
+  };
   for (const z4::IndexName& item : items) {
     std::optional<ListingNames> names = namesFromIndex(item, out);
     if (!names) continue;
@@ -380,7 +404,14 @@ int recalculateAll(std::ostream& out) {
         }
       }
       out << doneLine("External", names->classNumber);
-      if (!ok) summary.record(classKey(*names), classKey(*names), Outcome::kRefused);
+      const std::vector<std::int32_t> used = run.listings.takeUsed();
+      if (ok) {
+        for (const std::int32_t callee : used) callersOf[callee].push_back(*names);
+      } else {
+        refusedHere.insert(names->classNumber);
+        summary.record(classKey(*names), classKey(*names), Outcome::kRefused);
+        refuseCallers(names->classNumber);
+      }
     }
   }
   out << summary.line();
