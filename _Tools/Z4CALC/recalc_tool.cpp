@@ -1,9 +1,9 @@
 #include "recalc_tool.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "batch_summary.h"
@@ -361,7 +361,8 @@ int recalculateAll(std::ostream& out) {
   //
   // A class refused here ships as it is, so no class may call into it at
   // its new addresses: the classes that did are refused too, and so on.
-  std::map<std::int32_t, std::vector<ListingNames>> callersOf;
+  std::unordered_map<std::int32_t, std::vector<std::int32_t>> callersOf;
+  std::unordered_map<std::int32_t, ListingNames> namesOf;  // of the classes written
   std::set<std::int32_t> refusedHere;
   const auto refuseCallers = [&](std::int32_t refusedClass) {
     std::vector<std::int32_t> queue{refusedClass};
@@ -369,8 +370,9 @@ int recalculateAll(std::ostream& out) {
       const std::int32_t callee = queue.back();
       queue.pop_back();
       run.listings.forget(callee);
-      for (const ListingNames& caller : callersOf[callee]) {
-        if (!refusedHere.insert(caller.classNumber).second) continue;
+      for (const std::int32_t callerClass : callersOf[callee]) {
+        if (!refusedHere.insert(callerClass).second) continue;
+        const ListingNames& caller = namesOf.at(callerClass);
         refuse(caller,
                "Error: class " + z4::hex(caller.classNumber) + " calls into class " +
                    z4::hex(callee) + ", which was refused; no .txt.new written.\n",
@@ -406,7 +408,8 @@ int recalculateAll(std::ostream& out) {
       out << doneLine("External", names->classNumber);
       const std::vector<std::int32_t> used = run.listings.takeUsed();
       if (ok) {
-        for (const std::int32_t callee : used) callersOf[callee].push_back(*names);
+        for (const std::int32_t callee : used) callersOf[callee].push_back(names->classNumber);
+        if (!used.empty()) namesOf.emplace(names->classNumber, *names);
       } else {
         refusedHere.insert(names->classNumber);
         summary.record(classKey(*names), classKey(*names), Outcome::kRefused);
