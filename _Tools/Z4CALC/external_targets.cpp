@@ -1,32 +1,17 @@
 #include "external_targets.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "class_layout.h"
 #include "file_io.h"
 #include "names.h"
 #include "numbers.h"
+#include "recalculate.h"
 
 namespace z4calc {
 
 std::string externalListingName(std::int32_t classNumber) {
   return z4::hex(classNumber) + ".txt.new";
-}
-
-const std::vector<std::string>& ExternalListings::filesNamed(const std::string& lowerName) {
-  if (!folder_) {
-    folder_.emplace();
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(".", error)) {
-      const std::string name = item.path().filename().string();
-      (*folder_)[z4::lowerCase(name)].push_back(name);
-    }
-    for (auto& [lower, names] : *folder_) std::sort(names.begin(), names.end());
-  }
-  static const std::vector<std::string> kNone;
-  const auto found = folder_->find(lowerName);
-  return found == folder_->end() ? kNone : found->second;
 }
 
 const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
@@ -36,7 +21,7 @@ const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
   Listing& listing = listings_[classNumber];
   listing.name = externalListingName(classNumber);
   if (!z4::fileExists(listing.name)) {
-    const std::vector<std::string>& names = filesNamed(z4::lowerCase(listing.name));
+    const std::vector<std::string> names = folder_.namedAnyCase(listing.name);
     if (names.empty()) return listing;
     listing.name = names[0];
     if (names.size() > 1) {
@@ -144,10 +129,7 @@ bool resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
         if (e.type == z4::kSpawn58) {
           const std::int64_t span = e.span + listing.growthBetween(routine, routine + e.span);
           if (span < 0 || span > z4::kLastAddress) {
-            messages += "Error: class " + z4::hex(classNumber) + ", entry at [" +
-                        z4::hex(e.address) + "]: new span " +
-                        (span < 0 ? "-" + z4::hex(-span) : z4::hex(span)) +
-                        " leaves 0000 to FFFF; no .txt.new written.\n";
+            messages += valueOutOfRangeMessage(classNumber, e.address, "new span", span);
             ok = false;
           }
           e.span = static_cast<std::int32_t>(span);

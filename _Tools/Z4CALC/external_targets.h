@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_io.h"
 #include "listing.h"
 
 namespace z4calc {
@@ -58,13 +59,11 @@ class ExternalListings {
   void noteUse(std::int32_t classNumber) { used_.push_back(classNumber); }
 
  private:
-  // The files of the current folder by lower-case name, read when a name is
-  // first looked for in another case.
-  const std::vector<std::string>& filesNamed(const std::string& lowerName);
-
   std::unordered_map<std::int32_t, Listing> listings_;
   std::vector<std::int32_t> used_;
-  std::optional<std::unordered_map<std::string, std::vector<std::string>>> folder_;
+  // The current folder's names, read when a name is first looked for in
+  // another case: in the second pass of -a, after the first wrote them all.
+  z4::FolderNames folder_;
 };
 
 // "%04X.txt.new" of a class number: the name the lookup tries first. A file

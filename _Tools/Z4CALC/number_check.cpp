@@ -42,16 +42,14 @@ NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fr
     // A blank line among the entries has been reported by the reader; it
     // stands for nothing.
     if (e.type == 0 && e.address == 0) continue;
-    const auto found = std::lower_bound(
-        fromClass.begin(), fromClass.end(), e.address,
-        [](const z4::ListingEntry& c, std::int32_t address) { return c.address < address; });
-    if (found == fromClass.end() || found->address != e.address) {
+    const z4::ListingEntry* found = z4::findEntryAt(fromClass, e.address);
+    if (found == nullptr) {
       check.messages += "Error: " + listingText + " line " + line + " reads " + numbersOf(e) +
                         ", a line " + classText + " does not have" + onlyTexts;
       refused = true;
       continue;
     }
-    const auto k = static_cast<std::size_t>(found - fromClass.begin());
+    const auto k = static_cast<std::size_t>(found - fromClass.data());
     if (lineOf[k] != 0) {
       check.messages += "Error: " + listingText + " line " + line + " repeats line " +
                         std::to_string(lineOf[k]) + ", " + numbersOf(e) + onlyTexts;

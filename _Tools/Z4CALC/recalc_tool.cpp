@@ -18,6 +18,7 @@
 #include "numbers.h"
 #include "recalculate.h"
 #include "set_names.h"
+#include "utf8.h"
 
 namespace z4calc {
 
@@ -27,12 +28,7 @@ namespace {
 // recalculated listing and the class compiled from it.
 std::vector<std::string> derivedFiles(const ListingNames& names) {
   std::vector<std::string> files{names.output};
-  const std::size_t dot = z4::findInFileNamePartAnyCase(names.output, ".txt");
-  if (dot != std::string::npos) {
-    files.push_back(names.output.substr(0, dot + 1) +
-                    z4::inCaseOf("cls", std::string_view(names.output).substr(dot + 1, 3)) +
-                    ".new");
-  }
+  if (const auto cls = z4::classNameOfListing(names.output)) files.push_back(*cls + ".new");
   return files;
 }
 
@@ -49,12 +45,10 @@ struct ClassFile {
   std::string otherName;  // set when two names differ only in case
 };
 ClassFile classFileOf(const std::string& listingName, z4::FolderNames& folders) {
-  const std::size_t dot = z4::findInFileNamePartAnyCase(listingName, ".txt");
-  if (dot == std::string::npos) return {};
-  const std::string name = listingName.substr(0, dot + 1) +
-                           z4::inCaseOf("cls", std::string_view(listingName).substr(dot + 1, 3));
+  const std::optional<std::string> name = z4::classNameOfListing(listingName);
+  if (!name) return {};
   const std::vector<std::string> found =
-      z4::fileExists(name) ? std::vector<std::string>{name} : folders.namedAnyCase(name);
+      z4::fileExists(*name) ? std::vector<std::string>{*name} : folders.namedAnyCase(*name);
   if (found.empty()) return {};
   if (found.size() > 1) return {found[0], found[1]};
   return {found[0], {}};
@@ -74,24 +68,8 @@ std::string zeroByteWarnings(const z4::EntryTable& entries, const std::string& l
 
 // A well-formed multi-byte UTF-8 sequence at `at`: its length, or 0.
 std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length == 0) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!continuation(at + i)) return 0;
-  }
-  // No overlong forms, surrogates or code points above U+10FFFF.
-  const unsigned char second = byte(at + 1);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
-    return 0;
-  }
-  return length;
+  const std::optional<z4::CodePoint> character = z4::decodeUtf8(text, at);
+  return character && character->length > 1 ? character->length : 0;
 }
 
 // Warnings for UTF-8 typed into texts: an editor that saves UTF-8 puts two
@@ -105,10 +83,9 @@ std::string utf8Warnings(const z4::EntryTable& entries, const z4::EntryTable* fr
     if (e.type != z4::kString) continue;
     std::string_view original;
     if (fromClass != nullptr) {
-      const auto found = std::lower_bound(
-          fromClass->begin(), fromClass->end(), e.address,
-          [](const z4::ListingEntry& c, std::int32_t address) { return c.address < address; });
-      if (found != fromClass->end() && found->address == e.address) original = found->text;
+      if (const z4::ListingEntry* found = z4::findEntryAt(*fromClass, e.address)) {
+        original = found->text;
+      }
     }
     for (std::size_t at = 0; at < e.text.size(); ++at) {
       const std::size_t length = utf8SequenceAt(e.text, at);

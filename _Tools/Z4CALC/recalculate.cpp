@@ -19,10 +19,6 @@ std::int32_t toField(std::int64_t value) {
   return static_cast<std::int32_t>(value < lo ? lo : (value > hi ? hi : value));
 }
 
-std::string signedHex(std::int64_t value) {
-  return value < 0 ? "-" + z4::hex(-value) : z4::hex(value);
-}
-
 class Recalculation {
  public:
   Recalculation(z4::EntryTable& entries, std::int32_t classNumber)
@@ -141,8 +137,7 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
   auto check = [&](const z4::ListingEntry& e, const char* what, std::int64_t value) {
     if (value >= 0 && value <= z4::kLastAddress) return true;
     report.ok = false;
-    report.messages += "Error: " + cls + ", entry at [" + z4::hex(e.address) + "]: " + what + " " +
-                       signedHex(value) + " leaves 0000 to FFFF; no .txt.new written.\n";
+    report.messages += valueOutOfRangeMessage(classNumber, e.address, what, value);
     return false;
   };
   for (std::size_t i = 0; i < after.size(); ++i) {
@@ -167,6 +162,13 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
 }
 
 }  // namespace
+
+std::string valueOutOfRangeMessage(std::int32_t classNumber, std::int32_t address,
+                                   std::string_view what, std::int64_t value) {
+  const std::string shown = value < 0 ? "-" + z4::hex(-value) : z4::hex(value);
+  return "Error: class " + z4::hex(classNumber) + ", entry at [" + z4::hex(address) +
+         "]: " + std::string(what) + " " + shown + " leaves 0000 to FFFF; no .txt.new written.\n";
+}
 
 RecalculationReport recalculateAddresses(z4::EntryTable& entries, std::int32_t classNumber) {
   RecalculationReport report;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "listing.h"
 
@@ -18,6 +19,11 @@ struct RecalculationReport {
   // nnnn.txt.new may be written for the class then.
   bool ok = true;
 };
+
+// The refusal of a value that a listing line cannot carry: "Error: class
+// 0044, entry at [00D1]: new offset -0012 leaves 0000 to FFFF; ...".
+std::string valueOutOfRangeMessage(std::int32_t classNumber, std::int32_t address,
+                                   std::string_view what, std::int64_t value);
 
 // The four phases: jump offsets, routine values, calls and spawns into
 // `classNumber`, spans of 0x58 spawns. Then every value is checked to fit

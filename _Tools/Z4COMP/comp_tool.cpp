@@ -22,11 +22,9 @@ struct CompileNames {
   std::string newClassName;
 };
 std::optional<CompileNames> namesOfListing(const std::string& listingName) {
-  const std::size_t dot = z4::findInFileNamePartAnyCase(listingName, ".txt");
-  if (dot == std::string::npos) return std::nullopt;
-  const std::string cls = listingName.substr(0, dot + 1) +
-                          z4::inCaseOf("cls", std::string_view(listingName).substr(dot + 1, 3));
-  return CompileNames{cls, cls + ".new"};
+  const std::optional<std::string> cls = z4::classNameOfListing(listingName);
+  if (!cls) return std::nullopt;
+  return CompileNames{*cls, *cls + ".new"};
 }
 
 // A recalculated listing older than the listing it was made from: the

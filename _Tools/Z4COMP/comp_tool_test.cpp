@@ -223,6 +223,19 @@ TEST(Z4compProgram, ARefusedClassLeavesNoEarlierNewClass) {
   EXPECT_TRUE(dir.exists("0044.txt.new"));
 }
 
+// A routine that two slots name and a call into the class calls, after a
+// string: the routine is at `routine`.
+std::string calledTwice(const std::string& text, std::uint16_t routine) {
+  return ClassBuilder()
+      .routineStart()
+      .string(text)
+      .routineStart()
+      .call(0x44, routine)
+      .slot(0, routine)
+      .slot(7, routine)
+      .build();
+}
+
 // The landing proof: listings that pass every line check and would still
 // give a class whose jumps, calls or slots land elsewhere.
 TEST(Z4compProgram, TheLandingProofRefusesWhatWouldLandElsewhere) {
@@ -237,15 +250,7 @@ TEST(Z4compProgram, TheLandingProofRefusesWhatWouldLandElsewhere) {
   // the proof sees that the jump of an unrecalculated listing lands short.
   const std::string jumpOver =
       ClassBuilder().routineStart().jump52(6).string("Hi").raw({0x08, 0x08}).build();
-  // Two slots name the routine at 008B, a call into the class calls it.
-  const std::string called = ClassBuilder()
-                                 .routineStart()
-                                 .string("Hello")
-                                 .routineStart()
-                                 .call(0x44, 0x8B)
-                                 .slot(0, 0x8B)
-                                 .slot(7, 0x8B)
-                                 .build();
+  const std::string called = calledTwice("Hello", 0x8B);
   const Case cases[] = {
       {"an edited listing that was never recalculated", jumpOver, "0044.txt",
        "01|0080|0080\n03|0082|0006\n02|0085|0002|Hi there\n",
@@ -276,25 +281,11 @@ TEST(Z4compProgram, TheLandingProofRefusesWhatWouldLandElsewhere) {
 
 TEST(Z4compProgram, EverySlotOfAMovedRoutineIsProvedToLand) {
   TempDir dir;
-  dir.write("0044.cls", ClassBuilder()
-                            .routineStart()
-                            .string("Hello")
-                            .routineStart()
-                            .call(0x44, 0x8B)
-                            .slot(0, 0x8B)
-                            .slot(7, 0x8B)
-                            .build());
+  dir.write("0044.cls", calledTwice("Hello", 0x8B));
   dir.write("0044.txt.new", "01|0080|0080\n02|0082|0005|Hello!\n01|008B|008C\n05|008D|0044:008C\n");
   const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
   EXPECT_EQ(result.output, "Compiled 0044.cls.new new class file... Done!\n");
-  EXPECT_EQ(dir.read("0044.cls.new"), ClassBuilder()
-                                          .routineStart()
-                                          .string("Hello!")
-                                          .routineStart()
-                                          .call(0x44, 0x8C)
-                                          .slot(0, 0x8C)
-                                          .slot(7, 0x8C)
-                                          .build());
+  EXPECT_EQ(dir.read("0044.cls.new"), calledTwice("Hello!", 0x8C));
 }
 
 TEST(Z4compProgram, UnwritableNewClassFile) {

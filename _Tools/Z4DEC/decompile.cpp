@@ -74,14 +74,6 @@ ClassListing listClass(std::string_view classBytes, std::string_view className) 
   return result;
 }
 
-std::optional<std::string> listingNameFor(std::string_view className) {
-  const std::size_t dot = z4::findInFileNamePartAnyCase(className, ".cls");
-  if (dot == std::string_view::npos) return std::nullopt;
-  std::string name(className);
-  name.replace(dot + 1, 3, z4::inCaseOf("txt", className.substr(dot + 1, 3)));
-  return name;
-}
-
 int decompileClass(const std::string& className, const std::string& listingName,
                    std::ostream& out) {
   const std::optional<std::string> bytes = z4::readWholeFile(className);
@@ -133,7 +125,7 @@ int decompileAll(std::ostream& out) {
       summary.record(key, key, Outcome::kMissing);
       continue;
     }
-    const std::optional<std::string> listingName = listingNameFor(item.name);
+    const std::optional<std::string> listingName = z4::listingNameOfClass(item.name);
     if (!listingName) {
       out << z4::nameWithoutPieceMessage("class file", item.name, ".cls");
       summary.record(key, key, Outcome::kRefused);
@@ -170,7 +162,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
     return z4::kStatusUsage;
   }
   if (args[0] == "-a") return decompileAll(out);
-  const std::optional<std::string> listingName = listingNameFor(args[0]);
+  const std::optional<std::string> listingName = z4::listingNameOfClass(args[0]);
   if (!listingName) {
     out << z4::nameWithoutPieceMessage("class file", args[0], ".cls");
     return z4::kStatusRefused;

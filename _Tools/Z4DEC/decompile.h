@@ -34,11 +34,6 @@ struct ClassListing {
 };
 ClassListing listClass(std::string_view classBytes, std::string_view className);
 
-// The listing name of a class file name: the "cls" of the first ".cls" in
-// its file-name part, in any case, becomes "txt" in its case (0044.CLS gives
-// 0044.TXT). Nothing when there is no ".cls".
-std::optional<std::string> listingNameFor(std::string_view className);
-
 // Scans one class file and writes its listing, keeping an edited listing
 // as a numbered backup, printing every report. Returns 0, or 1 when the
 // class is refused or a file cannot be read or written.

@@ -6,6 +6,7 @@
 
 #include "class_builder.h"
 #include "files.h"
+#include "names.h"
 #include "scan_class.h"
 
 namespace z4dec {
@@ -64,16 +65,16 @@ z4test::RunResult z4dec(const TempDir& dir, const std::vector<std::string>& args
   return z4test::runProgram(dir, Z4DEC_PATH, args);
 }
 
-TEST(ListingNameFor, ReplacesTheFirstClsOfTheFileNamePart) {
-  EXPECT_EQ(listingNameFor("0044.cls"), "0044.txt");
-  EXPECT_EQ(listingNameFor("0044.cls.bak"), "0044.txt.bak");
-  EXPECT_EQ(listingNameFor("0044.cls.cls"), "0044.txt.cls");
-  EXPECT_EQ(listingNameFor("game.cls/0044.cls"), "game.cls/0044.txt");
-  EXPECT_EQ(listingNameFor("game.cls\\0044.cls"), "game.cls\\0044.txt");
+TEST(ListingNameOfClass, ReplacesTheFirstClsOfTheFileNamePart) {
+  EXPECT_EQ(z4::listingNameOfClass("0044.cls"), "0044.txt");
+  EXPECT_EQ(z4::listingNameOfClass("0044.cls.bak"), "0044.txt.bak");
+  EXPECT_EQ(z4::listingNameOfClass("0044.cls.cls"), "0044.txt.cls");
+  EXPECT_EQ(z4::listingNameOfClass("game.cls/0044.cls"), "game.cls/0044.txt");
+  EXPECT_EQ(z4::listingNameOfClass("game.cls\\0044.cls"), "game.cls\\0044.txt");
   // Any case of .cls; the listing's "txt" in the case of the "cls".
-  EXPECT_EQ(listingNameFor("0044.CLS"), "0044.TXT");
-  EXPECT_EQ(listingNameFor("0044.Cls"), "0044.txt");
-  EXPECT_EQ(listingNameFor("game.cls/0044"), std::nullopt);
+  EXPECT_EQ(z4::listingNameOfClass("0044.CLS"), "0044.TXT");
+  EXPECT_EQ(z4::listingNameOfClass("0044.Cls"), "0044.txt");
+  EXPECT_EQ(z4::listingNameOfClass("game.cls/0044"), std::nullopt);
 }
 
 TEST(FormatDecompiledListing, RefusesEntriesAboveFFFF) {

@@ -7,13 +7,6 @@ namespace z4po {
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void add(CharMap& map, std::uint8_t byte, std::uint32_t codePoint, std::string_view utf8) {
   if (map.characterOf[byte].empty()) map.characterOf[byte] = std::string(utf8);
   map.byteOf.emplace(codePoint, byte);
@@ -34,41 +27,6 @@ void markPlain(CharMap& map) {
 
 }  // namespace
 
-std::optional<CodePoint> decodeUtf8(std::string_view text, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return CodePoint{lead, 1};
-  std::size_t length = 0;
-  std::uint32_t value = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > text.size()) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
-    value = value << 6 | (byte(at + i) & 0x3F);
-  }
-  // No overlong forms, surrogates or values past U+10FFFF.
-  if ((length == 3 && value < 0x800) || (length == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
-      (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return CodePoint{value, length};
-}
-
-std::string codePointName(std::uint32_t value) {
-  return "U+" + z4::hex(value, value > 0xFFFF ? 6 : 4);
-}
-
 CharMap asciiCharMap() {
   CharMap map;
   for (int c = 0x20; c <= 0x7E; ++c) {
@@ -87,9 +45,9 @@ CharMapRead parseCharMap(std::string_view data, std::string_view name) {
     const std::string_view text = line.text;
     if (z4::isBlank(text) || text[0] == '#') continue;
     const std::string at = where + std::to_string(line.number);
-    const int high = text.size() > 3 ? hexDigit(text[0]) : -1;
-    const int low = text.size() > 3 ? hexDigit(text[1]) : -1;
-    const auto character = text.size() > 3 ? decodeUtf8(text, 3) : std::nullopt;
+    const int high = text.size() > 3 ? z4::hexDigitValue(text[0]) : -1;
+    const int low = text.size() > 3 ? z4::hexDigitValue(text[1]) : -1;
+    const auto character = text.size() > 3 ? z4::decodeUtf8(text, 3) : std::nullopt;
     if (high < 0 || low < 0 || text[2] != '=' || !character ||
         3 + character->length != text.size()) {
       read.messages += "Error: " + at +

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "utf8.h"
+
 namespace z4po {
 
 inline constexpr const char* kCharMapName = "charmap.txt";
@@ -51,16 +53,5 @@ struct CharMapRead {
 // refuses the map: a translation encoded through a broken map would put
 // wrong bytes into the game.
 CharMapRead parseCharMap(std::string_view data, std::string_view name);
-
-// The code point of the UTF-8 sequence at `at` and its length, or nothing
-// when the bytes there are not well-formed UTF-8.
-struct CodePoint {
-  std::uint32_t value;
-  std::size_t length;
-};
-std::optional<CodePoint> decodeUtf8(std::string_view text, std::size_t at);
-
-// U+00E9 as "U+00E9".
-std::string codePointName(std::uint32_t value);
 
 }  // namespace z4po

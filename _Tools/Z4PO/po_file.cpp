@@ -1,6 +1,7 @@
 #include "po_file.h"
 
 #include "names.h"
+#include "numbers.h"
 #include "text_lines.h"
 
 namespace z4po {
@@ -22,13 +23,6 @@ Keyword keywordOf(std::string_view line) {
 }
 
 int octal(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The text of a quoted string "...", with its escapes undone; false when
 // the line is no such string.
 bool unquote(std::string_view quoted, std::string& out) {
@@ -84,8 +78,8 @@ bool unquote(std::string_view quoted, std::string& out) {
       case 'x': {
         int value = 0;
         std::size_t digits = 0;
-        while (i + 1 < body.size() && hexDigit(body[i + 1]) >= 0 && digits < 2) {
-          value = value * 16 + hexDigit(body[++i]);
+        while (i + 1 < body.size() && z4::hexDigitValue(body[i + 1]) >= 0 && digits < 2) {
+          value = value * 16 + z4::hexDigitValue(body[++i]);
           ++digits;
         }
         if (digits == 0) return false;

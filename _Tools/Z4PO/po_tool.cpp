@@ -86,7 +86,7 @@ struct ClassTexts {
 bool readClass(const std::string& className, std::ostream& out, bool& missing, ClassTexts& texts) {
   missing = false;
   texts.className = className;
-  const std::optional<std::string> listingName = z4dec::listingNameFor(className);
+  const std::optional<std::string> listingName = z4::listingNameOfClass(className);
   if (!listingName) {
     out << z4::nameWithoutPieceMessage("class file", className, ".cls");
     return false;
@@ -207,10 +207,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> parseContext(std::string_vi
   if (context.size() != 9 || context[4] != ':') return std::nullopt;
   for (std::size_t i = 0; i < 9; ++i) {
     if (i == 4) continue;
-    const char c = context[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) {
-      return std::nullopt;
-    }
+    if (z4::hexDigitValue(context[i]) < 0) return std::nullopt;
   }
   return std::make_pair(z4::parseNumber(context.substr(0, 4), 16),
                         z4::parseNumber(context.substr(5, 4), 16));

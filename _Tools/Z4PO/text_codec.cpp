@@ -96,7 +96,7 @@ Encoded encodeText(std::string_view text, const CharMap& map) {
       ++i;
       continue;
     }
-    const auto character = decodeUtf8(text, i);
+    const auto character = z4::decodeUtf8(text, i);
     if (!character) {
       encoded.fault = "it is not UTF-8 at byte " + std::to_string(i + 1);
       return encoded;
@@ -104,7 +104,7 @@ Encoded encodeText(std::string_view text, const CharMap& map) {
     const auto found = map.byteOf.find(character->value);
     if (found == map.byteOf.end()) {
       encoded.fault = "the character " + std::string(text.substr(i, character->length)) + " (" +
-                      codePointName(character->value) + ") has no byte in the character map";
+                      z4::codePointName(character->value) + ") has no byte in the character map";
       return encoded;
     }
     bytes += static_cast<char>(found->second);

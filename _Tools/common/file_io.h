@@ -16,8 +16,8 @@ bool fileExists(const std::string& name);
 
 // The names of the files of folders, each folder read once, to find a file
 // whatever the case of its name (00ab.txt.new, 00AB.TXT.new). A file made
-// after its folder was read is not seen: use it for files the run does not
-// write.
+// after its folder was read is not seen: use it for files that are not
+// written after the first lookup.
 class FolderNames {
  public:
   // The files whose names equal `name` but for the case of their letters

@@ -1,5 +1,6 @@
 #include "listing.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -125,6 +126,13 @@ void appendListingLine(std::string& line, const ListingEntry& entry) {
   line += kListingLineEnd;
 }
 
+const ListingEntry* findEntryAt(const EntryTable& entries, std::int32_t address) {
+  const auto found = std::lower_bound(
+      entries.begin(), entries.end(), address,
+      [](const ListingEntry& e, std::int32_t wanted) { return e.address < wanted; });
+  return found != entries.end() && found->address == address ? &*found : nullptr;
+}
+
 std::optional<std::int32_t> valueColumnOf(const ListingEntry& entry) {
   const LineForm& form = lineFormOf(entry.type);
   if (form.fieldCount < 2) return std::nullopt;
@@ -137,10 +145,10 @@ std::string formatListingLine(const ListingEntry& entry) {
   return line;
 }
 
-std::vector<std::string_view> listingLines(std::string_view data) {
-  return listingLines(data, lineEndsOf(data));
-}
+namespace {
 
+// The lines of a listing file as the readers take them: the shared text-line
+// rules, and blank lines at the very end are not lines of the listing.
 std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineEnds) {
   std::vector<TextLine> lines = splitTextLines(data, lineEnds);
   while (!lines.empty() && isBlank(lines.back().text)) lines.pop_back();
@@ -150,22 +158,13 @@ std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineE
   return texts;
 }
 
-namespace {
-
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) {
-  return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hexValue(char c) {
-  if (c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
+bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 
 // The four hexadecimal digits at `column`, which the form check has seen.
 std::int32_t hexDigits4(std::string_view line, std::size_t column) {
-  return hexValue(line[column]) << 12 | hexValue(line[column + 1]) << 8 |
-         hexValue(line[column + 2]) << 4 | hexValue(line[column + 3]);
+  return hexDigitValue(line[column]) << 12 | hexDigitValue(line[column + 1]) << 8 |
+         hexDigitValue(line[column + 2]) << 4 | hexDigitValue(line[column + 3]);
 }
 
 // What is wrong with the line against the form, or empty.

@@ -65,6 +65,10 @@ inline constexpr std::size_t kMaxTextLength = 8191;
 // The longest listing line, its line end included.
 inline constexpr std::size_t kMaxLineLength = 65534;
 
+// The entry at `address` of a table in address order (what the decompile
+// tool lists), or null.
+const ListingEntry* findEntryAt(const EntryTable& entries, std::int32_t address);
+
 // The value column of a line: the field after the address (a routine
 // start's value, a string's stated length, a jump's offset, a call's class),
 // which a caller of the line's address reads. Nothing for other types.
@@ -73,11 +77,6 @@ std::optional<std::int32_t> valueColumnOf(const ListingEntry& entry);
 // The line of one entry, with its line end.
 std::string formatListingLine(const ListingEntry& entry);
 void appendListingLine(std::string& out, const ListingEntry& entry);
-
-// The lines of a listing file as the readers take them: the shared text-line
-// rules, and blank lines at the very end are not lines of the listing.
-std::vector<std::string_view> listingLines(std::string_view data);
-std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineEnds);
 
 struct ListingReadResult {
   bool ok = false;

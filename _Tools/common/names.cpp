@@ -1,5 +1,7 @@
 #include "names.h"
 
+#include "numbers.h"
+
 namespace z4 {
 
 std::size_t fileNamePartStart(std::string_view name) {
@@ -17,11 +19,7 @@ std::optional<std::int32_t> classNumberOfClassName(std::string_view name) {
   if (dot == std::string_view::npos || dot - start < 4) return std::nullopt;
   std::int32_t number = 0;
   for (std::size_t i = dot - 4; i < dot; ++i) {
-    const char c = name[i];
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    const int digit = hexDigitValue(name[i]);
     if (digit < 0) return std::nullopt;
     number = number * 16 + digit;
   }
@@ -56,6 +54,21 @@ std::string inCaseOf(std::string_view piece, std::string_view replaced) {
     }
   }
   return result;
+}
+
+std::optional<std::string> listingNameOfClass(std::string_view className) {
+  const std::size_t dot = findInFileNamePartAnyCase(className, ".cls");
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string name(className);
+  name.replace(dot + 1, 3, inCaseOf("txt", className.substr(dot + 1, 3)));
+  return name;
+}
+
+std::optional<std::string> classNameOfListing(std::string_view listingName) {
+  const std::size_t dot = findInFileNamePartAnyCase(listingName, ".txt");
+  if (dot == std::string_view::npos) return std::nullopt;
+  return std::string(listingName.substr(0, dot + 1)) +
+         inCaseOf("cls", listingName.substr(dot + 1, 3));
 }
 
 bool hasFolderOrDrivePart(std::string_view name) {

@@ -35,6 +35,17 @@ std::size_t findInFileNamePartAnyCase(std::string_view name, std::string_view pi
 // TXT, Cls and cls give txt).
 std::string inCaseOf(std::string_view piece, std::string_view replaced);
 
+// The listing name of a class file name: the "cls" of the first ".cls" of
+// its file-name part, in any case, becomes "txt" in its case (0044.cls
+// gives 0044.txt, 0044.CLS gives 0044.TXT). Nothing without a ".cls".
+std::optional<std::string> listingNameOfClass(std::string_view className);
+
+// The class file name of a listing name: the name up to the first ".txt" of
+// its file-name part, in any case, with "cls" in the case of its "txt"
+// (0044.txt and 0044.txt.new give 0044.cls, 0044.TXT.new gives 0044.CLS).
+// Nothing without a ".txt".
+std::optional<std::string> classNameOfListing(std::string_view listingName);
+
 // A name with a folder or drive part ('/', '\' or ':').
 bool hasFolderOrDrivePart(std::string_view name);
 

@@ -26,6 +26,11 @@ bool isSpace(char c) {
 
 }  // namespace
 
+int hexDigitValue(char c) {
+  const int value = digitValue(c);
+  return value < 16 ? value : -1;
+}
+
 std::int32_t parseNumber(std::string_view field, int base) {
   std::size_t pos = 0;
   while (pos < field.size() && isSpace(field[pos])) ++pos;

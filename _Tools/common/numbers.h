@@ -14,6 +14,10 @@ namespace z4 {
 // give 0. Fields are at most a few characters, so the result fits easily.
 std::int32_t parseNumber(std::string_view field, int base);
 
+// The value of a hexadecimal digit (either case), or -1 for any other
+// character.
+int hexDigitValue(char c);
+
 // "%0<width>X" of a 32-bit value: a negative value shows as eight digits.
 std::string hex(std::int64_t value, int width = 4);
 void appendHex(std::string& out, std::int64_t value, int width = 4);
