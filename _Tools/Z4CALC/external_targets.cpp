@@ -14,6 +14,47 @@ std::string externalListingName(std::int32_t classNumber) {
   return z4::hex(classNumber) + ".txt.new";
 }
 
+namespace {
+
+// Fills `listing` from the lines of a recalculated listing; returns what the
+// reader had to say. The status tells whether the lines could be read.
+std::string readNumbers(std::string_view lines, ExternalListings::Listing& listing) {
+  using Listing = ExternalListings::Listing;
+  z4::ListingReadResult read = z4::parseListingNumbers(lines, listing.name);
+  if (!read.ok) {
+    listing.status = Listing::Status::kUnreadable;
+    return read.messages;
+  }
+  listing.status = Listing::Status::kRead;
+  listing.valueAt.reserve(read.entries.size());
+  std::vector<std::pair<std::uint16_t, std::int32_t>> strings;
+  // Every address and field read from a line is four hexadecimal digits.
+  const auto word = [](std::int32_t value) { return static_cast<std::uint16_t>(value); };
+  for (const z4::ListingEntry& e : read.entries) {
+    if (const auto value = z4::valueColumnOf(e)) {
+      listing.valueAt.emplace_back(word(e.address), word(*value));
+    }
+    if (e.type == z4::kString) {
+      strings.emplace_back(word(e.address), static_cast<std::int32_t>(z4::growthOf(e)));
+    }
+  }
+  // Stable sorts keep the lines of one address in file order.
+  std::stable_sort(listing.valueAt.begin(), listing.valueAt.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(strings.begin(), strings.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  listing.stringAddresses.reserve(strings.size());
+  listing.growthBefore.reserve(strings.size() + 1);
+  listing.growthBefore.assign(1, 0);
+  for (const auto& [address, growth] : strings) {
+    listing.stringAddresses.push_back(address);
+    listing.growthBefore.push_back(listing.growthBefore.back() + growth);
+  }
+  return {};
+}
+
+}  // namespace
+
 const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
                                                        std::string& messages) {
   const auto found = listings_.find(classNumber);
@@ -35,30 +76,18 @@ const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
     listing.status = Listing::Status::kUnreadable;
     return listing;
   }
-  z4::ListingReadResult read = z4::parseListingNumbers(*data, listing.name);
-  if (!read.ok) {
-    messages += read.messages;
-    listing.status = Listing::Status::kUnreadable;
-    return listing;
-  }
-  listing.status = Listing::Status::kRead;
-  listing.valueAt.reserve(read.entries.size());
-  std::vector<std::pair<std::int32_t, std::int64_t>> strings;
-  for (const z4::ListingEntry& e : read.entries) {
-    if (const auto value = z4::valueColumnOf(e)) listing.valueAt.emplace_back(e.address, *value);
-    if (e.type == z4::kString) strings.emplace_back(e.address, z4::growthOf(e));
-  }
-  // Stable sorts keep the lines of one address in file order.
-  std::stable_sort(listing.valueAt.begin(), listing.valueAt.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::stable_sort(strings.begin(), strings.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  listing.growthBefore.assign(1, 0);
-  for (const auto& [address, growth] : strings) {
-    listing.stringAddresses.push_back(address);
-    listing.growthBefore.push_back(listing.growthBefore.back() + growth);
-  }
+  std::string parseMessages = readNumbers(*data, listing);
+  if (listing.status != Listing::Status::kRead) messages += parseMessages;
   return listing;
+}
+
+void ExternalListings::remember(std::int32_t classNumber, const std::string& name,
+                                std::string_view lines) {
+  if (name != externalListingName(classNumber)) return;
+  Listing listing;
+  listing.name = name;
+  readNumbers(lines, listing);
+  listings_[classNumber] = std::move(listing);
 }
 
 std::vector<std::string> ExternalListings::missingNames() const {

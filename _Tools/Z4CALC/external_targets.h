@@ -30,11 +30,15 @@ class ExternalListings {
     std::string name;
     std::string otherName;  // kAmbiguous: the second file that matched
     // Address to value, by address; the first line of an address wins.
-    std::vector<std::pair<std::int32_t, std::int32_t>> valueAt;
+    // Every number of a listing line is four hexadecimal digits, so
+    // addresses and values are kept in 16 bits: a run holds one of these
+    // for nearly every class of the game.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> valueAt;
     // String lines by original address, with the growth of the strings
-    // before each: growthBefore[k] sums strings 0..k-1.
-    std::vector<std::int32_t> stringAddresses;
-    std::vector<std::int64_t> growthBefore;
+    // before each: growthBefore[k] sums strings 0..k-1 (at most 65535
+    // strings of at most 8191 bytes each, well within 32 bits).
+    std::vector<std::uint16_t> stringAddresses;
+    std::vector<std::int32_t> growthBefore;
 
     // The value of the first line whose address is `address`.
     std::optional<std::int32_t> find(std::int32_t address) const;
@@ -45,6 +49,11 @@ class ExternalListings {
   // The listing of `classNumber`; `messages` gets what its first reading
   // had to say.
   const Listing& get(std::int32_t classNumber, std::string& messages);
+
+  // Takes the lines the run has just written to `name`, the recalculated
+  // listing of `classNumber`, as that listing, so that it is not read back
+  // from the disk. Only the name the lookup tries first is taken.
+  void remember(std::int32_t classNumber, const std::string& name, std::string_view lines);
 
   // The names of the listings looked for and not found, in name order.
   std::vector<std::string> missingNames() const;

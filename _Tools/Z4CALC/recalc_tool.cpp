@@ -201,10 +201,18 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
 }
 
 // Writes the recalculated listing; a failed write removes the earlier
-// results too, which no longer match the class's listing.
-bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostream& out) {
-  const std::string failure = z4::writeListing(names.output, entries);
-  if (failure.empty()) return true;
+// results too, which no longer match the class's listing. The lines written
+// are taken into `listings` when given, as the lookups of the external pass
+// would read them back.
+bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostream& out,
+           ExternalListings* listings = nullptr) {
+  std::string lines;
+  for (const z4::ListingEntry& entry : entries) z4::appendListingLine(lines, entry);
+  const std::string failure = z4::writeListingFile(names.output, lines);
+  if (failure.empty()) {
+    if (listings != nullptr) listings->remember(names.classNumber, names.output, lines);
+    return true;
+  }
   refuse(names, failure, out);
   return false;
 }
@@ -324,7 +332,7 @@ int recalculateAll(std::ostream& out) {
     } else {
       bool ok = false;
       if (const auto entries = readAndRecalculate(*names, run, out)) {
-        ok = write(*names, *entries, out);
+        ok = write(*names, *entries, out, &run.listings);
         if (ok) written.insert(names->output);
       }
       out << doneLine("Partial", names->classNumber);

@@ -14,39 +14,45 @@ namespace z4dec {
 
 namespace {
 
-// The entries z4dec lists of scanned entries: those the jump-range check
-// keeps, jumps that leave the class retyped; the check's reports go to
-// `messages`, and `refusal` is set when the listing could not be written.
-z4::EntryTable listedEntries(const z4::EntryTable& entries, std::int32_t classSize,
-                             std::string_view className, std::string& messages,
-                             std::string& refusal) {
-  z4::EntryTable listed;
-  listed.reserve(entries.size());
+// The type each scanned entry is listed as, by the jump-range check (a jump
+// that leaves the class retyped), 0 for an entry not listed; the check's
+// reports go to `messages`.
+std::vector<int> listedTypes(const z4::EntryTable& entries, std::int32_t classSize,
+                             std::string& messages) {
+  std::vector<int> types(entries.size(), 0);
   const JumpRangeCheck jumpRange(entries, classSize);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    types[i] = jumpRange.listedType(i, messages).value_or(0);
+  }
+  return types;
+}
+
+// Why the listed entries cannot make a listing that reads back the same, or
+// empty.
+std::string listingRefusal(const z4::EntryTable& entries, const std::vector<int>& types,
+                           std::string_view className) {
+  bool anyListed = false;
   bool everyLineEndsInCr = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::optional<int> type = jumpRange.listedType(i, messages);
-    if (!type) continue;
-    z4::ListingEntry entry = entries[i];
-    entry.type = *type;
-    entry.textLength = static_cast<std::int32_t>(entry.text.size());
-    if (entry.address > z4::kLastAddress && refusal.empty()) {
-      refusal = "Error: entry at [" + z4::hex(entry.address) + "] of " + std::string(className) +
-                " lies above address FFFF; no listing written.\n";
+    if (types[i] == 0) continue;
+    const z4::ListingEntry& entry = entries[i];
+    if (entry.address > z4::kLastAddress) {
+      return "Error: entry at [" + z4::hex(entry.address) + "] of " + std::string(className) +
+             " lies above address FFFF; no listing written.\n";
     }
+    anyListed = true;
     // Only a string line can end in CR: every other line ends in a digit.
-    everyLineEndsInCr = everyLineEndsInCr && entry.type == z4::kString && !entry.text.empty() &&
+    everyLineEndsInCr = everyLineEndsInCr && types[i] == z4::kString && !entry.text.empty() &&
                         entry.text.back() == '\r';
-    listed.push_back(std::move(entry));
   }
   // With LF line ends, a file whose every line ends in CR LF reads with the
   // CRs as line ends, which would cut the last character off every text.
   // (CR LF line ends keep such a CR: the reader takes only one.)
-  if (z4::kListingLineEnd == "\n" && !listed.empty() && everyLineEndsInCr && refusal.empty()) {
-    refusal = "Error: every line of the listing of " + std::string(className) +
-              " would end in CR; no listing written.\n";
+  if (z4::kListingLineEnd == "\n" && anyListed && everyLineEndsInCr) {
+    return "Error: every line of the listing of " + std::string(className) +
+           " would end in CR; no listing written.\n";
   }
-  return listed;
+  return {};
 }
 
 }  // namespace
@@ -54,9 +60,19 @@ z4::EntryTable listedEntries(const z4::EntryTable& entries, std::int32_t classSi
 ListingText formatDecompiledListing(const z4::EntryTable& entries, std::int32_t classSize,
                                     std::string_view className) {
   ListingText result;
-  const z4::EntryTable listed =
-      listedEntries(entries, classSize, className, result.messages, result.refusal);
-  for (const z4::ListingEntry& entry : listed) z4::appendListingLine(result.lines, entry);
+  const std::vector<int> types = listedTypes(entries, classSize, result.messages);
+  result.refusal = listingRefusal(entries, types, className);
+  if (!result.refusal.empty()) return result;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (types[i] == 0) continue;
+    if (types[i] == entries[i].type) {
+      z4::appendListingLine(result.lines, entries[i]);
+    } else {
+      z4::ListingEntry retyped = entries[i];  // a jump, which has no text
+      retyped.type = types[i];
+      z4::appendListingLine(result.lines, retyped);
+    }
+  }
   return result;
 }
 
@@ -68,9 +84,23 @@ ClassListing listClass(std::string_view classBytes, std::string_view className) 
     return result;
   }
   std::string messages;
-  result.entries = listedEntries(scan.entries, scan.classSize, className, messages, result.refusal);
+  const std::vector<int> types = listedTypes(scan.entries, scan.classSize, messages);
+  result.refusal = listingRefusal(scan.entries, types, className);
   result.ok = result.refusal.empty();
-  if (!result.ok) result.entries.clear();
+  if (!result.ok) return result;
+  // The scanned entries are this function's own: the listed ones move.
+  z4::EntryTable& entries = scan.entries;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (types[i] == 0) continue;
+    z4::ListingEntry& entry = entries[i];
+    entry.type = types[i];
+    entry.textLength = static_cast<std::int32_t>(entry.text.size());
+    if (kept != i) entries[kept] = std::move(entry);
+    ++kept;
+  }
+  entries.resize(kept);
+  result.entries = std::move(entries);
   return result;
 }
 

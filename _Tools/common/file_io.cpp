@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -44,17 +45,50 @@ std::vector<std::string> FolderNames::namedAnyCase(const std::string& name) {
   return found;
 }
 
+namespace {
+
+// The bytes of the stream from its position to its end, when the stream can
+// tell (a file can, a pipe cannot); the position is kept. False when the
+// position could not be set back.
+bool bytesLeft(std::ifstream& in, std::optional<std::size_t>& left) {
+  left.reset();
+  std::streambuf& buffer = *in.rdbuf();
+  const std::streamoff here = buffer.pubseekoff(0, std::ios::cur, std::ios::in);
+  if (here < 0) return true;
+  const std::streamoff end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
+  if (end < 0) return true;
+  if (buffer.pubseekpos(here, std::ios::in) != here) return false;
+  if (end > here) left = static_cast<std::size_t>(end - here);
+  return true;
+}
+
+}  // namespace
+
 ReadResult readFile(const std::string& name, std::string& data) {
   data.clear();
   std::ifstream in(name, std::ios::binary);
   if (!in) return ReadResult::kCannotOpen;
-  // Read to the end of the file in blocks: no size query, no seeks. A folder
-  // opens on some systems but gives no byte and sets badbit.
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0) {
-    data.append(block, static_cast<std::size_t>(in.gcount()));
-    if (in.eof()) break;
+  // The bytes are read straight into `data`. A file that fills the first
+  // block tells its size, and the buffer grows to it at once, so that a
+  // large file is read with no copy and no regrowth; the size is only a
+  // hint, and the file is read to its end whatever it holds by then (one
+  // byte more lets the read see the end). A folder opens on some systems
+  // but gives no byte and sets badbit before any size is asked.
+  constexpr std::size_t kBlock = 1 << 16;
+  std::size_t have = 0;
+  data.resize(kBlock);
+  while (in.read(data.data() + have, static_cast<std::streamsize>(data.size() - have))) {
+    have = data.size();
+    std::size_t grown = have + std::max(have, kBlock);
+    if (have == kBlock) {
+      std::optional<std::size_t> left;
+      if (!bytesLeft(in, left)) return ReadResult::kReadFailed;
+      if (left) grown = have + *left + 1;
+    }
+    data.resize(grown);
   }
+  have += static_cast<std::size_t>(in.gcount());
+  data.resize(have);
   if (in.bad()) {
     std::error_code error;
     return fs::is_directory(fs::path(name), error) ? ReadResult::kCannotOpen

@@ -150,11 +150,12 @@ namespace {
 // The lines of a listing file as the readers take them: the shared text-line
 // rules, and blank lines at the very end are not lines of the listing.
 std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineEnds) {
-  std::vector<TextLine> lines = splitTextLines(data, lineEnds);
-  while (!lines.empty() && isBlank(lines.back().text)) lines.pop_back();
   std::vector<std::string_view> texts;
-  texts.reserve(lines.size());
-  for (const TextLine& line : lines) texts.push_back(line.text);
+  texts.reserve(data.size() / 16);  // a listing line is rarely shorter
+  TextLineReader reader(data, lineEnds);
+  TextLine line;
+  while (reader.next(line)) texts.push_back(line.text);
+  while (!texts.empty() && isBlank(texts.back())) texts.pop_back();
   return texts;
 }
 
@@ -165,6 +166,20 @@ bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 std::int32_t hexDigits4(std::string_view line, std::size_t column) {
   return hexDigitValue(line[column]) << 12 | hexDigitValue(line[column + 1]) << 8 |
          hexDigitValue(line[column + 2]) << 4 | hexDigitValue(line[column + 3]);
+}
+
+// Whether the line is in the form: the check every line of every listing
+// takes, so it is kept to a loop over the pattern; `formFault` says what is
+// wrong only when it is not.
+bool fitsForm(std::string_view line, std::string_view pattern) {
+  if (line.size() < pattern.size()) return false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char want = pattern[i];
+    const int digit = kDigitValues[static_cast<unsigned char>(line[i])];
+    const bool fits = want == 'H' ? digit < 16 : want == 'D' ? digit < 10 : line[i] == want;
+    if (!fits) return false;
+  }
+  return pattern.back() == '|' || isBlank(line.substr(pattern.size()));
 }
 
 // What is wrong with the line against the form, or empty.
@@ -236,9 +251,9 @@ ListingReadResult parse(std::string_view data, std::string_view name, bool withT
     }
     entry.type = (line[0] - '0') * 10 + (line[1] - '0');
     const LineForm& form = lineFormOf(entry.type);
-    const std::string fault = formFault(line, form.pattern);
-    if (!fault.empty()) {
-      return refuse(lineNumber, "does not have the form " + std::string(form.shown) + ": " + fault);
+    if (!fitsForm(line, form.pattern)) {
+      return refuse(lineNumber, "does not have the form " + std::string(form.shown) + ": " +
+                                    formFault(line, form.pattern));
     }
     std::size_t column = 3;  // the first group of digits after the type
     for (int f = 0; f < form.fieldCount; ++f) {

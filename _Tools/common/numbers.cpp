@@ -1,22 +1,8 @@
 #include "numbers.h"
 
-#include <array>
-
 namespace z4 {
 
 namespace {
-
-constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(99);
-  for (int c = '0'; c <= '9'; ++c)
-    values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c)
-    values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
-  for (int c = 'A'; c <= 'F'; ++c)
-    values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
-  return values;
-}();
 
 int digitValue(char c) { return kDigitValues[static_cast<std::uint8_t>(c)]; }
 
@@ -25,11 +11,6 @@ bool isSpace(char c) {
 }
 
 }  // namespace
-
-int hexDigitValue(char c) {
-  const int value = digitValue(c);
-  return value < 16 ? value : -1;
-}
 
 std::int32_t parseNumber(std::string_view field, int base) {
   std::size_t pos = 0;
