@@ -1,9 +1,11 @@
 #include "file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -121,6 +123,44 @@ TEST(ReadWholeFile, ReadsBytesAndRefusesFolders) {
   EXPECT_EQ(readWholeFile(dir.file("none")), std::nullopt);
   EXPECT_TRUE(fileExists(dir.file("a")));
   EXPECT_FALSE(fileExists(dir.file("none")));
+}
+
+// The reader grows its buffer to the file's size after a first block of
+// 64 KiB: every size around that block, and far beyond it, reads whole.
+TEST(ReadWholeFile, ReadsEverySizeAroundTheFirstBlockWhole) {
+  z4test::TempDir dir;
+  for (const std::size_t size : {0U, 1U, 65535U, 65536U, 65537U, 131072U, 300001U}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 256);
+    dir.write("f", bytes);
+    const std::optional<std::string> read = readWholeFile(dir.file("f"));
+    ASSERT_TRUE(read.has_value()) << size;
+    EXPECT_EQ(read->size(), size);
+    EXPECT_TRUE(*read == bytes) << "bytes differ at size " << size;
+  }
+}
+
+// A pipe tells no size: it is read in blocks to its end.
+TEST(ReadWholeFile, ReadsAPipeToItsEnd) {
+  z4test::TempDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string bytes(200000, 'p');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FILE* out = std::fopen(fifo.c_str(), "wb");
+    const bool ok =
+        out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out != nullptr) std::fclose(out);
+    _exit(ok ? 0 : 1);
+  }
+  const std::optional<std::string> read = readWholeFile(fifo);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(*read == bytes);
 }
 
 }  // namespace
