@@ -26,7 +26,7 @@ bool sameNumbers(const z4::ListingEntry& a, const z4::ListingEntry& b) {
 
 }  // namespace
 
-NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fromClass,
+NumberCheck checkNumbers(z4::EntryTable listing, const z4::EntryTable& fromClass,
                          std::string_view listingName, std::string_view className) {
   NumberCheck check;
   const std::string listingText(listingName);
@@ -38,27 +38,27 @@ NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fr
   bool refused = false;
   for (std::size_t i = 0; i < listing.size(); ++i) {
     const z4::ListingEntry& e = listing[i];
-    const std::string line = std::to_string(i + 1);
+    const auto line = [i] { return std::to_string(i + 1); };
     // A blank line among the entries has been reported by the reader; it
     // stands for nothing.
     if (e.type == 0 && e.address == 0) continue;
     const z4::ListingEntry* found = z4::findEntryAt(fromClass, e.address);
     if (found == nullptr) {
-      check.messages += "Error: " + listingText + " line " + line + " reads " + numbersOf(e) +
+      check.messages += "Error: " + listingText + " line " + line() + " reads " + numbersOf(e) +
                         ", a line " + classText + " does not have" + onlyTexts;
       refused = true;
       continue;
     }
     const auto k = static_cast<std::size_t>(found - fromClass.data());
     if (lineOf[k] != 0) {
-      check.messages += "Error: " + listingText + " line " + line + " repeats line " +
+      check.messages += "Error: " + listingText + " line " + line() + " repeats line " +
                         std::to_string(lineOf[k]) + ", " + numbersOf(e) + onlyTexts;
       refused = true;
       continue;
     }
     lineOf[k] = i + 1;
     if (!sameNumbers(e, *found)) {
-      check.messages += "Error: " + listingText + " line " + line + " reads " + numbersOf(e) +
+      check.messages += "Error: " + listingText + " line " + line() + " reads " + numbersOf(e) +
                         " where " + classText + " gives " + numbersOf(*found) + onlyTexts;
       refused = true;
     }
@@ -78,19 +78,23 @@ NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fr
     }
   }
   if (refused) return check;
+  check.ok = true;
+  bool inClassOrder = listing.size() == fromClass.size();
+  for (std::size_t k = 0; inClassOrder && k < fromClass.size(); ++k) {
+    inClassOrder = lineOf[k] == k + 1;
+  }
+  if (inClassOrder) {
+    check.entries = std::move(listing);
+    return check;
+  }
   check.entries.reserve(fromClass.size());
   for (std::size_t k = 0; k < fromClass.size(); ++k) {
-    z4::ListingEntry e = fromClass[k];
-    if (lineOf[k] != 0 && e.type == z4::kString) {
-      const z4::ListingEntry& edited = listing[lineOf[k] - 1];
-      e.text = edited.text;
-      e.textLength = edited.textLength;
-    } else if (e.type == z4::kString) {
-      e.textLength = static_cast<std::int32_t>(e.text.size());
-    }
+    // A line of the listing has the numbers of its class entry: its copy
+    // carries the edited text of a string.
+    z4::ListingEntry e = lineOf[k] != 0 ? std::move(listing[lineOf[k] - 1]) : fromClass[k];
+    if (e.type == z4::kString) e.textLength = static_cast<std::int32_t>(e.text.size());
     check.entries.push_back(std::move(e));
   }
-  check.ok = true;
   return check;
 }
 

@@ -24,8 +24,10 @@ struct NumberCheck {
 // `listing` as read (entry i is line i + 1), `fromClass` as the decompile
 // tool lists the class; the names are for messages. A line the listing
 // lacks is put back from the class with a warning, unless it is a string
-// line, whose text is unknown.
-NumberCheck checkNumbers(const z4::EntryTable& listing, const z4::EntryTable& fromClass,
+// line, whose text is unknown. The listing is taken by value: a listing
+// with every line of its class, in the class's order (what an edit of
+// texts leaves), is the result itself, with no copy.
+NumberCheck checkNumbers(z4::EntryTable listing, const z4::EntryTable& fromClass,
                          std::string_view listingName, std::string_view className);
 
 using z4dec::ClassListing;

@@ -81,17 +81,23 @@ std::string utf8Warnings(const z4::EntryTable& entries, const z4::EntryTable* fr
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const z4::ListingEntry& e = entries[i];
     if (e.type != z4::kString) continue;
-    std::string_view original;
-    if (fromClass != nullptr) {
-      if (const z4::ListingEntry* found = z4::findEntryAt(*fromClass, e.address)) {
-        original = found->text;
-      }
-    }
+    // The class's text is looked up at the first sequence: most texts have
+    // none.
+    std::optional<std::string_view> original;
     for (std::size_t at = 0; at < e.text.size(); ++at) {
+      if (static_cast<unsigned char>(e.text[at]) < 0x80) continue;
       const std::size_t length = utf8SequenceAt(e.text, at);
       if (length == 0) continue;
+      if (!original) {
+        original = std::string_view();
+        if (fromClass != nullptr) {
+          if (const z4::ListingEntry* found = z4::findEntryAt(*fromClass, e.address)) {
+            original = found->text;
+          }
+        }
+      }
       const std::string_view sequence = std::string_view(e.text).substr(at, length);
-      if (original.find(sequence) != std::string_view::npos) {
+      if (original->find(sequence) != std::string_view::npos) {
         at += length - 1;
         continue;
       }
@@ -183,12 +189,15 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
       refuse(names, fromClass.refusal, out);
       return std::nullopt;
     }
-    NumberCheck check = checkNumbers(entries, fromClass.entries, names.input, className);
+    // The warnings name the listing's own lines, which the check renumbers.
+    const std::string utf8 = utf8Warnings(entries, &fromClass.entries, names.input);
+    NumberCheck check =
+        checkNumbers(std::move(entries), fromClass.entries, names.input, className);
     if (!check.ok) {
       refuse(names, check.messages, out);
       return std::nullopt;
     }
-    out << check.messages << utf8Warnings(entries, &fromClass.entries, names.input);
+    out << check.messages << utf8;
     entries = std::move(check.entries);
   }
   const RecalculationReport report = recalculateAddresses(entries, names.classNumber);

@@ -69,18 +69,19 @@ ReadResult readFile(const std::string& name, std::string& data) {
   std::ifstream in(name, std::ios::binary);
   if (!in) return ReadResult::kCannotOpen;
   // The bytes are read straight into `data`. A file that fills the first
-  // block tells its size, and the buffer grows to it at once, so that a
-  // large file is read with no copy and no regrowth; the size is only a
+  // small block tells its size, and the buffer grows to it at once, so that
+  // a large file is read with no copy and no regrowth; the size is only a
   // hint, and the file is read to its end whatever it holds by then (one
   // byte more lets the read see the end). A folder opens on some systems
   // but gives no byte and sets badbit before any size is asked.
+  constexpr std::size_t kFirstBlock = 1 << 12;
   constexpr std::size_t kBlock = 1 << 16;
   std::size_t have = 0;
-  data.resize(kBlock);
+  data.resize(kFirstBlock);
   while (in.read(data.data() + have, static_cast<std::streamsize>(data.size() - have))) {
     have = data.size();
     std::size_t grown = have + std::max(have, kBlock);
-    if (have == kBlock) {
+    if (have == kFirstBlock) {
       std::optional<std::size_t> left;
       if (!bytesLeft(in, left)) return ReadResult::kReadFailed;
       if (left) grown = have + *left + 1;

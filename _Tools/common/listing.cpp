@@ -108,7 +108,40 @@ void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) {
 
 }  // namespace
 
+namespace {
+
+// The line of an entry whose type has two digits and whose numbers have
+// four each, as nearly every line has: the form copied and its digits put in
+// place, one append for the numbers. False, with nothing written, for any
+// other entry.
+bool appendFittingLine(std::string& line, const ListingEntry& entry, const LineForm& form) {
+  constexpr std::size_t kLongestForm = 24;
+  static_assert(kSpawn58Form.pattern.size() <= kLongestForm);
+  if (entry.type < 0 || entry.type > 99) return false;
+  char numbers[kLongestForm];
+  form.pattern.copy(numbers, form.pattern.size());
+  numbers[0] = static_cast<char>('0' + entry.type / 10);
+  numbers[1] = static_cast<char>('0' + entry.type % 10);
+  std::size_t column = 3;  // the first group of digits after the type
+  for (int f = 0; f < form.fieldCount; ++f) {
+    const std::int32_t value = fieldValue(entry, form.fields[static_cast<std::size_t>(f)]);
+    if (value < 0 || value > 0xFFFF) return false;
+    for (int digit = 3; digit >= 0; --digit) {
+      numbers[column + static_cast<std::size_t>(digit)] =
+          "0123456789ABCDEF"[(value >> (4 * (3 - digit))) & 0xF];
+    }
+    column += 5;  // four digits and a separator
+  }
+  line.append(numbers, form.pattern.size());
+  if (entry.type == kString) line += entry.text;
+  line += kListingLineEnd;
+  return true;
+}
+
+}  // namespace
+
 void appendListingLine(std::string& line, const ListingEntry& entry) {
+  if (appendFittingLine(line, entry, lineFormOf(entry.type))) return;
   appendDec2(line, entry.type);
   // The separators and fields of the type's form, in order; the text of a
   // string line after them.
