@@ -42,6 +42,25 @@ TEST(FormatListingLine, WritesEachTypeInItsColumns) {
   EXPECT_EQ(formatListingLine(odd), "11|00C0|\n");
 }
 
+// Numbers that do not fit four digits, and types of more than two digits,
+// are written as "%04X" and "%02d" write them, at the edges of each.
+TEST(FormatListingLine, WritesNumbersBeyondTheirColumnsInFull) {
+  struct Case {
+    int type;
+    std::int32_t address;
+    std::int32_t offset;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{3, 0, 0xFFFF, "03|0000|FFFF\n"}, Case{3, 0x10000, 0, "03|10000|0000\n"},
+        Case{3, 0x80, -1, "03|0080|FFFFFFFF\n"}, Case{99, 0x80, 0, "99|0080|\n"},
+        Case{100, 0x80, 0, "100|0080|\n"}, Case{-1, 0x80, 0, "-1|0080|\n"}}) {
+    ListingEntry e = entry(c.type, c.address);
+    e.offset = c.offset;
+    EXPECT_EQ(formatListingLine(e), c.line) << c.type << " " << c.address << " " << c.offset;
+  }
+}
+
 TEST(ParseListing, CutsFieldsAtTheirColumns) {
   const auto result = parseListing(
       "01|0080|0095\n"
