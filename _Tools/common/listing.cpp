@@ -180,18 +180,6 @@ std::string formatListingLine(const ListingEntry& entry) {
 
 namespace {
 
-// The lines of a listing file as the readers take them: the shared text-line
-// rules, and blank lines at the very end are not lines of the listing.
-std::vector<std::string_view> listingLines(std::string_view data, LineEnds lineEnds) {
-  std::vector<std::string_view> texts;
-  texts.reserve(data.size() / 16);  // a listing line is rarely shorter
-  TextLineReader reader(data, lineEnds);
-  TextLine line;
-  while (reader.next(line)) texts.push_back(line.text);
-  while (!texts.empty() && isBlank(texts.back())) texts.pop_back();
-  return texts;
-}
-
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 
@@ -204,13 +192,33 @@ std::int32_t hexDigits4(std::string_view line, std::size_t column) {
 // Whether the line is in the form: the check every line of every listing
 // takes, so it is kept to a loop over the pattern; `formFault` says what is
 // wrong only when it is not.
+//
+// After its two type digits, which the reader checks first, every form is a
+// separator and four hexadecimal digits, repeated, and a string's ends in
+// its separator: the check takes a group of four digits at a time.
+constexpr bool isGroupedForm(std::string_view pattern) {
+  if (pattern.size() < 3 || pattern.substr(0, 2) != "DD") return false;
+  for (std::size_t column = 2; column < pattern.size(); column += 5) {
+    if (pattern[column] == 'H' || pattern[column] == 'D') return false;
+    if (column + 1 == pattern.size()) return true;  // the closing separator
+    if (pattern.substr(column + 1, 4) != "HHHH") return false;
+  }
+  return true;
+}
+static_assert(isGroupedForm(kRoutineForm.pattern) && isGroupedForm(kStringForm.pattern) &&
+              isGroupedForm(kJumpForm.pattern) && isGroupedForm(kCallForm.pattern) &&
+              isGroupedForm(kSpawn58Form.pattern) && isGroupedForm(kOtherForm.pattern));
+
 bool fitsForm(std::string_view line, std::string_view pattern) {
   if (line.size() < pattern.size()) return false;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char want = pattern[i];
-    const int digit = kDigitValues[static_cast<unsigned char>(line[i])];
-    const bool fits = want == 'H' ? digit < 16 : want == 'D' ? digit < 10 : line[i] == want;
-    if (!fits) return false;
+  for (std::size_t column = 2; column < pattern.size(); column += 5) {
+    if (line[column] != pattern[column]) return false;
+    if (column + 1 == pattern.size()) break;
+    // Any character that is no hexadecimal digit has a value of 16 or more.
+    const auto digit = [&](std::size_t at) {
+      return kDigitValues[static_cast<unsigned char>(line[column + at])];
+    };
+    if ((digit(1) | digit(2) | digit(3) | digit(4)) >= 16) return false;
   }
   return pattern.back() == '|' || isBlank(line.substr(pattern.size()));
 }
@@ -242,7 +250,8 @@ namespace {
 
 ListingReadResult parse(std::string_view data, std::string_view name, bool withTexts) {
   ListingReadResult result;
-  const LineEnds lineEnds = lineEndsOf(data);
+  SplitText split = splitText(data);
+  const LineEnds lineEnds = split.lineEnds;
   if (lineEnds == LineEnds::kCrOnly) {
     result.messages = crOnlyLineEndsMessage("listing " + std::string(name));
     return result;
@@ -252,7 +261,9 @@ ListingReadResult parse(std::string_view data, std::string_view name, bool withT
                       " mixes CR LF and LF line ends; the CRs before its LF-only line ends "
                       "stay in its texts.\n";
   }
-  const std::vector<std::string_view> lines = listingLines(data, lineEnds);
+  // Blank lines at the very end are not lines of the listing.
+  std::vector<std::string_view>& lines = split.lines;
+  while (!lines.empty() && isBlank(lines.back())) lines.pop_back();
   if (lines.size() > kMaxEntries) {
     result.messages += "Error: listing " + std::string(name) + " has more than " +
                        std::to_string(kMaxEntries) + " lines; it is not read.\n";

@@ -16,7 +16,10 @@ std::string_view withoutByteOrderMark(std::string_view data) {
 }  // namespace
 
 bool isBlank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+  for (const char c : line) {
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
 }
 
 LineEnds lineEndsOf(std::string_view data) {
@@ -38,6 +41,40 @@ LineEnds lineEndsOf(std::string_view data) {
   }
   if (sawCrLf && sawLf) return LineEnds::kMixed;
   return sawCrLf ? LineEnds::kCrLf : LineEnds::kLf;
+}
+
+SplitText splitText(std::string_view data) {
+  data = withoutByteOrderMark(data);
+  SplitText split;
+  split.lines.reserve(data.size() / 16);  // a listing line is rarely shorter
+  bool sawCrLf = false;
+  bool sawLf = false;
+  std::size_t start = 0;
+  for (std::size_t pos = data.find('\n'); pos != std::string_view::npos;
+       pos = data.find('\n', pos + 1)) {
+    const std::string_view line = data.substr(start, pos - start);
+    if (!isBlank(line)) (line.back() == '\r' ? sawCrLf : sawLf) = true;
+    split.lines.push_back(line);
+    start = pos + 1;
+  }
+  const bool sawAnyLf = start > 0;
+  if (start < data.size()) split.lines.push_back(data.substr(start));
+  if (!sawAnyLf && data.find('\r') != std::string_view::npos) {
+    split.lineEnds = LineEnds::kCrOnly;
+    split.lines.clear();
+    return split;
+  }
+  split.lineEnds = sawCrLf && sawLf ? LineEnds::kMixed : sawCrLf ? LineEnds::kCrLf : LineEnds::kLf;
+  if (split.lineEnds == LineEnds::kCrLf) {
+    // Each line before a line end gives its CR to the line end; a last line
+    // without one keeps its CR.
+    const std::size_t ended = start < data.size() ? split.lines.size() - 1 : split.lines.size();
+    for (std::size_t i = 0; i < ended; ++i) {
+      std::string_view& line = split.lines[i];
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    }
+  }
+  return split;
 }
 
 TextLineReader::TextLineReader(std::string_view data, CrRule rule)

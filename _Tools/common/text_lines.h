@@ -47,6 +47,16 @@ std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule = CrRule
 // The same for a file whose line ends are known already.
 std::vector<TextLine> splitTextLines(std::string_view data, LineEnds lineEnds);
 
+// A whole file's lines by the rules above and the line ends that decided
+// them, found in one pass over the bytes: for the readers of files that the
+// tools read whole and often (listings). A file with CR-only line ends gives
+// kCrOnly and no lines.
+struct SplitText {
+  LineEnds lineEnds = LineEnds::kLf;
+  std::vector<std::string_view> lines;
+};
+SplitText splitText(std::string_view data);
+
 // The lines of a file one at a time, by the rules above, for a reader that
 // need not hold them all (a PO file of a whole game).
 class TextLineReader {

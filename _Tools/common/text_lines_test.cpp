@@ -57,6 +57,43 @@ TEST(LineEndsOf, TellsTheKindOfTheNonBlankLines) {
   for (const auto& [data, kind] : cases) EXPECT_EQ(lineEndsOf(data), kind) << data;
 }
 
+// The one-pass split of the listing reader gives what the two passes give
+// (the line ends, then the lines by them), on every file of the cases above
+// and on a few more at the edges of the rules.
+TEST(SplitText, AgreesWithLineEndsThenLines) {
+  const std::string files[] = {
+      "",
+      "a\nb\n",
+      "a\nb",
+      "a\r\nb\r\n",
+      "a\r\nb",
+      "a\r\nb\n",
+      "x\r\ny\n",
+      "\xEF\xBB\xBF"
+      "01|0080\n",
+      "\n\n",
+      "a\r",
+      "a\r\nb\r\n\n",
+      "a\r\n\r\nb\n",
+      "a\rb\r",
+      "\xEF\xBB\xBF",
+      "\xEF\xBB\xBF\r",
+      "\r\n",
+      " \t\r\n",
+      "a\r\nb\r",
+      "\nx",
+      "a\r\r\n",
+  };
+  for (const std::string& data : files) {
+    const SplitText split = splitText(data);
+    EXPECT_EQ(split.lineEnds, lineEndsOf(data)) << testing::PrintToString(data);
+    std::vector<std::string> expected;
+    if (split.lineEnds != LineEnds::kCrOnly) expected = texts(splitTextLines(data, split.lineEnds));
+    const std::vector<std::string> got(split.lines.begin(), split.lines.end());
+    EXPECT_EQ(got, expected) << testing::PrintToString(data);
+  }
+}
+
 TEST(SplitTextLines, CrAlwaysBelongsToTheLineEndWhenAsked) {
   EXPECT_EQ(texts(splitTextLines("a\r\nb\nc\r\n", CrRule::kAlways)),
             (std::vector<std::string>{"a", "b", "c"}));
