@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark: a generated game of 2,000 classes in a scratch folder, run
-# through z4dec -a, the scripted edit, z4calc -a and z4comp -a as whole
-# processes, each beside a plain cp of the same class files measured in the
+# through z4dec -a, the scripted edit, z4calc -a, z4comp -a and z4po as whole
+# processes, each beside a plain cp of the files it reads, measured in the
 # same run; then scaling probes at n and 2n. Prints wall time, CPU time, peak
 # memory and megabytes of class data per second.
 set -euo pipefail
@@ -18,48 +18,81 @@ rm -rf "$work" && mkdir -p "$work/game"
 "$sample" generate "$work/game" "$classes" 1
 megabytes=$(du -cb "$work"/game/*.cls | tail -1 | awk '{ printf "%.2f", $1 / 1048576 }')
 
-# measure NAME COMMAND...: runs COMMAND in the game folder, records its wall
-# time, CPU time and peak memory.
+# Each run starts from a copy of the folder its step needs, taken before
+# the step first ran, so that every repetition does the same work; the best
+# of five counts (runs on one machine differ by some tenths of a second).
+# measure NAME STATE COMMAND...: runs COMMAND in a fresh copy of the folder
+# STATE, records its wall time, CPU time and peak memory.
 declare -A wall cpu peak
 measure() {
-  local name="$1"; shift
-  local report="$work/time.$name"
-  (cd "$work/game" && /usr/bin/time -f "%e %U %S %M" -o "$report" "$@" >/dev/null)
-  read -r w u s m < "$report"
-  wall[$name]=$w
-  cpu[$name]=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
-  peak[$name]=$(awk -v m="$m" 'BEGIN { printf "%.1f", m / 1024 }')
+  local name="$1" state="$2"; shift 2
+  local report="$work/time" best=""
+  for _ in 1 2 3 4 5; do
+    rm -rf "$work/run" "$work/copy" && cp -a "$work/$state" "$work/run" && sync
+    (cd "$work/run" && /usr/bin/time -f "%e %U %S %M" -o "$report" "$@" >/dev/null)
+    read -r w u s m < "$report"
+    if [ -z "$best" ] || awk -v a="$w" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$w
+      wall[$name]=$w
+      cpu[$name]=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
+      peak[$name]=$(awk -v m="$m" 'BEGIN { printf "%.1f", m / 1024 }')
+    fi
+  done
 }
-copy() { rm -rf ../copy && mkdir ../copy && cp ./*.cls ../copy/; }
+# step STATE NEXT COMMAND...: makes the folder NEXT by running COMMAND once
+# in a copy of STATE.
+step() {
+  local state="$1" next="$2"; shift 2
+  rm -rf "$work/$next" && cp -a "$work/$state" "$work/$next"
+  (cd "$work/$next" && "$@" >/dev/null)
+}
+# The copy of what a step reads, as a plain cp of the same files beside it.
+copy() { mkdir ../copy && cp "$@" ../copy/; }
+copyOf() { echo "$(declare -f copy); copy $*"; }
 
-measure "cp" bash -c "$(declare -f copy); copy"
-measure "z4dec -a" "$bin/Z4DEC/z4dec" -a
-measure "edit" "$sample" edit .
-measure "z4calc -a" "$bin/Z4CALC/z4calc" -a
-measure "z4comp -a" "$bin/Z4COMP/z4comp" -a
-# z4po reads the listings (and the classes, for the original texts): its
-# copy is that of the listings, measured in the same run.
-copyListings() { rm -rf ../copy && mkdir ../copy && cp ./*.txt ../copy/; }
-measure "cp .txt" bash -c "$(declare -f copyListings); copyListings"
-measure "z4po export" "$bin/Z4PO/z4po" export -o game.po
-# Every message translated as a translator would: its text, escapes kept,
-# after a word of the translation.
-msgen -o "$work/game/fr.po" "$work/game/game.po"
-sed -i '/^msgctxt/,/^$/s/^msgstr "/msgstr "[fr] /' "$work/game/fr.po"
-measure "z4po import" "$bin/Z4PO/z4po" import fr.po
+step game decompiled "$bin/Z4DEC/z4dec" -a
+step decompiled edited "$sample" edit .
+step edited recalculated "$bin/Z4CALC/z4calc" -a
+# z4po: a translation of the listings as z4dec wrote them, every message
+# translated as a translator would (its text, escapes kept, after a word of
+# the translation), in a game without table.txt, as a game translated
+# through PO files is.
+step decompiled translated "$bin/Z4PO/z4po" export -o game.pot
+(cd "$work/translated" && rm -f table.txt && msgen -o fr.po game.pot &&
+  sed -i '/^msgctxt/,/^$/s/^msgstr "/msgstr "[fr] /' fr.po)
+
+measure "cp .cls" game bash -c "$(copyOf "./*.cls")"
+measure "z4dec -a" game "$bin/Z4DEC/z4dec" -a
+measure "edit" decompiled "$sample" edit .
+measure "cp .txt .cls" edited bash -c "$(copyOf "./*.txt" "./*.cls")"
+measure "z4calc -a" edited "$bin/Z4CALC/z4calc" -a
+measure "cp .cls .new" recalculated bash -c "$(copyOf "./*.cls" "./*.txt.new")"
+measure "z4comp -a" recalculated "$bin/Z4COMP/z4comp" -a
+measure "cp .txt" decompiled bash -c "$(copyOf "./*.txt")"
+measure "z4po export" decompiled "$bin/Z4PO/z4po" export -o game.po
+measure "z4po import" translated "$bin/Z4PO/z4po" import fr.po
 
 echo
 echo "Game: $classes classes, $megabytes MB of class data ($(nproc) cores)"
 echo
-printf '| %-11s | %8s | %8s | %12s | %8s | %10s |\n' "run" "wall s" "CPU s" "peak MB" "MB/s" "x cp"
-printf '|%s|%s|%s|%s|%s|%s|\n' "-------------" "----------" "----------" "--------------" "----------" "------------"
-for name in "cp" "z4dec -a" "edit" "z4calc -a" "z4comp -a" "cp .txt" "z4po export" "z4po import"; do
-  base="${wall[cp]}"
-  case "$name" in "z4po "*) base="${wall[cp .txt]}" ;; esac
+printf '| %-12s | %8s | %8s | %8s | %8s | %-12s | %6s |\n' "run" "wall s" "CPU s" "peak MB" "MB/s" "beside" "x copy"
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' "--------------" "----------" "----------" "----------" "----------" "--------------" "--------"
+for name in "cp .cls" "z4dec -a" "edit" "cp .txt .cls" "z4calc -a" "cp .cls .new" "z4comp -a" \
+            "cp .txt" "z4po export" "z4po import"; do
+  case "$name" in
+    "z4dec -a" | "edit") base="cp .cls" ;;
+    "z4calc -a") base="cp .txt .cls" ;;
+    "z4comp -a") base="cp .cls .new" ;;
+    "z4po "*) base="cp .txt" ;;
+    *) base="" ;;
+  esac
+  baseWall=0
+  if [ -n "$base" ]; then baseWall="${wall[$base]}"; fi
   awk -v n="$name" -v w="${wall[$name]}" -v c="${cpu[$name]}" -v p="${peak[$name]}" \
-      -v mb="$megabytes" -v base="$base" 'BEGIN {
-    rate = w > 0 ? mb / w : 0; ratio = base > 0 ? w / base : 0
-    printf "| %-11s | %8.2f | %8.2f | %12s | %8.1f | %10.2f |\n", n, w, c, p, rate, ratio }'
+      -v mb="$megabytes" -v b="$base" -v bw="$baseWall" 'BEGIN {
+    rate = w > 0 ? mb / w : 0
+    ratio = bw > 0 ? sprintf("%.2f", w / bw) : ""
+    printf "| %-12s | %8.2f | %8.2f | %8s | %8.1f | %-12s | %6s |\n", n, w, c, p, rate, b, ratio }'
 done
 
 # Scaling probes: best of five runs at n and 2n, and t(2n)/t(n).
