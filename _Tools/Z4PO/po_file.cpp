@@ -14,66 +14,68 @@ struct Keyword {
   std::string_view rest;
 };
 
+bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
 Keyword keywordOf(std::string_view line) {
-  const std::size_t end = line.find_first_of(" \t");
-  if (end == std::string_view::npos) return {line, {}};
-  std::string_view rest = line.substr(end);
-  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
-  return {line.substr(0, end), rest};
+  std::size_t end = 0;
+  while (end < line.size() && !isSpaceOrTab(line[end])) ++end;
+  std::size_t rest = end;
+  while (rest < line.size() && isSpaceOrTab(line[rest])) ++rest;
+  return {line.substr(0, end), line.substr(rest)};
 }
 
 int octal(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
 // The text of a quoted string "...", with its escapes undone; false when
 // the line is no such string.
 bool unquote(std::string_view quoted, std::string& out) {
-  while (!quoted.empty() && (quoted.back() == ' ' || quoted.back() == '\t'))
-    quoted.remove_suffix(1);
+  while (!quoted.empty() && isSpaceOrTab(quoted.back())) quoted.remove_suffix(1);
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
   const std::string_view body = quoted.substr(1, quoted.size() - 2);
+  // No escape makes more than one character of its own, so the text takes
+  // at most the body's length: it is written in place, with no growth.
+  const std::size_t start = out.size();
+  out.resize(start + body.size());
+  char* const begin = out.data() + start;
+  char* to = begin;
+  const auto put = [&to](int c) { *to++ = static_cast<char>(c); };
   for (std::size_t i = 0; i < body.size(); ++i) {
-    // Characters up to the next escape go over as they are.
-    std::size_t special = i;
-    while (special < body.size() && body[special] != '\\' && body[special] != '"') ++special;
-    out.append(body, i, special - i);
-    i = special;
-    if (i >= body.size()) break;
     const char c = body[i];
-    if (c == '"') return false;  // a quote inside must be escaped
-    if (++i >= body.size()) return false;
+    if (c != '\\' && c != '"') {
+      *to++ = c;
+      continue;
+    }
+    if (c == '"' || ++i >= body.size()) {  // a quote inside must be escaped
+      out.resize(start);
+      return false;
+    }
     const char e = body[i];
     switch (e) {
       case 'n':
-        out += '\n';
+        put('\n');
         break;
       case 't':
-        out += '\t';
+        put('\t');
         break;
       case 'r':
-        out += '\r';
+        put('\r');
         break;
       case 'a':
-        out += '\a';
+        put('\a');
         break;
       case 'b':
-        out += '\b';
+        put('\b');
         break;
       case 'f':
-        out += '\f';
+        put('\f');
         break;
       case 'v':
-        out += '\v';
+        put('\v');
         break;
       case '\\':
-        out += '\\';
-        break;
       case '"':
-        out += '"';
-        break;
       case '\'':
-        out += '\'';
-        break;
       case '?':
-        out += '?';
+        put(e);
         break;
       case 'x': {
         int value = 0;
@@ -82,21 +84,28 @@ bool unquote(std::string_view quoted, std::string& out) {
           value = value * 16 + z4::hexDigitValue(body[++i]);
           ++digits;
         }
-        if (digits == 0) return false;
-        out += static_cast<char>(value);
+        if (digits == 0) {
+          out.resize(start);
+          return false;
+        }
+        put(value);
         break;
       }
       default: {
-        if (octal(e) < 0) return false;
+        if (octal(e) < 0) {
+          out.resize(start);
+          return false;
+        }
         int value = octal(e);
         for (int k = 0; k < 2 && i + 1 < body.size() && octal(body[i + 1]) >= 0; ++k) {
           value = value * 8 + octal(body[++i]);
         }
-        out += static_cast<char>(value & 0xFF);
+        put(value & 0xFF);
         break;
       }
     }
   }
+  out.resize(static_cast<std::size_t>(to - begin) + start);
   return true;
 }
 

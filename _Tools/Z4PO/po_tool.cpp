@@ -241,26 +241,32 @@ int importFile(const std::string& poName, std::ostream& out) {
   }
 
   ImportTally tally;
-  // The messages of each class, in the order the file names the classes.
+  // The messages of each class, with their string's address, in the order
+  // the file names the classes.
+  struct Placed {
+    const PoMessage* message;
+    std::int32_t address;
+  };
   std::vector<std::int32_t> order;
-  std::map<std::int32_t, std::vector<const PoMessage*>> byClass;
+  std::map<std::int32_t, std::vector<Placed>> byClass;
   for (const PoMessage& message : po.messages) {
-    const std::string where = "Error: " + poName + " line " + std::to_string(message.line) + ", " +
-                              (message.hasContext ? message.context : std::string("no context")) +
-                              ": ";
     const auto context = message.hasContext ? parseContext(message.context) : std::nullopt;
     if (!context || message.plural) {
-      out << where << "no class and address (NNNN:AAAA) of a string; the message is not z4po's.\n";
+      out << "Error: " << poName << " line " << message.line << ", "
+          << (message.hasContext ? message.context : std::string("no context"))
+          << ": no class and address (NNNN:AAAA) of a string; the message is not z4po's.\n";
       ++tally.refused;
       continue;
     }
-    if (!byClass.count(context->first)) order.push_back(context->first);
-    byClass[context->first].push_back(&message);
+    std::vector<Placed>& messages = byClass[context->first];
+    if (messages.empty()) order.push_back(context->first);
+    messages.push_back({&message, context->second});
   }
 
   z4::FolderNames folders;
+  std::string originalText;  // the decoded original of each message in turn
   for (const std::int32_t classNumber : order) {
-    const std::vector<const PoMessage*>& messages = byClass[classNumber];
+    const std::vector<Placed>& messages = byClass[classNumber];
     const std::string wanted = z4::hex(classNumber) + ".cls";
     const std::vector<std::string> found = folders.namedAnyCase(wanted);
     const std::string className = found.empty() ? wanted : found[0];
@@ -279,14 +285,14 @@ int importFile(const std::string& poName, std::ostream& out) {
     std::size_t refusedHere = 0;
     ImportTally here;
     bool changed = false;
-    for (const PoMessage* message : messages) {
-      const std::string where =
-          poName + " line " + std::to_string(message->line) + ", " + message->context + ": ";
+    for (const auto& [message, address] : messages) {
+      const auto where = [&, message = message] {
+        return poName + " line " + std::to_string(message->line) + ", " + message->context + ": ";
+      };
       auto refuse = [&](const std::string& why) {
-        out << "Error: " << where << why << "\n";
+        out << "Error: " << where() << why << "\n";
         ++refusedHere;
       };
-      const std::int32_t address = parseContext(message->context)->second;
       const auto inClass = classAt.find(address);
       const auto inListing = listingAt.find(address);
       if (!inClass || !inListing || listing[*inListing].type != z4::kString) {
@@ -295,17 +301,23 @@ int importFile(const std::string& poName, std::ostream& out) {
         continue;
       }
       const z4dec::ScannedString& original = texts->strings[*inClass];
-      if (decodeText(original.text, *map) != message->id) {
+      decodeTextInto(original.text, *map, originalText);
+      if (originalText != message->id) {
         refuse("the msgid is not the text of " + texts->className +
                " (the PO file was made from another version of the game, or with another "
                "charmap.txt); update it with msgmerge and a fresh template from z4po export.");
         continue;
       }
-      std::string text(original.text);
+      z4::ListingEntry& line = listing[*inListing];
       if (message->fuzzy || message->str.empty()) {
         ++here.untranslated;
+        if (line.text != original.text) {
+          line.text = original.text;
+          line.textLength = static_cast<std::int32_t>(original.text.size());
+          changed = true;
+        }
       } else {
-        const Encoded encoded = encodeText(message->str, *map);
+        Encoded encoded = encodeText(message->str, *map);
         if (!encoded.ok) {
           refuse("the translation cannot go into the game: " + encoded.fault + ".");
           continue;
@@ -316,19 +328,19 @@ int importFile(const std::string& poName, std::ostream& out) {
                  " a text may hold.");
           continue;
         }
-        text = encoded.bytes;
+        const std::string& text = encoded.bytes;
         ++here.written;
         const bool mayHoldEscapes = message->str.find('{') != std::string::npos ||
                                     message->id.find('{') != std::string::npos;
         if (mayHoldEscapes && !sameEscapes(message->str, message->id)) {
-          out << "Warning: " << where
+          out << "Warning: " << where()
               << "the translation drops or changes an escape {xNN} of its msgid; the byte it "
                  "stands for is likely a control code of the game.\n";
         }
         for (const char control : {'\0', '\r'}) {
           if (text.find(control) != std::string::npos &&
               original.text.find(control) == std::string_view::npos) {
-            out << "Warning: " << where << "the translation brings in the byte "
+            out << "Warning: " << where() << "the translation brings in the byte "
                 << z4::hex(static_cast<unsigned char>(control), 2)
                 << ", which the original text does not hold.\n";
           }
@@ -337,19 +349,18 @@ int importFile(const std::string& poName, std::ostream& out) {
           for (const char c : text) {
             const std::int16_t code = table->codeFor[static_cast<unsigned char>(c)];
             if (code < 0) continue;
-            out << "Warning: " << where << "table.txt turns the byte "
+            out << "Warning: " << where() << "table.txt turns the byte "
                 << z4::hex(static_cast<unsigned char>(c), 2) << " of the translation into "
                 << z4::hex(code, 2)
                 << " when z4calc runs; a game translated through PO files needs no table.txt.\n";
             break;
           }
         }
-      }
-      z4::ListingEntry& line = listing[*inListing];
-      if (line.text != text) {
-        line.text = text;
-        line.textLength = static_cast<std::int32_t>(text.size());
-        changed = true;
+        if (line.text != text) {
+          line.textLength = static_cast<std::int32_t>(text.size());
+          line.text = std::move(encoded.bytes);
+          changed = true;
+        }
       }
     }
     if (refusedHere > 0) {

@@ -28,6 +28,12 @@ void appendEscape(std::string& out, std::uint8_t byte) {
 
 std::string decodeText(std::string_view bytes, const CharMap& map) {
   std::string text;
+  decodeTextInto(bytes, map, text);
+  return text;
+}
+
+void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& text) {
+  text.clear();
   text.reserve(bytes.size() + bytes.size() / 4);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     // A run of bytes that stand for themselves goes over as it is.
@@ -67,49 +73,54 @@ std::string decodeText(std::string_view bytes, const CharMap& map) {
       text += character;
     }
   }
-  return text;
 }
 
 Encoded encodeText(std::string_view text, const CharMap& map) {
   Encoded encoded;
   std::string& bytes = encoded.bytes;
-  bytes.reserve(text.size());
+  // Every character, escape or not, gives one byte and takes at least one
+  // of the text: the bytes are written in place, with no growth.
+  bytes.resize(text.size());
+  std::size_t count = 0;
+  const auto fail = [&encoded](std::string fault) {
+    encoded.bytes.clear();
+    encoded.fault = std::move(fault);
+    return encoded;
+  };
   for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80 && lead != '{' && lead != '\n' && map.byteOfAscii[lead] >= 0) {
+      bytes[count++] = static_cast<char>(map.byteOfAscii[lead]);
+      ++i;
+      continue;
+    }
     if (escapeAt(text, i)) {
       const auto byte =
           static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
       if (byte == 0x0A) {
-        encoded.fault = "the escape {x0A} is a line feed, which a listing line cannot carry";
-        return encoded;
+        return fail("the escape {x0A} is a line feed, which a listing line cannot carry");
       }
-      bytes += static_cast<char>(byte);
+      bytes[count++] = static_cast<char>(byte);
       i += 5;
       continue;
     }
-    if (text[i] == '\n') {
-      encoded.fault = "it holds a line feed, which a listing line cannot carry";
-      return encoded;
-    }
-    const auto lead = static_cast<unsigned char>(text[i]);
+    if (text[i] == '\n') return fail("it holds a line feed, which a listing line cannot carry");
     if (lead < 0x80 && map.byteOfAscii[lead] >= 0) {
-      bytes += static_cast<char>(map.byteOfAscii[lead]);
+      bytes[count++] = static_cast<char>(map.byteOfAscii[lead]);
       ++i;
       continue;
     }
     const auto character = z4::decodeUtf8(text, i);
-    if (!character) {
-      encoded.fault = "it is not UTF-8 at byte " + std::to_string(i + 1);
-      return encoded;
-    }
+    if (!character) return fail("it is not UTF-8 at byte " + std::to_string(i + 1));
     const auto found = map.byteOf.find(character->value);
     if (found == map.byteOf.end()) {
-      encoded.fault = "the character " + std::string(text.substr(i, character->length)) + " (" +
-                      z4::codePointName(character->value) + ") has no byte in the character map";
-      return encoded;
+      return fail("the character " + std::string(text.substr(i, character->length)) + " (" +
+                  z4::codePointName(character->value) + ") has no byte in the character map");
     }
-    bytes += static_cast<char>(found->second);
+    bytes[count++] = static_cast<char>(found->second);
     i += character->length;
   }
+  bytes.resize(count);
   encoded.ok = true;
   return encoded;
 }

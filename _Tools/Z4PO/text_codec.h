@@ -18,6 +18,9 @@ namespace z4po {
 
 // The game's bytes as UTF-8 with escapes.
 std::string decodeText(std::string_view bytes, const CharMap& map);
+// The same into `text`, which is emptied first: for callers that decode many
+// texts one after the other into one buffer.
+void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& text);
 
 struct Encoded {
   bool ok = false;
