@@ -46,12 +46,12 @@ void checkEveryNewClass() {
 void changeListing(int k, std::uint8_t how, bool numbers) {
   const auto data = z4::readWholeFile(nameOf(k, ".txt"));
   if (!data) return;
-  z4::ListingReadResult read = z4::parseListing(*data, "x");
-  if (!read.ok || read.entries.empty()) return;
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(*data, "x");
+  if (!read.ok() || read.value.empty()) return;
   std::string out;
   std::size_t i = 0;
-  for (z4::ListingEntry& e : read.entries) {
-    if (numbers && i++ % read.entries.size() == how % read.entries.size()) e.offset ^= 1 + how % 7;
+  for (z4::ListingEntry& e : read.value) {
+    if (numbers && i++ % read.value.size() == how % read.value.size()) e.offset ^= 1 + how % 7;
     if (!numbers && e.type == z4::kString && (i++ + how) % 3 == 0) {
       e.text = how & 1 ? e.text + std::string(how % 13, 'e') : e.text.substr(0, e.text.size() / 2);
     }

@@ -73,14 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string_view edits(reinterpret_cast<const char*>(data + used), size - used);
 
-  z4dec::ScanResult scan = z4dec::scanClass(original, "0123.cls");
+  const auto scan = z4dec::scanClass(original, "0123.cls");
   if (!scan.refusal.empty()) return 0;
-  const auto listing = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0123.cls");
+  const auto listing =
+      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
   if (!listing.refusal.empty()) return 0;
-  z4::ListingReadResult read = z4::parseListing(listing.lines, "0123.txt");
-  if (!read.ok) std::abort();  // z4dec wrote what the reader refuses
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0123.txt");
+  if (!read.ok()) std::abort();  // z4dec wrote what the reader refuses
   std::size_t next = 0;
-  for (z4::ListingEntry& e : read.entries) {
+  for (z4::ListingEntry& e : read.value) {
     if (e.type != z4::kString || next >= edits.size()) continue;
     const auto edit = static_cast<std::uint8_t>(edits[next++]);
     switch (edit % 4) {
@@ -98,26 +99,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::string edited;
-  for (const auto& e : read.entries) edited += z4::formatListingLine(e);
+  for (const auto& e : read.value) edited += z4::formatListingLine(e);
 
   const auto fromClass = z4calc::listClass(original, "0123.cls");
-  if (!fromClass.ok) std::abort();
+  if (!fromClass.ok()) std::abort();
   const auto reread = z4::parseListing(edited, "0123.txt");
-  auto check = z4calc::checkNumbers(reread.entries, fromClass.entries, "0123.txt", "0123.cls");
-  if (!check.ok || !check.messages.empty()) std::abort();  // only texts were edited
-  if (!z4calc::recalculateAddresses(check.entries, kClassNumber).ok) return 0;
+  const auto check = z4calc::checkNumbers(reread.value, fromClass.value, "0123.txt", "0123.cls");
+  if (!check.ok() || !check.messages.empty()) std::abort();  // only texts were edited
+  const auto recalculatedEntries = z4calc::recalculateAddresses(check.value, kClassNumber);
+  if (!recalculatedEntries.ok()) return 0;
   std::string recalculated;
-  for (const auto& e : check.entries) recalculated += z4::formatListingLine(e);
+  for (const auto& e : recalculatedEntries.value) recalculated += z4::formatListingLine(e);
   const auto compiled = z4::parseListing(recalculated, "0123.txt.new");
-  if (!compiled.ok) std::abort();
-  const auto rebuilt = z4comp::rebuildClass(original, compiled.entries, "0123.txt.new", "0123.cls");
+  if (!compiled.ok()) std::abort();
+  const auto rebuilt = z4comp::rebuildClass(original, compiled.value, "0123.txt.new", "0123.cls");
   if (!rebuilt.refusal.empty()) {
     if (isProofRefusal(rebuilt.refusal)) std::abort();
     return 0;
   }
   z4test::LandingCounts counts;
-  if (!z4test::landingFault(original, rebuilt.classBytes, kClassNumber,
-                            z4test::listedAddresses(compiled.entries), counts)
+  if (!z4test::landingFault(original, rebuilt.value, kClassNumber,
+                            z4test::listedAddresses(compiled.value), counts)
            .empty()) {
     std::abort();
   }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   entry.textLength = static_cast<std::int32_t>(entry.text.size());
   z4::EntryTable entries{entry};
-  z4calc::applyCharacterTable(entries, load.table);
+  entries = z4calc::applyCharacterTable(entries, load.value);
   const std::string& text = entries[0].text;
   if (text.size() != entry.text.size() ||
       text.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) {

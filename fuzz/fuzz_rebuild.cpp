@@ -19,14 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view original(reinterpret_cast<const char*>(data + 2), classSize);
   const std::string_view changes(reinterpret_cast<const char*>(data + 2 + classSize),
                                  size - 2 - classSize);
-  z4dec::ScanResult scan = z4dec::scanClass(original, "0044.cls");
+  const auto scan = z4dec::scanClass(original, "0044.cls");
   if (!scan.refusal.empty()) return 0;
-  const auto listing = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0044.cls");
+  const auto listing =
+      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
   if (!listing.refusal.empty()) return 0;
-  z4::ListingReadResult read = z4::parseListing(listing.lines, "0044.txt.new");
-  if (!read.ok || read.entries.empty()) return 0;
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0044.txt.new");
+  if (!read.ok() || read.value.empty()) return 0;
   for (std::size_t i = 0; i + 1 < changes.size(); i += 2) {
-    z4::ListingEntry& e = read.entries[static_cast<std::uint8_t>(changes[i]) % read.entries.size()];
+    z4::ListingEntry& e = read.value[static_cast<std::uint8_t>(changes[i]) % read.value.size()];
     const auto how = static_cast<std::uint8_t>(changes[i + 1]);
     const std::int32_t by = (how >> 3) - 16;
     switch (how & 7) {
@@ -57,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
   }
-  const auto result = z4comp::rebuildClass(original, read.entries, "0044.txt.new", "0044.cls");
+  const auto result = z4comp::rebuildClass(original, read.value, "0044.txt.new", "0044.cls");
   if (!result.refusal.empty()) return 0;
   z4test::LandingCounts counts;
-  if (z4::readU32(result.classBytes, 4) != result.classBytes.size() ||
-      !z4test::landingFault(original, result.classBytes, 0x44,
-                            z4test::listedAddresses(read.entries), counts)
+  if (z4::readU32(result.value, 4) != result.value.size() ||
+      !z4test::landingFault(original, result.value, 0x44, z4test::listedAddresses(read.value),
+                            counts)
            .empty()) {
     std::abort();
   }

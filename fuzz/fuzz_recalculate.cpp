@@ -17,17 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view table = split == std::string_view::npos ? "" : input.substr(0, split);
   const std::string_view listing =
       split == std::string_view::npos ? input : input.substr(split + 1);
-  z4::ListingReadResult read = z4::parseListing(listing, "fuzz.txt");
-  if (!read.ok) return 0;
-  if (!z4calc::recalculateAddresses(read.entries, 0x44).ok) return 0;
-  z4calc::applyCharacterTable(read.entries, z4calc::parseCharacterTable(table).table);
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing, "fuzz.txt");
+  if (!read.ok()) return 0;
+  auto recalculated = z4calc::recalculateAddresses(read.value, 0x44);
+  if (!recalculated.ok()) return 0;
+  read.value = z4calc::applyCharacterTable(std::move(recalculated.value),
+                                           z4calc::parseCharacterTable(table).value);
   std::string written;
-  for (const auto& entry : read.entries) written += z4::formatListingLine(entry);
+  for (const auto& entry : read.value) written += z4::formatListingLine(entry);
   const auto again = z4::parseListing(written, "fuzz.txt.new");
-  if (!again.ok || again.entries.size() != read.entries.size()) std::abort();
-  for (std::size_t i = 0; i < read.entries.size(); ++i) {
-    const auto& a = read.entries[i];
-    const auto& b = again.entries[i];
+  if (!again.ok() || again.value.size() != read.value.size()) std::abort();
+  for (std::size_t i = 0; i < read.value.size(); ++i) {
+    const auto& a = read.value[i];
+    const auto& b = again.value[i];
     if (a.type < 1 || a.type > 10) continue;  // written back as type and address only
     if (a.address != b.address || a.offset != b.offset || a.routine != b.routine ||
         a.span != b.span || a.text != b.text || a.textLength != b.textLength) {

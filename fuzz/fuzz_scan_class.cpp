@@ -17,28 +17,30 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  z4dec::ScanResult scan = z4dec::scanClass(bytes, "0044.cls");
+  const auto scan = z4dec::scanClass(bytes, "0044.cls");
   if (!scan.refusal.empty()) return 0;
-  const auto listing = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0044.cls");
+  const auto listing =
+      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
   if (!listing.refusal.empty()) return 0;
-  const auto read = z4::parseListing(listing.lines, "0044.txt");
-  if (!read.ok) std::abort();
+  const auto read = z4::parseListing(listing.value, "0044.txt");
+  if (!read.ok()) std::abort();
   const auto fromClass = z4calc::listClass(bytes, "0044.cls");
-  if (!fromClass.ok) std::abort();
-  auto check = z4calc::checkNumbers(read.entries, fromClass.entries, "0044.txt", "0044.cls");
-  if (!check.ok || !check.messages.empty()) std::abort();
+  if (!fromClass.ok()) std::abort();
+  const auto check = z4calc::checkNumbers(read.value, fromClass.value, "0044.txt", "0044.cls");
+  if (!check.ok() || !check.messages.empty()) std::abort();
   std::string before;
-  for (const auto& e : check.entries) before += z4::formatListingLine(e);
+  for (const auto& e : check.value) before += z4::formatListingLine(e);
   bool unchanged = true;
-  for (const auto& e : check.entries) unchanged = unchanged && z4::growthOf(e) == 0;
-  if (!z4calc::recalculateAddresses(check.entries, 0x44).ok) {
+  for (const auto& e : check.value) unchanged = unchanged && z4::growthOf(e) == 0;
+  const auto recalculated = z4calc::recalculateAddresses(check.value, 0x44);
+  if (!recalculated.ok()) {
     if (unchanged) std::abort();
     return 0;
   }
   std::string after;
-  for (const auto& e : check.entries) after += z4::formatListingLine(e);
-  if (unchanged && (after != before || after != listing.lines)) std::abort();
-  const auto rebuilt = z4comp::rebuildClass(bytes, check.entries, "0044.txt.new", "0044.cls");
+  for (const auto& e : recalculated.value) after += z4::formatListingLine(e);
+  if (unchanged && (after != before || after != listing.value)) std::abort();
+  const auto rebuilt = z4comp::rebuildClass(bytes, recalculated.value, "0044.txt.new", "0044.cls");
   if (!rebuilt.refusal.empty()) {
     if (size < 140 || rebuilt.refusal.find("runs past the end of the file") != std::string::npos ||
         (!unchanged && rebuilt.refusal.find("lies above FFFF") != std::string::npos)) {
@@ -48,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!unchanged) {
     z4test::LandingCounts counts;
-    if (!z4test::landingFault(bytes, rebuilt.classBytes, 0x44, {}, counts).empty()) std::abort();
+    if (!z4test::landingFault(bytes, rebuilt.value, 0x44, {}, counts).empty()) std::abort();
     return 0;
   }
   std::string expected(bytes);
   for (int b = 0; b < 4; ++b) expected[4 + b] = static_cast<char>((size >> (8 * b)) & 0xFF);
-  if (rebuilt.classBytes != expected) std::abort();
+  if (rebuilt.value != expected) std::abort();
   return 0;
 }

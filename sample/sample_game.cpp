@@ -157,10 +157,10 @@ std::map<std::string, std::string> sampleGame() {
 }
 
 std::string editListing(std::string_view listing) {
-  z4::ListingReadResult read = z4::parseListing(listing, "listing");
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing, "listing");
   std::string edited;
   int strings = 0;
-  for (z4::ListingEntry& entry : read.entries) {
+  for (z4::ListingEntry& entry : read.value) {
     if (entry.type == z4::kString && !entry.text.empty()) {
       if (strings++ % 2 == 0) {
         entry.text += " Caf# ~ ^!";

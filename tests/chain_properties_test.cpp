@@ -45,35 +45,36 @@ struct ChainResult {
 // The chain of one class in memory, as the three tools run it.
 ChainResult runChain(const std::string& original, bool edit, std::uint64_t seed) {
   ChainResult result;
-  z4dec::ScanResult scan = z4dec::scanClass(original, "0123.cls");
+  const auto scan = z4dec::scanClass(original, "0123.cls");
   EXPECT_EQ(scan.refusal, "");
-  const auto listing = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0123.cls");
+  const auto listing =
+      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
   EXPECT_EQ(listing.refusal, "");
-  result.listing = listing.lines;
-  const std::string edited = edit ? z4gen::editListingRandomly(listing.lines, seed) : listing.lines;
-  z4::ListingReadResult read = z4::parseListing(edited, "0123.txt");
-  EXPECT_TRUE(read.ok) << read.messages;
+  result.listing = listing.value;
+  const std::string edited = edit ? z4gen::editListingRandomly(listing.value, seed) : listing.value;
+  const auto read = z4::parseListing(edited, "0123.txt");
+  EXPECT_TRUE(read.ok()) << read.report();
   // The number check z4calc makes against the class beside the listing.
   const auto fromClass = z4calc::listClass(original, "0123.cls");
-  EXPECT_TRUE(fromClass.ok) << fromClass.refusal;
-  auto check = z4calc::checkNumbers(read.entries, fromClass.entries, "0123.txt", "0123.cls");
-  if (!check.ok || !check.messages.empty()) {
-    result.refusal = check.messages;
+  EXPECT_TRUE(fromClass.ok()) << fromClass.refusal;
+  const auto check = z4calc::checkNumbers(read.value, fromClass.value, "0123.txt", "0123.cls");
+  if (!check.ok() || !check.messages.empty()) {
+    result.refusal = check.report();
     return result;
   }
-  read.entries = std::move(check.entries);
-  const auto report = z4calc::recalculateAddresses(read.entries, kClassNumber);
-  if (!report.ok) {
-    result.refusal = report.messages;
+  const auto report = z4calc::recalculateAddresses(check.value, kClassNumber);
+  if (!report.ok()) {
+    result.refusal = report.report();
     return result;
   }
   const auto table = z4calc::parseCharacterTable(z4gen::generatedCharacterTable());
-  z4calc::applyCharacterTable(read.entries, table.table);
-  for (const auto& e : read.entries) result.recalculated += z4::formatListingLine(e);
+  for (const auto& e : z4calc::applyCharacterTable(report.value, table.value)) {
+    result.recalculated += z4::formatListingLine(e);
+  }
   const auto reread = z4::parseListing(result.recalculated, "0123.txt.new");
-  const auto rebuilt = z4comp::rebuildClass(original, reread.entries, "0123.txt.new", "0123.cls");
+  const auto rebuilt = z4comp::rebuildClass(original, reread.value, "0123.txt.new", "0123.cls");
   EXPECT_EQ(rebuilt.refusal, "");
-  result.rebuilt = rebuilt.classBytes;
+  result.rebuilt = rebuilt.value;
   return result;
 }
 
@@ -105,7 +106,7 @@ bool isJump(int type) { return type == 3 || type == 4 || type == 10; }
 
 void checkEditedChain(const std::string& original, const ChainResult& chain,
                       LandingCounts& counts) {
-  const auto recalculated = z4::parseListing(chain.recalculated, "x").entries;
+  const auto recalculated = z4::parseListing(chain.recalculated, "x").value;
   const AddressMap moved(recalculated);
   const std::string& rebuilt = chain.rebuilt;
 
@@ -119,9 +120,10 @@ void checkEditedChain(const std::string& original, const ChainResult& chain,
             static_cast<std::int64_t>(original.size()) + moved.total());
 
   // The rebuilt class decompiles to the same entries with the edited texts.
-  auto scan = z4dec::scanClass(rebuilt, "new.cls");
-  const auto again = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "new.cls");
-  const auto decompiled = z4::parseListing(again.lines, "y").entries;
+  const auto scan = z4dec::scanClass(rebuilt, "new.cls");
+  const auto again =
+      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "new.cls");
+  const auto decompiled = z4::parseListing(again.value, "y").value;
   std::vector<const z4::ListingEntry*> before;
   std::vector<const z4::ListingEntry*> after;
   for (const auto& e : recalculated)
@@ -200,7 +202,7 @@ TEST(ChainProperties, EditedChainKeepsEveryReference) {
 // would: an offset, a routine, a call target, a span, a type, a line
 // dropped or repeated.
 std::string changeOneNumber(const std::string& listing, z4gen::Rng& rng) {
-  z4::EntryTable entries = z4::parseListing(listing, "x").entries;
+  z4::EntryTable entries = z4::parseListing(listing, "x").value;
   if (entries.empty()) return listing;
   const auto i =
       static_cast<std::size_t>(rng.between(0, static_cast<std::int64_t>(entries.size()) - 1));
@@ -248,42 +250,46 @@ TEST(ChainProperties, AChangedNumberIsRefusedOrStillLands) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     z4gen::Rng rng(seed * 104729);
     const std::string original = z4gen::generateClass(seed, 300 + seed % 3000, kClassNumber);
-    auto scan = z4dec::scanClass(original, "0123.cls");
-    const auto listing = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0123.cls");
-    const std::string edited = z4gen::editListingRandomly(listing.lines, seed);
+    const auto scan = z4dec::scanClass(original, "0123.cls");
+    const auto listing =
+        z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
+    const std::string edited = z4gen::editListingRandomly(listing.value, seed);
     const auto fromClass = z4calc::listClass(original, "0123.cls");
     // Changed before z4calc, which checks the numbers against the class.
-    auto read = z4::parseListing(changeOneNumber(edited, rng), "0123.txt");
-    auto check = z4calc::checkNumbers(read.entries, fromClass.entries, "0123.txt", "0123.cls");
-    if (!check.ok || !z4calc::recalculateAddresses(check.entries, kClassNumber).ok) {
+    const auto read = z4::parseListing(changeOneNumber(edited, rng), "0123.txt");
+    const auto check = z4calc::checkNumbers(read.value, fromClass.value, "0123.txt", "0123.cls");
+    const auto recalculatedHere =
+        check.ok() ? z4calc::recalculateAddresses(check.value, kClassNumber) : check;
+    if (!recalculatedHere.ok()) {
       ++refusedByCalc;
     } else {
       const auto rebuilt =
-          z4comp::rebuildClass(original, check.entries, "0123.txt.new", "0123.cls");
+          z4comp::rebuildClass(original, recalculatedHere.value, "0123.txt.new", "0123.cls");
       if (!rebuilt.refusal.empty()) {
         ++refusedByComp;
       } else {
         ++written;
-        ASSERT_EQ(landingFault(original, rebuilt.classBytes, kClassNumber,
-                               listedAddresses(check.entries), counts),
+        ASSERT_EQ(landingFault(original, rebuilt.value, kClassNumber,
+                               listedAddresses(recalculatedHere.value), counts),
                   "");
       }
     }
     // Changed after z4calc, in the listing z4comp reads.
-    auto good = z4::parseListing(edited, "0123.txt");
-    auto goodCheck = z4calc::checkNumbers(good.entries, fromClass.entries, "0123.txt", "0123.cls");
-    ASSERT_TRUE(z4calc::recalculateAddresses(goodCheck.entries, kClassNumber).ok);
+    const auto good = z4::parseListing(edited, "0123.txt");
+    const auto goodCheck =
+        z4calc::checkNumbers(good.value, fromClass.value, "0123.txt", "0123.cls");
+    const auto goodRecalculated = z4calc::recalculateAddresses(goodCheck.value, kClassNumber);
+    ASSERT_TRUE(goodRecalculated.ok());
     std::string recalculated;
-    for (const auto& e : goodCheck.entries) recalculated += z4::formatListingLine(e);
+    for (const auto& e : goodRecalculated.value) recalculated += z4::formatListingLine(e);
     const auto changed = z4::parseListing(changeOneNumber(recalculated, rng), "0123.txt.new");
-    const auto rebuilt =
-        z4comp::rebuildClass(original, changed.entries, "0123.txt.new", "0123.cls");
+    const auto rebuilt = z4comp::rebuildClass(original, changed.value, "0123.txt.new", "0123.cls");
     if (!rebuilt.refusal.empty()) {
       ++refusedByComp;
     } else {
       ++written;
-      ASSERT_EQ(landingFault(original, rebuilt.classBytes, kClassNumber,
-                             listedAddresses(changed.entries), counts),
+      ASSERT_EQ(landingFault(original, rebuilt.value, kClassNumber, listedAddresses(changed.value),
+                             counts),
                 "");
     }
   }
@@ -334,7 +340,7 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
       const std::int32_t cls = options.firstClass + i;
       rebuilt[cls] = dir.exists(z4::hex(cls) + ".cls.new") &&
                      calc.find("class " + z4::hex(cls) + ",") == std::string::npos;
-      for (const auto& e : z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").entries) {
+      for (const auto& e : z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").value) {
         if (e.type == z4::kRoutineStart) newRoutine[cls][e.address] = e.routine;
       }
     }
@@ -345,7 +351,7 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
       if (!ok) continue;
       const std::string original = dir.read(z4::hex(cls) + ".cls");
       const std::string rebuiltClass = dir.read(z4::hex(cls) + ".cls.new");
-      const auto recalculated = z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").entries;
+      const auto recalculated = z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").value;
       EXPECT_EQ(landingFault(original, rebuiltClass, cls, listedAddresses(recalculated), counts),
                 "")
           << "class " << z4::hex(cls);
@@ -362,8 +368,7 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
         if (op != 0x58 || target == cls) continue;
         // A span into another class ends where the same instruction of that
         // class now starts.
-        const AddressMap there(
-            z4::parseListing(dir.read(z4::hex(target) + ".txt.new"), "y").entries);
+        const AddressMap there(z4::parseListing(dir.read(z4::hex(target) + ".txt.new"), "y").value);
         const std::int64_t end = routine + at(original, address, 5);
         EXPECT_EQ(at(rebuiltClass, moved(address), 3) + at(rebuiltClass, moved(address), 5),
                   there(end))

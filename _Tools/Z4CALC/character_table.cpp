@@ -12,11 +12,11 @@ constexpr std::size_t kTableReadSize = 256;
 constexpr std::size_t kCharacterAt = 3;
 }  // namespace
 
-CharacterTableLoad parseCharacterTable(std::string_view data) {
-  CharacterTableLoad load;
+z4::Outcome<CharacterTable> parseCharacterTable(std::string_view data) {
+  z4::Outcome<CharacterTable> load;
+  CharacterTable& table = load.value;
   if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
-    load.messages = z4::crOnlyLineEndsMessage(kCharacterTableName);
-    load.refused = true;
+    load.refuse(z4::crOnlyLineEndsMessage(kCharacterTableName));
     return load;
   }
   for (const z4::TextLine& line : z4::splitIntoPieces(data, kTableReadSize)) {
@@ -31,28 +31,28 @@ CharacterTableLoad parseCharacterTable(std::string_view data) {
                        " into a text, which a listing cannot carry; skipped.\n";
       continue;
     }
-    std::int16_t& slot = load.table.codeFor[static_cast<std::uint8_t>(line.text[kCharacterAt])];
+    std::int16_t& slot = table.codeFor[static_cast<std::uint8_t>(line.text[kCharacterAt])];
     if (slot < 0) slot = static_cast<std::int16_t>(code);
-    ++load.table.pairCount;
+    ++table.pairCount;
   }
   return load;
 }
 
-CharacterTableLoad CharacterTableFile::load() {
+z4::Outcome<CharacterTable> CharacterTableFile::load() {
   if (!read_) {
     data_ = z4::readWholeFile(kCharacterTableName);
     read_ = true;
   }
   if (!data_) {
-    CharacterTableLoad load;
+    z4::Outcome<CharacterTable> load;
     load.messages = "Error opening table.txt for reading (optional).\n";
     return load;
   }
   return parseCharacterTable(*data_);
 }
 
-void applyCharacterTable(z4::EntryTable& entries, const CharacterTable& table) {
-  if (table.pairCount == 0) return;
+z4::EntryTable applyCharacterTable(z4::EntryTable entries, const CharacterTable& table) {
+  if (table.pairCount == 0) return entries;
   for (z4::ListingEntry& entry : entries) {
     if (entry.type != z4::kString) continue;
     const std::size_t count =
@@ -62,6 +62,7 @@ void applyCharacterTable(z4::EntryTable& entries, const CharacterTable& table) {
       if (code >= 0) entry.text[j] = static_cast<char>(code);
     }
   }
+  return entries;
 }
 
 }  // namespace z4calc

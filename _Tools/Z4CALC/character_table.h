@@ -25,18 +25,12 @@ struct CharacterTable {
   CharacterTable() { codeFor.fill(-1); }
 };
 
-struct CharacterTableLoad {
-  CharacterTable table;
-  std::string messages;
-  // The file cannot be read as a table (CR-only line ends): a recalculation
-  // with it would put the typed characters into the game unsubstituted.
-  bool refused = false;
-};
-
 // Reads the lines of a table.txt held in memory. A line too short to hold
 // its character, or whose code is a byte a listing line cannot carry (00,
-// 0A, 0D), is skipped with a message.
-CharacterTableLoad parseCharacterTable(std::string_view data);
+// 0A, 0D), is skipped with a message. A file that cannot be read as a table
+// (CR-only line ends) is refused: a recalculation with it would put the
+// typed characters into the game unsubstituted.
+z4::Outcome<CharacterTable> parseCharacterTable(std::string_view data);
 
 // table.txt of the current folder, read at the first load of a run: every
 // load parses it again and gives its messages again, as a load of its own
@@ -44,15 +38,16 @@ CharacterTableLoad parseCharacterTable(std::string_view data);
 class CharacterTableFile {
  public:
   // A missing file gives its message and the empty table.
-  CharacterTableLoad load();
+  z4::Outcome<CharacterTable> load();
 
  private:
   bool read_ = false;
   std::optional<std::string> data_;
 };
 
-// Substitutes in the text of every string entry; a byte is looked up once,
-// with its value as read, so substitutions never chain.
-void applyCharacterTable(z4::EntryTable& entries, const CharacterTable& table);
+// The entries with the table substituted in the text of every string
+// entry; a byte is looked up once, with its value as read, so substitutions
+// never chain.
+z4::EntryTable applyCharacterTable(z4::EntryTable entries, const CharacterTable& table);
 
 }  // namespace z4calc

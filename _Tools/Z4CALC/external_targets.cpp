@@ -20,17 +20,17 @@ namespace {
 // reader had to say. The status tells whether the lines could be read.
 std::string readNumbers(std::string_view lines, ExternalListings::Listing& listing) {
   using Listing = ExternalListings::Listing;
-  z4::ListingReadResult read = z4::parseListingNumbers(lines, listing.name);
-  if (!read.ok) {
+  z4::Outcome<z4::EntryTable> read = z4::parseListingNumbers(lines, listing.name);
+  if (!read.ok()) {
     listing.status = Listing::Status::kUnreadable;
-    return read.messages;
+    return read.report();
   }
   listing.status = Listing::Status::kRead;
-  listing.valueAt.reserve(read.entries.size());
+  listing.valueAt.reserve(read.value.size());
   std::vector<std::pair<std::uint16_t, std::int32_t>> strings;
   // Every address and field read from a line is four hexadecimal digits.
   const auto word = [](std::int32_t value) { return static_cast<std::uint16_t>(value); };
-  for (const z4::ListingEntry& e : read.entries) {
+  for (const z4::ListingEntry& e : read.value) {
     if (const auto value = z4::valueColumnOf(e)) {
       listing.valueAt.emplace_back(word(e.address), word(*value));
     }
@@ -131,26 +131,28 @@ std::int64_t ExternalListings::Listing::growthBetween(std::int64_t from, std::in
   return growthBefore[end] - growthBefore[first];
 }
 
-bool resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
-                            ExternalListings& listings, std::string& messages) {
-  bool ok = true;
+z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::int32_t classNumber,
+                                                   ExternalListings& listings) {
+  z4::Outcome<z4::EntryTable> resolved;
   for (z4::ListingEntry& e : entries) {
     if (!z4::isCallOrSpawnEntry(e.type)) continue;
     if (e.classNumber == classNumber) continue;
-    const ExternalListings::Listing& listing = listings.get(e.classNumber, messages);
+    std::string firstReading;
+    const ExternalListings::Listing& listing = listings.get(e.classNumber, firstReading);
+    resolved.say(firstReading);
     switch (listing.status) {
       case ExternalListings::Listing::Status::kMissing:
-        messages += "Recalculated Class file " + listing.name + "....: Not Found.\n";
+        resolved.say("Recalculated Class file " + listing.name + "....: Not Found.\n");
         break;
       case ExternalListings::Listing::Status::kUnreadable:
-        messages += "Error opening external class file " + listing.name + ".\n";
+        resolved.say("Error opening external class file " + listing.name + ".\n");
         break;
       case ExternalListings::Listing::Status::kAmbiguous:
-        messages += "Error: class " + z4::hex(classNumber) + ", entry at [" + z4::hex(e.address) +
-                    "]: both " + listing.name + " and " + listing.otherName +
-                    " could be the recalculated listing of class " + z4::hex(e.classNumber) +
-                    "; remove the one not in use. No .txt.new written.\n";
-        ok = false;
+        resolved.refuse("Error: class " + z4::hex(classNumber) + ", entry at [" +
+                        z4::hex(e.address) + "]: both " + listing.name + " and " +
+                        listing.otherName + " could be the recalculated listing of class " +
+                        z4::hex(e.classNumber) +
+                        "; remove the one not in use. No .txt.new written.\n");
         break;
       case ExternalListings::Listing::Status::kRead: {
         listings.noteUse(e.classNumber);
@@ -158,8 +160,7 @@ bool resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
         if (e.type == z4::kSpawn58) {
           const std::int64_t span = e.span + listing.growthBetween(routine, routine + e.span);
           if (span < 0 || span > z4::kLastAddress) {
-            messages += valueOutOfRangeMessage(classNumber, e.address, "new span", span);
-            ok = false;
+            resolved.refuse(valueOutOfRangeMessage(classNumber, e.address, "new span", span));
           }
           e.span = static_cast<std::int32_t>(span);
         }
@@ -168,7 +169,8 @@ bool resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
       }
     }
   }
-  return ok;
+  resolved.value = std::move(entries);
+  return resolved;
 }
 
 }  // namespace z4calc

@@ -80,11 +80,11 @@ class ExternalListings {
 // too.
 std::string externalListingName(std::int32_t classNumber);
 
-// Brings every call and spawn into a class other than `classNumber` up to
-// date; appends a message for each entry whose external listing is missing
-// or unreadable. Returns false, after a refusal, when a value would no
-// longer fit or the other class's listing cannot be told apart.
-bool resolveExternalTargets(z4::EntryTable& entries, std::int32_t classNumber,
-                            ExternalListings& listings, std::string& messages);
+// The entries with every call and spawn into a class other than
+// `classNumber` brought up to date; a message for each entry whose external
+// listing is missing or unreadable. Refused when a value would no longer
+// fit or the other class's listing cannot be told apart.
+z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::int32_t classNumber,
+                                                   ExternalListings& listings);
 
 }  // namespace z4calc

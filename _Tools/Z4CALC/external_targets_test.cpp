@@ -10,7 +10,7 @@ namespace z4calc {
 namespace {
 
 z4::EntryTable read(const std::string& listing) {
-  return z4::parseListing(listing, "test.txt").entries;
+  return z4::parseListing(listing, "test.txt").value;
 }
 
 std::string text(const z4::EntryTable& entries) {
@@ -28,10 +28,9 @@ TEST(ResolveExternalTargets, TakesTheRoutineValueOfTheFirstMatchingLine) {
   auto entries =
       read("05|0080|0045:008D\n06|0085|0045:008D\n07|008C|0045:008D|0007\n05|0095|0045:0050\n");
   ExternalListings listings;
-  std::string messages;
-  resolveExternalTargets(entries, 0x44, listings, messages);
-  EXPECT_EQ(messages, "");
-  EXPECT_EQ(text(entries),
+  const auto resolved = resolveExternalTargets(entries, 0x44, listings);
+  EXPECT_EQ(resolved.report(), "");
+  EXPECT_EQ(text(resolved.value),
             "05|0080|0045:0090\n06|0085|0045:0090\n07|008C|0045:0090|0007\n"
             "05|0095|0045:0050\n");
 }
@@ -41,14 +40,11 @@ TEST(ResolveExternalTargets, EachListingIsReadOnce) {
   z4test::InFolder inDir(dir.path());
   dir.write("0045.txt.new", "01|008D|0090\n");
   ExternalListings listings;
-  std::string messages;
-  auto first = read("05|0080|0045:008D\n");
-  resolveExternalTargets(first, 0x44, listings, messages);
+  const auto first = resolveExternalTargets(read("05|0080|0045:008D\n"), 0x44, listings);
   std::filesystem::remove(dir.file("0045.txt.new"));
-  auto second = read("05|0080|0045:008D\n");
-  resolveExternalTargets(second, 0x46, listings, messages);
-  EXPECT_EQ(text(second), "05|0080|0045:0090\n");
-  EXPECT_EQ(messages, "");
+  const auto second = resolveExternalTargets(read("05|0080|0045:008D\n"), 0x46, listings);
+  EXPECT_EQ(text(second.value), "05|0080|0045:0090\n");
+  EXPECT_EQ(first.report() + second.report(), "");
 }
 
 TEST(ResolveExternalTargets, MissingUnreadableAndOwnClass) {
@@ -60,10 +56,10 @@ TEST(ResolveExternalTargets, MissingUnreadableAndOwnClass) {
       "05|0080|0045:0080\n06|0085|0045:0080\n05|008C|0046:0080\n05|0091|0044:0080\n";
   auto entries = read(listing);
   ExternalListings listings;
-  std::string messages;
-  resolveExternalTargets(entries, 0x44, listings, messages);
-  EXPECT_EQ(text(entries), listing);
-  EXPECT_EQ(messages,
+  const auto resolved = resolveExternalTargets(entries, 0x44, listings);
+  EXPECT_TRUE(resolved.ok());
+  EXPECT_EQ(text(resolved.value), listing);
+  EXPECT_EQ(resolved.messages,
             "Recalculated Class file 0045.txt.new....: Not Found.\n"
             "Recalculated Class file 0045.txt.new....: Not Found.\n"
             "Error opening external class file 0046.txt.new.\n");
@@ -77,9 +73,8 @@ TEST(ResolveExternalTargets, LongStringLinesNeverMatchByAccident) {
             "02|0080|0001|" + std::string(8178, 'x') + "01|00C0|0111\n" + "01|2000|2000\n");
   auto entries = read("05|0080|0045:00C0\n");
   ExternalListings listings;
-  std::string messages;
-  resolveExternalTargets(entries, 0x44, listings, messages);
-  EXPECT_EQ(text(entries), "05|0080|0045:00C0\n");
+  const auto resolved = resolveExternalTargets(entries, 0x44, listings);
+  EXPECT_EQ(text(resolved.value), "05|0080|0045:00C0\n");
 }
 
 }  // namespace

@@ -26,16 +26,15 @@ bool sameNumbers(const z4::ListingEntry& a, const z4::ListingEntry& b) {
 
 }  // namespace
 
-NumberCheck checkNumbers(z4::EntryTable listing, const z4::EntryTable& fromClass,
-                         std::string_view listingName, std::string_view className) {
-  NumberCheck check;
+z4::Outcome<z4::EntryTable> checkNumbers(z4::EntryTable listing, const z4::EntryTable& fromClass,
+                                         std::string_view listingName, std::string_view className) {
+  z4::Outcome<z4::EntryTable> check;
   const std::string listingText(listingName);
   const std::string classText(className);
   const std::string onlyTexts =
       "; only the texts of string lines may be edited. Nothing written.\n";
   // Which line of the listing stands for each entry of the class.
   std::vector<std::size_t> lineOf(fromClass.size(), 0);
-  bool refused = false;
   for (std::size_t i = 0; i < listing.size(); ++i) {
     const z4::ListingEntry& e = listing[i];
     const auto line = [i] { return std::to_string(i + 1); };
@@ -44,56 +43,49 @@ NumberCheck checkNumbers(z4::EntryTable listing, const z4::EntryTable& fromClass
     if (e.type == 0 && e.address == 0) continue;
     const z4::ListingEntry* found = z4::findEntryAt(fromClass, e.address);
     if (found == nullptr) {
-      check.messages += "Error: " + listingText + " line " + line() + " reads " + numbersOf(e) +
-                        ", a line " + classText + " does not have" + onlyTexts;
-      refused = true;
+      check.refuse("Error: " + listingText + " line " + line() + " reads " + numbersOf(e) +
+                   ", a line " + classText + " does not have" + onlyTexts);
       continue;
     }
     const auto k = static_cast<std::size_t>(found - fromClass.data());
     if (lineOf[k] != 0) {
-      check.messages += "Error: " + listingText + " line " + line() + " repeats line " +
-                        std::to_string(lineOf[k]) + ", " + numbersOf(e) + onlyTexts;
-      refused = true;
+      check.refuse("Error: " + listingText + " line " + line() + " repeats line " +
+                   std::to_string(lineOf[k]) + ", " + numbersOf(e) + onlyTexts);
       continue;
     }
     lineOf[k] = i + 1;
     if (!sameNumbers(e, *found)) {
-      check.messages += "Error: " + listingText + " line " + line() + " reads " + numbersOf(e) +
-                        " where " + classText + " gives " + numbersOf(*found) + onlyTexts;
-      refused = true;
+      check.refuse("Error: " + listingText + " line " + line() + " reads " + numbersOf(e) +
+                   " where " + classText + " gives " + numbersOf(*found) + onlyTexts);
     }
   }
   for (std::size_t k = 0; k < fromClass.size(); ++k) {
     if (lineOf[k] != 0) continue;
     const z4::ListingEntry& c = fromClass[k];
     if (c.type == z4::kString) {
-      check.messages += "Error: " + listingText + " lacks the string line " + numbersOf(c) +
-                        " of " + classText +
-                        ", whose text only the listing holds. Nothing "
-                        "written.\n";
-      refused = true;
-    } else if (!refused) {
+      check.refuse("Error: " + listingText + " lacks the string line " + numbersOf(c) + " of " +
+                   classText + ", whose text only the listing holds. Nothing written.\n");
+    } else if (check.ok()) {
       check.messages += "Warning: " + listingText + " lacks the line " + numbersOf(c) + " of " +
                         classText + "; put back from the class.\n";
     }
   }
-  if (refused) return check;
-  check.ok = true;
+  if (!check.ok()) return check;
   bool inClassOrder = listing.size() == fromClass.size();
   for (std::size_t k = 0; inClassOrder && k < fromClass.size(); ++k) {
     inClassOrder = lineOf[k] == k + 1;
   }
   if (inClassOrder) {
-    check.entries = std::move(listing);
+    check.value = std::move(listing);
     return check;
   }
-  check.entries.reserve(fromClass.size());
+  check.value.reserve(fromClass.size());
   for (std::size_t k = 0; k < fromClass.size(); ++k) {
     // A line of the listing has the numbers of its class entry: its copy
     // carries the edited text of a string.
     z4::ListingEntry e = lineOf[k] != 0 ? std::move(listing[lineOf[k] - 1]) : fromClass[k];
     if (e.type == z4::kString) e.textLength = static_cast<std::int32_t>(e.text.size());
-    check.entries.push_back(std::move(e));
+    check.value.push_back(std::move(e));
   }
   return check;
 }

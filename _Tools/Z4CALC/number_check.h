@@ -14,23 +14,17 @@
 
 namespace z4calc {
 
-struct NumberCheck {
-  bool ok = false;
-  // The class's entries, in its order, with the listing's texts.
-  z4::EntryTable entries;
-  std::string messages;  // warnings, and on failure the refusals
-};
-
 // `listing` as read (entry i is line i + 1), `fromClass` as the decompile
-// tool lists the class; the names are for messages. A line the listing
-// lacks is put back from the class with a warning, unless it is a string
-// line, whose text is unknown. The listing is taken by value: a listing
-// with every line of its class, in the class's order (what an edit of
-// texts leaves), is the result itself, with no copy.
-NumberCheck checkNumbers(z4::EntryTable listing, const z4::EntryTable& fromClass,
-                         std::string_view listingName, std::string_view className);
+// tool lists the class; the names are for messages. The value is the
+// class's entries, in its order, with the listing's texts. A line the
+// listing lacks is put back from the class with a warning, unless it is a
+// string line, whose text is unknown; a changed, unknown or repeated line
+// refuses the listing. The listing is taken by value: a listing with every
+// line of its class, in the class's order (what an edit of texts leaves),
+// is the value itself, with no copy.
+z4::Outcome<z4::EntryTable> checkNumbers(z4::EntryTable listing, const z4::EntryTable& fromClass,
+                                         std::string_view listingName, std::string_view className);
 
-using z4dec::ClassListing;
 using z4dec::listClass;
 
 }  // namespace z4calc

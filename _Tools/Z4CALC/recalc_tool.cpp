@@ -37,6 +37,18 @@ void refuse(const ListingNames& names, const std::string& messages, std::ostream
   out << z4::withNote(messages, z4::removeEarlierFiles(derivedFiles(names)));
 }
 
+// Prints what a stage had to say about the class; a refused stage refuses
+// the class. Whether the class goes on.
+template <typename T>
+bool passes(const ListingNames& names, const z4::Outcome<T>& outcome, std::ostream& out) {
+  if (!outcome.ok()) {
+    refuse(names, outcome.report(), out);
+    return false;
+  }
+  out << outcome.messages;
+  return true;
+}
+
 // The class file beside a listing: the "txt" of its first ".txt" becomes
 // "cls" in its case (0044.txt is the listing of 0044.cls, 0044.TXT of
 // 0044.CLS), found whatever the case of its name.
@@ -145,26 +157,23 @@ struct Run {
 // class or a value no longer fits.
 std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
                                                  std::ostream& out) {
-  CharacterTableLoad load = run.tableFile.load();
-  if (load.refused) {
-    refuse(names, load.messages, out);
-    return std::nullopt;
-  }
-  out << load.messages << besideListingNote(kCharacterTableName, names);
-  run.table = load.table;
+  const z4::Outcome<CharacterTable> load = run.tableFile.load();
+  if (!passes(names, load, out)) return std::nullopt;
+  out << besideListingNote(kCharacterTableName, names);
+  run.table = load.value;
   const bool existed = z4::fileExists(names.input);
-  z4::ListingReadResult read = z4::readListing(names.input);
-  if (!read.ok) {
+  z4::Outcome<z4::EntryTable> read = z4::readListing(names.input);
+  if (!read.ok()) {
     // A listing that is not there leaves the earlier results as they are.
     if (existed) {
-      refuse(names, read.messages, out);
+      refuse(names, read.report(), out);
     } else {
-      out << read.messages;
+      out << read.report();
     }
     return std::nullopt;
   }
-  out << read.messages << zeroByteWarnings(read.entries, names.input);
-  z4::EntryTable entries = std::move(read.entries);
+  out << read.messages << zeroByteWarnings(read.value, names.input);
+  z4::EntryTable entries = std::move(read.value);
   const ClassFile classFile = classFileOf(names.input, run.folders);
   if (!classFile.otherName.empty()) {
     refuse(names,
@@ -184,29 +193,20 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
              out);
       return std::nullopt;
     }
-    const ClassListing fromClass = listClass(*bytes, className);
-    if (!fromClass.ok) {
-      refuse(names, fromClass.refusal, out);
-      return std::nullopt;
-    }
+    const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
+    if (!passes(names, fromClass, out)) return std::nullopt;
     // The warnings name the listing's own lines, which the check renumbers.
-    const std::string utf8 = utf8Warnings(entries, &fromClass.entries, names.input);
-    NumberCheck check =
-        checkNumbers(std::move(entries), fromClass.entries, names.input, className);
-    if (!check.ok) {
-      refuse(names, check.messages, out);
-      return std::nullopt;
-    }
-    out << check.messages << utf8;
-    entries = std::move(check.entries);
+    const std::string utf8 = utf8Warnings(entries, &fromClass.value, names.input);
+    z4::Outcome<z4::EntryTable> check =
+        checkNumbers(std::move(entries), fromClass.value, names.input, className);
+    if (!passes(names, check, out)) return std::nullopt;
+    out << utf8;
+    entries = std::move(check.value);
   }
-  const RecalculationReport report = recalculateAddresses(entries, names.classNumber);
-  if (!report.ok) {
-    refuse(names, report.messages, out);
-    return std::nullopt;
-  }
-  out << report.messages;
-  return entries;
+  z4::Outcome<z4::EntryTable> recalculated =
+      recalculateAddresses(std::move(entries), names.classNumber);
+  if (!passes(names, recalculated, out)) return std::nullopt;
+  return std::move(recalculated.value);
 }
 
 // Writes the recalculated listing; a failed write removes the earlier
@@ -217,26 +217,19 @@ bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostrea
            ExternalListings* listings = nullptr) {
   std::string lines;
   for (const z4::ListingEntry& entry : entries) z4::appendListingLine(lines, entry);
-  const std::string failure = z4::writeListingFile(names.output, lines);
-  if (failure.empty()) {
-    if (listings != nullptr) listings->remember(names.classNumber, names.output, lines);
-    return true;
-  }
-  refuse(names, failure, out);
-  return false;
+  if (!passes(names, z4::writeListingFile(names.output, lines), out)) return false;
+  if (listings != nullptr) listings->remember(names.classNumber, names.output, lines);
+  return true;
 }
 
-// Brings the calls and spawns into other classes up to date; false after
-// the refusal.
-bool resolveExternal(const ListingNames& names, z4::EntryTable& entries, ExternalListings& listings,
-                     std::ostream& out) {
-  std::string messages;
-  if (!resolveExternalTargets(entries, names.classNumber, listings, messages)) {
-    refuse(names, messages, out);
-    return false;
-  }
-  out << messages;
-  return true;
+// The entries with the calls and spawns into other classes brought up to
+// date; nothing after the refusal.
+std::optional<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
+                                              ExternalListings& listings, std::ostream& out) {
+  z4::Outcome<z4::EntryTable> resolved =
+      resolveExternalTargets(std::move(entries), names.classNumber, listings);
+  if (!passes(names, resolved, out)) return std::nullopt;
+  return std::move(resolved.value);
 }
 
 std::string doneLine(const char* pass, std::int32_t classNumber) {
@@ -264,15 +257,16 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
   }
   Run run;
   std::optional<z4::EntryTable> entries = readAndRecalculate(*names, run, out);
+  if (entries && withExternal)
+    entries = resolveExternal(*names, std::move(*entries), run.listings, out);
   bool written = false;
-  if (entries && (!withExternal || resolveExternal(*names, *entries, run.listings, out))) {
+  if (entries) {
     if (withExternal) {
       for (const std::string& missing : run.listings.missingNames()) {
         out << besideListingNote(missing, *names);
       }
     }
-    applyCharacterTable(*entries, run.table);
-    written = write(*names, *entries, out);
+    written = write(*names, applyCharacterTable(std::move(*entries), run.table), out);
   }
   out << doneLine(pass, names->classNumber);
   // A listing that does not exist is refused too: nothing was written.
@@ -389,14 +383,12 @@ int recalculateAll(std::ostream& out) {
           << "... Not written by this run (its listing is missing); left as it is.\n";
     } else {
       bool ok = false;
-      z4::ListingReadResult read = z4::readListing(names->input);
-      if (!read.ok) {
-        refuse(*names, read.messages, out);
-      } else {
-        out << read.messages;
-        if (resolveExternal(*names, read.entries, run.listings, out)) {
-          applyCharacterTable(read.entries, run.table);
-          ok = write(*names, read.entries, out);
+      z4::Outcome<z4::EntryTable> read = z4::readListing(names->input);
+      if (passes(*names, read, out)) {
+        std::optional<z4::EntryTable> entries =
+            resolveExternal(*names, std::move(read.value), run.listings, out);
+        if (entries) {
+          ok = write(*names, applyCharacterTable(std::move(*entries), run.table), out);
         }
       }
       out << doneLine("External", names->classNumber);

@@ -132,12 +132,11 @@ class Recalculation {
 // What a recalculated listing must still hold for the class to come out
 // right: four-digit values, and 0x51/0x52 jumps that keep their direction.
 void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::EntryTable& after,
-                 std::int32_t classNumber, RecalculationReport& report) {
+                 std::int32_t classNumber, z4::Check& report) {
   const std::string cls = "class " + z4::hex(classNumber);
   auto check = [&](const z4::ListingEntry& e, const char* what, std::int64_t value) {
     if (value >= 0 && value <= z4::kLastAddress) return true;
-    report.ok = false;
-    report.messages += valueOutOfRangeMessage(classNumber, e.address, what, value);
+    report.refuse(valueOutOfRangeMessage(classNumber, e.address, what, value));
     return false;
   };
   for (std::size_t i = 0; i < after.size(); ++i) {
@@ -147,10 +146,9 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
       const bool wasForward = offsetsBefore[i] <= z4::kLastForwardJumpOffset;
       const bool isForward = e.offset <= z4::kLastForwardJumpOffset;
       if ((e.type == z4::kJump52 || e.type == z4::kJump51) && wasForward != isForward) {
-        report.ok = false;
-        report.messages += "Error: " + cls + ", entry at [" + z4::hex(e.address) +
-                           "]: jump offset " + z4::hex(offsetsBefore[i]) + " would become " +
-                           z4::hex(e.offset) + " and change direction; no .txt.new written.\n";
+        report.refuse("Error: " + cls + ", entry at [" + z4::hex(e.address) + "]: jump offset " +
+                      z4::hex(offsetsBefore[i]) + " would become " + z4::hex(e.offset) +
+                      " and change direction; no .txt.new written.\n");
       }
     } else if (e.type == z4::kRoutineStart) {
       check(e, "new routine value", e.routine);
@@ -170,14 +168,17 @@ std::string valueOutOfRangeMessage(std::int32_t classNumber, std::int32_t addres
          "]: " + std::string(what) + " " + shown + " leaves 0000 to FFFF; no .txt.new written.\n";
 }
 
-RecalculationReport recalculateAddresses(z4::EntryTable& entries, std::int32_t classNumber) {
-  RecalculationReport report;
+z4::Outcome<z4::EntryTable> recalculateAddresses(z4::EntryTable entries, std::int32_t classNumber) {
   std::vector<std::int32_t> offsetsBefore;
   offsetsBefore.reserve(entries.size());
   for (const z4::ListingEntry& e : entries) offsetsBefore.push_back(e.offset);
   Recalculation(entries, classNumber).run();
-  checkValues(offsetsBefore, entries, classNumber, report);
-  return report;
+  z4::Check check;
+  checkValues(offsetsBefore, entries, classNumber, check);
+  z4::Outcome<z4::EntryTable> recalculated =
+      z4::Outcome<z4::EntryTable>::carrying(std::move(check));
+  recalculated.value = std::move(entries);
+  return recalculated;
 }
 
 }  // namespace z4calc

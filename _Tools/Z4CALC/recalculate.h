@@ -13,21 +13,16 @@
 
 namespace z4calc {
 
-struct RecalculationReport {
-  std::string messages;  // warnings and refusals, in entry order
-  // False when a value can no longer be carried by the listing: no
-  // nnnn.txt.new may be written for the class then.
-  bool ok = true;
-};
-
 // The refusal of a value that a listing line cannot carry: "Error: class
 // 0044, entry at [00D1]: new offset -0012 leaves 0000 to FFFF; ...".
 std::string valueOutOfRangeMessage(std::int32_t classNumber, std::int32_t address,
                                    std::string_view what, std::int64_t value);
 
 // The four phases: jump offsets, routine values, calls and spawns into
-// `classNumber`, spans of 0x58 spawns. Then every value is checked to fit
-// the listing and the class.
-RecalculationReport recalculateAddresses(z4::EntryTable& entries, std::int32_t classNumber);
+// `classNumber`, spans of 0x58 spawns, over the entries as read. Then every
+// value is checked to fit the listing and the class: a value that no longer
+// fits refuses the class (its refusal names every such value, in entry
+// order), since no nnnn.txt.new may be written for it then.
+z4::Outcome<z4::EntryTable> recalculateAddresses(z4::EntryTable entries, std::int32_t classNumber);
 
 }  // namespace z4calc

@@ -56,14 +56,15 @@ int compileClass(const std::string& listingName, const std::string& className,
     out << z4::withNote(messages, z4::removeEarlierFiles({newClassName}));
     return z4::kStatusRefused;
   };
-  const z4::ListingReadResult listing = z4::readListing(listingName);
-  if (!listing.ok) return refuse(listing.messages);
+  const z4::Outcome<z4::EntryTable> listing = z4::readListing(listingName);
+  if (!listing.ok()) return refuse(listing.report());
   out << listing.messages << staleWarning(listingName);
   const std::optional<std::string> original = z4::readWholeFile(className);
   if (!original) return refuse("Error opening " + className + " class file for reading.\n");
-  const RebuildResult rebuilt = rebuildClass(*original, listing.entries, listingName, className);
-  if (!rebuilt.refusal.empty()) return refuse(rebuilt.refusal);
-  switch (z4::replaceFile(newClassName, rebuilt.classBytes)) {
+  const z4::Outcome<std::string> rebuilt =
+      rebuildClass(*original, listing.value, listingName, className);
+  if (!rebuilt.ok()) return refuse(rebuilt.report());
+  switch (z4::replaceFile(newClassName, rebuilt.value)) {
     case z4::WriteResult::kWritten:
       out << "Compiled " << newClassName << " new class file... Done!\n";
       return z4::kStatusDone;

@@ -134,11 +134,10 @@ class Proof {
   std::string_view rebuilt_;
 };
 
-}  // namespace
-
-std::string proveLanding(std::string_view original, std::string_view rebuilt,
-                         std::optional<std::int32_t> ownClass, std::string_view listingName,
-                         std::string_view className) {
+// The refusal of the first target that does not land, or empty.
+std::string findMisLanding(std::string_view original, std::string_view rebuilt,
+                           std::optional<std::int32_t> ownClass, std::string_view listingName,
+                           std::string_view className) {
   const std::string head =
       "Error: listing " + std::string(listingName) + ", class " + std::string(className) + ": ";
   const std::string tail = ". No class file written.\n";
@@ -194,6 +193,16 @@ std::string proveLanding(std::string_view original, std::string_view rebuilt,
     }
   }
   return {};
+}
+
+}  // namespace
+
+z4::Check proveLanding(std::string_view original, std::string_view rebuilt,
+                       std::optional<std::int32_t> ownClass, std::string_view listingName,
+                       std::string_view className) {
+  z4::Check proof;
+  proof.refuse(findMisLanding(original, rebuilt, ownClass, listingName, className));
+  return proof;
 }
 
 }  // namespace z4comp

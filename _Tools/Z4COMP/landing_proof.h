@@ -24,13 +24,15 @@
 #include <string>
 #include <string_view>
 
+#include "outcome.h"
+
 namespace z4comp {
 
-// The refusal, naming the listing, the class, the instruction's address,
-// its old and new target and where it should land; empty when every target
-// lands. `ownClass` is the class's own number, when its name gives one.
-std::string proveLanding(std::string_view original, std::string_view rebuilt,
-                         std::optional<std::int32_t> ownClass, std::string_view listingName,
-                         std::string_view className);
+// Whether every target lands; the refusal names the listing, the class,
+// the instruction's address, its old and new target and where it should
+// land. `ownClass` is the class's own number, when its name gives one.
+z4::Check proveLanding(std::string_view original, std::string_view rebuilt,
+                       std::optional<std::int32_t> ownClass, std::string_view listingName,
+                       std::string_view className);
 
 }  // namespace z4comp

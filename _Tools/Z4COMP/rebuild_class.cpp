@@ -156,16 +156,16 @@ void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
   }
 }
 
-RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entries,
-                           std::string_view listingName, std::string_view className) {
-  RebuildResult result;
+z4::Outcome<std::string> rebuildClass(std::string_view original, const z4::EntryTable& entries,
+                                      std::string_view listingName, std::string_view className) {
+  z4::Outcome<std::string> result;
   if (original.size() < z4::kHeaderSize) {
-    result.refusal = "Error: class file " + std::string(className) +
-                     " is shorter than 140 bytes; no class file written.\n";
+    result.refuse("Error: class file " + std::string(className) +
+                  " is shorter than 140 bytes; no class file written.\n");
     return result;
   }
-  result.refusal = checkListing(original, entries, listingName, className);
-  if (!result.refusal.empty()) return result;
+  result.refuse(checkListing(original, entries, listingName, className));
+  if (!result.ok()) return result;
 
   std::string header(original.substr(0, z4::kHeaderSize));
   std::string code;
@@ -193,10 +193,11 @@ RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entr
   patchRoutineTable(header, entries);
   z4::writeU32(header, z4::kFileLengthOffset,
                static_cast<std::uint32_t>(z4::kHeaderSize + code.size()));
-  result.classBytes = header + code;
-  result.refusal = proveLanding(original, result.classBytes, z4::classNumberOfClassName(className),
-                                listingName, className);
-  if (!result.refusal.empty()) result.classBytes.clear();
+  result.value = header + code;
+  result.refuse(proveLanding(original, result.value, z4::classNumberOfClassName(className),
+                             listingName, className)
+                    .refusal);
+  if (!result.ok()) result.value.clear();
   return result;
 }
 

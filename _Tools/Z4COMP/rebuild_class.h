@@ -16,14 +16,11 @@
 
 namespace z4comp {
 
-struct RebuildResult {
-  std::string classBytes;  // the new class file, when `refusal` is empty
-  std::string refusal;
-};
-
+// The new class file's bytes, or the refusal of a listing that does not
+// match its class or of a class whose targets would not land.
 // `listingName` and `className` are for messages only.
-RebuildResult rebuildClass(std::string_view original, const z4::EntryTable& entries,
-                           std::string_view listingName, std::string_view className);
+z4::Outcome<std::string> rebuildClass(std::string_view original, const z4::EntryTable& entries,
+                                      std::string_view listingName, std::string_view className);
 
 // Points every slot holding a moved routine start's old address (in the
 // original header) at its new address. `header` is the 140-byte class header.

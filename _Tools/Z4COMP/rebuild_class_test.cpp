@@ -14,11 +14,11 @@ using z4test::ClassBuilder;
 
 z4::EntryTable listing(const std::string& text) {
   const auto read = z4::parseListing(text, "0044.txt.new");
-  EXPECT_TRUE(read.ok) << read.messages;
-  return read.entries;
+  EXPECT_TRUE(read.ok()) << read.report();
+  return read.value;
 }
 
-RebuildResult rebuild(const std::string& original, const std::string& text) {
+z4::Outcome<std::string> rebuild(const std::string& original, const std::string& text) {
   return rebuildClass(original, listing(text), "0044.txt.new", "0044.cls");
 }
 
@@ -51,8 +51,8 @@ TEST(RebuildClass, TheWorkedExample) {
                                    .slot(1, 0x94)
                                    .lengthWords(30, 106)
                                    .build();
-  EXPECT_EQ(result.classBytes.size(), 170u);
-  EXPECT_EQ(result.classBytes, expected);
+  EXPECT_EQ(result.value.size(), 170u);
+  EXPECT_EQ(result.value, expected);
 }
 
 TEST(RebuildClass, ReEncodesEveryEntryType) {
@@ -74,7 +74,7 @@ TEST(RebuildClass, ReEncodesEveryEntryType) {
   after.spawn57(0x45, 0x91, 1, 2).spawn58(0x46, 0xA1, 0x21, 3, 4).jump75(0x31, 5, 6);
   after.jump52(0x7001).jump51(0xFE01).raw({0x08});
   // Class numbers stay the original's whatever the listing says.
-  EXPECT_EQ(result.classBytes, after.build());
+  EXPECT_EQ(result.value, after.build());
 }
 
 TEST(RebuildClass, AnUnchangedListingGivesBackTheClass) {
@@ -84,10 +84,11 @@ TEST(RebuildClass, AnUnchangedListingGivesBackTheClass) {
   builder.slot(0, 0x80).slot(5, 0x80);
   const std::string original = builder.build();
   auto scan = z4dec::scanClass(original, "0044.cls");
-  const auto text = z4dec::formatDecompiledListing(scan.entries, scan.classSize, "0044.cls");
-  const auto result = rebuild(original, text.lines);
+  const auto text =
+      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
+  const auto result = rebuild(original, text.value);
   ASSERT_EQ(result.refusal, "");
-  EXPECT_EQ(result.classBytes, original);
+  EXPECT_EQ(result.value, original);
 }
 
 TEST(RebuildClass, EmptyListingCopiesTheClassAndSetsItsLength) {
@@ -97,7 +98,7 @@ TEST(RebuildClass, EmptyListingCopiesTheClassAndSetsItsLength) {
   ASSERT_EQ(result.refusal, "");
   std::string expected = original;
   expected[4] = static_cast<char>(original.size());
-  EXPECT_EQ(result.classBytes, expected);
+  EXPECT_EQ(result.value, expected);
 }
 
 TEST(RebuildClass, EmptiedTextKeepsTheOriginalTerminator) {
@@ -105,10 +106,10 @@ TEST(RebuildClass, EmptiedTextKeepsTheOriginalTerminator) {
   original[140 + 8] = 0x7F;  // an unusual terminator byte
   const auto result = rebuild(original, "02|0080|0005|\n");
   ASSERT_EQ(result.refusal, "");
-  EXPECT_EQ(result.classBytes.substr(140), std::string("\x0D\x00\x00\x7F\x08", 5));
-  EXPECT_EQ(z4::readU32(result.classBytes, 0), 5u);
-  EXPECT_EQ(z4::readU32(result.classBytes, 8), 15u);
-  EXPECT_EQ(z4::readU32(result.classBytes, 4), 145u);
+  EXPECT_EQ(result.value.substr(140), std::string("\x0D\x00\x00\x7F\x08", 5));
+  EXPECT_EQ(z4::readU32(result.value, 0), 5u);
+  EXPECT_EQ(z4::readU32(result.value, 8), 15u);
+  EXPECT_EQ(z4::readU32(result.value, 4), 145u);
 }
 
 TEST(PatchRoutineTable, EverySlotOfAMovedRoutineFollowsIt) {
@@ -171,7 +172,7 @@ TEST(RebuildClass, RefusesListingsThatDoNotMatchTheClass) {
   for (const auto& [text, message] : cases) {
     const auto result = rebuild(original, text);
     EXPECT_EQ(result.refusal, message) << text;
-    EXPECT_EQ(result.classBytes, "") << text;
+    EXPECT_EQ(result.value, "") << text;
   }
   // No listing line can hold it, but a caller's table can.
   z4::EntryTable negative = listing("05|008D|0044:008B\n");

@@ -57,39 +57,37 @@ std::string listingRefusal(const z4::EntryTable& entries, const std::vector<int>
 
 }  // namespace
 
-ListingText formatDecompiledListing(const z4::EntryTable& entries, std::int32_t classSize,
-                                    std::string_view className) {
-  ListingText result;
-  const std::vector<int> types = listedTypes(entries, classSize, result.messages);
-  result.refusal = listingRefusal(entries, types, className);
-  if (!result.refusal.empty()) return result;
+z4::Outcome<std::string> formatDecompiledListing(const z4::EntryTable& entries,
+                                                 std::int32_t classSize,
+                                                 std::string_view className) {
+  z4::Outcome<std::string> listing;
+  const std::vector<int> types = listedTypes(entries, classSize, listing.messages);
+  listing.refuse(listingRefusal(entries, types, className));
+  if (!listing.ok()) return listing;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (types[i] == 0) continue;
     if (types[i] == entries[i].type) {
-      z4::appendListingLine(result.lines, entries[i]);
+      z4::appendListingLine(listing.value, entries[i]);
     } else {
       z4::ListingEntry retyped = entries[i];  // a jump, which has no text
       retyped.type = types[i];
-      z4::appendListingLine(result.lines, retyped);
+      z4::appendListingLine(listing.value, retyped);
     }
   }
-  return result;
+  return listing;
 }
 
-ClassListing listClass(std::string_view classBytes, std::string_view className) {
-  ClassListing result;
-  z4dec::ScanResult scan = scanClass(classBytes, className);
-  if (!scan.refusal.empty()) {
-    result.refusal = scan.refusal;
-    return result;
-  }
-  std::string messages;
-  const std::vector<int> types = listedTypes(scan.entries, scan.classSize, messages);
-  result.refusal = listingRefusal(scan.entries, types, className);
-  result.ok = result.refusal.empty();
-  if (!result.ok) return result;
+z4::Outcome<z4::EntryTable> listClass(std::string_view classBytes, std::string_view className) {
+  z4::Outcome<z4::EntryTable> listed;
+  z4::Outcome<ScannedClass> scan = scanClass(classBytes, className);
+  listed.refuse(scan.refusal);
+  if (!listed.ok()) return listed;
   // The scanned entries are this function's own: the listed ones move.
-  z4::EntryTable& entries = scan.entries;
+  z4::EntryTable& entries = scan.value.entries;
+  std::string reports;  // z4dec's to print, when it lists the class
+  const std::vector<int> types = listedTypes(entries, scan.value.classSize, reports);
+  listed.refuse(listingRefusal(entries, types, className));
+  if (!listed.ok()) return listed;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (types[i] == 0) continue;
@@ -100,8 +98,8 @@ ClassListing listClass(std::string_view classBytes, std::string_view className) 
     ++kept;
   }
   entries.resize(kept);
-  result.entries = std::move(entries);
-  return result;
+  listed.value = std::move(entries);
+  return listed;
 }
 
 int decompileClass(const std::string& className, const std::string& listingName,
@@ -111,20 +109,15 @@ int decompileClass(const std::string& className, const std::string& listingName,
     out << "Error opening .cls file " << className << " for reading.\n";
     return z4::kStatusRefused;
   }
-  ScanResult scan = scanClass(*bytes, className);
-  out << scan.messages;
-  if (!scan.refusal.empty()) {
-    out << scan.refusal;
-    return z4::kStatusRefused;
-  }
-  const ListingText listing = formatDecompiledListing(scan.entries, scan.classSize, className);
-  out << listing.messages;
-  if (!listing.refusal.empty()) {
-    out << listing.refusal;
-    return z4::kStatusRefused;
-  }
+  const z4::Outcome<ScannedClass> scan = scanClass(*bytes, className);
+  out << scan.report();
+  if (!scan.ok()) return z4::kStatusRefused;
+  const z4::Outcome<std::string> listing =
+      formatDecompiledListing(scan.value.entries, scan.value.classSize, className);
+  out << listing.report();
+  if (!listing.ok()) return z4::kStatusRefused;
   // The listing is what a translator edits: an edited one is kept.
-  const z4::KeptWrite written = z4::replaceFileKeepingEarlier(listingName, listing.lines);
+  const z4::KeptWrite written = z4::replaceFileKeepingEarlier(listingName, listing.value);
   switch (written.result) {
     case z4::WriteResult::kWritten:
       if (!written.backupName.empty()) {

@@ -13,26 +13,20 @@
 
 namespace z4dec {
 
-struct ListingText {
-  std::string lines;     // the listing file's bytes
-  std::string messages;  // the jump-range check's reports, in order
-  std::string refusal;   // set when the listing would not read back the same
-};
-
-// The listing of scanned entries as the decompile tool writes it: every
-// entry the jump-range check lists, in table order, jumps that leave the
-// class retyped as 8 or 9.
-ListingText formatDecompiledListing(const z4::EntryTable& entries, std::int32_t classSize,
-                                    std::string_view className);
+// The listing of scanned entries as the decompile tool writes it, the
+// listing file's bytes: every entry the jump-range check lists, in table
+// order, jumps that leave the class retyped as 8 or 9. The check's reports
+// are its messages; it is refused when the listing would not read back the
+// same.
+z4::Outcome<std::string> formatDecompiledListing(const z4::EntryTable& entries,
+                                                 std::int32_t classSize,
+                                                 std::string_view className);
 
 // What the decompile tool lists of the class file's bytes, read back as a
-// listing reader takes it, or the reason it cannot be listed; in memory.
-struct ClassListing {
-  bool ok = false;
-  z4::EntryTable entries;
-  std::string refusal;
-};
-ClassListing listClass(std::string_view classBytes, std::string_view className);
+// listing reader takes it, or the reason it cannot be listed; in memory. It
+// has no messages: the reports of the scan and the jump-range check about
+// the class itself are z4dec's to print.
+z4::Outcome<z4::EntryTable> listClass(std::string_view classBytes, std::string_view className);
 
 // Scans one class file and writes its listing, keeping an edited listing
 // as a numbered backup, printing every report. Returns 0, or 1 when the

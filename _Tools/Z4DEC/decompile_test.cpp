@@ -82,33 +82,33 @@ TEST(FormatDecompiledListing, RefusesEntriesAboveFFFF) {
   builder.raw(std::string(0xFFFF - 0x80, '\x08'));  // plain one-byte instructions
   builder.routineStart();                           // at FFFF: still fine
   builder.routineStart();                           // at 10001: beyond
-  ScanResult scan = scanClass(builder.build(), "big.cls");
-  const ListingText text = formatDecompiledListing(scan.entries, scan.classSize, "big.cls");
+  auto scan = scanClass(builder.build(), "big.cls");
+  const auto text = formatDecompiledListing(scan.value.entries, scan.value.classSize, "big.cls");
   EXPECT_EQ(text.refusal,
             "Error: entry at [10001] of big.cls lies above address FFFF; no listing written.\n");
 }
 
 TEST(FormatDecompiledListing, RefusesAListingWhoseEveryLineEndsInCr) {
-  ScanResult scan = scanClass(ClassBuilder().string("a\r").string("b\r").build(), "cr.cls");
-  ListingText text = formatDecompiledListing(scan.entries, scan.classSize, "cr.cls");
+  auto scan = scanClass(ClassBuilder().string("a\r").string("b\r").build(), "cr.cls");
+  auto text = formatDecompiledListing(scan.value.entries, scan.value.classSize, "cr.cls");
   EXPECT_EQ(text.refusal,
             "Error: every line of the listing of cr.cls would end in CR; no listing written.\n");
   // One line without a CR at its end is enough for the listing to read back.
   scan = scanClass(ClassBuilder().string("a\r").routineStart().build(), "cr.cls");
-  text = formatDecompiledListing(scan.entries, scan.classSize, "cr.cls");
+  text = formatDecompiledListing(scan.value.entries, scan.value.classSize, "cr.cls");
   EXPECT_EQ(text.refusal, "");
-  const auto readBack = z4::parseListing(text.lines, "cr.txt");
-  ASSERT_EQ(readBack.entries.size(), 2u);
-  EXPECT_EQ(readBack.entries[0].text, "a\r");
+  const auto readBack = z4::parseListing(text.value, "cr.txt");
+  ASSERT_EQ(readBack.value.size(), 2u);
+  EXPECT_EQ(readBack.value[0].text, "a\r");
 }
 
 TEST(FormatDecompiledListing, EveryListingReadsBackWithTheSameValues) {
-  ScanResult scan = scanClass(doorClass(), "0044.cls");
-  const ListingText text = formatDecompiledListing(scan.entries, scan.classSize, "0044.cls");
-  ASSERT_EQ(text.lines, kDoorListing);
-  const auto readBack = z4::parseListing(text.lines, "0044.txt");
+  auto scan = scanClass(doorClass(), "0044.cls");
+  const auto text = formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
+  ASSERT_EQ(text.value, kDoorListing);
+  const auto readBack = z4::parseListing(text.value, "0044.txt");
   std::string again;
-  for (const auto& entry : readBack.entries) again += z4::formatListingLine(entry);
+  for (const auto& entry : readBack.value) again += z4::formatListingLine(entry);
   EXPECT_EQ(again, kDoorListing);
 }
 

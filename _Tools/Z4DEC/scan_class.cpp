@@ -61,9 +61,10 @@ std::vector<ScannedString> scanStrings(std::string_view data) {
   return strings;
 }
 
-ScanResult scanClass(std::string_view data, std::string_view className) {
-  ScanResult result;
-  result.classSize = static_cast<std::int32_t>(data.size());
+z4::Outcome<ScannedClass> scanClass(std::string_view data, std::string_view className) {
+  z4::Outcome<ScannedClass> result;
+  z4::EntryTable& entries = result.value.entries;
+  result.value.classSize = static_cast<std::int32_t>(data.size());
   auto refuse = [&](const std::string& message) {
     if (result.refusal.empty()) result.refusal = message;
   };
@@ -104,7 +105,7 @@ ScanResult scanClass(std::string_view data, std::string_view className) {
       } else {
         decodeOperands(data, pos, info.entry, entry);
       }
-      result.entries.push_back(std::move(entry));
+      entries.push_back(std::move(entry));
     }
     if (pos + length > data.size()) {
       result.messages += "Warning: instruction at " + at(address, className) +
@@ -113,7 +114,7 @@ ScanResult scanClass(std::string_view data, std::string_view className) {
     }
     pos += length;
   }
-  if (result.entries.size() > z4::kMaxEntries) {
+  if (entries.size() > z4::kMaxEntries) {
     refuse("Error: " + std::string(className) + " makes more than " +
            std::to_string(z4::kMaxEntries) + " entries; no listing written.\n");
   }

@@ -12,15 +12,15 @@
 
 namespace z4dec {
 
-struct ScanResult {
+struct ScannedClass {
   z4::EntryTable entries;  // in file order, so addresses rise with the index
   std::int32_t classSize = 0;
-  std::string messages;  // reports to print, in order
-  std::string refusal;   // set when the class cannot be carried by a listing
 };
 
 // Scans the bytes of the class file `className` (the name is for messages).
-ScanResult scanClass(std::string_view classBytes, std::string_view className);
+// Refused when the class cannot be carried by a listing; the first reason
+// found is the refusal, and the reports of the whole walk are its messages.
+z4::Outcome<ScannedClass> scanClass(std::string_view classBytes, std::string_view className);
 
 // A string instruction as the scan finds it: its text is what a listing
 // carries of it (the bytes before its first zero byte), seen in the class.

@@ -37,9 +37,9 @@ CharMap asciiCharMap() {
   return map;
 }
 
-CharMapRead parseCharMap(std::string_view data, std::string_view name) {
-  CharMapRead read;
-  CharMap& map = read.map;
+z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name) {
+  z4::Outcome<CharMap> read;
+  CharMap& map = read.value;
   const std::string where = std::string(name) + " line ";
   for (const z4::TextLine& line : z4::splitTextLines(data, z4::CrRule::kAlways)) {
     const std::string_view text = line.text;
@@ -50,16 +50,16 @@ CharMapRead parseCharMap(std::string_view data, std::string_view name) {
     const auto character = text.size() > 3 ? z4::decodeUtf8(text, 3) : std::nullopt;
     if (high < 0 || low < 0 || text[2] != '=' || !character ||
         3 + character->length != text.size()) {
-      read.messages += "Error: " + at +
-                       " is not of the form XX=c (two hexadecimal digits, '=', one character); "
-                       "the map is not used.\n";
+      read.refuse("Error: " + at +
+                  " is not of the form XX=c (two hexadecimal digits, '=', one character); the "
+                  "map is not used.\n");
       return read;
     }
     const auto byte = static_cast<std::uint8_t>(high * 16 + low);
     if (byte == 0x0A) {
-      read.messages += "Error: " + at +
-                       " gives a character to byte 0A, which no listing line can carry; the map "
-                       "is not used.\n";
+      read.refuse("Error: " + at +
+                  " gives a character to byte 0A, which no listing line can carry; the map is "
+                  "not used.\n");
       return read;
     }
     add(map, byte, character->value, text.substr(3));
@@ -74,7 +74,6 @@ CharMapRead parseCharMap(std::string_view data, std::string_view name) {
     }
   }
   markPlain(map);
-  read.ok = true;
   return read;
 }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "outcome.h"
 #include "utf8.h"
 
 namespace z4po {
@@ -42,16 +43,10 @@ struct CharMap {
 // The map of printable ASCII alone, for a game without charmap.txt.
 CharMap asciiCharMap();
 
-struct CharMapRead {
-  bool ok = false;
-  CharMap map;
-  std::string messages;  // warnings, and on failure the refusal
-};
-
 // Reads charmap.txt held in memory; `name` is for messages. A line that is
 // not of the form, or that gives byte 0A (which no listing line carries),
 // refuses the map: a translation encoded through a broken map would put
 // wrong bytes into the game.
-CharMapRead parseCharMap(std::string_view data, std::string_view name);
+z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name);
 
 }  // namespace z4po

@@ -9,16 +9,16 @@ TEST(ParseCharMap, TableFileLinesAsEditorsSaveThem) {
   const auto read = parseCharMap(
       "\xEF\xBB\xBF# letters\r\n82=\xC3\xA9\r\n\r\nE9=\xC3\xA9\r\n41=\xCE\xB1\r\n3D==\r\n",
       "charmap.txt");
-  ASSERT_TRUE(read.ok) << read.messages;
-  EXPECT_EQ(read.map.characterOf[0x82], "\xC3\xA9");
-  EXPECT_EQ(read.map.characterOf[0xE9], "\xC3\xA9");
-  EXPECT_EQ(read.map.byteOf.at(0xE9), 0x82);  // the first line for a character wins
-  EXPECT_EQ(read.map.characterOf[0x41], "\xCE\xB1");
-  EXPECT_EQ(read.map.byteOf.count('A'), 0u);   // byte 41 is alpha here, so A has none
-  EXPECT_EQ(read.map.characterOf[0x42], "B");  // other ASCII stands for itself
-  EXPECT_EQ(read.map.characterOf[0x3D], "=");
-  EXPECT_EQ(read.map.characterOf[0x80], "");
-  EXPECT_EQ(read.map.characterOf[0x0A], "");
+  ASSERT_TRUE(read.ok()) << read.report();
+  EXPECT_EQ(read.value.characterOf[0x82], "\xC3\xA9");
+  EXPECT_EQ(read.value.characterOf[0xE9], "\xC3\xA9");
+  EXPECT_EQ(read.value.byteOf.at(0xE9), 0x82);  // the first line for a character wins
+  EXPECT_EQ(read.value.characterOf[0x41], "\xCE\xB1");
+  EXPECT_EQ(read.value.byteOf.count('A'), 0u);   // byte 41 is alpha here, so A has none
+  EXPECT_EQ(read.value.characterOf[0x42], "B");  // other ASCII stands for itself
+  EXPECT_EQ(read.value.characterOf[0x3D], "=");
+  EXPECT_EQ(read.value.characterOf[0x80], "");
+  EXPECT_EQ(read.value.characterOf[0x0A], "");
 }
 
 TEST(ParseCharMap, RefusesWhatWouldPutWrongBytesIntoTheGame) {
@@ -41,8 +41,8 @@ TEST(ParseCharMap, RefusesWhatWouldPutWrongBytesIntoTheGame) {
   };
   for (const auto& [data, message] : cases) {
     const auto read = parseCharMap(data, "charmap.txt");
-    EXPECT_FALSE(read.ok) << data;
-    EXPECT_EQ(read.messages, message) << data;
+    EXPECT_FALSE(read.ok()) << data;
+    EXPECT_EQ(read.report(), message) << data;
   }
 }
 

@@ -111,8 +111,9 @@ bool unquote(std::string_view quoted, std::string& out) {
 
 }  // namespace
 
-PoRead parsePo(std::string_view data, std::string_view name) {
-  PoRead read;
+z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
+  z4::Outcome<PoFile> read;
+  PoFile& po = read.value;
   const std::string file(name);
   PoMessage message;
   bool inMessage = false;
@@ -125,9 +126,9 @@ PoRead parsePo(std::string_view data, std::string_view name) {
     if (inMessage) {
       if (!message.hasContext && message.id.empty() && !sawHeader) {
         sawHeader = true;
-        read.header = message.str;
+        po.header = message.str;
       } else {
-        read.messages.push_back(std::move(message));
+        po.messages.push_back(std::move(message));
       }
     }
     message = PoMessage{};
@@ -199,7 +200,7 @@ PoRead parsePo(std::string_view data, std::string_view name) {
   }
   finish();
   // The header names the charset; only UTF-8 is read.
-  const std::string header = z4::lowerCase(read.header);
+  const std::string header = z4::lowerCase(po.header);
   const std::size_t charset = header.find("charset=");
   if (charset != std::string::npos) {
     const std::size_t from = charset + 8;
@@ -210,7 +211,6 @@ PoRead parsePo(std::string_view data, std::string_view name) {
       return read;
     }
   }
-  read.ok = true;
   return read;
 }
 

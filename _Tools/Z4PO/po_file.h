@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "outcome.h"
+
 namespace z4po {
 
 struct PoMessage {
@@ -28,16 +30,15 @@ struct PoMessage {
   int line = 0;         // of the message's first keyword, for messages
 };
 
-struct PoRead {
-  bool ok = false;
+struct PoFile {
   std::vector<PoMessage> messages;  // the header not among them
   std::string header;               // the header's msgstr
-  std::string refusal;              // why the file cannot be read
 };
 
 // Reads a PO file held in memory (a UTF-8 byte-order mark and CR LF line
-// ends taken); `name` is for messages.
-PoRead parsePo(std::string_view data, std::string_view name);
+// ends taken); `name` is for messages. Refused, with the line, when it is
+// not PO, and when its header names a charset other than UTF-8.
+z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name);
 
 // A string in PO quoting: "..." with \\, \" and control characters escaped.
 std::string quotePo(std::string_view text);

@@ -27,17 +27,17 @@ TEST(ParsePo, MessagesAsEditorsWriteThem) {
       "#~ msgctxt \"0044:0099\"\r\n"
       "#~ msgid \"Gone.\"\r\n"
       "#~ msgstr \"Parti.\"\r\n";
-  const PoRead read = parsePo(po, "fr.po");
-  ASSERT_TRUE(read.ok) << read.refusal;
-  ASSERT_EQ(read.messages.size(), 2u);
-  EXPECT_EQ(read.messages[0].context, "0044:0085");
-  EXPECT_EQ(read.messages[0].id, "The door is \"locked\".");
-  EXPECT_EQ(read.messages[0].str, "La porte\tAB");
-  EXPECT_TRUE(read.messages[0].fuzzy);
-  EXPECT_EQ(read.messages[0].line, 9);
-  EXPECT_EQ(read.messages[1].id, "You open the door.");
-  EXPECT_FALSE(read.messages[1].fuzzy);
-  EXPECT_EQ(read.messages[1].str, "");
+  const auto read = parsePo(po, "fr.po");
+  ASSERT_TRUE(read.ok()) << read.refusal;
+  ASSERT_EQ(read.value.messages.size(), 2u);
+  EXPECT_EQ(read.value.messages[0].context, "0044:0085");
+  EXPECT_EQ(read.value.messages[0].id, "The door is \"locked\".");
+  EXPECT_EQ(read.value.messages[0].str, "La porte\tAB");
+  EXPECT_TRUE(read.value.messages[0].fuzzy);
+  EXPECT_EQ(read.value.messages[0].line, 9);
+  EXPECT_EQ(read.value.messages[1].id, "You open the door.");
+  EXPECT_FALSE(read.value.messages[1].fuzzy);
+  EXPECT_EQ(read.value.messages[1].str, "");
 }
 
 TEST(ParsePo, RefusesWhatItCannotRead) {
@@ -53,17 +53,17 @@ TEST(ParsePo, RefusesWhatItCannotRead) {
        "imported.\n"},
   };
   for (const auto& [data, refusal] : cases) {
-    const PoRead read = parsePo(data, "x.po");
-    EXPECT_FALSE(read.ok) << data;
+    const auto read = parsePo(data, "x.po");
+    EXPECT_FALSE(read.ok()) << data;
     EXPECT_EQ(read.refusal, refusal) << data;
   }
 }
 
 TEST(QuotePo, EscapesWhatPoQuotes) {
   EXPECT_EQ(quotePo("a\"b\\c\td\x01"), "\"a\\\"b\\\\c\\td\\001\"");
-  const PoRead read = parsePo("msgid \"x\"\nmsgstr " + quotePo("a\"b\\c\td\x01") + "\n", "q");
-  ASSERT_TRUE(read.ok);
-  EXPECT_EQ(read.messages[0].str, "a\"b\\c\td\x01");
+  const auto read = parsePo("msgid \"x\"\nmsgstr " + quotePo("a\"b\\c\td\x01") + "\n", "q");
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.value.messages[0].str, "a\"b\\c\td\x01");
 }
 
 }  // namespace

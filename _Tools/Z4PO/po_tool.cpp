@@ -26,10 +26,10 @@ namespace {
 std::optional<CharMap> loadCharMap(std::ostream& out) {
   const std::optional<std::string> data = z4::readWholeFile(kCharMapName);
   if (!data) return asciiCharMap();
-  CharMapRead read = parseCharMap(*data, kCharMapName);
-  out << read.messages;
-  if (!read.ok) return std::nullopt;
-  return std::move(read.map);
+  z4::Outcome<CharMap> read = parseCharMap(*data, kCharMapName);
+  out << read.report();
+  if (!read.ok()) return std::nullopt;
+  return std::move(read.value);
 }
 
 // 1203 as "1,203".
@@ -118,10 +118,10 @@ bool readClass(const std::string& className, std::ostream& out, bool& missing, C
     out << z4dec::scanClass(texts.bytes, className).refusal;
     return false;
   }
-  z4::ListingReadResult listing = z4::readListing(texts.listingName);
-  out << listing.messages;
-  if (!listing.ok) return false;
-  texts.listing = std::move(listing.entries);
+  z4::Outcome<z4::EntryTable> listing = z4::readListing(texts.listingName);
+  out << listing.report();
+  if (!listing.ok()) return false;
+  texts.listing = std::move(listing.value);
   return true;
 }
 
@@ -227,17 +227,15 @@ int importFile(const std::string& poName, std::ostream& out) {
     out << "Error opening " << poName << " for reading.\n";
     return z4::kStatusRefused;
   }
-  const PoRead po = parsePo(*data, poName);
-  if (!po.ok) {
-    out << po.refusal;
-    return z4::kStatusRefused;
-  }
+  const z4::Outcome<PoFile> po = parsePo(*data, poName);
+  out << po.report();
+  if (!po.ok()) return z4::kStatusRefused;
   const std::optional<CharMap> map = loadCharMap(out);
   if (!map) return z4::kStatusRefused;
   // z4calc still applies table.txt after an import.
   std::optional<z4calc::CharacterTable> table;
   if (const std::optional<std::string> tableData = z4::readWholeFile(z4calc::kCharacterTableName)) {
-    table = z4calc::parseCharacterTable(*tableData).table;
+    table = z4calc::parseCharacterTable(*tableData).value;
   }
 
   ImportTally tally;
@@ -249,7 +247,7 @@ int importFile(const std::string& poName, std::ostream& out) {
   };
   std::vector<std::int32_t> order;
   std::map<std::int32_t, std::vector<Placed>> byClass;
-  for (const PoMessage& message : po.messages) {
+  for (const PoMessage& message : po.value.messages) {
     const auto context = message.hasContext ? parseContext(message.context) : std::nullopt;
     if (!context || message.plural) {
       out << "Error: " << poName << " line " << message.line << ", "
@@ -317,18 +315,18 @@ int importFile(const std::string& poName, std::ostream& out) {
           changed = true;
         }
       } else {
-        Encoded encoded = encodeText(message->str, *map);
-        if (!encoded.ok) {
-          refuse("the translation cannot go into the game: " + encoded.fault + ".");
+        z4::Outcome<std::string> encoded = encodeText(message->str, *map);
+        if (!encoded.ok()) {
+          refuse("the translation cannot go into the game: " + encoded.refusal + ".");
           continue;
         }
-        if (encoded.bytes.size() > z4::kMaxTextLength) {
-          refuse("the translation takes " + std::to_string(encoded.bytes.size()) +
+        if (encoded.value.size() > z4::kMaxTextLength) {
+          refuse("the translation takes " + std::to_string(encoded.value.size()) +
                  " bytes, more than the " + std::to_string(z4::kMaxTextLength) +
                  " a text may hold.");
           continue;
         }
-        const std::string& text = encoded.bytes;
+        const std::string& text = encoded.value;
         ++here.written;
         const bool mayHoldEscapes = message->str.find('{') != std::string::npos ||
                                     message->id.find('{') != std::string::npos;
@@ -358,7 +356,7 @@ int importFile(const std::string& poName, std::ostream& out) {
         }
         if (line.text != text) {
           line.textLength = static_cast<std::int32_t>(text.size());
-          line.text = std::move(encoded.bytes);
+          line.text = std::move(encoded.value);
           changed = true;
         }
       }

@@ -323,8 +323,8 @@ TEST(Z4poClients, EditorsSavesImportAlikeAndTheChainCarriesThem) {
     const std::string number = name.substr(0, 4);
     plain.write("new/" + number + ".cls", plain.read(number + ".cls.new"));
     ASSERT_EQ(run(plain, Z4DEC_PATH, {"new/" + number + ".cls"}).exitStatus, 0);
-    const auto want = z4::parseListing(listing, "a").entries;
-    const auto got = z4::parseListing(plain.read("new/" + number + ".txt"), "b").entries;
+    const auto want = z4::parseListing(listing, "a").value;
+    const auto got = z4::parseListing(plain.read("new/" + number + ".txt"), "b").value;
     std::vector<std::string> wantTexts;
     std::vector<std::string> gotTexts;
     for (const auto& e : want)

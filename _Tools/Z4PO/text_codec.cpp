@@ -75,16 +75,16 @@ void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& tex
   }
 }
 
-Encoded encodeText(std::string_view text, const CharMap& map) {
-  Encoded encoded;
-  std::string& bytes = encoded.bytes;
+z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
+  z4::Outcome<std::string> encoded;
+  std::string& bytes = encoded.value;
   // Every character, escape or not, gives one byte and takes at least one
   // of the text: the bytes are written in place, with no growth.
   bytes.resize(text.size());
   std::size_t count = 0;
-  const auto fail = [&encoded](std::string fault) {
-    encoded.bytes.clear();
-    encoded.fault = std::move(fault);
+  const auto fail = [&encoded](const std::string& fault) {
+    encoded.value.clear();
+    encoded.refuse(fault);
     return encoded;
   };
   for (std::size_t i = 0; i < text.size();) {
@@ -121,7 +121,6 @@ Encoded encodeText(std::string_view text, const CharMap& map) {
     i += character->length;
   }
   bytes.resize(count);
-  encoded.ok = true;
   return encoded;
 }
 

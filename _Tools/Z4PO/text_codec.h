@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "charmap.h"
+#include "outcome.h"
 
 namespace z4po {
 
@@ -22,16 +23,12 @@ std::string decodeText(std::string_view bytes, const CharMap& map);
 // texts one after the other into one buffer.
 void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& text);
 
-struct Encoded {
-  bool ok = false;
-  std::string bytes;
-  std::string fault;  // why not: a character the map lacks, a line feed, ...
-};
-
 // UTF-8 with escapes back to the game's bytes. Refused: a character the map
 // cannot encode (named with its code point), a line feed (in the text or as
-// {x0A}: a listing line cannot carry it) and bytes that are not UTF-8.
-Encoded encodeText(std::string_view text, const CharMap& map);
+// {x0A}: a listing line cannot carry it) and bytes that are not UTF-8. The
+// refusal says what is wrong with the text ("it holds a line feed, ..."),
+// for the caller's message, which names the file, the line and the message.
+z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map);
 
 // The {xNN} escapes of a text, in order, as their bytes.
 std::vector<std::uint8_t> escapesOf(std::string_view text);

@@ -7,7 +7,7 @@
 namespace z4po {
 namespace {
 
-CharMap sampleMap() { return parseCharMap("E9=\xC3\xA9\nF1=\xC3\xB1\n7B={\n", "m").map; }
+CharMap sampleMap() { return parseCharMap("E9=\xC3\xA9\nF1=\xC3\xB1\n7B={\n", "m").value; }
 
 TEST(DecodeText, EscapesWhatHasNoCharacter) {
   const CharMap map = sampleMap();
@@ -34,9 +34,9 @@ TEST(EncodeText, GivesBackEveryByteThatWasDecoded) {
         if (c == '\n') c = 'n';
       }
       const std::string text = decodeText(bytes, map);
-      const Encoded back = encodeText(text, map);
-      ASSERT_TRUE(back.ok) << back.fault;
-      ASSERT_EQ(back.bytes, bytes) << text;
+      const auto back = encodeText(text, map);
+      ASSERT_TRUE(back.ok()) << back.refusal;
+      ASSERT_EQ(back.value, bytes) << text;
     }
   }
 }
@@ -50,9 +50,9 @@ TEST(EncodeText, RefusesWhatAListingCannotTake) {
       {"bad \xE9", "it is not UTF-8 at byte 5"},
   };
   for (const auto& [text, fault] : cases) {
-    const Encoded encoded = encodeText(text, map);
-    EXPECT_FALSE(encoded.ok) << text;
-    EXPECT_EQ(encoded.fault, fault) << text;
+    const auto encoded = encodeText(text, map);
+    EXPECT_FALSE(encoded.ok()) << text;
+    EXPECT_EQ(encoded.refusal, fault) << text;
   }
   EXPECT_EQ(escapesOf("a{x00}b{x7B}{xab}"), (std::vector<std::uint8_t>{0x00, 0x7B}));
   EXPECT_TRUE(sameEscapes("a{x01}b{x02}", "{x01}other {x02}"));

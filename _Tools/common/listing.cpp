@@ -248,12 +248,12 @@ std::string formFault(std::string_view line, std::string_view pattern) {
 
 namespace {
 
-ListingReadResult parse(std::string_view data, std::string_view name, bool withTexts) {
-  ListingReadResult result;
+Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool withTexts) {
+  Outcome<EntryTable> result;
   SplitText split = splitText(data);
   const LineEnds lineEnds = split.lineEnds;
   if (lineEnds == LineEnds::kCrOnly) {
-    result.messages = crOnlyLineEndsMessage("listing " + std::string(name));
+    result.refuse(crOnlyLineEndsMessage("listing " + std::string(name)));
     return result;
   }
   if (lineEnds == LineEnds::kMixed) {
@@ -265,17 +265,17 @@ ListingReadResult parse(std::string_view data, std::string_view name, bool withT
   std::vector<std::string_view>& lines = split.lines;
   while (!lines.empty() && isBlank(lines.back())) lines.pop_back();
   if (lines.size() > kMaxEntries) {
-    result.messages += "Error: listing " + std::string(name) + " has more than " +
-                       std::to_string(kMaxEntries) + " lines; it is not read.\n";
+    result.refuse("Error: listing " + std::string(name) + " has more than " +
+                  std::to_string(kMaxEntries) + " lines; it is not read.\n");
     return result;
   }
   auto refuse = [&](int lineNumber, const std::string& why) {
-    result.messages += "Error: line " + std::to_string(lineNumber) + " of listing " +
-                       std::string(name) + " " + why + "; it is not read.\n";
-    result.entries.clear();
+    result.refuse("Error: line " + std::to_string(lineNumber) + " of listing " + std::string(name) +
+                  " " + why + "; it is not read.\n");
+    result.value.clear();
     return result;
   };
-  result.entries.reserve(lines.size());
+  result.value.reserve(lines.size());
   int lineNumber = 0;
   for (std::string_view line : lines) {
     ++lineNumber;
@@ -287,7 +287,7 @@ ListingReadResult parse(std::string_view data, std::string_view name, bool withT
     if (isBlank(line)) {
       // A blank line among the entries is no entry of any type.
       result.messages += "This should not happen.\n";
-      result.entries.push_back(std::move(entry));
+      result.value.push_back(std::move(entry));
       continue;
     }
     if (line.size() < 2 || !isDecimalDigit(line[0]) || !isDecimalDigit(line[1])) {
@@ -315,27 +315,26 @@ ListingReadResult parse(std::string_view data, std::string_view name, bool withT
     } else if (&form == &kOtherForm) {
       result.messages += "This should not happen.\n";
     }
-    result.entries.push_back(std::move(entry));
+    result.value.push_back(std::move(entry));
   }
-  result.ok = true;
   return result;
 }
 
 }  // namespace
 
-ListingReadResult parseListing(std::string_view data, std::string_view name) {
+Outcome<EntryTable> parseListing(std::string_view data, std::string_view name) {
   return parse(data, name, true);
 }
 
-ListingReadResult parseListingNumbers(std::string_view data, std::string_view name) {
+Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view name) {
   return parse(data, name, false);
 }
 
-ListingReadResult readListing(const std::string& name) {
+Outcome<EntryTable> readListing(const std::string& name) {
   const std::optional<std::string> data = readWholeFile(name);
   if (!data) {
-    ListingReadResult result;
-    result.messages = "Error opening class " + name + " for reading.\n";
+    Outcome<EntryTable> result;
+    result.refuse("Error opening class " + name + " for reading.\n");
     return result;
   }
   return parseListing(*data, name);
@@ -349,19 +348,22 @@ std::string listingWriteFailedMessage(std::string_view name) {
   return "Error writing .txt file " + std::string(name) + ".\n";
 }
 
-std::string writeListingFile(const std::string& name, std::string_view lines) {
+Check writeListingFile(const std::string& name, std::string_view lines) {
+  Check written;
   switch (replaceFile(name, lines)) {
     case WriteResult::kWritten:
-      return {};
+      break;
     case WriteResult::kCannotOpen:
-      return listingOpenForWritingMessage(name);
+      written.refuse(listingOpenForWritingMessage(name));
+      break;
     case WriteResult::kWriteFailed:
+      written.refuse(listingWriteFailedMessage(name));
       break;
   }
-  return listingWriteFailedMessage(name);
+  return written;
 }
 
-std::string writeListing(const std::string& name, const EntryTable& entries) {
+Check writeListing(const std::string& name, const EntryTable& entries) {
   std::string lines;
   std::size_t size = 0;
   for (const ListingEntry& entry : entries) size += 24 + entry.text.size();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "class_layout.h"
+#include "outcome.h"
 #include "text_lines.h"
 
 namespace z4 {
@@ -78,35 +79,29 @@ std::optional<std::int32_t> valueColumnOf(const ListingEntry& entry);
 std::string formatListingLine(const ListingEntry& entry);
 void appendListingLine(std::string& out, const ListingEntry& entry);
 
-struct ListingReadResult {
-  bool ok = false;
-  EntryTable entries;
-  std::string messages;  // reports to print, in order; on failure the reason
-};
-
 // Reads a listing held in memory; `name` is only for messages. A listing
 // that does not fit (a text longer than kMaxTextLength, a line longer than
-// kMaxLineLength, more than kMaxEntries lines) is not read.
-ListingReadResult parseListing(std::string_view data, std::string_view name);
+// kMaxLineLength, more than kMaxEntries lines) is refused.
+Outcome<EntryTable> parseListing(std::string_view data, std::string_view name);
 
 // The same without the texts of string lines (their lengths are set): for
 // readers that need the numbers alone, such as the lookups into other
 // classes' recalculated listings.
-ListingReadResult parseListingNumbers(std::string_view data, std::string_view name);
+Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view name);
 
 // Opens and reads the listing file `name`.
-ListingReadResult readListing(const std::string& name);
+Outcome<EntryTable> readListing(const std::string& name);
 
 // The message of a listing that cannot be opened for writing.
 std::string listingOpenForWritingMessage(std::string_view name);
 // The message of a listing whose bytes did not all reach the disk.
 std::string listingWriteFailedMessage(std::string_view name);
 
-// Writes the lines to the listing file `name` (through a temporary file).
-// Returns the message to print on failure, empty on success.
-std::string writeListingFile(const std::string& name, std::string_view lines);
+// Writes the lines to the listing file `name` (through a temporary file);
+// refused with the message to print when they do not all reach it.
+Check writeListingFile(const std::string& name, std::string_view lines);
 
 // Writes entries 0 to count-1 to the listing file `name`.
-std::string writeListing(const std::string& name, const EntryTable& entries);
+Check writeListing(const std::string& name, const EntryTable& entries);
 
 }  // namespace z4

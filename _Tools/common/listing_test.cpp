@@ -69,19 +69,19 @@ TEST(ParseListing, CutsFieldsAtTheirColumns) {
       "06|0099|00a1:0123\n"
       "07|00A0|0044:0080|0012\n",
       "x.txt");
-  ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.messages, "");
-  ASSERT_EQ(result.entries.size(), 5u);
-  EXPECT_EQ(result.entries[0].routine, 0x95);
-  EXPECT_EQ(result.entries[1].length, 5);
-  EXPECT_EQ(result.entries[1].text, "  Hello|a:b");
-  EXPECT_EQ(result.entries[1].textLength, 11);
-  EXPECT_EQ(result.entries[2].type, 9);
-  EXPECT_EQ(result.entries[2].offset, 0xFF00);
-  EXPECT_EQ(result.entries[3].classNumber, 0xA1);
-  EXPECT_EQ(result.entries[3].routine, 0x123);
-  EXPECT_EQ(result.entries[4].span, 0x12);
-  EXPECT_EQ(result.entries[4].address, 0xA0);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.report(), "");
+  ASSERT_EQ(result.value.size(), 5u);
+  EXPECT_EQ(result.value[0].routine, 0x95);
+  EXPECT_EQ(result.value[1].length, 5);
+  EXPECT_EQ(result.value[1].text, "  Hello|a:b");
+  EXPECT_EQ(result.value[1].textLength, 11);
+  EXPECT_EQ(result.value[2].type, 9);
+  EXPECT_EQ(result.value[2].offset, 0xFF00);
+  EXPECT_EQ(result.value[3].classNumber, 0xA1);
+  EXPECT_EQ(result.value[3].routine, 0x123);
+  EXPECT_EQ(result.value[4].span, 0x12);
+  EXPECT_EQ(result.value[4].address, 0xA0);
 }
 
 TEST(ParseListing, RefusesLinesOutOfTheirForm) {
@@ -110,46 +110,46 @@ TEST(ParseListing, RefusesLinesOutOfTheirForm) {
   };
   for (const Case& c : cases) {
     const auto result = parseListing("01|0080|0080\n" + c.line + "\n", "x.txt");
-    EXPECT_FALSE(result.ok) << c.name;
-    EXPECT_TRUE(result.entries.empty()) << c.name;
-    EXPECT_EQ(result.messages, pre + c.why + post) << c.name;
+    EXPECT_FALSE(result.ok()) << c.name;
+    EXPECT_TRUE(result.value.empty()) << c.name;
+    EXPECT_EQ(result.report(), pre + c.why + post) << c.name;
   }
   // Lower-case digits and blanks after the numbers carry nothing wrong.
   const auto result = parseListing("06|0099|00a1:0123  \n", "x.txt");
-  ASSERT_TRUE(result.ok) << result.messages;
-  EXPECT_EQ(result.entries[0].classNumber, 0xA1);
+  ASSERT_TRUE(result.ok()) << result.report();
+  EXPECT_EQ(result.value[0].classNumber, 0xA1);
 }
 
 TEST(ParseListing, LineEndsAreDecidedByTheLinesThatAreNotBlank) {
   // CR LF lines with an LF-only blank line an editor added: every CR still
   // belongs to its line end.
   auto result = parseListing("01|0080|0080\r\n02|0082|0003|abc\r\n\n", "x.txt");
-  ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.messages, "");
-  EXPECT_EQ(result.entries[1].text, "abc");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.report(), "");
+  EXPECT_EQ(result.value[1].text, "abc");
   // Mixed CR LF and LF: the CRs stay, with a warning.
   result = parseListing("01|0080|0080\r\n02|0082|0003|abc\r\n01|0089|0089\n", "x.txt");
-  ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.entries[1].text, "abc\r");
-  EXPECT_EQ(result.messages,
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value[1].text, "abc\r");
+  EXPECT_EQ(result.report(),
             "Warning: listing x.txt mixes CR LF and LF line ends; the CRs before its LF-only "
             "line ends stay in its texts.\n");
   // CR alone: one line to the reader, so the listing is refused.
   result = parseListing("01|0080|0080\r02|0082|0003|abc\r", "x.txt");
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.messages,
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.report(),
             "Error: listing x.txt has line ends of CR alone, which would make it one line; save "
             "it with LF or CR LF line ends. It is not read.\n");
 }
 
 TEST(ParseListing, UnknownTypesAreReportedAndKept) {
   const auto result = parseListing("11|0080|0005\n\n01|0090|0090\n", "x");
-  ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.messages, "This should not happen.\nThis should not happen.\n");
-  ASSERT_EQ(result.entries.size(), 3u);
-  EXPECT_EQ(result.entries[0].type, 11);
-  EXPECT_EQ(result.entries[1].type, 0);  // a blank line among entries
-  EXPECT_EQ(formatListingLine(result.entries[0]), "11|0080|\n");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.report(), "This should not happen.\nThis should not happen.\n");
+  ASSERT_EQ(result.value.size(), 3u);
+  EXPECT_EQ(result.value[0].type, 11);
+  EXPECT_EQ(result.value[1].type, 0);  // a blank line among entries
+  EXPECT_EQ(formatListingLine(result.value[0]), "11|0080|\n");
 }
 
 TEST(ParseListing, WindowsEditorGivesTheSameEntries) {
@@ -159,46 +159,46 @@ TEST(ParseListing, WindowsEditorGivesTheSameEntries) {
       "01|0080|0080\r\n02|0082|0003|abc\r\n";
   const auto a = parseListing(unix, "a");
   const auto b = parseListing(windows, "b");
-  ASSERT_TRUE(b.ok);
-  ASSERT_EQ(b.entries.size(), 2u);
-  EXPECT_EQ(b.entries[1].text, "abc");
-  EXPECT_EQ(b.entries[0].address, a.entries[0].address);
+  ASSERT_TRUE(b.ok());
+  ASSERT_EQ(b.value.size(), 2u);
+  EXPECT_EQ(b.value[1].text, "abc");
+  EXPECT_EQ(b.value[0].address, a.value[0].address);
 }
 
 TEST(ParseListing, TextEndingInCrSurvivesLfLineEnds) {
   const auto result = parseListing("02|0082|0004|abc\r\n01|0089|0089\n", "x");
-  ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.entries[0].text, "abc\r");
-  EXPECT_EQ(result.entries[0].textLength, 4);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value[0].text, "abc\r");
+  EXPECT_EQ(result.value[0].textLength, 4);
 }
 
 TEST(ParseListing, LastLineWithoutLineEndAndTrailingBlankLines) {
   auto result = parseListing("01|0080|0080\n03|0082|0010", "x");
-  ASSERT_EQ(result.entries.size(), 2u);
-  EXPECT_EQ(result.entries[1].offset, 0x10);
+  ASSERT_EQ(result.value.size(), 2u);
+  EXPECT_EQ(result.value[1].offset, 0x10);
   result = parseListing("01|0080|0080\n\n  \n\t\n", "x");
-  EXPECT_EQ(result.messages, "");
-  EXPECT_EQ(result.entries.size(), 1u);
+  EXPECT_EQ(result.report(), "");
+  EXPECT_EQ(result.value.size(), 1u);
   result = parseListing("", "x");
-  EXPECT_TRUE(result.ok);
-  EXPECT_TRUE(result.entries.empty());
+  EXPECT_TRUE(result.ok());
+  EXPECT_TRUE(result.value.empty());
 }
 
 TEST(ParseListing, RefusesWhatDoesNotFit) {
   const std::string longText = "02|0080|0001|" + std::string(kMaxTextLength + 1, 'x') + "\n";
   auto result = parseListing("01|0080|0080\n" + longText, "big.txt");
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(result.entries.empty());
-  EXPECT_EQ(result.messages,
+  EXPECT_FALSE(result.ok());
+  EXPECT_TRUE(result.value.empty());
+  EXPECT_EQ(result.report(),
             "Error: line 2 of listing big.txt holds a text longer than 8191 characters; it is "
             "not read.\n");
-  EXPECT_TRUE(parseListing("02|0080|0001|" + std::string(kMaxTextLength, 'x'), "ok").ok);
+  EXPECT_TRUE(parseListing("02|0080|0001|" + std::string(kMaxTextLength, 'x'), "ok").ok());
 
   std::string lines;
   for (std::size_t i = 0; i <= kMaxEntries; ++i) lines += "01|0080|0080\n";
   result = parseListing(lines, "many.txt");
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.messages,
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.report(),
             "Error: listing many.txt has more than 65535 lines; it is not read.\n");
 
   // A line of 65533 characters and its line end is read; one of 65534 is
@@ -206,10 +206,10 @@ TEST(ParseListing, RefusesWhatDoesNotFit) {
   const std::string jump = "03|0080|0001";
   result =
       parseListing(jump + std::string(kMaxLineLength - 1 - jump.size(), ' ') + "\n", "wide.txt");
-  EXPECT_TRUE(result.ok) << result.messages;
+  EXPECT_TRUE(result.ok()) << result.report();
   result = parseListing(jump + std::string(kMaxLineLength - jump.size(), ' ') + "\n", "wide.txt");
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.messages,
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.report(),
             "Error: line 1 of listing wide.txt is longer than 65534 characters; it is not "
             "read.\n");
 }
@@ -220,25 +220,25 @@ TEST(ParseListing, ReadAndWriteAgainIsByteForByte) {
       "06|0095|0012:00FF\n07|00A0|0044:0080|0012\n08|00A9|7000\n09|00AC|FF00\n10|00AF|1234\n";
   const auto result = parseListing(listing, "x");
   std::string written;
-  for (const ListingEntry& e : result.entries) written += formatListingLine(e);
+  for (const ListingEntry& e : result.value) written += formatListingLine(e);
   EXPECT_EQ(written, listing);
 }
 
 TEST(ReadListing, MissingFileMessage) {
   z4test::TempDir dir;
   const auto result = readListing(dir.file("none.txt"));
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.messages, "Error opening class " + dir.file("none.txt") + " for reading.\n");
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.report(), "Error opening class " + dir.file("none.txt") + " for reading.\n");
 }
 
 TEST(WriteListing, WritesTheLinesAndReportsAFolderThatCannotTakeThem) {
   z4test::TempDir dir;
   EntryTable entries{entry(1, 0x80)};
   entries[0].routine = 0x80;
-  EXPECT_EQ(writeListing(dir.file("a.txt"), entries), "");
+  EXPECT_EQ(writeListing(dir.file("a.txt"), entries).refusal, "");
   EXPECT_EQ(dir.read("a.txt"), "01|0080|0080\n");
   const std::string missing = dir.file("no/such/folder/a.txt");
-  EXPECT_EQ(writeListing(missing, entries),
+  EXPECT_EQ(writeListing(missing, entries).refusal,
             "Error opening .txt file " + missing + " for writing.\n");
 }
 

@@ -1,0 +1,43 @@
+#include "outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace z4 {
+namespace {
+
+// The report keeps the order in which a stage found things: what it says
+// after refusing goes on after the refusal, not before it.
+TEST(Outcome, ReportsInTheOrderThingsWereFound) {
+  Outcome<int> outcome;
+  outcome.say("Warning: a\n");
+  EXPECT_TRUE(outcome.ok());
+  outcome.refuse("Error: b\n");
+  outcome.say("Warning: c\n");
+  outcome.refuse("Error: d\n");
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.messages, "Warning: a\n");
+  EXPECT_EQ(outcome.refusal, "Error: b\nWarning: c\nError: d\n");
+  EXPECT_EQ(outcome.report(), "Warning: a\nError: b\nWarning: c\nError: d\n");
+}
+
+TEST(Outcome, AnEmptyRefusalRefusesNothing) {
+  Check check;
+  check.refuse("");
+  EXPECT_TRUE(check.ok());
+  EXPECT_EQ(check.report(), "");
+}
+
+TEST(Outcome, ALaterStageCarriesAnEarlierOnesWords) {
+  Outcome<std::string> earlier;
+  earlier.say("note\n");
+  earlier.refuse("refused\n");
+  const auto later = Outcome<int>::carrying(earlier);
+  EXPECT_FALSE(later.ok());
+  EXPECT_EQ(later.report(), "note\nrefused\n");
+  EXPECT_EQ(later.value, 0);
+}
+
+}  // namespace
+}  // namespace z4
