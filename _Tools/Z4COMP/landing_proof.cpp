@@ -1,6 +1,7 @@
 #include "landing_proof.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "class_layout.h"
@@ -15,14 +16,37 @@ struct Walk {
   std::vector<std::int64_t> oldStarts;
   std::vector<std::int64_t> newStarts;
   std::vector<std::uint8_t> opcodes;
+  // The instructions that make listing entries, the only ones the proof
+  // looks into.
+  std::vector<std::size_t> entryInstructions;
+  // For each old address from the first instruction's to the old end, the
+  // index of the instruction that starts there, or -1: the proof asks it of
+  // every target.
+  std::vector<std::int32_t> indexAt;
   std::int64_t oldEnd = 0;
   std::int64_t newEnd = 0;
   std::string fault;  // set when the two codes are not the same instructions
 };
 
+// Which opcodes make listing entries, as a table for the walk.
+const std::array<bool, 256>& entryOpcodes() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> isEntry{};
+    for (int opcode = 0; opcode < 256; ++opcode) {
+      isEntry[static_cast<std::size_t>(opcode)] =
+          z4::opcodeInfo(static_cast<std::uint8_t>(opcode)).kind == z4::OpcodeKind::kEntry;
+    }
+    return isEntry;
+  }();
+  return table;
+}
+
 std::int64_t addressOf(std::size_t fileOffset) {
   return static_cast<std::int64_t>(fileOffset) - z4::kAddressBase;
 }
+
+// The address of the first instruction, at the end of the header.
+const std::int64_t kFirstCodeAddress = addressOf(z4::kHeaderSize);
 
 Walk walkSideBySide(std::string_view original, std::string_view rebuilt) {
   Walk walk;
@@ -31,11 +55,14 @@ Walk walkSideBySide(std::string_view original, std::string_view rebuilt) {
   std::size_t po = z4::kHeaderSize;
   std::size_t pn = z4::kHeaderSize;
   // Most instructions take a few bytes: reserve once, not per growth.
-  const std::size_t estimate = (original.size() - std::min(original.size(), po)) / 3 + 1;
+  const std::size_t codeSize = original.size() - std::min(original.size(), po);
+  const std::size_t estimate = codeSize / 2 + 1;
   walk.oldStarts.reserve(estimate);
   walk.newStarts.reserve(estimate);
   walk.opcodes.reserve(estimate);
+  walk.indexAt.assign(codeSize + 1, -1);
   const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
+  const std::array<bool, 256>& isEntry = entryOpcodes();
   while (po < original.size()) {
     const auto opcode = static_cast<std::uint8_t>(original[po]);
     if (pn >= rebuilt.size() || static_cast<std::uint8_t>(rebuilt[pn]) != opcode) {
@@ -43,6 +70,8 @@ Walk walkSideBySide(std::string_view original, std::string_view rebuilt) {
                    " is not the instruction of the original at [" + z4::hex(addressOf(po)) + "]";
       return walk;
     }
+    if (isEntry[opcode]) walk.entryInstructions.push_back(walk.opcodes.size());
+    walk.indexAt[po - z4::kHeaderSize] = static_cast<std::int32_t>(walk.opcodes.size());
     walk.oldStarts.push_back(addressOf(po));
     walk.newStarts.push_back(addressOf(pn));
     walk.opcodes.push_back(opcode);
@@ -70,9 +99,11 @@ class Proof {
 
   // Index of the instruction that starts at `address`, or nothing.
   std::optional<std::size_t> startAt(std::int64_t address) const {
-    const auto it = std::lower_bound(walk_.oldStarts.begin(), walk_.oldStarts.end(), address);
-    if (it == walk_.oldStarts.end() || *it != address) return std::nullopt;
-    return static_cast<std::size_t>(it - walk_.oldStarts.begin());
+    const std::int64_t at = address - kFirstCodeAddress;
+    if (at < 0 || at >= static_cast<std::int64_t>(walk_.indexAt.size())) return std::nullopt;
+    const std::int32_t index = walk_.indexAt[static_cast<std::size_t>(at)];
+    if (index < 0) return std::nullopt;
+    return static_cast<std::size_t>(index);
   }
 
   // The new address of an old instruction start or of the old end.
@@ -150,11 +181,9 @@ std::string findMisLanding(std::string_view original, std::string_view rebuilt,
            "; it should " + (std::string(verb) == "ends at" ? "end at " : "land at ") +
            z4::hex(should) + tail;
   };
-  for (std::size_t k = 0; k < walk.opcodes.size(); ++k) {
+  for (const std::size_t k : walk.entryInstructions) {
     const std::uint8_t opcode = walk.opcodes[k];
-    const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
-    if (info.kind != z4::OpcodeKind::kEntry) continue;
-    const z4::EntryEncoding& encoding = info.entry;
+    const z4::EntryEncoding& encoding = z4::opcodeInfo(opcode).entry;
     const auto at = [&] { return " at [" + z4::hex(walk.oldStarts[k]) + "]"; };
     if (encoding.offsetAt >= 0) {
       const auto oldTarget =
