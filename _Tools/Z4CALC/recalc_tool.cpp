@@ -215,8 +215,7 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
 // would read them back.
 bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostream& out,
            ExternalListings* listings = nullptr) {
-  std::string lines;
-  for (const z4::ListingEntry& entry : entries) z4::appendListingLine(lines, entry);
+  const std::string lines = z4::formatListing(entries);
   if (!passes(names, z4::writeListingFile(names.output, lines), out)) return false;
   if (listings != nullptr) listings->remember(names.classNumber, names.output, lines);
   return true;

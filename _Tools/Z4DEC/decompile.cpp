@@ -64,6 +64,9 @@ z4::Outcome<std::string> formatDecompiledListing(const z4::EntryTable& entries,
   const std::vector<int> types = listedTypes(entries, classSize, listing.messages);
   listing.refuse(listingRefusal(entries, types, className));
   if (!listing.ok()) return listing;
+  std::size_t size = 0;
+  for (const z4::ListingEntry& entry : entries) size += z4::kLongestLineNumbers + entry.text.size();
+  listing.value.reserve(size);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (types[i] == 0) continue;
     if (types[i] == entries[i].type) {

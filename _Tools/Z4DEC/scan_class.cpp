@@ -65,6 +65,9 @@ z4::Outcome<ScannedClass> scanClass(std::string_view data, std::string_view clas
   z4::Outcome<ScannedClass> result;
   z4::EntryTable& entries = result.value.entries;
   result.value.classSize = static_cast<std::int32_t>(data.size());
+  // A guess from the classes of the game (an entry every few instructions),
+  // so that the table rarely grows: the cost stays in proportion to the bytes.
+  entries.reserve((data.size() - std::min(data.size(), z4::kHeaderSize)) / 16 + 1);
   auto refuse = [&](const std::string& message) {
     if (result.refusal.empty()) result.refusal = message;
   };

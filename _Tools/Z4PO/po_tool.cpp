@@ -370,9 +370,8 @@ int importFile(const std::string& poName, std::ostream& out) {
     tally.written += here.written;
     tally.untranslated += here.untranslated;
     if (!changed) continue;
-    std::string lines;
-    for (const z4::ListingEntry& e : listing) z4::appendListingLine(lines, e);
-    const z4::KeptWrite written = z4::replaceFileKeepingEarlier(texts->listingName, lines);
+    const z4::KeptWrite written =
+        z4::replaceFileKeepingEarlier(texts->listingName, z4::formatListing(listing));
     switch (written.result) {
       case z4::WriteResult::kWritten:
         if (!written.backupName.empty()) {

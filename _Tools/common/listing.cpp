@@ -115,8 +115,8 @@ namespace {
 // place, one append for the numbers. False, with nothing written, for any
 // other entry.
 bool appendFittingLine(std::string& line, const ListingEntry& entry, const LineForm& form) {
-  constexpr std::size_t kLongestForm = 24;
-  static_assert(kSpawn58Form.pattern.size() <= kLongestForm);
+  constexpr std::size_t kLongestForm = kSpawn58Form.pattern.size();
+  static_assert(kLongestForm + std::string_view("\r\n").size() <= kLongestLineNumbers);
   if (entry.type < 0 || entry.type > 99) return false;
   char numbers[kLongestForm];
   form.pattern.copy(numbers, form.pattern.size());
@@ -363,13 +363,17 @@ Check writeListingFile(const std::string& name, std::string_view lines) {
   return written;
 }
 
-Check writeListing(const std::string& name, const EntryTable& entries) {
-  std::string lines;
+std::string formatListing(const EntryTable& entries) {
   std::size_t size = 0;
-  for (const ListingEntry& entry : entries) size += 24 + entry.text.size();
+  for (const ListingEntry& entry : entries) size += kLongestLineNumbers + entry.text.size();
+  std::string lines;
   lines.reserve(size);
   for (const ListingEntry& entry : entries) appendListingLine(lines, entry);
-  return writeListingFile(name, lines);
+  return lines;
+}
+
+Check writeListing(const std::string& name, const EntryTable& entries) {
+  return writeListingFile(name, formatListing(entries));
 }
 
 }  // namespace z4

@@ -79,6 +79,14 @@ std::optional<std::int32_t> valueColumnOf(const ListingEntry& entry);
 std::string formatListingLine(const ListingEntry& entry);
 void appendListingLine(std::string& out, const ListingEntry& entry);
 
+// The most characters a listing line holds besides its text: the numbers of
+// a 0x58 spawn's line and a CR LF line end. For buffers sized before the
+// lines are written into them.
+inline constexpr std::size_t kLongestLineNumbers = 24;
+
+// The lines of entries 0 to count-1, in one buffer sized for them.
+std::string formatListing(const EntryTable& entries);
+
 // Reads a listing held in memory; `name` is only for messages. A listing
 // that does not fit (a text longer than kMaxTextLength, a line longer than
 // kMaxLineLength, more than kMaxEntries lines) is refused.
