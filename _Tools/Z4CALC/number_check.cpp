@@ -83,7 +83,12 @@ z4::Outcome<z4::EntryTable> checkNumbers(z4::EntryTable listing, const z4::Entry
   for (std::size_t k = 0; k < fromClass.size(); ++k) {
     // A line of the listing has the numbers of its class entry: its copy
     // carries the edited text of a string.
-    z4::ListingEntry e = lineOf[k] != 0 ? std::move(listing[lineOf[k] - 1]) : fromClass[k];
+    z4::ListingEntry e;
+    if (lineOf[k] != 0) {
+      e = std::move(listing[lineOf[k] - 1]);
+    } else {
+      e = fromClass[k];
+    }
     if (e.type == z4::kString) e.textLength = static_cast<std::int32_t>(e.text.size());
     check.value.push_back(std::move(e));
   }
