@@ -80,7 +80,7 @@ printf '|%s|%s|%s|%s|%s|%s|%s|\n' "--------------" "----------" "----------" "--
 for name in "cp .cls" "z4dec -a" "edit" "cp .txt .cls" "z4calc -a" "cp .cls .new" "z4comp -a" \
             "cp .txt" "z4po export" "z4po import"; do
   case "$name" in
-    "z4dec -a" | "edit") base="cp .cls" ;;
+    "z4dec -a") base="cp .cls" ;;
     "z4calc -a") base="cp .txt .cls" ;;
     "z4comp -a") base="cp .cls .new" ;;
     "z4po "*) base="cp .txt" ;;

@@ -66,15 +66,18 @@ bool bytesLeft(std::ifstream& in, std::optional<std::size_t>& left) {
 
 ReadResult readFile(const std::string& name, std::string& data) {
   data.clear();
-  std::ifstream in(name, std::ios::binary);
+  // The stream has no buffer of its own: the bytes are read straight into
+  // `data`, most files in one read. A file that fills the first block tells
+  // its size, and the buffer grows to it at once, so that a large file is
+  // read with no copy and no regrowth; the size is only a hint, and the file
+  // is read to its end whatever it holds by then (one byte more lets the
+  // read see the end). A folder opens on some systems but gives no byte and
+  // sets badbit before any size is asked.
+  std::ifstream in;
+  in.rdbuf()->pubsetbuf(nullptr, 0);
+  in.open(name, std::ios::binary);
   if (!in) return ReadResult::kCannotOpen;
-  // The bytes are read straight into `data`. A file that fills the first
-  // small block tells its size, and the buffer grows to it at once, so that
-  // a large file is read with no copy and no regrowth; the size is only a
-  // hint, and the file is read to its end whatever it holds by then (one
-  // byte more lets the read see the end). A folder opens on some systems
-  // but gives no byte and sets badbit before any size is asked.
-  constexpr std::size_t kFirstBlock = 1 << 12;
+  constexpr std::size_t kFirstBlock = 1 << 16;
   constexpr std::size_t kBlock = 1 << 16;
   std::size_t have = 0;
   data.resize(kFirstBlock);

@@ -126,11 +126,11 @@ TEST(ReadWholeFile, ReadsBytesAndRefusesFolders) {
 }
 
 // The reader grows its buffer to the file's size after a first block of
-// 4 KiB, and by blocks of 64 KiB where no size is told: every size around
+// 64 KiB, and by blocks of 64 KiB where no size is told: every size around
 // those blocks, and far beyond them, reads whole.
 TEST(ReadWholeFile, ReadsEverySizeAroundTheFirstBlockWhole) {
   z4test::TempDir dir;
-  for (const std::size_t size : {0U, 1U, 4095U, 4096U, 4097U, 65536U, 69633U, 300001U}) {
+  for (const std::size_t size : {0U, 1U, 4096U, 65535U, 65536U, 65537U, 131073U, 300001U}) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 256);
     dir.write("f", bytes);
