@@ -71,6 +71,8 @@ measure "z4comp -a" recalculated "$bin/Z4COMP/z4comp" -a
 measure "cp .txt" decompiled bash -c "$(copyOf "./*.txt")"
 measure "z4po export" decompiled "$bin/Z4PO/z4po" export -o game.po
 measure "z4po import" translated "$bin/Z4PO/z4po" import fr.po
+# The file work the import must do under the backup rule, and nothing else.
+measure "import files" translated "$sample" import-floor . fr.po
 
 echo
 echo "Game: $classes classes, $megabytes MB of class data ($(nproc) cores)"
@@ -78,12 +80,12 @@ echo
 printf '| %-12s | %8s | %8s | %8s | %8s | %-12s | %6s |\n' "run" "wall s" "CPU s" "peak MB" "MB/s" "beside" "x copy"
 printf '|%s|%s|%s|%s|%s|%s|%s|\n' "--------------" "----------" "----------" "----------" "----------" "--------------" "--------"
 for name in "cp .cls" "z4dec -a" "edit" "cp .txt .cls" "z4calc -a" "cp .cls .new" "z4comp -a" \
-            "cp .txt" "z4po export" "z4po import"; do
+            "cp .txt" "z4po export" "z4po import" "import files"; do
   case "$name" in
     "z4dec -a") base="cp .cls" ;;
     "z4calc -a") base="cp .txt .cls" ;;
     "z4comp -a") base="cp .cls .new" ;;
-    "z4po "*) base="cp .txt" ;;
+    "z4po "* | "import files") base="cp .txt" ;;
     *) base="" ;;
   esac
   baseWall=0

@@ -1,14 +1,17 @@
 // z4sample: makes the bundled sample game in a folder ("game"), the scripted
 // edit of the listings nnnn.txt in a folder ("edit"), a generated game
-// ("generate") or the input of a benchmark scaling probe ("probe").
+// ("generate") or the input of a benchmark scaling probe ("probe"), and does
+// the file work of a PO import alone, for the benchmark ("import-floor").
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "file_io.h"
 #include "generator.h"
 #include "sample_game.h"
 
@@ -66,6 +69,32 @@ int probe(const std::string& kind, int n, const std::filesystem::path& folder) {
   return ok ? 0 : 1;
 }
 
+// What z4po import must do with files, and nothing else: read the PO file,
+// read every class and its listing, and replace each listing through a
+// temporary file, keeping the earlier one as a numbered backup (here with
+// one byte more, so that every listing differs). The benchmark measures the
+// import against it.
+int importFloor(const std::filesystem::path& folder, const std::string& poName) {
+  const std::regex className("[0-9A-Fa-f]{4}\\.cls");
+  std::set<std::filesystem::path> classes;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    if (std::regex_match(item.path().filename().string(), className)) classes.insert(item);
+  }
+  if (!z4::readWholeFile((folder / poName).string())) return 1;
+  for (std::filesystem::path path : classes) {
+    if (!z4::readWholeFile(path.string())) return 1;
+    path.replace_extension(".txt");
+    std::optional<std::string> listing = z4::readWholeFile(path.string());
+    if (!listing) continue;
+    *listing += '\n';
+    if (z4::replaceFileKeepingEarlier(path.string(), *listing).result !=
+        z4::WriteResult::kWritten) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,9 +105,11 @@ int main(int argc, char** argv) {
     return generate(argv[2], std::stoi(argv[3]), std::stoull(argv[4]));
   }
   if (command == "probe" && argc == 5) return probe(argv[2], std::stoi(argv[3]), argv[4]);
+  if (command == "import-floor" && argc == 4) return importFloor(argv[2], argv[3]);
   std::cout << "Usage: z4sample game <folder>               the bundled sample game\n"
                "       z4sample edit <folder>               the scripted edit of nnnn.txt\n"
                "       z4sample generate <folder> <classes> <seed>\n"
-               "       z4sample probe jumps|calls|spawns <n> <folder>\n";
+               "       z4sample probe jumps|calls|spawns <n> <folder>\n"
+               "       z4sample import-floor <folder> <file.po>\n";
   return 2;
 }
