@@ -116,6 +116,16 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   PoFile& po = read.value;
   const std::string file(name);
   PoMessage message;
+  // The current message's id and string as they are read; at its end they
+  // go into `texts`, and where they lie there into `placed`.
+  std::string id;
+  std::string str;
+  auto texts = std::make_shared<std::string>();
+  texts->reserve(data.size());  // unquoted, they take no more than the file
+  struct Placed {
+    std::size_t idAt, idSize, strAt, strSize;
+  };
+  std::vector<Placed> placed;
   bool inMessage = false;
   bool sawStr = false;  // the message has its msgstr: a keyword now starts the next
   bool sawHeader = false;
@@ -124,14 +134,18 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   std::string* target = nullptr;  // the string continuation lines add to
   auto finish = [&] {
     if (inMessage) {
-      if (!message.hasContext && message.id.empty() && !sawHeader) {
+      if (!message.hasContext && id.empty() && !sawHeader) {
         sawHeader = true;
-        po.header = message.str;
+        po.header = str;
       } else {
+        placed.push_back({texts->size(), id.size(), texts->size() + id.size(), str.size()});
+        texts->append(id).append(str);
         po.messages.push_back(std::move(message));
       }
     }
     message = PoMessage{};
+    id.clear();
+    str.clear();
     inMessage = false;
     sawStr = false;
     target = nullptr;
@@ -179,14 +193,14 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
       field = &message.context;
     } else if (keyword.word == "msgid") {
       if (!inMessage || sawStr) start(textLine.number);
-      field = &message.id;
+      field = &id;
     } else if (keyword.word == "msgid_plural") {
       if (!inMessage) return refuse(textLine.number, "msgid_plural without msgid");
       message.plural = true;
     } else if (keyword.word == "msgstr" || keyword.word == "msgstr[0]") {
       if (!inMessage) return refuse(textLine.number, "msgstr without msgid");
       sawStr = true;
-      field = &message.str;
+      field = &str;
     } else if (keyword.word.substr(0, 7) == "msgstr[") {
       if (!inMessage) return refuse(textLine.number, "msgstr without msgid");
     } else {
@@ -199,6 +213,13 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     target = field;
   }
   finish();
+  // The texts are whole now: the views can point into them.
+  for (std::size_t i = 0; i < po.messages.size(); ++i) {
+    const std::string_view all(*texts);
+    po.messages[i].id = all.substr(placed[i].idAt, placed[i].idSize);
+    po.messages[i].str = all.substr(placed[i].strAt, placed[i].strSize);
+  }
+  po.texts = std::move(texts);
   // The header names the charset; only UTF-8 is read.
   const std::string header = z4::lowerCase(po.header);
   const std::size_t charset = header.find("charset=");

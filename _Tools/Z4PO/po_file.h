@@ -12,6 +12,7 @@
 // first message, with an empty msgid and no context, is the header.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,8 @@ namespace z4po {
 struct PoMessage {
   std::string context;
   bool hasContext = false;
-  std::string id;
-  std::string str;
+  std::string_view id;   // in the texts of the PoFile it came from
+  std::string_view str;  // likewise
   bool fuzzy = false;
   bool plural = false;  // msgid_plural: no message of a class has one
   int line = 0;         // of the message's first keyword, for messages
@@ -33,6 +34,11 @@ struct PoMessage {
 struct PoFile {
   std::vector<PoMessage> messages;  // the header not among them
   std::string header;               // the header's msgstr
+  // The unquoted ids and strings of all messages, one after the other: a
+  // game's PO file holds hundreds of thousands of them, and one buffer
+  // holds them with no allocation per string. Shared by every copy of the
+  // file, so that the messages' views stay valid as long as any copy lives.
+  std::shared_ptr<const std::string> texts;
 };
 
 // Reads a PO file held in memory (a UTF-8 byte-order mark and CR LF line

@@ -222,12 +222,13 @@ struct ImportTally {
 }  // namespace
 
 int importFile(const std::string& poName, std::ostream& out) {
-  const std::optional<std::string> data = z4::readWholeFile(poName);
+  std::optional<std::string> data = z4::readWholeFile(poName);
   if (!data) {
     out << "Error opening " << poName << " for reading.\n";
     return z4::kStatusRefused;
   }
   const z4::Outcome<PoFile> po = parsePo(*data, poName);
+  data.reset();  // the messages hold what they need of it
   out << po.report();
   if (!po.ok()) return z4::kStatusRefused;
   const std::optional<CharMap> map = loadCharMap(out);
