@@ -143,24 +143,30 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
          names.input + " was not used (run z4calc in " + folder + ").\n";
 }
 
-// What one run of the tool keeps between classes.
+// What one run of the tool keeps between classes: what it has read once
+// for all of them.
 struct Run {
   CharacterTableFile tableFile;
-  CharacterTable table;
   z4::FolderNames folders;  // of the class files, which no run writes
   ExternalListings listings;
+};
+
+// A recalculated listing, and the character table its texts are to be
+// written through.
+struct Recalculated {
+  z4::EntryTable entries;
+  CharacterTable table;
 };
 
 // Reads, checks and recalculates the listing `names.input`; loads the
 // character table first, as every recalculation does. Returns nothing,
 // after the refusal, when the listing cannot be read, does not match its
 // class or a value no longer fits.
-std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
-                                                 std::ostream& out) {
+std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& run,
+                                               std::ostream& out) {
   const z4::Outcome<CharacterTable> load = run.tableFile.load();
   if (!passes(names, load, out)) return std::nullopt;
   out << besideListingNote(kCharacterTableName, names);
-  run.table = load.value;
   const bool existed = z4::fileExists(names.input);
   z4::Outcome<z4::EntryTable> read = z4::readListing(names.input);
   if (!read.ok()) {
@@ -206,7 +212,7 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   z4::Outcome<z4::EntryTable> recalculated =
       recalculateAddresses(std::move(entries), names.classNumber);
   if (!passes(names, recalculated, out)) return std::nullopt;
-  return std::move(recalculated.value);
+  return Recalculated{std::move(recalculated.value), load.value};
 }
 
 // Writes the recalculated listing; a failed write removes the earlier
@@ -255,9 +261,12 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
     return z4::kStatusRefused;
   }
   Run run;
-  std::optional<z4::EntryTable> entries = readAndRecalculate(*names, run, out);
-  if (entries && withExternal)
+  std::optional<Recalculated> recalculated = readAndRecalculate(*names, run, out);
+  std::optional<z4::EntryTable> entries;
+  if (recalculated) entries = std::move(recalculated->entries);
+  if (entries && withExternal) {
     entries = resolveExternal(*names, std::move(*entries), run.listings, out);
+  }
   bool written = false;
   if (entries) {
     if (withExternal) {
@@ -265,7 +274,7 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
         out << besideListingNote(missing, *names);
       }
     }
-    written = write(*names, applyCharacterTable(std::move(*entries), run.table), out);
+    written = write(*names, applyCharacterTable(std::move(*entries), recalculated->table), out);
   }
   out << doneLine(pass, names->classNumber);
   // A listing that does not exist is refused too: nothing was written.
@@ -312,6 +321,7 @@ int recalculateAll(std::ostream& out) {
   // Partial pass: every class on its own. The external pass applies the
   // character table of the last recalculation.
   Run run;
+  CharacterTable table;
   std::unordered_set<std::string> written;  // the .txt.new files of this run
   for (const z4::IndexName& item : items) {
     const std::optional<ListingNames> names = namesFromIndex(item, out);
@@ -333,8 +343,9 @@ int recalculateAll(std::ostream& out) {
       summary.record(key, key, Outcome::kSkipped);
     } else {
       bool ok = false;
-      if (const auto entries = readAndRecalculate(*names, run, out)) {
-        ok = write(*names, *entries, out, &run.listings);
+      if (const std::optional<Recalculated> recalculated = readAndRecalculate(*names, run, out)) {
+        table = recalculated->table;
+        ok = write(*names, recalculated->entries, out, &run.listings);
         if (ok) written.insert(names->output);
       }
       out << doneLine("Partial", names->classNumber);
@@ -387,7 +398,7 @@ int recalculateAll(std::ostream& out) {
         std::optional<z4::EntryTable> entries =
             resolveExternal(*names, std::move(read.value), run.listings, out);
         if (entries) {
-          ok = write(*names, applyCharacterTable(std::move(*entries), run.table), out);
+          ok = write(*names, applyCharacterTable(std::move(*entries), table), out);
         }
       }
       out << doneLine("External", names->classNumber);
