@@ -11,18 +11,16 @@ namespace z4comp {
 
 namespace {
 
-// The instructions of the two codes, index by index.
+// Where each instruction of the original lies in the new code. Offsets
+// count from the first instruction, at the end of the header.
 struct Walk {
-  std::vector<std::int64_t> oldStarts;
-  std::vector<std::int64_t> newStarts;
-  std::vector<std::uint8_t> opcodes;
-  // The instructions that make listing entries, the only ones the proof
-  // looks into.
-  std::vector<std::size_t> entryInstructions;
-  // For each old address from the first instruction's to the old end, the
-  // index of the instruction that starts there, or -1: the proof asks it of
-  // every target.
-  std::vector<std::int32_t> indexAt;
+  // For each offset of the original's code, the new address of the
+  // instruction that starts there, or -1 where none starts: the proof asks
+  // it of every target.
+  std::vector<std::int64_t> newAt;
+  // The offsets of the instructions that make listing entries, the only
+  // ones the proof looks into.
+  std::vector<std::size_t> entryOffsets;
   std::int64_t oldEnd = 0;
   std::int64_t newEnd = 0;
   std::string fault;  // set when the two codes are not the same instructions
@@ -54,13 +52,8 @@ Walk walkSideBySide(std::string_view original, std::string_view rebuilt) {
   walk.newEnd = addressOf(rebuilt.size());
   std::size_t po = z4::kHeaderSize;
   std::size_t pn = z4::kHeaderSize;
-  // Most instructions take a few bytes: reserve once, not per growth.
   const std::size_t codeSize = original.size() - std::min(original.size(), po);
-  const std::size_t estimate = codeSize / 2 + 1;
-  walk.oldStarts.reserve(estimate);
-  walk.newStarts.reserve(estimate);
-  walk.opcodes.reserve(estimate);
-  walk.indexAt.assign(codeSize + 1, -1);
+  walk.newAt.assign(codeSize, -1);
   const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
   const std::array<bool, 256>& isEntry = entryOpcodes();
   while (po < original.size()) {
@@ -70,11 +63,9 @@ Walk walkSideBySide(std::string_view original, std::string_view rebuilt) {
                    " is not the instruction of the original at [" + z4::hex(addressOf(po)) + "]";
       return walk;
     }
-    if (isEntry[opcode]) walk.entryInstructions.push_back(walk.opcodes.size());
-    walk.indexAt[po - z4::kHeaderSize] = static_cast<std::int32_t>(walk.opcodes.size());
-    walk.oldStarts.push_back(addressOf(po));
-    walk.newStarts.push_back(addressOf(pn));
-    walk.opcodes.push_back(opcode);
+    const std::size_t offset = po - z4::kHeaderSize;
+    if (isEntry[opcode]) walk.entryOffsets.push_back(offset);
+    walk.newAt[offset] = addressOf(pn);
     const std::size_t length = lengths[opcode];
     if (length != 0) {
       po += length;
@@ -97,13 +88,12 @@ class Proof {
   Proof(const Walk& walk, std::string_view original, std::string_view rebuilt)
       : walk_(walk), original_(original), rebuilt_(rebuilt) {}
 
-  // Index of the instruction that starts at `address`, or nothing.
+  // The code offset of the instruction that starts at `address`, or nothing.
   std::optional<std::size_t> startAt(std::int64_t address) const {
     const std::int64_t at = address - kFirstCodeAddress;
-    if (at < 0 || at >= static_cast<std::int64_t>(walk_.indexAt.size())) return std::nullopt;
-    const std::int32_t index = walk_.indexAt[static_cast<std::size_t>(at)];
-    if (index < 0) return std::nullopt;
-    return static_cast<std::size_t>(index);
+    if (at < 0 || at >= static_cast<std::int64_t>(walk_.newAt.size())) return std::nullopt;
+    if (walk_.newAt[static_cast<std::size_t>(at)] < 0) return std::nullopt;
+    return static_cast<std::size_t>(at);
   }
 
   // The new address of an old instruction start or of the old end.
@@ -111,31 +101,44 @@ class Proof {
     if (address == walk_.oldEnd) return walk_.newEnd;
     const auto k = startAt(address);
     if (!k) return std::nullopt;
-    return walk_.newStarts[*k];
+    return walk_.newAt[*k];
   }
 
   bool isRoutineStart(std::int64_t address) const {
     const auto k = startAt(address);
-    return k && walk_.opcodes[*k] == 0x5A;
+    return k && opcodeAt(*k) == 0x5A;
+  }
+
+  // The old and the new address of the instruction at code offset `k`.
+  static std::int64_t oldStart(std::size_t k) {
+    return kFirstCodeAddress + static_cast<std::int64_t>(k);
+  }
+  std::int64_t newStart(std::size_t k) const { return walk_.newAt[k]; }
+  std::uint8_t opcodeAt(std::size_t k) const {
+    return static_cast<std::uint8_t>(original_[z4::kHeaderSize + k]);
   }
 
   std::uint32_t oldU16(std::size_t k, int at) const {
-    return z4::readU16(original_, fileOffset(walk_.oldStarts[k], at));
+    return z4::readU16(original_, fileOffset(oldStart(k), at));
   }
   std::uint32_t newU16(std::size_t k, int at) const {
-    return z4::readU16(rebuilt_, fileOffset(walk_.newStarts[k], at));
+    return z4::readU16(rebuilt_, fileOffset(newStart(k), at));
   }
 
-  // Where a new address lies in the new code, in the listing's terms.
+  // Where a new address lies in the new code, in the listing's terms: the
+  // instruction whose new place holds it (looked for only when a proof
+  // fails).
   std::string describe(std::int64_t address) const {
     if (address == walk_.newEnd) return "at the end of the code";
-    if (address > walk_.newEnd || walk_.newStarts.empty() || address < walk_.newStarts[0]) {
-      return "outside the code";
+    std::optional<std::size_t> holder;
+    for (std::size_t k = 0; k < walk_.newAt.size(); ++k) {
+      if (walk_.newAt[k] < 0) continue;
+      if (walk_.newAt[k] > address) break;
+      holder = k;
     }
-    const auto it = std::upper_bound(walk_.newStarts.begin(), walk_.newStarts.end(), address);
-    const auto k = static_cast<std::size_t>(it - walk_.newStarts.begin()) - 1;
-    const std::string what = nameOf(walk_.opcodes[k]) + " at [" + z4::hex(walk_.oldStarts[k]) + "]";
-    return (walk_.newStarts[k] == address ? "at the start of the " : "inside the ") + what;
+    if (address > walk_.newEnd || !holder) return "outside the code";
+    const std::string what = nameOf(opcodeAt(*holder)) + " at [" + z4::hex(oldStart(*holder)) + "]";
+    return (newStart(*holder) == address ? "at the start of the " : "inside the ") + what;
   }
 
  private:
@@ -181,17 +184,17 @@ std::string findMisLanding(std::string_view original, std::string_view rebuilt,
            "; it should " + (std::string(verb) == "ends at" ? "end at " : "land at ") +
            z4::hex(should) + tail;
   };
-  for (const std::size_t k : walk.entryInstructions) {
-    const std::uint8_t opcode = walk.opcodes[k];
+  for (const std::size_t k : walk.entryOffsets) {
+    const std::uint8_t opcode = proof.opcodeAt(k);
     const z4::EntryEncoding& encoding = z4::opcodeInfo(opcode).entry;
-    const auto at = [&] { return " at [" + z4::hex(walk.oldStarts[k]) + "]"; };
+    const auto at = [&] { return " at [" + z4::hex(Proof::oldStart(k)) + "]"; };
     if (encoding.offsetAt >= 0) {
       const auto oldTarget =
-          z4::jumpTarget(opcode, walk.oldStarts[k], proof.oldU16(k, encoding.offsetAt));
+          z4::jumpTarget(opcode, Proof::oldStart(k), proof.oldU16(k, encoding.offsetAt));
       const auto should = proof.map(*oldTarget);
       if (!should) continue;
       const auto now =
-          *z4::jumpTarget(opcode, walk.newStarts[k], proof.newU16(k, encoding.offsetAt));
+          *z4::jumpTarget(opcode, proof.newStart(k), proof.newU16(k, encoding.offsetAt));
       if (now != *should) return refuse("jump" + at(), "lands at", now, *should);
     } else if (encoding.classAt >= 0) {
       const std::uint32_t classNumber = proof.oldU16(k, encoding.classAt);

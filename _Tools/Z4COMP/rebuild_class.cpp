@@ -167,37 +167,37 @@ z4::Outcome<std::string> rebuildClass(std::string_view original, const z4::Entry
   result.refuse(checkListing(original, entries, listingName, className));
   if (!result.ok()) return result;
 
-  std::string header(original.substr(0, z4::kHeaderSize));
-  std::string code;
+  // The new class in one buffer: the original's header, patched at the
+  // end, then the code.
+  std::string& bytes = result.value;
   std::int64_t growth = 0;
   for (const z4::ListingEntry& e : entries) growth += z4::growthOf(e);
-  code.reserve(static_cast<std::size_t>(
+  bytes.reserve(static_cast<std::size_t>(
       std::max<std::int64_t>(0, static_cast<std::int64_t>(original.size()) + growth)));
+  bytes.append(original.substr(0, z4::kHeaderSize));
   // Every byte between the listed instructions, and after the last, is the
   // original's; the checks above guarantee each instruction is where its
   // address says.
   std::size_t pos = z4::kHeaderSize;
   for (const z4::ListingEntry& e : entries) {
     const auto at = static_cast<std::size_t>(std::int64_t{e.address} + z4::kAddressBase);
-    code.append(original.substr(pos, at - pos));
-    encode(code, original, at, e);
+    bytes.append(original.substr(pos, at - pos));
+    encode(bytes, original, at, e);
     pos = at + static_cast<std::size_t>(originalLength(e));
   }
-  code.append(original.substr(pos));
+  bytes.append(original.substr(pos));
 
   const auto delta = static_cast<std::uint32_t>(growth);
-  z4::writeU32(header, z4::kFirstLengthWordOffset,
-               z4::readU32(header, z4::kFirstLengthWordOffset) + delta);
-  z4::writeU32(header, z4::kSecondLengthWordOffset,
-               z4::readU32(header, z4::kSecondLengthWordOffset) + delta);
-  patchRoutineTable(header, entries);
-  z4::writeU32(header, z4::kFileLengthOffset,
-               static_cast<std::uint32_t>(z4::kHeaderSize + code.size()));
-  result.value = header + code;
-  result.refuse(proveLanding(original, result.value, z4::classNumberOfClassName(className),
-                             listingName, className)
-                    .refusal);
-  if (!result.ok()) result.value.clear();
+  z4::writeU32(bytes, z4::kFirstLengthWordOffset,
+               z4::readU32(bytes, z4::kFirstLengthWordOffset) + delta);
+  z4::writeU32(bytes, z4::kSecondLengthWordOffset,
+               z4::readU32(bytes, z4::kSecondLengthWordOffset) + delta);
+  patchRoutineTable(bytes, entries);
+  z4::writeU32(bytes, z4::kFileLengthOffset, static_cast<std::uint32_t>(bytes.size()));
+  result.refuse(
+      proveLanding(original, bytes, z4::classNumberOfClassName(className), listingName, className)
+          .refusal);
+  if (!result.ok()) bytes.clear();
   return result;
 }
 

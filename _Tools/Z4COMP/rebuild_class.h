@@ -23,7 +23,8 @@ z4::Outcome<std::string> rebuildClass(std::string_view original, const z4::Entry
                                       std::string_view listingName, std::string_view className);
 
 // Points every slot holding a moved routine start's old address (in the
-// original header) at its new address. `header` is the 140-byte class header.
-void patchRoutineTable(std::string& header, const z4::EntryTable& entries);
+// original header) at its new address. `classBytes` starts with the 140-byte
+// class header, the only bytes it changes.
+void patchRoutineTable(std::string& classBytes, const z4::EntryTable& entries);
 
 }  // namespace z4comp
