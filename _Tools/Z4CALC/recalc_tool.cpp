@@ -221,6 +221,15 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
 // would read them back.
 bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostream& out,
            ExternalListings* listings = nullptr) {
+  // Such a listing would lose the last character of every text when read
+  // back, and z4comp would refuse what the recalculation made of it.
+  if (z4::kCrEndedLinesReadAsCrLf && !entries.empty() &&
+      std::all_of(entries.begin(), entries.end(), z4::lineEndsInCr)) {
+    refuse(names,
+           "Error: every line of " + names.output + " would end in CR; no .txt.new written.\n",
+           out);
+    return false;
+  }
   const std::string lines = z4::formatListing(entries);
   if (!passes(names, z4::writeListingFile(names.output, lines), out)) return false;
   if (listings != nullptr) listings->remember(names.classNumber, names.output, lines);

@@ -157,6 +157,11 @@ TEST(Z4calcProgram, RefusalsWriteNothing) {
        {{"0044.txt.d/0044", kWorkedListing}},
        "Error: no class number can be taken from the listing name 0044.txt.d/0044; nothing "
        "written.\n"},
+      {"every line would end in CR, which would read back as CR LF line ends",
+       {"-c", "0044.txt"},
+       {{"0044.txt", "02|0080|0003|abc\r\r\n02|0086|0003|xyz\r\r\n"}},
+       kNoTable + "Error: every line of 0044.txt.new would end in CR; no .txt.new written.\n"
+                  "Partial proccess done for 0044 class file.\n"},
       {"value out of range",
        {"-c", "0044.txt"},
        {{"0044.txt", "01|0080|0080\n02|0082|0003|\n01|0083|0001\n"}},

@@ -41,14 +41,9 @@ std::string listingRefusal(const z4::EntryTable& entries, const std::vector<int>
              " lies above address FFFF; no listing written.\n";
     }
     anyListed = true;
-    // Only a string line can end in CR: every other line ends in a digit.
-    everyLineEndsInCr = everyLineEndsInCr && types[i] == z4::kString && !entry.text.empty() &&
-                        entry.text.back() == '\r';
+    everyLineEndsInCr = everyLineEndsInCr && types[i] == z4::kString && z4::lineEndsInCr(entry);
   }
-  // With LF line ends, a file whose every line ends in CR LF reads with the
-  // CRs as line ends, which would cut the last character off every text.
-  // (CR LF line ends keep such a CR: the reader takes only one.)
-  if (z4::kListingLineEnd == "\n" && anyListed && everyLineEndsInCr) {
+  if (z4::kCrEndedLinesReadAsCrLf && anyListed && everyLineEndsInCr) {
     return "Error: every line of the listing of " + std::string(className) +
            " would end in CR; no listing written.\n";
   }

@@ -60,6 +60,18 @@ inline constexpr std::string_view kListingLineEnd = "\n";
 // address.
 using EntryTable = std::vector<ListingEntry>;
 
+// Whether the line of `entry` ends in CR before its line end: only a string
+// line can (every other line ends in a digit or '|').
+inline bool lineEndsInCr(const ListingEntry& entry) {
+  return entry.type == kString && !entry.text.empty() && entry.text.back() == '\r';
+}
+
+// Whether lines that each end in CR, written with the line ends of this
+// platform, would read back with every CR taken for part of a CR LF line
+// end, cutting the last character off every text: so with LF line ends. (CR
+// LF line ends keep such a CR: the reader takes only one.)
+inline constexpr bool kCrEndedLinesReadAsCrLf = kListingLineEnd == "\n";
+
 inline constexpr std::size_t kMaxEntries = 65535;
 // The longest text a listing line carries.
 inline constexpr std::size_t kMaxTextLength = 8191;
