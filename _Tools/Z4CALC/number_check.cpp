@@ -41,7 +41,11 @@ z4::Outcome<z4::EntryTable> checkNumbers(z4::EntryTable listing, const z4::Entry
     // A blank line among the entries has been reported by the reader; it
     // stands for nothing.
     if (e.type == 0 && e.address == 0) continue;
-    const z4::ListingEntry* found = z4::findEntryAt(fromClass, e.address);
+    // An edit of texts leaves line i at entry i of the class: looked at
+    // first, before a search.
+    const z4::ListingEntry* found = i < fromClass.size() && fromClass[i].address == e.address
+                                        ? &fromClass[i]
+                                        : z4::findEntryAt(fromClass, e.address);
     if (found == nullptr) {
       check.refuse("Error: " + listingText + " line " + line() + " reads " + numbersOf(e) +
                    ", a line " + classText + " does not have" + onlyTexts);
