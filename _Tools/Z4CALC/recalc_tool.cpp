@@ -218,9 +218,11 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
 // Writes the recalculated listing; a failed write removes the earlier
 // results too, which no longer match the class's listing. The lines written
 // are taken into `listings` when given, as the lookups of the external pass
-// would read them back.
+// would read them back. A listing whose file holds `sameAs` already (the
+// external pass found nothing to change) is not written again.
 bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostream& out,
-           ExternalListings* listings = nullptr) {
+           ExternalListings* listings = nullptr,
+           const std::optional<std::string>& sameAs = std::nullopt) {
   // Such a listing would lose the last character of every text when read
   // back, and z4comp would refuse what the recalculation made of it.
   if (z4::kCrEndedLinesReadAsCrLf && !entries.empty() &&
@@ -231,6 +233,7 @@ bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostrea
     return false;
   }
   const std::string lines = z4::formatListing(entries);
+  if (sameAs && *sameAs == lines) return true;
   if (!passes(names, z4::writeListingFile(names.output, lines), out)) return false;
   if (listings != nullptr) listings->remember(names.classNumber, names.output, lines);
   return true;
@@ -402,12 +405,13 @@ int recalculateAll(std::ostream& out) {
           << "... Not written by this run (its listing is missing); left as it is.\n";
     } else {
       bool ok = false;
-      z4::Outcome<z4::EntryTable> read = z4::readListing(names->input);
+      std::optional<std::string> bytes(std::in_place);
+      z4::Outcome<z4::EntryTable> read = z4::readListing(names->input, &*bytes);
       if (passes(*names, read, out)) {
         std::optional<z4::EntryTable> entries =
             resolveExternal(*names, std::move(read.value), run.listings, out);
         if (entries) {
-          ok = write(*names, applyCharacterTable(std::move(*entries), table), out);
+          ok = write(*names, applyCharacterTable(std::move(*entries), table), out, nullptr, bytes);
         }
       }
       out << doneLine("External", names->classNumber);

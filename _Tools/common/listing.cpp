@@ -330,14 +330,16 @@ Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view 
   return parse(data, name, false);
 }
 
-Outcome<EntryTable> readListing(const std::string& name) {
-  const std::optional<std::string> data = readWholeFile(name);
+Outcome<EntryTable> readListing(const std::string& name, std::string* bytes) {
+  std::optional<std::string> data = readWholeFile(name);
   if (!data) {
     Outcome<EntryTable> result;
     result.refuse("Error opening class " + name + " for reading.\n");
     return result;
   }
-  return parseListing(*data, name);
+  Outcome<EntryTable> read = parseListing(*data, name);
+  if (bytes != nullptr) *bytes = std::move(*data);
+  return read;
 }
 
 std::string listingOpenForWritingMessage(std::string_view name) {

@@ -109,8 +109,9 @@ Outcome<EntryTable> parseListing(std::string_view data, std::string_view name);
 // classes' recalculated listings.
 Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view name);
 
-// Opens and reads the listing file `name`.
-Outcome<EntryTable> readListing(const std::string& name);
+// Opens and reads the listing file `name`; its bytes go to `bytes` when
+// given, for a caller that compares what it would write with them.
+Outcome<EntryTable> readListing(const std::string& name, std::string* bytes = nullptr);
 
 // The message of a listing that cannot be opened for writing.
 std::string listingOpenForWritingMessage(std::string_view name);
