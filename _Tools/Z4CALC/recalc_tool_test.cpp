@@ -157,11 +157,6 @@ TEST(Z4calcProgram, RefusalsWriteNothing) {
        {{"0044.txt.d/0044", kWorkedListing}},
        "Error: no class number can be taken from the listing name 0044.txt.d/0044; nothing "
        "written.\n"},
-      {"every line would end in CR, which would read back as CR LF line ends",
-       {"-c", "0044.txt"},
-       {{"0044.txt", "02|0080|0003|abc\r\r\n02|0086|0003|xyz\r\r\n"}},
-       kNoTable + "Error: every line of 0044.txt.new would end in CR; no .txt.new written.\n"
-                  "Partial proccess done for 0044 class file.\n"},
       {"value out of range",
        {"-c", "0044.txt"},
        {{"0044.txt", "01|0080|0080\n02|0082|0003|\n01|0083|0001\n"}},
@@ -178,6 +173,27 @@ TEST(Z4calcProgram, RefusalsWriteNothing) {
     EXPECT_EQ(run.exitStatus, 1) << c.name;
     EXPECT_EQ(dir.files(), c.before) << c.name;
   }
+}
+
+// Texts that all end in CR (here kept from a listing saved with an extra CR
+// on every line): with LF line ends every line of the recalculated listing
+// would end in CR LF, and read back each text would lose its CR.
+TEST(Z4calcProgram, AListingWhoseEveryLineWouldEndInCrIsRefused) {
+  TempDir dir;
+  const Files before{{"0044.txt", "02|0080|0003|abc\r\r\n02|0086|0003|xyz\r\r\n"}};
+  for (const auto& [name, data] : before) dir.write(name, data);
+  const auto run = z4calc(dir, {"-c", "0044.txt"});
+  if (z4test::testingWindowsPrograms()) {
+    // CR LF line ends keep such a CR: the reader takes only one.
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    return;
+  }
+  EXPECT_EQ(run.output, kNoTable +
+                            "Error: every line of 0044.txt.new would end in CR; no .txt.new "
+                            "written.\n"
+                            "Partial proccess done for 0044 class file.\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(dir.files(), before);
 }
 
 TEST(Z4calcProgram, UnwritableOutputStillEndsWithTheDoneLine) {
