@@ -48,18 +48,24 @@ std::string staleWarning(const std::string& listingName) {
 
 }  // namespace
 
-int compileClass(const std::string& listingName, const std::string& className,
-                 const std::string& newClassName, std::ostream& out) {
+namespace {
+
+// Compiles the class from its listing's bytes and the original class's
+// bytes, each nothing when the file could not be read; returns the exit
+// status.
+int compileRead(const std::string& listingName, const std::string& className,
+                const std::string& newClassName, const std::optional<std::string>& listingBytes,
+                const std::optional<std::string>& original, std::ostream& out) {
   // A refused class leaves no earlier nnnn.cls.new behind: it would ship
   // beside classes compiled against this run's listings.
   auto refuse = [&](const std::string& messages) {
     out << z4::withNote(messages, z4::removeEarlierFiles({newClassName}));
     return z4::kStatusRefused;
   };
-  const z4::Outcome<z4::EntryTable> listing = z4::readListing(listingName);
+  if (!listingBytes) return refuse(z4::listingOpenForReadingMessage(listingName));
+  const z4::Outcome<z4::EntryTable> listing = z4::parseListing(*listingBytes, listingName);
   if (!listing.ok()) return refuse(listing.report());
   out << listing.messages << staleWarning(listingName);
-  const std::optional<std::string> original = z4::readWholeFile(className);
   if (!original) return refuse("Error opening " + className + " class file for reading.\n");
   const z4::Outcome<std::string> rebuilt =
       rebuildClass(*original, listing.value, listingName, className);
@@ -76,6 +82,16 @@ int compileClass(const std::string& listingName, const std::string& className,
   return refuse("Error writing " + newClassName + " class file.\n");
 }
 
+}  // namespace
+
+int compileClass(const std::string& listingName, const std::string& className,
+                 const std::string& newClassName, std::ostream& out) {
+  const std::optional<std::string> listingBytes = z4::readWholeFile(listingName);
+  // The class is read only when the listing could be.
+  return compileRead(listingName, className, newClassName, listingBytes,
+                     listingBytes ? z4::readWholeFile(className) : std::nullopt, out);
+}
+
 int compileAll(std::ostream& out) {
   const z4::BatchIndex batch =
       z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
@@ -85,7 +101,10 @@ int compileAll(std::ostream& out) {
   for (const z4::IndexName& item : batch.index.names) {
     if (z4::skipIndexLine(item, summary, out)) continue;
     const std::string key = z4::classKeyOf(item.name);
-    if (!z4::fileExists(item.name)) {
+    // Each file is read at once; whether it exists is asked only of one
+    // that could not be read, to tell a missing class from an unreadable one.
+    std::optional<std::string> original = z4::readWholeFile(item.name);
+    if (!original && !z4::fileExists(item.name)) {
       out << "Original " << item.name << " class file... No exists.\n";
       summary.record(key, key, Outcome::kMissing);
       continue;
@@ -99,12 +118,15 @@ int compileAll(std::ostream& out) {
     const std::string kept = item.name.substr(0, dot + 1);
     const std::string_view cls = std::string_view(item.name).substr(dot + 1, 3);
     const std::string listingName = kept + z4::inCaseOf("txt", cls) + ".new";
-    if (!z4::fileExists(listingName)) {
+    const std::optional<std::string> listingBytes = z4::readWholeFile(listingName);
+    if (!listingBytes && !z4::fileExists(listingName)) {
       out << "Modified " << listingName << " text file... No exists.\n";
       summary.record(key, key, Outcome::kMissing);
       continue;
     }
-    const int status = compileClass(listingName, item.name, kept + std::string(cls) + ".new", out);
+    if (!listingBytes) original.reset();  // as a run of the single class reads it
+    const int status = compileRead(listingName, item.name, kept + std::string(cls) + ".new",
+                                   listingBytes, original, out);
     summary.record(key, key, status == 0 ? Outcome::kWritten : Outcome::kRefused);
   }
   out << summary.line();

@@ -334,12 +334,16 @@ Outcome<EntryTable> readListing(const std::string& name, std::string* bytes) {
   std::optional<std::string> data = readWholeFile(name);
   if (!data) {
     Outcome<EntryTable> result;
-    result.refuse("Error opening class " + name + " for reading.\n");
+    result.refuse(listingOpenForReadingMessage(name));
     return result;
   }
   Outcome<EntryTable> read = parseListing(*data, name);
   if (bytes != nullptr) *bytes = std::move(*data);
   return read;
+}
+
+std::string listingOpenForReadingMessage(std::string_view name) {
+  return "Error opening class " + std::string(name) + " for reading.\n";
 }
 
 std::string listingOpenForWritingMessage(std::string_view name) {

@@ -113,6 +113,8 @@ Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view 
 // given, for a caller that compares what it would write with them.
 Outcome<EntryTable> readListing(const std::string& name, std::string* bytes = nullptr);
 
+// The message of a listing that cannot be opened for reading.
+std::string listingOpenForReadingMessage(std::string_view name);
 // The message of a listing that cannot be opened for writing.
 std::string listingOpenForWritingMessage(std::string_view name);
 // The message of a listing whose bytes did not all reach the disk.
