@@ -162,23 +162,30 @@ struct Recalculated {
 // character table first, as every recalculation does. Returns nothing,
 // after the refusal, when the listing cannot be read, does not match its
 // class or a value no longer fits.
-std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& run,
-                                               std::ostream& out) {
+// `listing` is the listing's bytes when the caller has read them already
+// (nothing when they could not be read); null to read them here.
+std::optional<Recalculated> readAndRecalculate(
+    const ListingNames& names, Run& run, std::ostream& out,
+    const std::optional<std::string>* listing = nullptr) {
   const z4::Outcome<CharacterTable> load = run.tableFile.load();
   if (!passes(names, load, out)) return std::nullopt;
   out << besideListingNote(kCharacterTableName, names);
-  const bool existed = z4::fileExists(names.input);
-  z4::Outcome<z4::EntryTable> read = z4::readListing(names.input);
-  if (!read.ok()) {
+  const std::optional<std::string> readHere =
+      listing == nullptr ? z4::readWholeFile(names.input) : std::nullopt;
+  const std::optional<std::string>& bytes = listing == nullptr ? readHere : *listing;
+  if (!bytes) {
     // A listing that is not there leaves the earlier results as they are.
-    if (existed) {
-      refuse(names, read.report(), out);
+    const std::string message = z4::listingOpenForReadingMessage(names.input);
+    if (z4::fileExists(names.input)) {
+      refuse(names, message, out);
     } else {
-      out << read.report();
+      out << message;
     }
     return std::nullopt;
   }
-  out << read.messages << zeroByteWarnings(read.value, names.input);
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(*bytes, names.input);
+  if (!passes(names, read, out)) return std::nullopt;
+  out << zeroByteWarnings(read.value, names.input);
   z4::EntryTable entries = std::move(read.value);
   const ClassFile classFile = classFileOf(names.input, run.folders);
   if (!classFile.otherName.empty()) {
@@ -347,7 +354,11 @@ int recalculateAll(std::ostream& out) {
       continue;
     }
     const std::string key = classKey(*names);
-    if (!z4::fileExists(names->input)) {
+    // The listing is read at once; whether it exists is asked only when it
+    // could not be read.
+    std::optional<std::string> listing;
+    if (names->classNumber >= 2) listing = z4::readWholeFile(names->input);
+    if (!listing && !z4::fileExists(names->input)) {
       out << "PARTIAL: Class " << names->input << "... No exists.\n";
       summary.record(key, key, Outcome::kMissing);
     } else if (names->classNumber < 2) {
@@ -355,7 +366,8 @@ int recalculateAll(std::ostream& out) {
       summary.record(key, key, Outcome::kSkipped);
     } else {
       bool ok = false;
-      if (const std::optional<Recalculated> recalculated = readAndRecalculate(*names, run, out)) {
+      if (const std::optional<Recalculated> recalculated =
+              readAndRecalculate(*names, run, out, &listing)) {
         table = recalculated->table;
         ok = write(*names, recalculated->entries, out, &run.listings);
         if (ok) written.insert(names->output);
@@ -396,17 +408,24 @@ int recalculateAll(std::ostream& out) {
     std::optional<ListingNames> names = namesFromIndex(item, out);
     if (!names) continue;
     names->input = names->output;
-    if (!z4::fileExists(names->input)) {
+    const bool writtenHere = names->classNumber >= 2 && written.count(names->output) != 0;
+    std::optional<std::string> bytes;
+    if (writtenHere) bytes = z4::readWholeFile(names->input);
+    if (!bytes && !z4::fileExists(names->input)) {
       out << "EXTERNAL: Class " << names->input << "... No exists.\n";
     } else if (names->classNumber < 2) {
       out << notNeededLine(names->classNumber);
-    } else if (!written.count(names->output)) {
+    } else if (!writtenHere) {
       out << "EXTERNAL: Class " << names->input
           << "... Not written by this run (its listing is missing); left as it is.\n";
     } else {
       bool ok = false;
-      std::optional<std::string> bytes(std::in_place);
-      z4::Outcome<z4::EntryTable> read = z4::readListing(names->input, &*bytes);
+      z4::Outcome<z4::EntryTable> read;
+      if (bytes) {
+        read = z4::parseListing(*bytes, names->input);
+      } else {
+        read.refuse(z4::listingOpenForReadingMessage(names->input));
+      }
       if (passes(*names, read, out)) {
         std::optional<z4::EntryTable> entries =
             resolveExternal(*names, std::move(read.value), run.listings, out);

@@ -100,9 +100,12 @@ z4::Outcome<z4::EntryTable> listClass(std::string_view classBytes, std::string_v
   return listed;
 }
 
-int decompileClass(const std::string& className, const std::string& listingName,
-                   std::ostream& out) {
-  const std::optional<std::string> bytes = z4::readWholeFile(className);
+namespace {
+
+// Lists the class from its bytes, nothing when the file could not be read;
+// returns the exit status.
+int decompileRead(const std::string& className, const std::string& listingName,
+                  const std::optional<std::string>& bytes, std::ostream& out) {
   if (!bytes) {
     out << "Error opening .cls file " << className << " for reading.\n";
     return z4::kStatusRefused;
@@ -132,6 +135,13 @@ int decompileClass(const std::string& className, const std::string& listingName,
   return z4::kStatusRefused;
 }
 
+}  // namespace
+
+int decompileClass(const std::string& className, const std::string& listingName,
+                   std::ostream& out) {
+  return decompileRead(className, listingName, z4::readWholeFile(className), out);
+}
+
 int decompileAll(std::ostream& out) {
   const z4::BatchIndex batch =
       z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
@@ -141,7 +151,10 @@ int decompileAll(std::ostream& out) {
   for (const z4::IndexName& item : batch.index.names) {
     if (z4::skipIndexLine(item, summary, out)) continue;
     const std::string key = z4::classKeyOf(item.name);
-    if (!z4::fileExists(item.name)) {
+    // The class is read at once; whether it exists is asked only when it
+    // could not be read, to tell a missing class from an unreadable one.
+    const std::optional<std::string> bytes = z4::readWholeFile(item.name);
+    if (!bytes && !z4::fileExists(item.name)) {
       out << "Class " << item.name << "... No exists.\n";
       summary.record(key, key, Outcome::kMissing);
       continue;
@@ -152,7 +165,7 @@ int decompileAll(std::ostream& out) {
       summary.record(key, key, Outcome::kRefused);
       continue;
     }
-    const int status = decompileClass(item.name, *listingName, out);
+    const int status = decompileRead(item.name, *listingName, bytes, out);
     out << "Class " << item.name << "... Done.\n";
     summary.record(key, key, status == z4::kStatusDone ? Outcome::kWritten : Outcome::kRefused);
   }
