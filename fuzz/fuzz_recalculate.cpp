@@ -2,7 +2,8 @@
 // listing text; the first line is taken as table.txt. A recalculation that
 // is not refused writes a listing that reads back to the same values (no
 // value outside four digits, no text the line form cannot carry), and its
-// texts keep their lengths through the table.
+// texts keep their lengths through the table. A listing whose every line
+// would end in CR is refused by z4calc before it is written.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!recalculated.ok()) return 0;
   read.value = z4calc::applyCharacterTable(std::move(recalculated.value),
                                            z4calc::parseCharacterTable(table).value);
+  // z4calc refuses to write such a listing: it would not read back.
+  if (z4::linesWouldLoseTheirCrs(read.value)) return 0;
   std::string written;
   for (const auto& entry : read.value) written += z4::formatListingLine(entry);
   const auto again = z4::parseListing(written, "fuzz.txt.new");

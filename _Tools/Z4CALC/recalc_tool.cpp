@@ -232,8 +232,7 @@ bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostrea
            const std::optional<std::string>& sameAs = std::nullopt) {
   // Such a listing would lose the last character of every text when read
   // back, and z4comp would refuse what the recalculation made of it.
-  if (z4::kCrEndedLinesReadAsCrLf && !entries.empty() &&
-      std::all_of(entries.begin(), entries.end(), z4::lineEndsInCr)) {
+  if (z4::linesWouldLoseTheirCrs(entries)) {
     refuse(names,
            "Error: every line of " + names.output + " would end in CR; no .txt.new written.\n",
            out);

@@ -72,6 +72,16 @@ inline bool lineEndsInCr(const ListingEntry& entry) {
 // LF line ends keep such a CR: the reader takes only one.)
 inline constexpr bool kCrEndedLinesReadAsCrLf = kListingLineEnd == "\n";
 
+// Whether the listing of these entries would not read back as written:
+// every line ends in CR, and the line ends would take the CRs.
+inline bool linesWouldLoseTheirCrs(const EntryTable& entries) {
+  if (!kCrEndedLinesReadAsCrLf || entries.empty()) return false;
+  for (const ListingEntry& entry : entries) {
+    if (!lineEndsInCr(entry)) return false;
+  }
+  return true;
+}
+
 inline constexpr std::size_t kMaxEntries = 65535;
 // The longest text a listing line carries.
 inline constexpr std::size_t kMaxTextLength = 8191;
