@@ -164,26 +164,25 @@ struct Recalculated {
 // class or a value no longer fits.
 // `listing` is the listing's bytes when the caller has read them already
 // (nothing when they could not be read); null to read them here.
-std::optional<Recalculated> readAndRecalculate(
-    const ListingNames& names, Run& run, std::ostream& out,
-    const std::optional<std::string>* listing = nullptr) {
+std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& run,
+                                               std::ostream& out,
+                                               const z4::Input* listing = nullptr) {
   const z4::Outcome<CharacterTable> load = run.tableFile.load();
   if (!passes(names, load, out)) return std::nullopt;
   out << besideListingNote(kCharacterTableName, names);
-  const std::optional<std::string> readHere =
-      listing == nullptr ? z4::readWholeFile(names.input) : std::nullopt;
-  const std::optional<std::string>& bytes = listing == nullptr ? readHere : *listing;
-  if (!bytes) {
+  const z4::Input readHere = listing == nullptr ? z4::readInput(names.input) : z4::Input{};
+  const z4::Input& input = listing == nullptr ? readHere : *listing;
+  if (!input.bytes) {
     // A listing that is not there leaves the earlier results as they are.
     const std::string message = z4::listingOpenForReadingMessage(names.input);
-    if (z4::fileExists(names.input)) {
-      refuse(names, message, out);
-    } else {
+    if (input.missing) {
       out << message;
+    } else {
+      refuse(names, message, out);
     }
     return std::nullopt;
   }
-  z4::Outcome<z4::EntryTable> read = z4::parseListing(*bytes, names.input);
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(*input.bytes, names.input);
   if (!passes(names, read, out)) return std::nullopt;
   out << zeroByteWarnings(read.value, names.input);
   z4::EntryTable entries = std::move(read.value);
@@ -353,11 +352,9 @@ int recalculateAll(std::ostream& out) {
       continue;
     }
     const std::string key = classKey(*names);
-    // The listing is read at once; whether it exists is asked only when it
-    // could not be read.
-    std::optional<std::string> listing;
-    if (names->classNumber >= 2) listing = z4::readWholeFile(names->input);
-    if (!listing && !z4::fileExists(names->input)) {
+    // Classes 0000 and 0001 are not read.
+    const z4::Input listing = z4::readInput(names->input, names->classNumber >= 2);
+    if (listing.missing) {
       out << "PARTIAL: Class " << names->input << "... No exists.\n";
       summary.record(key, key, Outcome::kMissing);
     } else if (names->classNumber < 2) {
@@ -408,9 +405,9 @@ int recalculateAll(std::ostream& out) {
     if (!names) continue;
     names->input = names->output;
     const bool writtenHere = names->classNumber >= 2 && written.count(names->output) != 0;
-    std::optional<std::string> bytes;
-    if (writtenHere) bytes = z4::readWholeFile(names->input);
-    if (!bytes && !z4::fileExists(names->input)) {
+    const z4::Input input = z4::readInput(names->input, writtenHere);
+    const std::optional<std::string>& bytes = input.bytes;
+    if (input.missing) {
       out << "EXTERNAL: Class " << names->input << "... No exists.\n";
     } else if (names->classNumber < 2) {
       out << notNeededLine(names->classNumber);

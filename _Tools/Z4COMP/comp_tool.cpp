@@ -101,10 +101,8 @@ int compileAll(std::ostream& out) {
   for (const z4::IndexName& item : batch.index.names) {
     if (z4::skipIndexLine(item, summary, out)) continue;
     const std::string key = z4::classKeyOf(item.name);
-    // Each file is read at once; whether it exists is asked only of one
-    // that could not be read, to tell a missing class from an unreadable one.
-    std::optional<std::string> original = z4::readWholeFile(item.name);
-    if (!original && !z4::fileExists(item.name)) {
+    z4::Input original = z4::readInput(item.name);
+    if (original.missing) {
       out << "Original " << item.name << " class file... No exists.\n";
       summary.record(key, key, Outcome::kMissing);
       continue;
@@ -118,15 +116,15 @@ int compileAll(std::ostream& out) {
     const std::string kept = item.name.substr(0, dot + 1);
     const std::string_view cls = std::string_view(item.name).substr(dot + 1, 3);
     const std::string listingName = kept + z4::inCaseOf("txt", cls) + ".new";
-    const std::optional<std::string> listingBytes = z4::readWholeFile(listingName);
-    if (!listingBytes && !z4::fileExists(listingName)) {
+    const z4::Input listing = z4::readInput(listingName);
+    if (listing.missing) {
       out << "Modified " << listingName << " text file... No exists.\n";
       summary.record(key, key, Outcome::kMissing);
       continue;
     }
-    if (!listingBytes) original.reset();  // as a run of the single class reads it
+    if (!listing.bytes) original.bytes.reset();  // as a run of the single class reads it
     const int status = compileRead(listingName, item.name, kept + std::string(cls) + ".new",
-                                   listingBytes, original, out);
+                                   listing.bytes, original.bytes, out);
     summary.record(key, key, status == 0 ? Outcome::kWritten : Outcome::kRefused);
   }
   out << summary.line();

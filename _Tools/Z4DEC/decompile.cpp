@@ -59,9 +59,7 @@ z4::Outcome<std::string> formatDecompiledListing(const z4::EntryTable& entries,
   const std::vector<int> types = listedTypes(entries, classSize, listing.messages);
   listing.refuse(listingRefusal(entries, types, className));
   if (!listing.ok()) return listing;
-  std::size_t size = 0;
-  for (const z4::ListingEntry& entry : entries) size += z4::kLongestLineNumbers + entry.text.size();
-  listing.value.reserve(size);
+  listing.value.reserve(z4::formattedSizeBound(entries));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (types[i] == 0) continue;
     if (types[i] == entries[i].type) {
@@ -151,10 +149,8 @@ int decompileAll(std::ostream& out) {
   for (const z4::IndexName& item : batch.index.names) {
     if (z4::skipIndexLine(item, summary, out)) continue;
     const std::string key = z4::classKeyOf(item.name);
-    // The class is read at once; whether it exists is asked only when it
-    // could not be read, to tell a missing class from an unreadable one.
-    const std::optional<std::string> bytes = z4::readWholeFile(item.name);
-    if (!bytes && !z4::fileExists(item.name)) {
+    const z4::Input input = z4::readInput(item.name);
+    if (input.missing) {
       out << "Class " << item.name << "... No exists.\n";
       summary.record(key, key, Outcome::kMissing);
       continue;
@@ -165,7 +161,7 @@ int decompileAll(std::ostream& out) {
       summary.record(key, key, Outcome::kRefused);
       continue;
     }
-    const int status = decompileRead(item.name, *listingName, bytes, out);
+    const int status = decompileRead(item.name, *listingName, input.bytes, out);
     out << "Class " << item.name << "... Done.\n";
     summary.record(key, key, status == z4::kStatusDone ? Outcome::kWritten : Outcome::kRefused);
   }

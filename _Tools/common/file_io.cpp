@@ -107,6 +107,13 @@ std::optional<std::string> readWholeFile(const std::string& name) {
   return data;
 }
 
+Input readInput(const std::string& name, bool wanted) {
+  Input input;
+  if (wanted) input.bytes = readWholeFile(name);
+  input.missing = !input.bytes && !fileExists(name);
+  return input;
+}
+
 namespace {
 
 // The file a write to `name` really lands in (a symbolic link is followed),

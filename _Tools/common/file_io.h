@@ -42,6 +42,17 @@ ReadResult readFile(const std::string& name, std::string& data);
 // The whole file as bytes, or nothing when it cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::string& name);
 
+// An input of a batch run, which tells a missing file ("No exists.") from
+// one that cannot be read. The file is read at once, and whether it exists
+// is asked only when it could not be read, so that a run costs no look-up
+// per file beyond the read. With `wanted` false only whether it is there is
+// asked (a file the run will not read).
+struct Input {
+  std::optional<std::string> bytes;
+  bool missing = false;  // not read, and not there
+};
+Input readInput(const std::string& name, bool wanted = true);
+
 enum class WriteResult {
   kWritten,
   kCannotOpen,   // what opening the file for writing would have refused

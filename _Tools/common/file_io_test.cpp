@@ -125,6 +125,24 @@ TEST(ReadWholeFile, ReadsBytesAndRefusesFolders) {
   EXPECT_FALSE(fileExists(dir.file("none")));
 }
 
+// A batch run's input: read, missing, or there but unreadable (a folder);
+// a file not wanted is only looked for.
+TEST(ReadInput, TellsAMissingFileFromAnUnreadableOne) {
+  z4test::TempDir dir;
+  dir.write("a", "bytes");
+  const Input read = readInput(dir.file("a"));
+  EXPECT_EQ(read.bytes, std::optional<std::string>("bytes"));
+  EXPECT_FALSE(read.missing);
+  EXPECT_TRUE(readInput(dir.file("none")).missing);
+  const Input folder = readInput(dir.path().string());
+  EXPECT_FALSE(folder.bytes.has_value());
+  EXPECT_FALSE(folder.missing);
+  const Input notWanted = readInput(dir.file("a"), false);
+  EXPECT_FALSE(notWanted.bytes.has_value());
+  EXPECT_FALSE(notWanted.missing);
+  EXPECT_TRUE(readInput(dir.file("none"), false).missing);
+}
+
 // The reader grows its buffer to the file's size after a first block of
 // 64 KiB, and by blocks of 64 KiB where no size is told: every size around
 // those blocks, and far beyond them, reads whole.

@@ -43,6 +43,10 @@ constexpr LineForm kSpawn58Form{
 // Types that are no entry type: only the type and the address are read.
 constexpr LineForm kOtherForm{"DD|HHHH|", "TT|AAAA|", {Field::kAddress}, 1};
 
+// The most characters a listing line holds besides its text: the numbers of
+// a 0x58 spawn's line and a CR LF line end.
+constexpr std::size_t kLongestLineNumbers = 24;
+
 const LineForm& lineFormOf(int type) {
   switch (type) {
     case kRoutineStart:
@@ -330,16 +334,14 @@ Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view 
   return parse(data, name, false);
 }
 
-Outcome<EntryTable> readListing(const std::string& name, std::string* bytes) {
-  std::optional<std::string> data = readWholeFile(name);
+Outcome<EntryTable> readListing(const std::string& name) {
+  const std::optional<std::string> data = readWholeFile(name);
   if (!data) {
     Outcome<EntryTable> result;
     result.refuse(listingOpenForReadingMessage(name));
     return result;
   }
-  Outcome<EntryTable> read = parseListing(*data, name);
-  if (bytes != nullptr) *bytes = std::move(*data);
-  return read;
+  return parseListing(*data, name);
 }
 
 std::string listingOpenForReadingMessage(std::string_view name) {
@@ -369,11 +371,15 @@ Check writeListingFile(const std::string& name, std::string_view lines) {
   return written;
 }
 
-std::string formatListing(const EntryTable& entries) {
+std::size_t formattedSizeBound(const EntryTable& entries) {
   std::size_t size = 0;
   for (const ListingEntry& entry : entries) size += kLongestLineNumbers + entry.text.size();
+  return size;
+}
+
+std::string formatListing(const EntryTable& entries) {
   std::string lines;
-  lines.reserve(size);
+  lines.reserve(formattedSizeBound(entries));
   for (const ListingEntry& entry : entries) appendListingLine(lines, entry);
   return lines;
 }

@@ -101,10 +101,9 @@ std::optional<std::int32_t> valueColumnOf(const ListingEntry& entry);
 std::string formatListingLine(const ListingEntry& entry);
 void appendListingLine(std::string& out, const ListingEntry& entry);
 
-// The most characters a listing line holds besides its text: the numbers of
-// a 0x58 spawn's line and a CR LF line end. For buffers sized before the
-// lines are written into them.
-inline constexpr std::size_t kLongestLineNumbers = 24;
+// The most bytes the lines of the entries take: for buffers sized before
+// the lines are written into them.
+std::size_t formattedSizeBound(const EntryTable& entries);
 
 // The lines of entries 0 to count-1, in one buffer sized for them.
 std::string formatListing(const EntryTable& entries);
@@ -119,9 +118,8 @@ Outcome<EntryTable> parseListing(std::string_view data, std::string_view name);
 // classes' recalculated listings.
 Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view name);
 
-// Opens and reads the listing file `name`; its bytes go to `bytes` when
-// given, for a caller that compares what it would write with them.
-Outcome<EntryTable> readListing(const std::string& name, std::string* bytes = nullptr);
+// Opens and reads the listing file `name`.
+Outcome<EntryTable> readListing(const std::string& name);
 
 // The message of a listing that cannot be opened for reading.
 std::string listingOpenForReadingMessage(std::string_view name);
