@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto load =
-      z4calc::parseCharacterTable(std::string_view(reinterpret_cast<const char*>(data), size));
+      z4::parseCharacterTable(std::string_view(reinterpret_cast<const char*>(data), size));
   z4::ListingEntry entry;
   entry.type = z4::kString;
   for (int c = 1; c < 256; ++c) {
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   entry.textLength = static_cast<std::int32_t>(entry.text.size());
   z4::EntryTable entries{entry};
-  entries = z4calc::applyCharacterTable(entries, load.value);
+  entries = z4::applyCharacterTable(entries, load.value);
   const std::string& text = entries[0].text;
   if (text.size() != entry.text.size() ||
       text.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) {

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!read.ok()) return 0;
   auto recalculated = z4calc::recalculateAddresses(read.value, 0x44);
   if (!recalculated.ok()) return 0;
-  read.value = z4calc::applyCharacterTable(std::move(recalculated.value),
-                                           z4calc::parseCharacterTable(table).value);
+  read.value = z4::applyCharacterTable(std::move(recalculated.value),
+                                           z4::parseCharacterTable(table).value);
   // z4calc refuses to write such a listing: it would not read back.
   if (z4::linesWouldLoseTheirCrs(read.value)) return 0;
   std::string written;

@@ -67,8 +67,8 @@ ChainResult runChain(const std::string& original, bool edit, std::uint64_t seed)
     result.refusal = report.report();
     return result;
   }
-  const auto table = z4calc::parseCharacterTable(z4gen::generatedCharacterTable());
-  for (const auto& e : z4calc::applyCharacterTable(report.value, table.value)) {
+  const auto table = z4::parseCharacterTable(z4gen::generatedCharacterTable());
+  for (const auto& e : z4::applyCharacterTable(report.value, table.value)) {
     result.recalculated += z4::formatListingLine(e);
   }
   const auto reread = z4::parseListing(result.recalculated, "0123.txt.new");

@@ -22,6 +22,11 @@
 
 namespace z4calc {
 
+using z4::applyCharacterTable;
+using z4::CharacterTable;
+using z4::CharacterTableFile;
+using z4::kCharacterTableName;
+
 namespace {
 
 // The derived files of a class that a refusal must not leave behind: its

@@ -234,9 +234,9 @@ int importFile(const std::string& poName, std::ostream& out) {
   const std::optional<CharMap> map = loadCharMap(out);
   if (!map) return z4::kStatusRefused;
   // z4calc still applies table.txt after an import.
-  std::optional<z4calc::CharacterTable> table;
-  if (const std::optional<std::string> tableData = z4::readWholeFile(z4calc::kCharacterTableName)) {
-    table = z4calc::parseCharacterTable(*tableData).value;
+  std::optional<z4::CharacterTable> table;
+  if (const std::optional<std::string> tableData = z4::readWholeFile(z4::kCharacterTableName)) {
+    table = z4::parseCharacterTable(*tableData).value;
   }
 
   ImportTally tally;

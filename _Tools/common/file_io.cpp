@@ -219,24 +219,39 @@ fs::path nextBackupName(const fs::path& target) {
 
 }  // namespace
 
-WriteResult replaceFile(const std::string& name, std::string_view data) {
+StagedWrite stageFile(const std::string& name, std::string_view data) {
+  StagedWrite staged;
   fs::file_status status;
   const fs::path target = writeTarget(fs::path(name), status);
-  if (const WriteResult allowed = mayWrite(target, status); allowed != WriteResult::kWritten) {
-    return allowed;
-  }
+  staged.result = mayWrite(target, status);
+  if (staged.result != WriteResult::kWritten) return staged;
   fs::path temporary;
-  if (const WriteResult written = writeTemporary(target, status, data, temporary);
-      written != WriteResult::kWritten) {
-    return written;
-  }
+  staged.result = writeTemporary(target, status, data, temporary);
+  if (staged.result != WriteResult::kWritten) return staged;
+  staged.target = target.string();
+  staged.temporary = temporary.string();
+  return staged;
+}
+
+WriteResult commitStagedFile(const StagedWrite& staged) {
+  if (staged.result != WriteResult::kWritten) return staged.result;
   std::error_code error;
-  fs::rename(temporary, target, error);
+  fs::rename(fs::path(staged.temporary), fs::path(staged.target), error);
   if (error) {
-    fs::remove(temporary, error);
+    fs::remove(fs::path(staged.temporary), error);
     return WriteResult::kWriteFailed;
   }
   return WriteResult::kWritten;
+}
+
+void discardStagedFile(const StagedWrite& staged) {
+  if (staged.temporary.empty()) return;
+  std::error_code error;
+  fs::remove(fs::path(staged.temporary), error);
+}
+
+WriteResult replaceFile(const std::string& name, std::string_view data) {
+  return commitStagedFile(stageFile(name, data));
 }
 
 KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data) {

@@ -65,6 +65,21 @@ enum class WriteResult {
 // to is replaced), and a folder that cannot take a new file is refused.
 WriteResult replaceFile(const std::string& name, std::string_view data);
 
+// An output written in full under a temporary name beside its target and
+// put in place later: a batch run stages every output and puts them in
+// place only at its end, so that a run stopped at any moment before leaves
+// every earlier output as it was. The checks are those of replaceFile.
+struct StagedWrite {
+  WriteResult result = WriteResult::kWritten;
+  std::string target;     // the file a commit replaces (a link followed)
+  std::string temporary;  // where the bytes are until then
+};
+StagedWrite stageFile(const std::string& name, std::string_view data);
+// Renames the staged bytes over the target; a failed stage stays failed.
+WriteResult commitStagedFile(const StagedWrite& staged);
+// Removes the staged bytes of an output that is not to be put in place.
+void discardStagedFile(const StagedWrite& staged);
+
 // What became of a file written by replaceFileKeepingEarlier.
 struct KeptWrite {
   WriteResult result = WriteResult::kWritten;

@@ -29,6 +29,22 @@ TEST(ReplaceFile, WritesNewAndReplacesOldKeepingItsPermissions) {
   EXPECT_EQ(dir.files().size(), 1u) << "no temporary file is left behind";
 }
 
+TEST(StageFile, PutsNothingInPlaceBeforeTheCommit) {
+  z4test::TempDir dir;
+  dir.write("a", "old");
+  const StagedWrite kept = stageFile(dir.file("a"), "new");
+  const StagedWrite dropped = stageFile(dir.file("b"), "never");
+  ASSERT_EQ(kept.result, WriteResult::kWritten);
+  EXPECT_EQ(dir.read("a"), "old");
+  EXPECT_FALSE(dir.exists("b"));
+  EXPECT_EQ(commitStagedFile(kept), WriteResult::kWritten);
+  discardStagedFile(dropped);
+  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"a", "new"}}));
+  const StagedWrite refused = stageFile(dir.file("missing/a"), "x");
+  EXPECT_EQ(refused.result, WriteResult::kCannotOpen);
+  EXPECT_EQ(commitStagedFile(refused), WriteResult::kCannotOpen);
+}
+
 TEST(ReplaceFile, FollowsASymbolicLink) {
   z4test::TempDir dir;
   dir.write("real", "old");

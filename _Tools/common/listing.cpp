@@ -384,6 +384,28 @@ std::string formatListing(const EntryTable& entries) {
   return lines;
 }
 
+std::string readBackFault(const EntryTable& entries, std::string_view lines) {
+  if (linesWouldLoseTheirCrs(entries)) {
+    return "every line would end in CR, which reads back as a CR LF line end";
+  }
+  const Outcome<EntryTable> read = parseListing(lines, "");
+  if (!read.ok()) return "it would not read back: " + read.refusal;
+  if (read.value.size() != entries.size()) {
+    return "it would read back as " + std::to_string(read.value.size()) + " lines, not " +
+           std::to_string(entries.size());
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ListingEntry& a = entries[i];
+    const ListingEntry& b = read.value[i];
+    if (a.type != b.type || a.address != b.address || a.text != b.text || a.length != b.length ||
+        a.offset != b.offset || a.classNumber != b.classNumber || a.routine != b.routine ||
+        a.span != b.span) {
+      return "line " + std::to_string(i + 1) + " would read back otherwise than written";
+    }
+  }
+  return {};
+}
+
 Check writeListing(const std::string& name, const EntryTable& entries) {
   return writeListingFile(name, formatListing(entries));
 }

@@ -128,6 +128,12 @@ std::string listingOpenForWritingMessage(std::string_view name);
 // The message of a listing whose bytes did not all reach the disk.
 std::string listingWriteFailedMessage(std::string_view name);
 
+// Why `lines`, the formatted listing of `entries`, would not read back as
+// those very entries (every text losing its last CR, a field that does not
+// fit its digits, ...), or empty when they would. Every tool that writes a
+// listing asks this before the file is put in place.
+std::string readBackFault(const EntryTable& entries, std::string_view lines);
+
 // Writes the lines to the listing file `name` (through a temporary file);
 // refused with the message to print when they do not all reach it.
 Check writeListingFile(const std::string& name, std::string_view lines);

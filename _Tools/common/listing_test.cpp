@@ -224,6 +224,29 @@ TEST(ParseListing, ReadAndWriteAgainIsByteForByte) {
   EXPECT_EQ(written, listing);
 }
 
+TEST(ReadBackFault, TellsLinesThatWouldNotReadBackAsTheirEntries) {
+  auto text = [](std::string t) {
+    ListingEntry e;
+    e.type = kString;
+    e.address = 0x82;
+    e.length = 1;
+    e.textLength = static_cast<std::int32_t>(t.size());
+    e.text = std::move(t);
+    return e;
+  };
+  const EntryTable fine{text("xy\r"), text("z")};
+  EXPECT_EQ(readBackFault(fine, formatListing(fine)), "");
+  const EntryTable crs{text("xy\r"), text("z\r")};
+  EXPECT_EQ(readBackFault(crs, formatListing(crs)) != "", kCrEndedLinesReadAsCrLf);
+  const EntryTable newline{text("x\ny")};
+  EXPECT_NE(readBackFault(newline, formatListing(newline)), "");
+  ListingEntry wide;
+  wide.type = kRoutineStart;
+  wide.address = 0x80;
+  wide.routine = 0x10000;
+  EXPECT_NE(readBackFault({wide}, formatListing({wide})), "");
+}
+
 TEST(ReadListing, MissingFileMessage) {
   z4test::TempDir dir;
   const auto result = readListing(dir.file("none.txt"));

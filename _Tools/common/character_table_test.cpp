@@ -4,7 +4,7 @@
 
 #include "class_layout.h"
 
-namespace z4calc {
+namespace z4 {
 namespace {
 
 z4::EntryTable strings(std::initializer_list<std::string> texts) {
@@ -72,4 +72,4 @@ TEST(CharacterTable, LongLinesMakeAPairForEachPiece) {
 }
 
 }  // namespace
-}  // namespace z4calc
+}  // namespace z4

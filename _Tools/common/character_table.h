@@ -12,7 +12,7 @@
 
 #include "listing.h"
 
-namespace z4calc {
+namespace z4 {
 
 inline constexpr const char* kCharacterTableName = "table.txt";
 
@@ -45,9 +45,15 @@ class CharacterTableFile {
   std::optional<std::string> data_;
 };
 
+// The text as the game gets it from a listing line: every character the
+// table names replaced by its code. A byte is looked up once, with its value
+// as read, so substitutions never chain. z4calc writes texts through this,
+// and z4comp compares a recalculated listing with its listing through it.
+void substituteCharacters(std::string& text, const CharacterTable& table);
+
 // The entries with the table substituted in the text of every string
 // entry; a byte is looked up once, with its value as read, so substitutions
 // never chain.
 z4::EntryTable applyCharacterTable(z4::EntryTable entries, const CharacterTable& table);
 
-}  // namespace z4calc
+}  // namespace z4

@@ -5,7 +5,7 @@
 #include "numbers.h"
 #include "text_lines.h"
 
-namespace z4calc {
+namespace z4 {
 
 namespace {
 constexpr std::size_t kTableReadSize = 256;
@@ -51,18 +51,19 @@ z4::Outcome<CharacterTable> CharacterTableFile::load() {
   return parseCharacterTable(*data_);
 }
 
+void substituteCharacters(std::string& text, const CharacterTable& table) {
+  for (char& c : text) {
+    const std::int16_t code = table.codeFor[static_cast<std::uint8_t>(c)];
+    if (code >= 0) c = static_cast<char>(code);
+  }
+}
+
 z4::EntryTable applyCharacterTable(z4::EntryTable entries, const CharacterTable& table) {
   if (table.pairCount == 0) return entries;
   for (z4::ListingEntry& entry : entries) {
-    if (entry.type != z4::kString) continue;
-    const std::size_t count =
-        std::min(entry.text.size(), static_cast<std::size_t>(std::max(entry.textLength, 0)));
-    for (std::size_t j = 0; j < count; ++j) {
-      const std::int16_t code = table.codeFor[static_cast<std::uint8_t>(entry.text[j])];
-      if (code >= 0) entry.text[j] = static_cast<char>(code);
-    }
+    if (entry.type == z4::kString) substituteCharacters(entry.text, table);
   }
   return entries;
 }
 
-}  // namespace z4calc
+}  // namespace z4
