@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "file_io.h"
 #include "names.h"
+#include "text_lines.h"
 
 namespace z4q {
 
@@ -27,6 +28,16 @@ std::string xorWithKey(std::string_view data, bool lineFeedToZero) {
 }
 
 }  // namespace
+
+std::string withoutCrsBeforeLineFeeds(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    kept += text[i];
+  }
+  return kept;
+}
 
 std::string descramble(std::string_view quote) { return xorWithKey(quote, false); }
 
@@ -58,6 +69,24 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
   if (!outputName) {
     out << "Error: no '.' in file name (" << name << ") for the new ending; nothing written.\n";
     return std::nullopt;
+  }
+  // A text saved by a Windows editor ends its lines in CR LF: those CRs are
+  // the editor's, not the game's. In a file that mixes both kinds no CR can
+  // be told from a quote byte, so all stay, with a word.
+  if (!extract) {
+    switch (z4::lineEndsOf(input)) {
+      case z4::LineEnds::kCrLf:
+        input = withoutCrsBeforeLineFeeds(input);
+        break;
+      case z4::LineEnds::kMixed:
+        out << "Warning: text file (" << name
+            << ") mixes CR LF and LF line ends; its CRs stay in the quotes. Save it with "
+               "LF line ends (or CR LF throughout).\n";
+        break;
+      case z4::LineEnds::kLf:
+      case z4::LineEnds::kCrOnly:
+        break;
+    }
   }
   // The text form is what a person edits: an edited one is kept as a
   // numbered backup. The quote file made from it is derived and is not.

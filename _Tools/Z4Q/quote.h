@@ -1,7 +1,8 @@
 // The quote files ECREDITS.DAT and QUOTES.DAT: their text form with every
 // byte XORed with a key stream that depends only on the byte's position.
 // Nothing inside a quote file is interpreted: every byte goes through the
-// same rule, and the output is always exactly as long as the input.
+// same rule, and the output is exactly as long as the input (but for the CRs
+// of a text form saved with CR LF line ends, which are not the game's).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ std::string descramble(std::string_view quote);
 
 // Text form to quote file: a line feed becomes a zero byte before the XOR.
 std::string scramble(std::string_view text);
+
+// A text with CR LF line ends as the same text with LF line ends.
+std::string withoutCrsBeforeLineFeeds(std::string_view text);
 
 // The output name: everything after the first '.' of the file-name part is
 // replaced by `ending`. Nothing when the file-name part holds no '.'.

@@ -119,6 +119,30 @@ TEST(Z4qProgram, ExtractsAndCreatesNamingTheFileWritten) {
   EXPECT_EQ(dir.read("ECREDITS.DAT.new"), quote);  // no line feed in the text form
 }
 
+TEST(Z4qProgram, CrLfLineEndsOfAnEditorAreNotQuoteBytes) {
+  struct Case {
+    std::string text;
+    std::string quoted;  // what goes into the quote file before the XOR
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"One\r\nTwo\r\n\r\n", "One\nTwo\n\n", ""},
+      {"One\nTwo\r", "One\nTwo\r", ""},  // a CR of the game's text
+      {"One\r\nTwo\n",
+       "One\r\nTwo\n",
+       "Warning: text file (Q.txt) mixes CR LF and LF line ends; its CRs stay in the quotes. "
+       "Save it with LF line ends (or CR LF throughout).\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("Q.txt", c.text);
+    const auto run = z4q(dir, {"-c", "Q.txt"});
+    EXPECT_EQ(run.output, c.warning + "Quote of Q.DAT.new .DAT file... Completed.\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(dir.files(), (Files{{"Q.txt", c.text}, {"Q.DAT.new", scramble(c.quoted)}}));
+  }
+}
+
 TEST(Z4qProgram, EmptyAndLargeFilesAndWritingOverTheInput) {
   TempDir dir;
   dir.write("E.DAT", "");
