@@ -1,5 +1,10 @@
 #include "po_file.h"
 
+#include <algorithm>
+#include <optional>
+#include <tuple>
+#include <utility>
+
 #include "names.h"
 #include "numbers.h"
 #include "text_lines.h"
@@ -109,6 +114,27 @@ bool unquote(std::string_view quoted, std::string& out) {
   return true;
 }
 
+// The lines of the first message (by the line of its repeat) whose context
+// and id an earlier message has already: gettext takes a file with such a
+// pair for broken, and which of the two would win is anyone's guess.
+std::optional<std::pair<int, int>> firstDuplicate(const std::vector<PoMessage>& messages) {
+  std::vector<const PoMessage*> order;
+  order.reserve(messages.size());
+  for (const PoMessage& m : messages) order.push_back(&m);
+  const auto key = [](const PoMessage* m) {
+    return std::make_tuple(m->hasContext, std::string_view(m->context), m->id);
+  };
+  std::sort(order.begin(), order.end(), [&](const PoMessage* a, const PoMessage* b) {
+    return std::make_pair(key(a), a->line) < std::make_pair(key(b), b->line);
+  });
+  std::optional<std::pair<int, int>> first;
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (key(order[i]) != key(order[i - 1])) continue;
+    if (!first || order[i]->line < first->second) first = {{order[i - 1]->line, order[i]->line}};
+  }
+  return first;
+}
+
 }  // namespace
 
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
@@ -130,9 +156,11 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   bool sawStr = false;  // the message has its msgstr: a keyword now starts the next
   bool sawHeader = false;
   bool nextFuzzy = false;         // a "#, fuzzy" flag for the message to come
+  int noStrLine = 0;              // the first message that ended without msgstr
   std::string discard;            // strings z4po does not use (plurals)
   std::string* target = nullptr;  // the string continuation lines add to
   auto finish = [&] {
+    if (inMessage && !sawStr && noStrLine == 0) noStrLine = message.line;
     if (inMessage) {
       if (!message.hasContext && id.empty() && !sawHeader) {
         sawHeader = true;
@@ -162,6 +190,10 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
         "Error: " + file + " line " + std::to_string(line) + ": " + why + "; nothing imported.\n";
     return read;
   };
+  if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
+    read.refusal = z4::crOnlyLineEndsMessage(file);
+    return read;
+  }
   z4::TextLineReader lines(data, z4::CrRule::kAlways);
   z4::TextLine textLine;
   while (lines.next(textLine)) {
@@ -178,6 +210,8 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
       if (line.substr(0, 2) == "#," && line.find("fuzzy") != std::string_view::npos) {
         nextFuzzy = true;
       }
+      // The flags before an obsolete message are that message's.
+      if (line.substr(0, 2) == "#~") nextFuzzy = false;
       continue;
     }
     if (line[0] == '"') {
@@ -213,6 +247,12 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     target = field;
   }
   finish();
+  if (noStrLine != 0) return refuse(noStrLine, "the message has no msgstr");
+  if (!sawHeader && po.messages.empty()) {
+    read.refusal = "Error: " + file + " holds no message and no header; it is empty or no PO "
+                   "file. Nothing imported.\n";
+    return read;
+  }
   // The texts are whole now: the views can point into them.
   for (std::size_t i = 0; i < po.messages.size(); ++i) {
     const std::string_view all(*texts);
@@ -220,12 +260,19 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     po.messages[i].str = all.substr(placed[i].strAt, placed[i].strSize);
   }
   po.texts = std::move(texts);
+  if (const auto twice = firstDuplicate(po.messages)) {
+    return refuse(twice->second, "the same msgctxt and msgid as the message of line " +
+                                     std::to_string(twice->first) + "; keep one of the two");
+  }
   // The header names the charset; only UTF-8 is read.
   const std::string header = z4::lowerCase(po.header);
   const std::size_t charset = header.find("charset=");
   if (charset != std::string::npos) {
     const std::size_t from = charset + 8;
-    const std::string value = header.substr(from, header.find_first_of(" \n;", from) - from);
+    std::string value = header.substr(from, header.find_first_of(" \n;", from) - from);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
     if (value != "utf-8" && value != "utf8" && value != "charset") {
       read.refusal = "Error: " + file + " is in the charset " + value +
                      ", not UTF-8; save it as UTF-8. Nothing imported.\n";

@@ -40,6 +40,25 @@ TEST(ParsePo, MessagesAsEditorsWriteThem) {
   EXPECT_EQ(read.value.messages[1].str, "");
 }
 
+TEST(ParsePo, FlagsOfAnObsoleteMessageStayWithIt) {
+  // As msgattrib and msgmerge write an obsolete fuzzy message before a live one.
+  const std::string po =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=\\\"UTF-8\\\"\\n\"\n\n"
+      "#, fuzzy\n"
+      "#~ msgctxt \"0044:0099\"\n"
+      "#~ msgid \"Gone.\"\n"
+      "#~ msgstr \"Parti.\"\n"
+      "\n"
+      "msgctxt \"0044:0085\"\n"
+      "msgid \"The door is locked.\"\n"
+      "msgstr \"La porte est fermée.\"\n";
+  const auto read = parsePo(po, "fr.po");
+  ASSERT_TRUE(read.ok()) << read.refusal;  // the charset in quotes is UTF-8 too
+  ASSERT_EQ(read.value.messages.size(), 1u);
+  EXPECT_FALSE(read.value.messages[0].fuzzy);
+  EXPECT_EQ(read.value.messages[0].str, "La porte est fermée.");
+}
+
 TEST(ParsePo, RefusesWhatItCannotRead) {
   const std::pair<std::string, std::string> cases[] = {
       {"msgid \"a\nmsgstr \"\"\n",
@@ -51,6 +70,21 @@ TEST(ParsePo, RefusesWhatItCannotRead) {
       {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
        "Error: x.po is in the charset iso-8859-1, not UTF-8; save it as UTF-8. Nothing "
        "imported.\n"},
+      {"msgctxt \"0044:0085\"\nmsgid \"a\"\n\nmsgctxt \"0044:0086\"\nmsgid \"b\"\nmsgstr \"\"\n",
+       "Error: x.po line 1: the message has no msgstr; nothing imported.\n"},
+      {"msgctxt \"0044:0085\"\nmsgid \"a\"\nmsgstr \"x\"\n\n"
+       "msgctxt \"0044:0086\"\nmsgid \"a\"\nmsgstr \"\"\n\n"
+       "msgctxt \"0044:0085\"\nmsgid \"a\"\nmsgstr \"\"\n",
+       "Error: x.po line 9: the same msgctxt and msgid as the message of line 1; keep one of the "
+       "two; nothing imported.\n"},
+      {"", "Error: x.po holds no message and no header; it is empty or no PO file. Nothing "
+           "imported.\n"},
+      {"\n# only a comment\n",
+       "Error: x.po holds no message and no header; it is empty or no PO file. Nothing "
+       "imported.\n"},
+      {"msgid \"\"\rmsgstr \"\"\r",
+       "Error: x.po has line ends of CR alone, which would make it one line; save it with LF or "
+       "CR LF line ends. It is not read.\n"},
   };
   for (const auto& [data, refusal] : cases) {
     const auto read = parsePo(data, "x.po");
