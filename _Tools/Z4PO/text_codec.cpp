@@ -24,6 +24,29 @@ void appendEscape(std::string& out, std::uint8_t byte) {
   out += '}';
 }
 
+// Why "{x..." at the start of `from` is no escape: a translator's typing
+// error, which would go into the game as literal text.
+std::string malformedEscapeFault(std::string_view from) {
+  std::size_t end = 2;
+  while (end < from.size() && end < 8 && from[end] != '}' && from[end] != '{' &&
+         static_cast<unsigned char>(from[end]) >= 0x20) {
+    ++end;
+  }
+  const bool closed = end < from.size() && from[end] == '}';
+  const std::string_view shown = from.substr(0, closed ? end + 1 : end);
+  const std::string_view digits = from.substr(2, end - 2);
+  std::string fault = "it holds " + std::string(shown) + (closed ? "" : "...") +
+                      ", which is no escape: an escape is {x, two upper-case hexadecimal "
+                      "digits and }";
+  if (closed && digits.size() == 2 && z4::hexDigitValue(digits[0]) >= 0 &&
+      z4::hexDigitValue(digits[1]) >= 0) {
+    std::string upper(digits);
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+    fault += " (write {x" + upper + "})";
+  }
+  return fault + "; a { before an x is written {x7B}";
+}
+
 }  // namespace
 
 std::string decodeText(std::string_view bytes, const CharMap& map) {
@@ -50,22 +73,12 @@ void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& tex
       appendEscape(text, byte);
       continue;
     }
-    if (character == "{") {
-      // A '{' that the text after it would turn into an escape is escaped
-      // itself, so that it comes back as one byte.
-      std::string after = "{";
-      for (std::size_t j = i + 1; j < bytes.size() && after.size() < 5; ++j) {
-        const std::string& next = map.characterOf[static_cast<std::uint8_t>(bytes[j])];
-        if (next.empty()) {
-          appendEscape(after, static_cast<std::uint8_t>(bytes[j]));
-        } else {
-          after += next;
-        }
-      }
-      if (escapeAt(after, 0)) {
-        appendEscape(text, byte);
-        continue;
-      }
+    if (character == "{" && i + 1 < bytes.size() &&
+        map.characterOf[static_cast<std::uint8_t>(bytes[i + 1])] == "x") {
+      // "{x" starts an escape in a PO text, so a '{' before an 'x' is
+      // escaped itself, so that it comes back as one byte.
+      appendEscape(text, byte);
+      continue;
     }
     if (character.size() == 1) {
       text += character[0];
@@ -103,6 +116,9 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
       bytes[count++] = static_cast<char>(byte);
       i += 5;
       continue;
+    }
+    if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == 'x') {
+      return fail(malformedEscapeFault(text.substr(i)));
     }
     if (text[i] == '\n') return fail("it holds a line feed, which a listing line cannot carry");
     if (lead < 0x80 && map.byteOfAscii[lead] >= 0) {

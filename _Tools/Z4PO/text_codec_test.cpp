@@ -17,9 +17,9 @@ TEST(DecodeText, EscapesWhatHasNoCharacter) {
             "Caf\xC3\xA9 ma\xC3\xB1"
             "ana");
   EXPECT_EQ(decodeText(std::string("a\0b\x01\x7F\x80", 6), map), "a{x00}b{x01}{x7F}{x80}");
-  // A '{' that would read as an escape is escaped itself; others are not.
+  // A '{' that would start an escape is escaped itself; others are not.
   EXPECT_EQ(decodeText("{x41}", map), "{x7B}x41}");
-  EXPECT_EQ(decodeText("{xab} {x4} {", map), "{xab} {x4} {");
+  EXPECT_EQ(decodeText("{xab} {x4} {y {", map), "{x7B}xab} {x7B}x4} {y {");
 }
 
 TEST(EncodeText, GivesBackEveryByteThatWasDecoded) {
@@ -48,6 +48,16 @@ TEST(EncodeText, RefusesWhatAListingCannotTake) {
       {"two\nlines", "it holds a line feed, which a listing line cannot carry"},
       {"a{x0A}b", "the escape {x0A} is a line feed, which a listing line cannot carry"},
       {"bad \xE9", "it is not UTF-8 at byte 5"},
+      {"a{x7}", "it holds {x7}, which is no escape: an escape is {x, two upper-case "
+                "hexadecimal digits and }; a { before an x is written {x7B}"},
+      {"{xZZ}b", "it holds {xZZ}, which is no escape: an escape is {x, two upper-case "
+                 "hexadecimal digits and }; a { before an x is written {x7B}"},
+      {"{x}", "it holds {x}, which is no escape: an escape is {x, two upper-case "
+              "hexadecimal digits and }; a { before an x is written {x7B}"},
+      {"caf{xe9}", "it holds {xe9}, which is no escape: an escape is {x, two upper-case "
+                   "hexadecimal digits and } (write {xE9}); a { before an x is written {x7B}"},
+      {"{x", "it holds {x..., which is no escape: an escape is {x, two upper-case "
+             "hexadecimal digits and }; a { before an x is written {x7B}"},
   };
   for (const auto& [text, fault] : cases) {
     const auto encoded = encodeText(text, map);
