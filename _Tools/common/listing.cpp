@@ -389,7 +389,18 @@ std::string readBackFault(const EntryTable& entries, std::string_view lines) {
     return "every line would end in CR, which reads back as a CR LF line end";
   }
   const Outcome<EntryTable> read = parseListing(lines, "");
-  if (!read.ok()) return "it would not read back: " + read.refusal;
+  if (!read.ok()) {
+    // The reader's refusal as a bare reason: "line 3 does not have the form ...".
+    std::string why = read.refusal;
+    for (const std::string_view piece :
+         {std::string_view("Error: "), std::string_view("of listing  "),
+          std::string_view("listing  "), std::string_view("; it is not read.\n")}) {
+      if (const std::size_t at = why.find(piece); at != std::string::npos)
+        why.erase(at, piece.size());
+    }
+    while (!why.empty() && (why.back() == '\n' || why.back() == '.')) why.pop_back();
+    return why;
+  }
   if (read.value.size() != entries.size()) {
     return "it would read back as " + std::to_string(read.value.size()) + " lines, not " +
            std::to_string(entries.size());
