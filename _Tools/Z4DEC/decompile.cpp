@@ -60,7 +60,8 @@ z4::Outcome<std::string> formatDecompiledListing(const z4::EntryTable& entries,
   z4::Outcome<std::string> listing;
   const std::vector<int> types = listedTypes(entries, classSize, listing.messages);
   z4::EntryTable listed;
-  listed.reserve(entries.size() - static_cast<std::size_t>(std::count(types.begin(), types.end(), 0)));
+  listed.reserve(entries.size() -
+                 static_cast<std::size_t>(std::count(types.begin(), types.end(), 0)));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (types[i] == 0) continue;
     listed.push_back(entries[i]);

@@ -114,8 +114,8 @@ TEST(FormatDecompiledListing, RefusesALineThatWouldReadBackOtherwise) {
   call.classNumber = 0x12345;
   call.routine = 0x80;
   const auto text = formatDecompiledListing({start, call}, 0x90, "0044.cls");
-  EXPECT_EQ(text.refusal.rfind("Error: the listing of 0044.cls would not read back as written (", 0),
-            0u)
+  EXPECT_EQ(
+      text.refusal.rfind("Error: the listing of 0044.cls would not read back as written (", 0), 0u)
       << text.refusal;
   EXPECT_NE(text.refusal.find("character 13 is not ':'"), std::string::npos) << text.refusal;
   EXPECT_EQ(text.refusal.substr(text.refusal.size() - 23), "); no listing written.\n");
