@@ -1,5 +1,7 @@
 #include "decompile.h"
 
+#include <algorithm>
+
 #include "batch_summary.h"
 #include "class_layout.h"
 #include "command_line.h"
@@ -27,23 +29,23 @@ std::vector<int> listedTypes(const z4::EntryTable& entries, std::int32_t classSi
   return types;
 }
 
-// Why the listed entries cannot make a listing that reads back the same, or
-// empty.
-std::string listingRefusal(const z4::EntryTable& entries, const std::vector<int>& types,
-                           std::string_view className) {
-  bool anyListed = false;
-  bool everyLineEndsInCr = true;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (types[i] == 0) continue;
-    const z4::ListingEntry& entry = entries[i];
+// An entry as the listing carries it: its listed type (a jump that leaves
+// the class retyped) and its text's length, as a reader sets it.
+void asListed(z4::ListingEntry& entry, int type) {
+  entry.type = type;
+  entry.textLength = static_cast<std::int32_t>(entry.text.size());
+}
+
+// Why the listed entries cannot make a listing that reads back the same, as
+// far as the entries alone tell, or empty.
+std::string listingRefusal(const z4::EntryTable& listed, std::string_view className) {
+  for (const z4::ListingEntry& entry : listed) {
     if (entry.address > z4::kLastAddress) {
       return "Error: entry at [" + z4::hex(entry.address) + "] of " + std::string(className) +
              " lies above address FFFF; no listing written.\n";
     }
-    anyListed = true;
-    everyLineEndsInCr = everyLineEndsInCr && types[i] == z4::kString && z4::lineEndsInCr(entry);
   }
-  if (z4::kCrEndedLinesReadAsCrLf && anyListed && everyLineEndsInCr) {
+  if (z4::linesWouldLoseTheirCrs(listed)) {
     return "Error: every line of the listing of " + std::string(className) +
            " would end in CR; no listing written.\n";
   }
@@ -57,18 +59,25 @@ z4::Outcome<std::string> formatDecompiledListing(const z4::EntryTable& entries,
                                                  std::string_view className) {
   z4::Outcome<std::string> listing;
   const std::vector<int> types = listedTypes(entries, classSize, listing.messages);
-  listing.refuse(listingRefusal(entries, types, className));
-  if (!listing.ok()) return listing;
-  listing.value.reserve(z4::formattedSizeBound(entries));
+  z4::EntryTable listed;
+  listed.reserve(entries.size() -
+                 static_cast<std::size_t>(std::count(types.begin(), types.end(), 0)));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (types[i] == 0) continue;
-    if (types[i] == entries[i].type) {
-      z4::appendListingLine(listing.value, entries[i]);
-    } else {
-      z4::ListingEntry retyped = entries[i];  // a jump, which has no text
-      retyped.type = types[i];
-      z4::appendListingLine(listing.value, retyped);
-    }
+    listed.push_back(entries[i]);
+    asListed(listed.back(), types[i]);
+  }
+  listing.refuse(listingRefusal(listed, className));
+  if (!listing.ok()) return listing;
+  listing.value = z4::formatListing(listed);
+  // The file is written only when a reader would take these very entries
+  // from it.
+  std::string fault = z4::readBackFault(listed, listing.value);
+  if (!fault.empty()) {
+    if (fault.back() == '\n') fault.pop_back();  // it may quote a reader's message
+    listing.value.clear();
+    listing.refuse("Error: the listing of " + std::string(className) +
+                   " would not read back as written (" + fault + "); no listing written.\n");
   }
   return listing;
 }
@@ -82,18 +91,17 @@ z4::Outcome<z4::EntryTable> listClass(std::string_view classBytes, std::string_v
   z4::EntryTable& entries = scan.value.entries;
   std::string reports;  // z4dec's to print, when it lists the class
   const std::vector<int> types = listedTypes(entries, scan.value.classSize, reports);
-  listed.refuse(listingRefusal(entries, types, className));
-  if (!listed.ok()) return listed;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (types[i] == 0) continue;
     z4::ListingEntry& entry = entries[i];
-    entry.type = types[i];
-    entry.textLength = static_cast<std::int32_t>(entry.text.size());
+    asListed(entry, types[i]);
     if (kept != i) entries[kept] = std::move(entry);
     ++kept;
   }
   entries.resize(kept);
+  listed.refuse(listingRefusal(entries, className));
+  if (!listed.ok()) return listed;
   listed.value = std::move(entries);
   return listed;
 }

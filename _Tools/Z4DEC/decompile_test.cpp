@@ -102,6 +102,26 @@ TEST(FormatDecompiledListing, RefusesAListingWhoseEveryLineEndsInCr) {
   EXPECT_EQ(readBack.value[0].text, "a\r");
 }
 
+TEST(FormatDecompiledListing, RefusesALineThatWouldReadBackOtherwise) {
+  // A class number of five digits would shift the routine of its line.
+  z4::ListingEntry start;
+  start.type = z4::kRoutineStart;
+  start.address = 0x80;
+  start.offset = 0x80;
+  z4::ListingEntry call;
+  call.type = z4::kCall;
+  call.address = 0x82;
+  call.classNumber = 0x12345;
+  call.routine = 0x80;
+  const auto text = formatDecompiledListing({start, call}, 0x90, "0044.cls");
+  EXPECT_EQ(
+      text.refusal.rfind("Error: the listing of 0044.cls would not read back as written (", 0), 0u)
+      << text.refusal;
+  EXPECT_NE(text.refusal.find("character 13 is not ':'"), std::string::npos) << text.refusal;
+  EXPECT_EQ(text.refusal.substr(text.refusal.size() - 23), "); no listing written.\n");
+  EXPECT_EQ(text.value, "");
+}
+
 TEST(FormatDecompiledListing, EveryListingReadsBackWithTheSameValues) {
   auto scan = scanClass(doorClass(), "0044.cls");
   const auto text = formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");

@@ -362,17 +362,45 @@ int importFile(const std::string& poName, std::ostream& out) {
         }
       }
     }
+    // Lines that all end in CR read back as CR LF line ends, which take the
+    // CRs: the class would get every text short of its last byte. Every
+    // message of such a class ends in CR, and each is named.
+    if (refusedHere == 0 && changed && z4::linesWouldLoseTheirCrs(listing)) {
+      for (const auto& [message, address] : messages) {
+        const auto at = listingAt.find(address);
+        if (!at || !z4::lineEndsInCr(listing[*at])) continue;
+        out << "Error: " << poName << " line " << message->line << ", " << message->context
+            << ": the text ends in {x0D}, as would every line of " << texts->listingName
+            << ", which then reads back as CR LF line ends and loses those CRs; at least one "
+               "text of class "
+            << z4::hex(classNumber) << " must not end in {x0D}.\n";
+        ++refusedHere;
+      }
+    }
     if (refusedHere > 0) {
       out << "Error: " << texts->listingName << " was left as it was: " << refusedHere << " of its "
           << messages.size() << " messages were refused.\n";
       tally.refused += messages.size();
       continue;
     }
+    if (!changed) {
+      tally.written += here.written;
+      tally.untranslated += here.untranslated;
+      continue;
+    }
+    const std::string lines = z4::formatListing(listing);
+    // Written only when a reader takes these very entries from it.
+    if (std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
+      if (fault.back() == '\n') fault.pop_back();  // it may quote a reader's message
+      out << "Error: " << texts->listingName
+          << " was left as it was: its imported lines would not read back as written (" << fault
+          << ").\n";
+      tally.refused += messages.size();
+      continue;
+    }
     tally.written += here.written;
     tally.untranslated += here.untranslated;
-    if (!changed) continue;
-    const z4::KeptWrite written =
-        z4::replaceFileKeepingEarlier(texts->listingName, z4::formatListing(listing));
+    const z4::KeptWrite written = z4::replaceFileKeepingEarlier(texts->listingName, lines);
     switch (written.result) {
       case z4::WriteResult::kWritten:
         if (!written.backupName.empty()) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "class_builder.h"
 #include "files.h"
 #include "generator.h"
@@ -202,6 +204,54 @@ TEST(Z4poProgram, WarnsOfControlBytesAndDroppedEscapes) {
             std::string::npos)
       << result.output;
   EXPECT_NE(dir.read("0044.txt").find("|Ouvert\r\n"), std::string::npos);
+}
+
+// With LF line ends, a listing whose every line ends in CR reads back as CR
+// LF line ends: the class would ship "xy" for "xy\r".
+TEST(Z4poProgram, ImportRefusesAListingWhoseEveryLineWouldEndInCr) {
+  TempDir dir;
+  dir.write("0044.cls", z4test::ClassBuilder().string("a\rb").string("c\rd").build());
+  ASSERT_EQ(run(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+  const auto po = [](const char* first, const char* second) {
+    return poHeader() + "\nmsgctxt \"0044:0080\"\nmsgid \"a{x0D}b\"\nmsgstr \"" + first +
+           "\"\n\nmsgctxt \"0044:0087\"\nmsgid \"c{x0D}d\"\nmsgstr \"" + second + "\"\n";
+  };
+  dir.write("fr.po", po("xy{x0D}", "zw{x0D}"));
+  const Files before = dir.files();
+  auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  if (z4test::testingWindowsPrograms()) {
+    // CR LF line ends keep such a CR: the reader takes only one.
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    return;
+  }
+  const std::string header = poHeader();
+  const auto firstLine = std::count(header.begin(), header.end(), '\n') + 2;
+  const std::string endsInCr =
+      ": the text ends in {x0D}, as would every line of 0044.txt, which then reads back as CR "
+      "LF line ends and loses those CRs; at least one text of class 0044 must not end in "
+      "{x0D}.\n";
+  EXPECT_EQ(result.output, "Error: fr.po line " + std::to_string(firstLine) + ", 0044:0080" +
+                               endsInCr + "Error: fr.po line " + std::to_string(firstLine + 4) +
+                               ", 0044:0087" + endsInCr +
+                               "Error: 0044.txt was left as it was: 2 of its 2 messages were "
+                               "refused.\n"
+                               "2 messages: 0 written, 0 untranslated, 2 refused\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.files(), before);
+  // One text without a CR at its end is enough: the other keeps its CR.
+  dir.write("fr.po", po("xy{x0D}", "z{x0D}w"));
+  result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.output,
+            "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
+            "Imported 0044.txt.\n"
+            "2 messages: 2 written, 0 untranslated, 0 refused\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  Files after = before;
+  after["fr.po"] = dir.read("fr.po");
+  after["0044.txt.~1~"] = before.at("0044.txt");
+  after["0044.txt"] = "02|0080|0003|xy\r\n02|0087|0003|z\rw\n";
+  EXPECT_EQ(dir.files(), after);
+  EXPECT_EQ(z4::readListing(dir.file("0044.txt")).value[0].text, "xy\r");
 }
 
 TEST(Z4poProgram, CommandLine) {
