@@ -7,6 +7,7 @@
 
 #include "names.h"
 #include "numbers.h"
+#include "text_codec.h"
 #include "text_lines.h"
 
 namespace z4po {
@@ -114,26 +115,39 @@ bool unquote(std::string_view quoted, std::string& out) {
   return true;
 }
 
+// What gettext tells messages apart by, and where a message starts.
+struct MessageKey {
+  bool hasContext;
+  std::string_view context;
+  std::string_view id;
+  int line;
+};
+
 // The lines of the first message (by the line of its repeat) whose context
 // and id an earlier message has already: gettext takes a file with such a
 // pair for broken, and which of the two would win is anyone's guess.
-std::optional<std::pair<int, int>> firstDuplicate(const std::vector<PoMessage>& messages) {
-  std::vector<const PoMessage*> order;
-  order.reserve(messages.size());
-  for (const PoMessage& m : messages) order.push_back(&m);
-  const auto key = [](const PoMessage* m) {
-    return std::make_tuple(m->hasContext, std::string_view(m->context), m->id);
+std::optional<std::pair<int, int>> firstDuplicate(std::vector<MessageKey> keys) {
+  const auto key = [](const MessageKey& m) {
+    return std::make_tuple(m.hasContext, m.context, m.id);
   };
-  std::sort(order.begin(), order.end(), [&](const PoMessage* a, const PoMessage* b) {
-    return std::make_pair(key(a), a->line) < std::make_pair(key(b), b->line);
+  std::sort(keys.begin(), keys.end(), [&](const MessageKey& a, const MessageKey& b) {
+    return std::make_pair(key(a), a.line) < std::make_pair(key(b), b.line);
   });
   std::optional<std::pair<int, int>> first;
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    if (key(order[i]) != key(order[i - 1])) continue;
-    if (!first || order[i]->line < first->second) first = {{order[i - 1]->line, order[i]->line}};
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (key(keys[i]) != key(keys[i - 1])) continue;
+    if (!first || keys[i].line < first->second) first = {{keys[i - 1].line, keys[i].line}};
   }
   return first;
 }
+
+// An obsolete message, kept only for the checks gettext makes of it.
+struct ObsoleteMessage {
+  bool hasContext;
+  std::string context;
+  std::string id;
+  int line;
+};
 
 }  // namespace
 
@@ -153,6 +167,11 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   };
   std::vector<Placed> placed;
   bool inMessage = false;
+  bool obsolete = false;  // the message is one of #~ lines
+  std::vector<ObsoleteMessage> obsoleteMessages;
+  int headerLine = 0;
+  int nonUtf8Line = 0;  // the first line that is not UTF-8, and its byte
+  std::size_t nonUtf8Byte = 0;
   bool sawStr = false;  // the message has its msgstr: a keyword now starts the next
   bool sawHeader = false;
   bool nextFuzzy = false;         // a "#, fuzzy" flag for the message to come
@@ -161,9 +180,12 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   std::string* target = nullptr;  // the string continuation lines add to
   auto finish = [&] {
     if (inMessage && !sawStr && noStrLine == 0) noStrLine = message.line;
-    if (inMessage) {
+    if (inMessage && obsolete) {
+      obsoleteMessages.push_back({message.hasContext, message.context, id, message.line});
+    } else if (inMessage) {
       if (!message.hasContext && id.empty() && !sawHeader) {
         sawHeader = true;
+        headerLine = message.line;
         po.header = str;
       } else {
         placed.push_back({texts->size(), id.size(), texts->size() + id.size(), str.size()});
@@ -175,12 +197,14 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     id.clear();
     str.clear();
     inMessage = false;
+    obsolete = false;
     sawStr = false;
     target = nullptr;
   };
-  auto start = [&](int line) {
+  auto start = [&](int line, bool obsoleteLine) {
     finish();
     inMessage = true;
+    obsolete = obsoleteLine;
     message.line = line;
     message.fuzzy = nextFuzzy;
     nextFuzzy = false;
@@ -198,23 +222,37 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   z4::TextLine textLine;
   while (lines.next(textLine)) {
     std::string_view line = textLine.text;
+    if (nonUtf8Line == 0) {
+      nonUtf8Byte = firstNonUtf8(line);
+      if (nonUtf8Byte != 0) nonUtf8Line = textLine.number;
+    }
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.empty()) {
       finish();
       continue;
     }
+    bool obsoleteLine = false;
     if (line[0] == '#') {
-      // A comment, a flag or an obsolete message (#~); after a message's
-      // strings it starts the next message.
-      if (sawStr) finish();
-      if (line.substr(0, 2) == "#," && line.find("fuzzy") != std::string_view::npos) {
-        nextFuzzy = true;
+      // A comment, a flag or an obsolete message (#~, but #~| is the
+      // previous msgid of one); after a message's strings it starts the
+      // next message.
+      if (line.substr(0, 2) == "#~" && line.substr(0, 3) != "#~|") {
+        line.remove_prefix(2);
+        while (!line.empty() && isSpaceOrTab(line.front())) line.remove_prefix(1);
+        if (line.empty()) continue;
+        obsoleteLine = true;
+      } else {
+        if (sawStr) finish();
+        if (line.substr(0, 2) == "#," && line.find("fuzzy") != std::string_view::npos) {
+          nextFuzzy = true;
+        }
+        continue;
       }
-      // The flags before an obsolete message are that message's.
-      if (line.substr(0, 2) == "#~") nextFuzzy = false;
-      continue;
     }
     if (line[0] == '"') {
+      // An obsolete line goes on only an obsolete message, a live one only
+      // a live message.
+      if (obsoleteLine != obsolete && inMessage) continue;
       if (target == nullptr) return refuse(textLine.number, "a string continues no keyword");
       if (!unquote(line, *target)) return refuse(textLine.number, "the string is not quoted right");
       continue;
@@ -222,21 +260,31 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     const Keyword keyword = keywordOf(line);
     std::string* field = &discard;
     if (keyword.word == "msgctxt") {
-      start(textLine.number);
+      start(textLine.number, obsoleteLine);
       message.hasContext = true;
       field = &message.context;
     } else if (keyword.word == "msgid") {
-      if (!inMessage || sawStr) start(textLine.number);
+      if (!inMessage || sawStr) start(textLine.number, obsoleteLine);
       field = &id;
     } else if (keyword.word == "msgid_plural") {
       if (!inMessage) return refuse(textLine.number, "msgid_plural without msgid");
       message.plural = true;
-    } else if (keyword.word == "msgstr" || keyword.word == "msgstr[0]") {
+    } else if (keyword.word == "msgstr" || keyword.word.substr(0, 7) == "msgstr[") {
       if (!inMessage) return refuse(textLine.number, "msgstr without msgid");
-      sawStr = true;
-      field = &str;
-    } else if (keyword.word.substr(0, 7) == "msgstr[") {
-      if (!inMessage) return refuse(textLine.number, "msgstr without msgid");
+      // gettext's own tools refuse either mismatch.
+      const bool indexed = keyword.word != "msgstr";
+      if (message.plural && !indexed) {
+        return refuse(textLine.number,
+                      "a plural message (msgid_plural) takes msgstr[0], not msgstr");
+      }
+      if (!message.plural && indexed) {
+        return refuse(textLine.number,
+                      std::string(keyword.word) + " in a message without msgid_plural");
+      }
+      if (keyword.word == "msgstr" || keyword.word == "msgstr[0]") {
+        sawStr = true;
+        field = &str;
+      }
     } else {
       return refuse(textLine.number, "unknown keyword " + std::string(keyword.word));
     }
@@ -260,7 +308,14 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     po.messages[i].str = all.substr(placed[i].strAt, placed[i].strSize);
   }
   po.texts = std::move(texts);
-  if (const auto twice = firstDuplicate(po.messages)) {
+  std::vector<MessageKey> keys;
+  keys.reserve(po.messages.size() + obsoleteMessages.size() + 1);
+  if (sawHeader) keys.push_back({false, {}, {}, headerLine});
+  for (const PoMessage& m : po.messages) keys.push_back({m.hasContext, m.context, m.id, m.line});
+  for (const ObsoleteMessage& m : obsoleteMessages) {
+    keys.push_back({m.hasContext, m.context, m.id, m.line});
+  }
+  if (const auto twice = firstDuplicate(std::move(keys))) {
     return refuse(twice->second, "the same msgctxt and msgid as the message of line " +
                                      std::to_string(twice->first) + "; keep one of the two");
   }
@@ -278,6 +333,15 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
                      ", not UTF-8; save it as UTF-8. Nothing imported.\n";
       return read;
     }
+  }
+  // Text that says UTF-8 and is not, such as Latin-1 bytes: the PO file was
+  // saved in another encoding.
+  if (nonUtf8Line != 0) {
+    read.refusal = "Error: " + file + " line " + std::to_string(nonUtf8Line) +
+                   " is not valid UTF-8 (at byte " + std::to_string(nonUtf8Byte) +
+                   " of the line); save the file as UTF-8 (in the PO editor, or with iconv "
+                   "-t UTF-8). Nothing imported.\n";
+    return read;
   }
   return read;
 }
@@ -315,6 +379,20 @@ void appendQuotedPo(std::string& out, std::string_view text) {
   }
   out.append(text, run, text.size() - run);
   out += '"';
+}
+
+void appendPoMessage(std::string& out, const PoMessage& message) {
+  if (message.fuzzy) out += "#, fuzzy\n";
+  if (message.hasContext) {
+    out += "msgctxt ";
+    appendQuotedPo(out, message.context);
+    out += '\n';
+  }
+  out += "msgid ";
+  appendQuotedPo(out, message.id);
+  out += message.plural ? "\nmsgid_plural \"\"\nmsgstr[0] " : "\nmsgstr ";
+  appendQuotedPo(out, message.str);
+  out += '\n';
 }
 
 std::string quotePo(std::string_view text) {

@@ -8,8 +8,10 @@
 //   msgstr "La porte est fermée."
 //
 // Strings are C-quoted and may go on over continuation lines ("..." alone
-// on a line), as editors wrap them. Obsolete messages (#~) are not read. The
-// first message, with an empty msgid and no context, is the header.
+// on a line), as editors wrap them. Obsolete messages (#~) are read only to
+// be checked as gettext checks them (a msgstr each, no pair twice), and are
+// not imported. The first message, with an empty msgid and no context, is
+// the header.
 #pragma once
 
 #include <memory>
@@ -31,6 +33,11 @@ struct PoMessage {
   int line = 0;         // of the message's first keyword, for messages
 };
 
+// A message as z4po writes it: the fuzzy flag, msgctxt (when it has one),
+// msgid and msgstr (msgid_plural "" and msgstr[0] for a plural message),
+// appended to `out` after whatever comments the caller wrote.
+void appendPoMessage(std::string& out, const PoMessage& message);
+
 struct PoFile {
   std::vector<PoMessage> messages;  // the header not among them
   std::string header;               // the header's msgstr
@@ -43,7 +50,9 @@ struct PoFile {
 
 // Reads a PO file held in memory (a UTF-8 byte-order mark and CR LF line
 // ends taken); `name` is for messages. Refused, with the line, when it is
-// not PO, and when its header names a charset other than UTF-8.
+// not PO, when a message (obsolete or not) has no msgstr or repeats the
+// msgctxt and msgid of another, when its header names a charset other than
+// UTF-8, and when a line is not UTF-8.
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name);
 
 // A string in PO quoting: "..." with \\, \" and control characters escaped.

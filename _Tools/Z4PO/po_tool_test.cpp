@@ -73,9 +73,14 @@ TEST(Z4poProgram, ExportsEveryStringOfTheGame) {
   dir.write("0044.txt", listing);
   const auto result = run(dir, Z4PO_PATH, {"export"});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
-  EXPECT_EQ(result.output.substr(result.output.find(" messages of ")),
-            " messages of 7 classes written to game.pot.\n");
+  // The batch tools pass over class 0001: its texts are left out.
+  EXPECT_EQ(result.output,
+            "Note: 0001.cls is left out of game.pot: z4calc -a and z4comp -a do not rebuild "
+            "classes 0000 and 0001; translate it by hand: edit the listing, then z4calc -c "
+            "0001.txt -l and z4comp 0001.txt.new.\n57 messages of 6 classes written to "
+            "game.pot.\n");
   const std::string pot = dir.read("game.pot");
+  EXPECT_EQ(pot.find("msgctxt \"0001:"), std::string::npos);
   EXPECT_NE(pot.find("\n#. original length 19\n#: 0044.txt:3\nmsgctxt \"0044:0085\"\n"
                      "msgid \"The door is locked.\"\nmsgstr \"\"\n"),
             std::string::npos)
@@ -122,7 +127,7 @@ TEST(Z4poProgram, ImportWritesTranslationsThroughTheMap) {
   EXPECT_EQ(dir.files(), before);
 }
 
-TEST(Z4poProgram, RefusedMessagesLeaveTheirListingAsItWas) {
+TEST(Z4poProgram, ARefusedMessageLeavesItsOwnLineAsItWas) {
   TempDir dir;
   writeSampleGame(dir);
   ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
@@ -147,21 +152,21 @@ TEST(Z4poProgram, RefusedMessagesLeaveTheirListingAsItWas) {
        {{"0044:0085", std::string(8192, 'x')}},
        "0044:0085: the translation takes 8192 bytes, more than the 8191 a text may hold."},
   };
+  std::string door = dir.read("0044.txt");
+  door.replace(door.find("You open the door."), 18, "Ouvert.");
   for (const Case& c : cases) {
     dir.write("fr.po", translated(pot, [&] {
                 auto m = c.msgstr;
-                m["0044:00A1"] = "Ouvert.";  // goes with the refused one: not written
+                m["0044:00A1"] = "Ouvert.";  // the same class: written all the same
                 m["0045:0082"] = "Halte.";   // another class: written
                 return m;
               }()));
-    const std::string door = dir.read("0044.txt");
     const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
     EXPECT_EQ(result.exitStatus, 1) << c.name;
     EXPECT_NE(result.output.find("Error: fr.po line "), std::string::npos) << c.name;
     EXPECT_NE(result.output.find(c.error), std::string::npos) << c.name << "\n" << result.output;
-    EXPECT_NE(result.output.find("Error: 0044.txt was left as it was: 1 of its "),
-              std::string::npos)
-        << c.name;
+    EXPECT_EQ(result.output.find("was left as it was"), std::string::npos) << c.name;
+    EXPECT_NE(result.output.find(" 1 refused; "), std::string::npos) << c.name;
     EXPECT_EQ(dir.read("0044.txt"), door) << c.name;
     EXPECT_NE(dir.read("0045.txt").find("|Halte.\n"), std::string::npos) << c.name;
   }
@@ -174,9 +179,9 @@ TEST(Z4poProgram, RefusedMessagesLeaveTheirListingAsItWas) {
   const auto result = run(dir, Z4PO_PATH, {"import", "old.po"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(result.output.find("0044:0085: the msgid is not the text of 0044.cls (the PO file was "
-                               "made from another version of the game, or with another "
-                               "charmap.txt); update it with msgmerge and a fresh template from "
-                               "z4po export."),
+                               "made from another version of the game, or charmap.txt lost a "
+                               "character the msgid holds); update it with msgmerge and a fresh "
+                               "template from z4po export."),
             std::string::npos)
       << result.output;
   EXPECT_NE(result.output.find("0044:00A2: class 0044 has no string line at [00A2]"),
@@ -199,8 +204,8 @@ TEST(Z4poProgram, WarnsOfControlBytesAndDroppedEscapes) {
                                "original text does not hold.\n"),
             std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find(", 0046:0082: the translation drops or changes an escape {xNN} "
-                               "of its msgid;"),
+  EXPECT_NE(result.output.find(", 0046:0082: the translation drops an escape {x01} of its "
+                               "msgid;"),
             std::string::npos)
       << result.output;
   EXPECT_NE(dir.read("0044.txt").find("|Ouvert\r\n"), std::string::npos);
@@ -235,7 +240,8 @@ TEST(Z4poProgram, ImportRefusesAListingWhoseEveryLineWouldEndInCr) {
                                ", 0044:0087" + endsInCr +
                                "Error: 0044.txt was left as it was: 2 of its 2 messages were "
                                "refused.\n"
-                               "2 messages: 0 written, 0 untranslated, 2 refused\n");
+                               "2 messages: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 2 "
+                               "refused; 1 listing: 0 written, 1 unchanged\n");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(dir.files(), before);
   // One text without a CR at its end is enough: the other keeps its CR.
@@ -244,7 +250,8 @@ TEST(Z4poProgram, ImportRefusesAListingWhoseEveryLineWouldEndInCr) {
   EXPECT_EQ(result.output,
             "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
             "Imported 0044.txt.\n"
-            "2 messages: 2 written, 0 untranslated, 0 refused\n");
+            "2 messages: 2 written, 0 unchanged, 0 untranslated, 0 fuzzy, 0 refused; 1 "
+            "listing: 1 written, 0 unchanged\n");
   EXPECT_EQ(result.exitStatus, 0);
   Files after = before;
   after["fr.po"] = dir.read("fr.po");
@@ -354,7 +361,7 @@ TEST(Z4poClients, EditorsSavesImportAlikeAndTheChainCarriesThem) {
   ASSERT_EQ(a.exitStatus, 0) << a.output;
   ASSERT_EQ(b.exitStatus, 0) << b.output;
   EXPECT_EQ(listingsOf(wrapped), listingsOf(plain));
-  EXPECT_NE(b.output.find(" untranslated, 0 refused\n"), std::string::npos) << b.output;
+  EXPECT_NE(b.output.find(" fuzzy, 0 refused; "), std::string::npos) << b.output;
   // Importing again changes nothing.
   const Files imported = plain.files();
   run(plain, Z4PO_PATH, {"import", "plain.po"});

@@ -1,6 +1,7 @@
 #include "text_codec.h"
 
 #include "numbers.h"
+#include "shown_text.h"
 
 namespace z4po {
 
@@ -35,7 +36,7 @@ std::string malformedEscapeFault(std::string_view from) {
   const bool closed = end < from.size() && from[end] == '}';
   const std::string_view shown = from.substr(0, closed ? end + 1 : end);
   const std::string_view digits = from.substr(2, end - 2);
-  std::string fault = "it holds " + std::string(shown) + (closed ? "" : "...") +
+  std::string fault = "it holds " + shownText(shown) + (closed ? "" : "...") +
                       ", which is no escape: an escape is {x, two upper-case hexadecimal "
                       "digits and }";
   if (closed && digits.size() == 2 && z4::hexDigitValue(digits[0]) >= 0 &&
@@ -130,14 +131,31 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
     if (!character) return fail("it is not UTF-8 at byte " + std::to_string(i + 1));
     const auto found = map.byteOf.find(character->value);
     if (found == map.byteOf.end()) {
-      return fail("the character " + std::string(text.substr(i, character->length)) + " (" +
-                  z4::codePointName(character->value) + ") has no byte in the character map");
+      const std::string name = unicodeName(character->value);
+      return fail("the character " +
+                  (shownByCodePoint(character->value)
+                       ? name
+                       : std::string(text.substr(i, character->length)) + " (" + name + ")") +
+                  " has no byte in the character map");
     }
     bytes[count++] = static_cast<char>(found->second);
     i += character->length;
   }
   bytes.resize(count);
   return encoded;
+}
+
+std::size_t firstNonUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const auto character = z4::decodeUtf8(text, i);
+    if (!character) return i + 1;
+    i += character->length;
+  }
+  return 0;
 }
 
 std::vector<std::uint8_t> escapesOf(std::string_view text) {

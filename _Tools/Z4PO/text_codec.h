@@ -30,6 +30,10 @@ void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& tex
 // for the caller's message, which names the file, the line and the message.
 z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map);
 
+// The first byte of `text` that does not start well-formed UTF-8, counted
+// from 1; 0 when the whole text is UTF-8.
+std::size_t firstNonUtf8(std::string_view text);
+
 // The {xNN} escapes of a text, in order, as their bytes.
 std::vector<std::uint8_t> escapesOf(std::string_view text);
 

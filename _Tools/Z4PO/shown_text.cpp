@@ -1,0 +1,36 @@
+#include "shown_text.h"
+
+#include "numbers.h"
+#include "utf8.h"
+
+namespace z4po {
+
+bool shownByCodePoint(std::uint32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x2000 && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 ||
+         c == 0xFEFF;
+}
+
+std::string unicodeName(std::uint32_t codePoint) { return "U+" + z4::hex(codePoint, 4); }
+
+std::string shownText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto character = z4::decodeUtf8(text, i);
+    if (!character) {
+      shown += "\\x" + z4::hex(static_cast<unsigned char>(text[i]), 2);
+      ++i;
+      continue;
+    }
+    if (shownByCodePoint(character->value)) {
+      shown += unicodeName(character->value);
+    } else {
+      shown.append(text, i, character->length);
+    }
+    i += character->length;
+  }
+  return shown;
+}
+
+}  // namespace z4po
