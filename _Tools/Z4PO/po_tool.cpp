@@ -47,6 +47,11 @@ std::string withThousands(std::size_t value) {
   return grouped;
 }
 
+// "1 message", "2 messages", "1,203 classes".
+std::string counted(std::size_t n, const char* one, const char* many) {
+  return withThousands(n) + " " + (n == 1 ? one : many);
+}
+
 // "0044:0085", the context of a string's message.
 std::string contextOf(std::int32_t classNumber, std::int32_t address) {
   return z4::hex(classNumber) + ":" + z4::hex(address);
@@ -210,8 +215,8 @@ int exportGame(const std::string& output, std::ostream& out) {
   switch (written.result) {
     case z4::WriteResult::kWritten:
       if (!written.backupName.empty()) out << z4::keptEarlierMessage(output, written.backupName);
-      out << withThousands(messages) << " messages of " << withThousands(classes)
-          << " classes written to " << output << ".\n";
+      out << counted(messages, "message", "messages") << " of "
+          << counted(classes, "class", "classes") << " written to " << output << ".\n";
       return refused ? z4::kStatusRefused : z4::kStatusDone;
     case z4::WriteResult::kCannotOpen:
       out << "Error opening " << output << " for writing.\n";
@@ -309,6 +314,7 @@ class ClassImport {
   // What the message does to its line; the translation, when it is to be
   // written, goes into `wanted`.
   std::optional<Fate> judge(const PoMessage& message, std::string_view className,
+                            std::string_view listingName,
                             const z4dec::ScannedString& original,
                             const z4::ListingEntry& line, std::size_t lineIndex,
                             std::string& wanted);
@@ -339,6 +345,7 @@ class ClassImport {
 };
 
 std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_view className,
+                                       std::string_view listingName,
                                        const z4dec::ScannedString& original,
                                        const z4::ListingEntry& line, std::size_t lineIndex,
                                        std::string& wanted) {
@@ -367,7 +374,7 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
     return std::nullopt;
   }
   const bool handEdited = line.text != original.text;
-  const std::string lineName = std::to_string(lineIndex + 1);
+  const std::string lineName = std::string(listingName) + " line " + std::to_string(lineIndex + 1);
   if (message.str.empty() || message.fuzzy) {
     // Only a translation replaces a text: an untranslated or fuzzy message
     // leaves the line as it is, and says so where the line holds neither
@@ -376,14 +383,13 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
     if (handEdited) {
       const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
       if (fate == Fate::kUntranslated) {
-        out_ << "Warning: " << where(message) << "the message is untranslated, and line "
-             << lineName
-             << " of the listing holds a text that is not the class's: that text stays; "
-                "translate the message to replace it.\n";
+        out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName
+             << " holds a text that is not the class's: that text stays; translate the message "
+                "to replace it.\n";
       } else if (!fuzzy.ok() || fuzzy.value != line.text) {
-        out_ << "Warning: " << where(message) << "the message is fuzzy, and line " << lineName
-             << " of the listing holds a text that is neither the class's nor the translation: "
-                "that text stays; clear the fuzzy flag to import the translation.\n";
+        out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName
+             << " holds a text that is neither the class's nor the translation: that text "
+                "stays; clear the fuzzy flag to import the translation.\n";
       }
     }
     return fate;
@@ -524,7 +530,7 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
     }
     std::string wanted;
     const std::optional<Fate> fate =
-        judge(*message, texts.className, texts.strings[*inClass], listing[*inListing], *inListing, wanted);
+        judge(*message, texts.className, texts.listingName, texts.strings[*inClass], listing[*inListing], *inListing, wanted);
     if (!fate) continue;
     if (*fate == Fate::kWritten) {
       written_.push_back(message);
@@ -603,11 +609,6 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
   ++tally_.listingsUnchanged;
 }
 
-// "1 message", "2 messages".
-std::string counted(std::size_t n, const char* what) {
-  return withThousands(n) + " " + what + (n == 1 ? "" : "s");
-}
-
 }  // namespace
 
 int importFile(const std::string& poName, std::ostream& out) {
@@ -660,12 +661,12 @@ int importFile(const std::string& poName, std::ostream& out) {
   for (const std::int32_t classNumber : order) import.run(classNumber, byClass[classNumber], folders);
   std::size_t total = 0;
   for (const std::size_t n : tally.messages) total += n;
-  out << counted(total, "message") << ": " << withThousands(tally.of(Fate::kWritten))
+  out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
       << " written, " << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
       << withThousands(tally.of(Fate::kUntranslated)) << " untranslated, "
       << withThousands(tally.of(Fate::kFuzzy)) << " fuzzy, "
       << withThousands(tally.of(Fate::kRefused)) << " refused; "
-      << counted(tally.listingsWritten + tally.listingsUnchanged, "listing") << ": "
+      << counted(tally.listingsWritten + tally.listingsUnchanged, "listing", "listings") << ": "
       << withThousands(tally.listingsWritten) << " written, "
       << withThousands(tally.listingsUnchanged) << " unchanged\n";
   return tally.of(Fate::kRefused) > 0 ? z4::kStatusRefused : z4::kStatusDone;

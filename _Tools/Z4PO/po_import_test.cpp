@@ -1,0 +1,380 @@
+// z4po import through the real program, one small game per behaviour:
+// every run's output, exit status and files compared whole.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "class_builder.h"
+#include "files.h"
+#include "numbers.h"
+#include "po_file.h"
+
+namespace z4po {
+namespace {
+
+using z4test::ClassBuilder;
+using z4test::TempDir;
+using Files = std::map<std::string, std::string>;
+
+z4test::RunResult run(const TempDir& dir, const char* program,
+                      const std::vector<std::string>& args) {
+  return z4test::runProgram(dir, program, args);
+}
+
+struct Entry {
+  std::string context;
+  std::string id;
+  std::string str;
+  bool fuzzy = false;
+  bool plural = false;
+};
+
+// A PO file as z4po writes one, with these messages after the header.
+std::string poText(const std::vector<Entry>& entries) {
+  std::string po = poHeader();
+  for (const Entry& e : entries) {
+    PoMessage message;
+    message.context = e.context;
+    message.hasContext = true;
+    message.id = e.id;
+    message.str = e.str;
+    message.fuzzy = e.fuzzy;
+    message.plural = e.plural;
+    po += '\n';
+    appendPoMessage(po, message);
+  }
+  return po;
+}
+
+// The line (from 1) of the first line of `text` that starts with `start`.
+int lineOf(const std::string& text, const std::string& start) {
+  int line = 1;
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++line) {
+    if (text.compare(at, start.size(), start) == 0) return line;
+    if (text.find('\n', at) == std::string::npos) break;
+  }
+  ADD_FAILURE() << start << " not in the file";
+  return 0;
+}
+
+// "fr.po line 12, 0046:0082: " for the message of that context.
+std::string at(const std::string& po, const std::string& context, const char* name = "fr.po") {
+  return std::string(name) + " line " + std::to_string(lineOf(po, "msgctxt \"" + context)) +
+         ", " + context + ": ";
+}
+
+std::string context(std::int32_t classNumber, std::int32_t address) {
+  return z4::hex(classNumber) + ":" + z4::hex(address);
+}
+
+// A listing with the texts of some lines replaced.
+std::string withTexts(std::string listing, const std::map<std::string, std::string>& texts) {
+  for (const auto& [from, to] : texts) {
+    const std::size_t found = listing.find("|" + from + "\n");
+    EXPECT_NE(found, std::string::npos) << from;
+    if (found != std::string::npos) listing.replace(found + 1, from.size(), to);
+  }
+  return listing;
+}
+
+// A class of the given strings after a routine start; their addresses.
+std::vector<std::int32_t> writeClass(const TempDir& dir, const std::string& name,
+                                     const std::vector<std::string>& strings) {
+  ClassBuilder b;
+  b.routineStart();
+  std::vector<std::int32_t> addresses;
+  for (const std::string& text : strings) {
+    addresses.push_back(b.here());
+    b.string(text);
+  }
+  dir.write(name, b.build());
+  EXPECT_EQ(run(dir, Z4DEC_PATH, {name}).exitStatus, 0);
+  return addresses;
+}
+
+TEST(Z4poImport, OnlyATranslationReplacesAListingText) {
+  TempDir dir;
+  const auto a = writeClass(dir, "0046.cls", {"Go now.", "Stop.", "Wait.", "Keep."});
+  // Hand edits of three lines; the fourth keeps the class's text.
+  const std::string edited =
+      withTexts(dir.read("0046.txt"), {{"Go now.", "Allez."}, {"Stop.", "Halte."}, {"Keep.", "Garde."}});
+  dir.write("0046.txt", edited);
+  const std::string po = poText({{context(0x46, a[0]), "Go now.", ""},
+                                 {context(0x46, a[1]), "Stop.", "Arretez.", true},
+                                 {context(0x46, a[2]), "Wait.", "Attendez."},
+                                 {context(0x46, a[3]), "Keep.", "Garde.", true}});
+  dir.write("fr.po", po);
+  const std::string warnings =
+      "Warning: " + at(po, context(0x46, a[0])) +
+      "the message is untranslated, and 0046.txt line 2 holds a text that is not the class's: "
+      "that text stays; translate the message to replace it.\n"
+      "Warning: " +
+      at(po, context(0x46, a[1])) +
+      "the message is fuzzy, and 0046.txt line 3 holds a text that is neither the class's nor "
+      "the translation: that text stays; clear the fuzzy flag to import the translation.\n";
+  auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.output, warnings +
+                               "Kept the earlier 0046.txt as 0046.txt.~1~.\n"
+                               "Imported 0046.txt.\n"
+                               "4 messages: 1 written, 0 unchanged, 1 untranslated, 2 fuzzy, 0 "
+                               "refused; 1 listing: 1 written, 0 unchanged\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  const Files after = {{"0046.cls", dir.read("0046.cls")},
+                       {"0046.txt", withTexts(edited, {{"Wait.", "Attendez."}})},
+                       {"0046.txt.~1~", edited},
+                       {"fr.po", po}};
+  EXPECT_EQ(dir.files(), after);
+  // Again: the same warnings, and nothing changes.
+  result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.output, warnings +
+                               "4 messages: 0 written, 1 unchanged, 1 untranslated, 2 fuzzy, 0 "
+                               "refused; 1 listing: 0 written, 1 unchanged\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(dir.files(), after);
+}
+
+TEST(Z4poImport, ARefusedMessageLeavesOnlyItsOwnLine) {
+  TempDir dir;
+  const auto a = writeClass(dir, "0046.cls", {"Five euros.", "Halt.", "Bye."});
+  const std::string listing = dir.read("0046.txt");
+  const std::string po = poText({{context(0x46, a[0]), "Five euros.", "\xE2\x82\xAC" "5."},
+                                 {context(0x46, a[1]), "Halt.", "Halte."},
+                                 {context(0x46, a[2]), "Bye.", ""}});
+  dir.write("fr.po", po);
+  const std::string error = "Error: " + at(po, context(0x46, a[0])) +
+                            "the translation cannot go into the game: the character \xE2\x82\xAC "
+                            "(U+20AC) has no byte in the character map.\n";
+  auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.output, error +
+                               "Kept the earlier 0046.txt as 0046.txt.~1~.\n"
+                               "Imported 0046.txt.\n"
+                               "3 messages: 1 written, 0 unchanged, 1 untranslated, 0 fuzzy, 1 "
+                               "refused; 1 listing: 1 written, 0 unchanged\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  const Files after = {{"0046.cls", dir.read("0046.cls")},
+                       {"0046.txt", withTexts(listing, {{"Halt.", "Halte."}})},
+                       {"0046.txt.~1~", listing},
+                       {"fr.po", po}};
+  EXPECT_EQ(dir.files(), after);
+  result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.output, error +
+                               "3 messages: 0 written, 1 unchanged, 1 untranslated, 0 fuzzy, 1 "
+                               "refused; 1 listing: 0 written, 1 unchanged\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.files(), after);
+}
+
+TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
+  TempDir dir;
+  const auto system = writeClass(dir, "0001.cls", {"System."});
+  const auto door = writeClass(dir, "0044.cls", {"Door."});
+  dir.write("index.txt", "Classes\n-------\n0001.cls;system\n0044.cls;door\n");
+  auto result = run(dir, Z4PO_PATH, {"export"});
+  EXPECT_EQ(result.output,
+            "Note: 0001.cls is left out of game.pot: z4calc -a and z4comp -a do not rebuild "
+            "classes 0000 and 0001; translate it by hand: edit the listing, then z4calc -c "
+            "0001.txt -l and z4comp 0001.txt.new.\n"
+            "1 message of 1 class written to game.pot.\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(dir.read("game.pot"),
+            poHeader() + "\n#. original length 5\n#: 0044.txt:2\nmsgctxt \"0044:0082\"\n"
+                         "msgid \"Door.\"\nmsgstr \"\"\n");
+  // A PO file of an older z4po holds class 0001 still.
+  const std::string po = poText(
+      {{context(1, system[0]), "System.", "Systeme."}, {context(0x44, door[0]), "Door.", "Porte."}});
+  dir.write("fr.po", po);
+  Files after = dir.files();
+  result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.output,
+            "Error: fr.po line " + std::to_string(lineOf(po, "msgctxt \"0001:")) +
+                ", class 0001: z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so "
+                "this message is not imported. To translate class 0001, edit 0001.txt by hand "
+                "and build the class with z4calc -c 0001.txt -l and z4comp 0001.txt.new.\n"
+                "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
+                "Imported 0044.txt.\n"
+                "2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 "
+                "listing: 1 written, 0 unchanged\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  after["0044.txt.~1~"] = after["0044.txt"];
+  after["0044.txt"] = withTexts(after["0044.txt"], {{"Door.", "Porte."}});
+  EXPECT_EQ(dir.files(), after);
+}
+
+TEST(Z4poImport, MsgidsStandForTheClassBytesThroughTheMapOfToday) {
+  TempDir dir;
+  const auto a = writeClass(dir, "0044.cls", {"Caf\x82", "Go\x01"});
+  dir.write("index.txt", "Classes\n-------\n0044.cls;cafe\n");
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  const std::string pot = dir.read("game.pot");
+  ASSERT_NE(pot.find("msgid \"Caf{x82}\""), std::string::npos) << pot;
+  // Translated with the template of before; then charmap.txt gives 82 a
+  // letter, as the import's own refusal of a missing letter advises.
+  const std::string po = poText({{context(0x44, a[0]), "Caf{x82}", "Un caf\xC3\xA9 {x82}"},
+                                 {context(0x44, a[1]), "Go{x01}", "Va{x01}"}});
+  dir.write("fr.po", po);
+  dir.write("charmap.txt", "82=\xC3\xA9\n");
+  Files after = dir.files();
+  const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.output,
+            "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
+            "Imported 0044.txt.\n"
+            "2 messages: 2 written, 0 unchanged, 0 untranslated, 0 fuzzy, 0 refused; 1 listing: "
+            "1 written, 0 unchanged\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  after["0044.txt.~1~"] = after["0044.txt"];
+  after["0044.txt"] =
+      withTexts(after["0044.txt"], {{"Caf\x82", "Un caf\x82 \x82"}, {"Go\x01", "Va\x01"}});
+  EXPECT_EQ(dir.files(), after);
+  // The msgid as the new template writes it names the same string: one
+  // file with both is refused for the second.
+  const std::string twice = poText({{context(0x44, a[0]), "Caf{x82}", "Un caf\xC3\xA9 {x82}"},
+                                    {context(0x44, a[0]), "Caf\xC3\xA9", "Autre"}});
+  dir.write("twice.po", twice);
+  const auto both = run(dir, Z4PO_PATH, {"import", "twice.po"});
+  EXPECT_EQ(both.output, "Error: twice.po line " + std::to_string(lineOf(twice, "msgctxt") + 4) +
+                             ", 0044:0082: the message of line " +
+                             std::to_string(lineOf(twice, "msgctxt")) +
+                             " has the same context and the same text of the class; keep one of "
+                             "the two.\n"
+                             "2 messages: 0 written, 1 unchanged, 0 untranslated, 0 fuzzy, 1 "
+                             "refused; 1 listing: 0 written, 1 unchanged\n");
+  EXPECT_EQ(both.exitStatus, 1);
+}
+
+TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
+  // Eight long strings bring the class near the top of its addresses; the
+  // two short ones at its end are translated.
+  std::vector<std::string> strings(8, std::string(8000, 'a'));
+  strings.push_back("End.");
+  strings.push_back("Tail.");
+  struct Case {
+    const char* name;
+    std::size_t endGrowth;  // beyond the room left, for "End."
+    const char* tail;       // the translation of "Tail.", or nothing
+    std::string wanted;     // the refusal, or empty
+  };
+  const Case cases[] = {
+      {"up to FFFF", 0, "", ""},
+      {"one byte past", 1, "",
+       "the translation would move the end of class 0044 to 10000, 1 byte past FFFF, the last "
+       "address of a class; shorten it by 1 byte.\n"
+       "Error: 0044.txt was left as it was: 1 of its 2 messages was refused.\n"
+       "2 messages: 0 written, 0 unchanged, 1 untranslated, 0 fuzzy, 1 refused; 1 listing: 0 "
+       "written, 1 unchanged\n"},
+      {"two translations past", 0, "Queue..",
+       "these translations would move the end of class 0044 to 10001, 2 bytes past FFFF, the "
+       "last address of a class; shorten them by 2 bytes.\n"
+       "Error: 0044.txt was left as it was: 2 of its 2 messages were refused.\n"
+       "2 messages: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 2 refused; 1 listing: 0 "
+       "written, 1 unchanged\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto a = writeClass(dir, "0044.cls", strings);
+    const auto end = static_cast<std::int64_t>(dir.read("0044.cls").size()) - 12;
+    const std::size_t room = static_cast<std::size_t>(0xFFFF - end);
+    const std::string longer(4 + room + c.endGrowth, 'x');
+    const std::string po = poText(
+        {{context(0x44, a[8]), "End.", longer}, {context(0x44, a[9]), "Tail.", c.tail}});
+    dir.write("fr.po", po);
+    const Files before = dir.files();
+    const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    if (c.wanted.empty()) {
+      EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.output;
+      // The chain takes the class that ends at FFFF.
+      EXPECT_EQ(run(dir, Z4CALC_PATH, {"-c", "0044.txt", "-l"}).exitStatus, 0) << c.name;
+      const auto comp = run(dir, Z4COMP_PATH, {"0044.txt.new"});
+      EXPECT_EQ(comp.exitStatus, 0) << c.name << "\n" << comp.output;
+      EXPECT_EQ(dir.read("0044.cls.new").size(), 0xFFFFu + 12) << c.name;
+      continue;
+    }
+    const std::string lines = *c.tail == '\0'
+                                  ? "line " + std::to_string(lineOf(po, "msgctxt"))
+                                  : "lines " + std::to_string(lineOf(po, "msgctxt")) + " and " +
+                                        std::to_string(lineOf(po, "msgctxt \"0044:" +
+                                                                      z4::hex(a[9])));
+    EXPECT_EQ(result.output, "Error: fr.po " + lines + ", class 0044: " + c.wanted) << c.name;
+    EXPECT_EQ(result.exitStatus, 1) << c.name;
+    EXPECT_EQ(dir.files(), before) << c.name;
+  }
+}
+
+TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
+  TempDir dir;
+  const auto a = writeClass(dir, "0044.cls", {"Door.", "Go\x01now", "Brace", "Tab", "Bad", "Hi"});
+  const std::string listing = dir.read("0044.txt");
+  std::string po = poText({
+      {context(0x44, a[0]), "Door.", "Porte.", false, true},
+      {context(0x44, a[1]), "Go{x01}now", "Allez"},
+      {context(0x44, a[2]), "Brace", "Accolade {x7B}"},
+      {context(0x44, a[3]), "Tab", "a\tb"},
+      {context(0x44, a[4]), "Bad", "\xE9t\xE9"},
+      {context(0x44, a[5]), "Hi", "Salut{x02}"},
+      {"0047:0082", "Gone.", "Parti."},
+      {"0047:0090", "Away.", "Loin."},
+      {"00\t44:1", "x", "y"},
+  });
+  // The raw bytes of "\xE9t\xE9" would make the file no UTF-8: written as
+  // PO escapes, they stand in the string alone.
+  po.replace(po.find("\xE9t\xE9"), 3, "\\351t\\351");
+  dir.write("fr.po", po);
+  const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  const std::string tabContext = "fr.po line " + std::to_string(lineOf(po, "msgctxt \"00\\t44")) +
+                                 ", 00U+000944:1: ";
+  EXPECT_EQ(result.output,
+            "Error: " + at(po, context(0x44, a[0])) +
+                "a plural message (msgid_plural), which no string of a class has; the message is "
+                "not z4po's.\n"
+                "Error: " +
+                tabContext +
+                "no class and address (NNNN:AAAA) of a string; the message is not z4po's.\n"
+                "Warning: " +
+                at(po, context(0x44, a[1])) +
+                "the translation drops an escape {x01} of its msgid; the byte it stands for is "
+                "likely a control code of the game.\n"
+                "Error: " +
+                at(po, context(0x44, a[3])) +
+                "the translation cannot go into the game: the character U+0009 has no byte in "
+                "the character map.\n"
+                "Error: " +
+                at(po, context(0x44, a[4])) +
+                "the translation is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
+                "escapes such as \\351 for a character.\n"
+                "Warning: " +
+                at(po, context(0x44, a[5])) +
+                "the translation adds an escape {x02}, which its msgid does not hold; the byte it "
+                "stands for is likely a control code of the game.\n"
+                "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
+                "Imported 0044.txt.\n"
+                "Class 0047.cls... No exists.\n"
+                "Error: fr.po lines " +
+                std::to_string(lineOf(po, "msgctxt \"0047:0082")) + " and " +
+                std::to_string(lineOf(po, "msgctxt \"0047:0090")) +
+                ", class 0047: the 2 messages of class 0047 were not imported.\n"
+                "9 messages: 3 written, 0 unchanged, 0 untranslated, 0 fuzzy, 6 refused; 1 "
+                "listing: 1 written, 0 unchanged\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  const Files after = {
+      {"0044.cls", dir.read("0044.cls")},
+      {"0044.txt", withTexts(listing, {{"Go\x01now", "Allez"},
+                                       {"Brace", "Accolade {"},
+                                       {"Hi", "Salut\x02"}})},
+      {"0044.txt.~1~", listing},
+      {"fr.po", po}};
+  EXPECT_EQ(dir.files(), after);
+  // A file saved as Latin-1 that says UTF-8.
+  const std::string latin = poText({{context(0x44, a[0]), "Door.", "Entr\xE9" "e"}});
+  dir.write("latin.po", latin);
+  const auto refused = run(dir, Z4PO_PATH, {"import", "latin.po"});
+  EXPECT_EQ(refused.output, "Error: latin.po line " + std::to_string(lineOf(latin, "msgstr \"E")) +
+                                " is not valid UTF-8 (at byte 13 of the line); save the file as "
+                                "UTF-8 (in the PO editor, or with iconv -t UTF-8). Nothing "
+                                "imported.\n");
+  EXPECT_EQ(refused.exitStatus, 1);
+}
+
+}  // namespace
+}  // namespace z4po
