@@ -82,6 +82,23 @@ TEST(ParsePo, RefusesWhatItCannotRead) {
       {"\n# only a comment\n",
        "Error: x.po holds no message and no header; it is empty or no PO file. Nothing "
        "imported.\n"},
+      {"msgctxt \"0044:0085\"\nmsgid \"a\"\nmsgstr \"\"\n\n"
+       "#~ msgctxt \"0044:0085\"\n#~ msgid \"a\"\n#~ msgstr \"b\"\n",
+       "Error: x.po line 5: the same msgctxt and msgid as the message of line 1; keep one of the "
+       "two; nothing imported.\n"},
+      {"msgid \"\"\nmsgstr \"\"\n\n#~ msgctxt \"0044:0085\"\n#~ msgid \"a\"\n",
+       "Error: x.po line 4: the message has no msgstr; nothing imported.\n"},
+      {"msgid \"\"\nmsgstr \"\"\n\nmsgid \"\"\nmsgstr \"x\"\n",
+       "Error: x.po line 4: the same msgctxt and msgid as the message of line 1; keep one of the "
+       "two; nothing imported.\n"},
+      {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr \"c\"\n",
+       "Error: x.po line 3: a plural message (msgid_plural) takes msgstr[0], not msgstr; nothing "
+       "imported.\n"},
+      {"msgid \"a\"\nmsgstr[0] \"c\"\n",
+       "Error: x.po line 2: msgstr[0] in a message without msgid_plural; nothing imported.\n"},
+      {"msgid \"\"\nmsgstr \"charset=UTF-8\"\n\nmsgid \"a\"\nmsgstr \"caf\xE9\"\n",
+       "Error: x.po line 5 is not valid UTF-8 (at byte 12 of the line); save the file as UTF-8 "
+       "(in the PO editor, or with iconv -t UTF-8). Nothing imported.\n"},
       {"msgid \"\"\rmsgstr \"\"\r",
        "Error: x.po has line ends of CR alone, which would make it one line; save it with LF or "
        "CR LF line ends. It is not read.\n"},
@@ -90,6 +107,56 @@ TEST(ParsePo, RefusesWhatItCannotRead) {
     const auto read = parsePo(data, "x.po");
     EXPECT_FALSE(read.ok()) << data;
     EXPECT_EQ(read.refusal, refusal) << data;
+  }
+}
+
+TEST(ParsePo, ObsoleteMessagesAreCheckedButNotRead) {
+  const std::string po =
+      "msgid \"\"\nmsgstr \"\"\n\n"
+      "#~| msgid \"Older.\"\n"
+      "#~ msgctxt \"0044:0099\"\n"
+      "#~ msgid \"Gone.\"\n"
+      "#~ msgstr \"\"\n"
+      "#~ \"Parti.\"\n"
+      "\n"
+      "msgctxt \"0044:0085\"\nmsgid \"Gone.\"\nmsgstr \"\"\n";
+  const auto read = parsePo(po, "fr.po");
+  ASSERT_TRUE(read.ok()) << read.refusal;
+  ASSERT_EQ(read.value.messages.size(), 1u);
+  EXPECT_EQ(read.value.messages[0].context, "0044:0085");
+  EXPECT_EQ(read.value.messages[0].line, 10);
+}
+
+TEST(AppendPoMessage, ReadsBackAsItWasWritten) {
+  PoMessage messages[3];
+  messages[0].context = "0044:0085";
+  messages[0].hasContext = true;
+  messages[0].id = "a \"b\"\t\\ {x01}\r";
+  messages[0].str = "caf\xC3\xA9\n";
+  messages[0].fuzzy = true;
+  messages[1].id = "no context";
+  messages[1].str = std::string_view("\0z", 2);
+  messages[2].context = "0044:0090";
+  messages[2].hasContext = true;
+  messages[2].id = "one";
+  messages[2].str = "un";
+  messages[2].plural = true;
+  std::string po = poHeader();
+  for (const PoMessage& m : messages) {
+    po += '\n';
+    appendPoMessage(po, m);
+  }
+  const auto read = parsePo(po, "fr.po");
+  ASSERT_TRUE(read.ok()) << read.refusal;
+  ASSERT_EQ(read.value.messages.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const PoMessage& m = read.value.messages[i];
+    EXPECT_EQ(m.context, messages[i].context) << i;
+    EXPECT_EQ(m.hasContext, messages[i].hasContext) << i;
+    EXPECT_EQ(m.id, messages[i].id) << i;
+    EXPECT_EQ(m.str, messages[i].str) << i;
+    EXPECT_EQ(m.fuzzy, messages[i].fuzzy) << i;
+    EXPECT_EQ(m.plural, messages[i].plural) << i;
   }
 }
 

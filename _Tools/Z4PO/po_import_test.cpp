@@ -2,6 +2,7 @@
 // every run's output, exit status and files compared whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -374,6 +375,101 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
                                 "UTF-8 (in the PO editor, or with iconv -t UTF-8). Nothing "
                                 "imported.\n");
   EXPECT_EQ(refused.exitStatus, 1);
+}
+
+// The blocks of a PO file between blank lines, the header first.
+std::vector<std::string> blocksOf(const std::string& po) {
+  std::vector<std::string> blocks;
+  for (std::size_t at = 0; at < po.size();) {
+    const std::size_t end = std::min(po.find("\n\n", at), po.size());
+    blocks.push_back(po.substr(at, end - at) + "\n");
+    at = end + 2;
+  }
+  return blocks;
+}
+
+std::string joined(const std::vector<std::string>& blocks) {
+  std::string po;
+  for (const std::string& b : blocks) po += (po.empty() ? "" : "\n") + b;
+  return po;
+}
+
+// A message block made obsolete, as msgmerge writes one: "#~ " before
+// each keyword and string line.
+std::string obsolete(const std::string& block) {
+  std::string out;
+  for (std::size_t at = 0; at < block.size();) {
+    const std::size_t end = block.find('\n', at);
+    const std::string line = block.substr(at, end - at);
+    out += (line[0] == '#' ? "" : "#~ ") + line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string withoutMsgstr(const std::string& block) {
+  return block.substr(0, block.find("msgstr "));
+}
+
+TEST(Z4poClients, WhatMsgfmtRefusesForDuplicatesOrAMissingMsgstrImportRefuses) {
+  TempDir dir;
+  writeClass(dir, "0044.cls", {"Door.", "Open.", "Bye."});
+  dir.write("index.txt", "Classes\n-------\n0044.cls;door\n");
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  const std::vector<std::string> blocks = blocksOf(dir.read("game.pot"));
+  ASSERT_EQ(blocks.size(), 4u);
+  std::vector<std::pair<std::string, std::string>> cases;  // name, PO file
+  for (std::size_t k = 1; k < blocks.size(); ++k) {
+    const std::string n = " of message " + std::to_string(k);
+    auto with = [&](std::size_t at, const std::string& block) {
+      std::vector<std::string> b = blocks;
+      b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), block);
+      return joined(b);
+    };
+    auto replaced = [&](const std::string& block) {
+      std::vector<std::string> b = blocks;
+      b[k] = block;
+      return joined(b);
+    };
+    cases.emplace_back("a copy" + n, with(blocks.size(), blocks[k]));
+    cases.emplace_back("a copy before" + n, with(1, blocks[k]));
+    cases.emplace_back("a fuzzy copy" + n, with(blocks.size(), "#, fuzzy\n" + blocks[k]));
+    cases.emplace_back("an obsolete copy" + n, with(blocks.size(), obsolete(blocks[k])));
+    cases.emplace_back("two obsolete copies" + n,
+                       replaced(obsolete(blocks[k]) + "\n" + obsolete(blocks[k])));
+    cases.emplace_back("no msgstr" + n, replaced(withoutMsgstr(blocks[k])));
+    cases.emplace_back("an obsolete one without msgstr" + n,
+                       replaced(obsolete(withoutMsgstr(blocks[k]))));
+  }
+  const std::string head = joined({blocks[0]});
+  cases.emplace_back("a second header", joined(blocks) + "\nmsgid \"\"\nmsgstr \"x\"\n");
+  cases.emplace_back("a plural without msgstr[0]",
+                     head + "\nmsgctxt \"0044:0099\"\nmsgid \"a\"\nmsgid_plural \"b\"\n"
+                            "msgstr[1] \"c\"\n");
+  cases.emplace_back("a plural with msgstr",
+                     head + "\nmsgctxt \"0044:0099\"\nmsgid \"a\"\nmsgid_plural \"b\"\n"
+                            "msgstr \"c\"\n");
+  cases.emplace_back("msgstr[0] without a plural",
+                     head + "\nmsgctxt \"0044:0099\"\nmsgid \"a\"\nmsgstr[0] \"c\"\n");
+  cases.emplace_back("a context alone at the end", joined(blocks) + "\nmsgctxt \"0044:0099\"\n");
+  for (const auto& [name, po] : cases) {
+    dir.write("fr.po", po);
+    const Files before = dir.files();
+    const auto check = z4test::runHostProgram(dir, "msgfmt", {"--check", "-o", "/dev/null", "fr.po"});
+    ASSERT_NE(check.exitStatus, 0) << name << ": msgfmt takes it\n" << po;
+    const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    EXPECT_EQ(result.exitStatus, 1) << name;
+    const std::string& out = result.output;
+    EXPECT_TRUE(out.rfind("Error: fr.po line ", 0) == 0 &&
+                out.find('\n') + 1 == out.size() &&
+                (out.ends_with("; nothing imported.\n")))
+        << name << "\n" << out << po;
+    EXPECT_EQ(dir.files(), before) << name;
+  }
+  // The file itself is good.
+  dir.write("fr.po", joined(blocks));
+  EXPECT_EQ(z4test::runHostProgram(dir, "msgfmt", {"--check", "-o", "/dev/null", "fr.po"}).exitStatus, 0);
+  EXPECT_EQ(run(dir, Z4PO_PATH, {"import", "fr.po"}).exitStatus, 0);
 }
 
 }  // namespace

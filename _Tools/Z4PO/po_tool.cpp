@@ -147,6 +147,10 @@ int exportGame(const std::string& output, std::ostream& out) {
   std::size_t classes = 0;
   bool refused = false;
   std::vector<std::string> leftOut;  // classes 0000 and 0001
+  PoMessage message;                 // each message in turn, and its texts
+  message.hasContext = true;
+  std::string id;
+  std::string str;
   for (const z4::IndexName& item : index.names) {
     if (const auto report = z4::skippedLineReport(item)) {
       out << *report;
@@ -187,15 +191,19 @@ int exportGame(const std::string& output, std::ostream& out) {
         po += ':';
         po += std::to_string(*found + 1);
       }
-      po += "\nmsgctxt ";
-      appendQuotedPo(po, contextOf(*number, e.address));
-      po += "\nmsgid ";
-      appendQuotedPo(po, decodeText(e.text, *map));
+      po += '\n';
       // A listing edited by hand carries its translation over.
       const bool translated = edited != nullptr && edited->text != e.text;
-      po += "\nmsgstr ";
-      appendQuotedPo(po, translated ? decodeText(edited->text, *map) : std::string());
-      po += '\n';
+      decodeTextInto(e.text, *map, id);
+      if (translated) {
+        decodeTextInto(edited->text, *map, str);
+      } else {
+        str.clear();
+      }
+      message.context = contextOf(*number, e.address);
+      message.id = id;
+      message.str = str;
+      appendPoMessage(po, message);
       ++messages;
     }
   }
