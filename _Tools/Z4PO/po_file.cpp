@@ -9,6 +9,7 @@
 #include "numbers.h"
 #include "text_codec.h"
 #include "text_lines.h"
+#include "utf8.h"
 
 namespace z4po {
 
@@ -351,7 +352,15 @@ void appendQuotedPo(std::string& out, std::string_view text) {
   std::size_t run = 0;  // start of the characters copied as they are
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F) continue;
+    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x7F) continue;
+    // UTF-8 goes as it is; a byte that is not UTF-8 is escaped, so that the
+    // file stays UTF-8 and reads back with the same bytes.
+    if (c >= 0x80) {
+      if (const auto character = z4::decodeUtf8(text, i)) {
+        i += character->length - 1;
+        continue;
+      }
+    }
     out.append(text, run, i - run);
     run = i + 1;
     switch (c) {

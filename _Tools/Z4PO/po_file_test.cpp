@@ -165,6 +165,8 @@ TEST(QuotePo, EscapesWhatPoQuotes) {
   const auto read = parsePo("msgid \"x\"\nmsgstr " + quotePo("a\"b\\c\td\x01") + "\n", "q");
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.value.messages[0].str, "a\"b\\c\td\x01");
+  // UTF-8 as it is, a byte that is not UTF-8 escaped: the file stays UTF-8.
+  EXPECT_EQ(quotePo("caf\xE9 \xC3\xA9\x7F"), "\"caf\\351 \xC3\xA9\\177\"");
 }
 
 }  // namespace

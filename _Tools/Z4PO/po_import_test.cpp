@@ -307,7 +307,7 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   TempDir dir;
   const auto a = writeClass(dir, "0044.cls", {"Door.", "Go\x01now", "Brace", "Tab", "Bad", "Hi"});
   const std::string listing = dir.read("0044.txt");
-  std::string po = poText({
+  const std::string po = poText({
       {context(0x44, a[0]), "Door.", "Porte.", false, true},
       {context(0x44, a[1]), "Go{x01}now", "Allez"},
       {context(0x44, a[2]), "Brace", "Accolade {x7B}"},
@@ -318,9 +318,9 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
       {"0047:0090", "Away.", "Loin."},
       {"00\t44:1", "x", "y"},
   });
-  // The raw bytes of "\xE9t\xE9" would make the file no UTF-8: written as
-  // PO escapes, they stand in the string alone.
-  po.replace(po.find("\xE9t\xE9"), 3, "\\351t\\351");
+  // The writer escapes the bytes "\xE9t\xE9", which are no UTF-8: the file
+  // is UTF-8, its string is not.
+  ASSERT_NE(po.find("\"\\351t\\351\""), std::string::npos);
   dir.write("fr.po", po);
   const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   const std::string tabContext = "fr.po line " + std::to_string(lineOf(po, "msgctxt \"00\\t44")) +
@@ -367,7 +367,8 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
       {"fr.po", po}};
   EXPECT_EQ(dir.files(), after);
   // A file saved as Latin-1 that says UTF-8.
-  const std::string latin = poText({{context(0x44, a[0]), "Door.", "Entr\xE9" "e"}});
+  std::string latin = poText({{context(0x44, a[0]), "Door.", "Entr\xE9" "e"}});
+  latin.replace(latin.find("\\351"), 4, "\xE9");
   dir.write("latin.po", latin);
   const auto refused = run(dir, Z4PO_PATH, {"import", "latin.po"});
   EXPECT_EQ(refused.output, "Error: latin.po line " + std::to_string(lineOf(latin, "msgstr \"E")) +
