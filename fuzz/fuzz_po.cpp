@@ -15,8 +15,8 @@
 namespace {
 
 bool sameMessage(const z4po::PoMessage& a, const z4po::PoMessage& b) {
-  return a.context == b.context && a.hasContext == b.hasContext && a.id == b.id &&
-         a.str == b.str && a.fuzzy == b.fuzzy && a.plural == b.plural;
+  return a.context == b.context && a.hasContext == b.hasContext && a.id == b.id && a.str == b.str &&
+         a.fuzzy == b.fuzzy && a.plural == b.plural;
 }
 
 }  // namespace

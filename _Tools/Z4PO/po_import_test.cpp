@@ -63,8 +63,8 @@ int lineOf(const std::string& text, const std::string& start) {
 
 // "fr.po line 12, 0046:0082: " for the message of that context.
 std::string at(const std::string& po, const std::string& context, const char* name = "fr.po") {
-  return std::string(name) + " line " + std::to_string(lineOf(po, "msgctxt \"" + context)) +
-         ", " + context + ": ";
+  return std::string(name) + " line " + std::to_string(lineOf(po, "msgctxt \"" + context)) + ", " +
+         context + ": ";
 }
 
 std::string context(std::int32_t classNumber, std::int32_t address) {
@@ -100,8 +100,8 @@ TEST(Z4poImport, OnlyATranslationReplacesAListingText) {
   TempDir dir;
   const auto a = writeClass(dir, "0046.cls", {"Go now.", "Stop.", "Wait.", "Keep."});
   // Hand edits of three lines; the fourth keeps the class's text.
-  const std::string edited =
-      withTexts(dir.read("0046.txt"), {{"Go now.", "Allez."}, {"Stop.", "Halte."}, {"Keep.", "Garde."}});
+  const std::string edited = withTexts(
+      dir.read("0046.txt"), {{"Go now.", "Allez."}, {"Stop.", "Halte."}, {"Keep.", "Garde."}});
   dir.write("0046.txt", edited);
   const std::string po = poText({{context(0x46, a[0]), "Go now.", ""},
                                  {context(0x46, a[1]), "Stop.", "Arretez.", true},
@@ -141,7 +141,9 @@ TEST(Z4poImport, ARefusedMessageLeavesOnlyItsOwnLine) {
   TempDir dir;
   const auto a = writeClass(dir, "0046.cls", {"Five euros.", "Halt.", "Bye."});
   const std::string listing = dir.read("0046.txt");
-  const std::string po = poText({{context(0x46, a[0]), "Five euros.", "\xE2\x82\xAC" "5."},
+  const std::string po = poText({{context(0x46, a[0]), "Five euros.",
+                                  "\xE2\x82\xAC"
+                                  "5."},
                                  {context(0x46, a[1]), "Halt.", "Halte."},
                                  {context(0x46, a[2]), "Bye.", ""}});
   dir.write("fr.po", po);
@@ -181,11 +183,12 @@ TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
             "1 message of 1 class written to game.pot.\n");
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(dir.read("game.pot"),
-            poHeader() + "\n#. original length 5\n#: 0044.txt:2\nmsgctxt \"0044:0082\"\n"
-                         "msgid \"Door.\"\nmsgstr \"\"\n");
+            poHeader() +
+                "\n#. original length 5\n#: 0044.txt:2\nmsgctxt \"0044:0082\"\n"
+                "msgid \"Door.\"\nmsgstr \"\"\n");
   // A PO file of an older z4po holds class 0001 still.
-  const std::string po = poText(
-      {{context(1, system[0]), "System.", "Systeme."}, {context(0x44, door[0]), "Door.", "Porte."}});
+  const std::string po = poText({{context(1, system[0]), "System.", "Systeme."},
+                                 {context(0x44, door[0]), "Door.", "Porte."}});
   dir.write("fr.po", po);
   Files after = dir.files();
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});
@@ -278,8 +281,8 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
     const auto end = static_cast<std::int64_t>(dir.read("0044.cls").size()) - 12;
     const std::size_t room = static_cast<std::size_t>(0xFFFF - end);
     const std::string longer(4 + room + c.endGrowth, 'x');
-    const std::string po = poText(
-        {{context(0x44, a[8]), "End.", longer}, {context(0x44, a[9]), "Tail.", c.tail}});
+    const std::string po =
+        poText({{context(0x44, a[8]), "End.", longer}, {context(0x44, a[9]), "Tail.", c.tail}});
     dir.write("fr.po", po);
     const Files before = dir.files();
     const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
@@ -292,11 +295,10 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
       EXPECT_EQ(dir.read("0044.cls.new").size(), 0xFFFFu + 12) << c.name;
       continue;
     }
-    const std::string lines = *c.tail == '\0'
-                                  ? "line " + std::to_string(lineOf(po, "msgctxt"))
-                                  : "lines " + std::to_string(lineOf(po, "msgctxt")) + " and " +
-                                        std::to_string(lineOf(po, "msgctxt \"0044:" +
-                                                                      z4::hex(a[9])));
+    const std::string lines =
+        *c.tail == '\0' ? "line " + std::to_string(lineOf(po, "msgctxt"))
+                        : "lines " + std::to_string(lineOf(po, "msgctxt")) + " and " +
+                              std::to_string(lineOf(po, "msgctxt \"0044:" + z4::hex(a[9])));
     EXPECT_EQ(result.output, "Error: fr.po " + lines + ", class 0044: " + c.wanted) << c.name;
     EXPECT_EQ(result.exitStatus, 1) << c.name;
     EXPECT_EQ(dir.files(), before) << c.name;
@@ -323,8 +325,8 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   ASSERT_NE(po.find("\"\\351t\\351\""), std::string::npos);
   dir.write("fr.po", po);
   const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  const std::string tabContext = "fr.po line " + std::to_string(lineOf(po, "msgctxt \"00\\t44")) +
-                                 ", 00U+000944:1: ";
+  const std::string tabContext =
+      "fr.po line " + std::to_string(lineOf(po, "msgctxt \"00\\t44")) + ", 00U+000944:1: ";
   EXPECT_EQ(result.output,
             "Error: " + at(po, context(0x44, a[0])) +
                 "a plural message (msgid_plural), which no string of a class has; the message is "
@@ -360,14 +362,15 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   EXPECT_EQ(result.exitStatus, 1);
   const Files after = {
       {"0044.cls", dir.read("0044.cls")},
-      {"0044.txt", withTexts(listing, {{"Go\x01now", "Allez"},
-                                       {"Brace", "Accolade {"},
-                                       {"Hi", "Salut\x02"}})},
+      {"0044.txt",
+       withTexts(listing, {{"Go\x01now", "Allez"}, {"Brace", "Accolade {"}, {"Hi", "Salut\x02"}})},
       {"0044.txt.~1~", listing},
       {"fr.po", po}};
   EXPECT_EQ(dir.files(), after);
   // A file saved as Latin-1 that says UTF-8.
-  std::string latin = poText({{context(0x44, a[0]), "Door.", "Entr\xE9" "e"}});
+  std::string latin = poText({{context(0x44, a[0]), "Door.",
+                               "Entr\xE9"
+                               "e"}});
   latin.replace(latin.find("\\351"), 4, "\xE9");
   dir.write("latin.po", latin);
   const auto refused = run(dir, Z4PO_PATH, {"import", "latin.po"});
@@ -445,31 +448,35 @@ TEST(Z4poClients, WhatMsgfmtRefusesForDuplicatesOrAMissingMsgstrImportRefuses) {
   const std::string head = joined({blocks[0]});
   cases.emplace_back("a second header", joined(blocks) + "\nmsgid \"\"\nmsgstr \"x\"\n");
   cases.emplace_back("a plural without msgstr[0]",
-                     head + "\nmsgctxt \"0044:0099\"\nmsgid \"a\"\nmsgid_plural \"b\"\n"
-                            "msgstr[1] \"c\"\n");
+                     head +
+                         "\nmsgctxt \"0044:0099\"\nmsgid \"a\"\nmsgid_plural \"b\"\n"
+                         "msgstr[1] \"c\"\n");
   cases.emplace_back("a plural with msgstr",
-                     head + "\nmsgctxt \"0044:0099\"\nmsgid \"a\"\nmsgid_plural \"b\"\n"
-                            "msgstr \"c\"\n");
+                     head +
+                         "\nmsgctxt \"0044:0099\"\nmsgid \"a\"\nmsgid_plural \"b\"\n"
+                         "msgstr \"c\"\n");
   cases.emplace_back("msgstr[0] without a plural",
                      head + "\nmsgctxt \"0044:0099\"\nmsgid \"a\"\nmsgstr[0] \"c\"\n");
   cases.emplace_back("a context alone at the end", joined(blocks) + "\nmsgctxt \"0044:0099\"\n");
   for (const auto& [name, po] : cases) {
     dir.write("fr.po", po);
     const Files before = dir.files();
-    const auto check = z4test::runHostProgram(dir, "msgfmt", {"--check", "-o", "/dev/null", "fr.po"});
+    const auto check =
+        z4test::runHostProgram(dir, "msgfmt", {"--check", "-o", "/dev/null", "fr.po"});
     ASSERT_NE(check.exitStatus, 0) << name << ": msgfmt takes it\n" << po;
     const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
     EXPECT_EQ(result.exitStatus, 1) << name;
     const std::string& out = result.output;
-    EXPECT_TRUE(out.rfind("Error: fr.po line ", 0) == 0 &&
-                out.find('\n') + 1 == out.size() &&
+    EXPECT_TRUE(out.rfind("Error: fr.po line ", 0) == 0 && out.find('\n') + 1 == out.size() &&
                 (out.ends_with("; nothing imported.\n")))
-        << name << "\n" << out << po;
+        << name << "\n"
+        << out << po;
     EXPECT_EQ(dir.files(), before) << name;
   }
   // The file itself is good.
   dir.write("fr.po", joined(blocks));
-  EXPECT_EQ(z4test::runHostProgram(dir, "msgfmt", {"--check", "-o", "/dev/null", "fr.po"}).exitStatus, 0);
+  EXPECT_EQ(
+      z4test::runHostProgram(dir, "msgfmt", {"--check", "-o", "/dev/null", "fr.po"}).exitStatus, 0);
   EXPECT_EQ(run(dir, Z4PO_PATH, {"import", "fr.po"}).exitStatus, 0);
 }
 

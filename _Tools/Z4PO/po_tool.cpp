@@ -215,9 +215,8 @@ int exportGame(const std::string& output, std::ostream& out) {
     }
     out << (leftOut.size() == 1 ? " is" : " are") << " left out of " << output
         << ": z4calc -a and z4comp -a do not rebuild classes 0000 and 0001; translate "
-        << (leftOut.size() == 1 ? "it" : "them")
-        << " by hand: edit the listing, then z4calc -c " << example << " -l and z4comp "
-        << example << ".new.\n";
+        << (leftOut.size() == 1 ? "it" : "them") << " by hand: edit the listing, then z4calc -c "
+        << example << " -l and z4comp " << example << ".new.\n";
   }
   const z4::KeptWrite written = z4::replaceFileKeepingEarlier(output, po);
   switch (written.result) {
@@ -302,12 +301,10 @@ std::string escapeText(char byte) {
 class ClassImport {
  public:
   ClassImport(const std::string& poName, const CharMap& map,
-              const std::optional<z4::CharacterTable>& table, std::ostream& out,
-              ImportTally& tally)
+              const std::optional<z4::CharacterTable>& table, std::ostream& out, ImportTally& tally)
       : poName_(poName), map_(map), table_(table), out_(out), tally_(tally) {}
 
-  void run(std::int32_t classNumber, const std::vector<Placed>& messages,
-           z4::FolderNames& folders);
+  void run(std::int32_t classNumber, const std::vector<Placed>& messages, z4::FolderNames& folders);
 
  private:
   std::string where(const PoMessage& message) const {
@@ -322,8 +319,7 @@ class ClassImport {
   // What the message does to its line; the translation, when it is to be
   // written, goes into `wanted`.
   std::optional<Fate> judge(const PoMessage& message, std::string_view className,
-                            std::string_view listingName,
-                            const z4dec::ScannedString& original,
+                            std::string_view listingName, const z4dec::ScannedString& original,
                             const z4::ListingEntry& line, std::size_t lineIndex,
                             std::string& wanted);
   void warnOfTranslation(const PoMessage& message, std::string_view original,
@@ -436,9 +432,9 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(dropped));
     std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
   }
-  added.erase(std::remove_if(added.begin(), added.end(),
-                             [](char c) { return c == '\0' || c == '\r'; }),
-              added.end());
+  added.erase(
+      std::remove_if(added.begin(), added.end(), [](char c) { return c == '\0' || c == '\r'; }),
+      added.end());
   added.erase(std::unique(added.begin(), added.end()), added.end());
   dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
   for (const char c : dropped) {
@@ -492,12 +488,11 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
     tally_.count(Fate::kRefused, messages.size());
   };
   if (classNumber < 2) {
-    notImported(
-        "z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so " +
-        std::string(messages.size() == 1 ? "this message is" : "these messages are") +
-        " not imported. To translate class " + number + ", edit " + number +
-        ".txt by hand and build the class with z4calc -c " + number + ".txt -l and z4comp " +
-        number + ".txt.new.");
+    notImported("z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so " +
+                std::string(messages.size() == 1 ? "this message is" : "these messages are") +
+                " not imported. To translate class " + number + ", edit " + number +
+                ".txt by hand and build the class with z4calc -c " + number +
+                ".txt -l and z4comp " + number + ".txt.new.");
     return;
   }
   const std::string wantedName = number + ".cls";
@@ -508,24 +503,23 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
   if (!readClass(className, out_, missing, texts)) {
     notImported(messages.size() == 1 ? "the message of class " + number + " was not imported."
                                      : "the " + withThousands(messages.size()) +
-                                           " messages of class " + number +
-                                           " were not imported.");
+                                           " messages of class " + number + " were not imported.");
     return;
   }
   const ByAddress classAt(texts.strings);
   const ByAddress listingAt(texts.listing);
   const std::int64_t growthBefore = growthOfListing(texts.listing);
-  z4::EntryTable& listing = texts.listing;  // changed in place; written only whole
+  z4::EntryTable& listing = texts.listing;                   // changed in place; written only whole
   std::vector<std::pair<std::size_t, std::string>> changes;  // line index, new text
-  std::unordered_map<std::size_t, int> lineTakenBy;  // listing line to PO line
+  std::unordered_map<std::size_t, int> lineTakenBy;          // listing line to PO line
   written_.clear();
   refusedHere_ = 0;
   for (const auto& [message, address] : messages) {
     const auto inClass = classAt.find(address);
     const auto inListing = listingAt.find(address);
     if (!inClass || !inListing || listing[*inListing].type != z4::kString) {
-      refuse(*message, "class " + number + " has no string line at [" + z4::hex(address) +
-                           "] in " + texts.className + " and " + texts.listingName + ".");
+      refuse(*message, "class " + number + " has no string line at [" + z4::hex(address) + "] in " +
+                           texts.className + " and " + texts.listingName + ".");
       continue;
     }
     // Two messages whose msgids differ only as text ({x82} and the letter
@@ -538,7 +532,8 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
     }
     std::string wanted;
     const std::optional<Fate> fate =
-        judge(*message, texts.className, texts.listingName, texts.strings[*inClass], listing[*inListing], *inListing, wanted);
+        judge(*message, texts.className, texts.listingName, texts.strings[*inClass],
+              listing[*inListing], *inListing, wanted);
     if (!fate) continue;
     if (*fate == Fate::kWritten) {
       written_.push_back(message);
@@ -563,9 +558,8 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
     const std::int64_t over = newEnd - z4::kLastAddress;
     out_ << "Error: " << poName_ << " " << linesOf(written_) << ", class " << number << ": "
          << (written_.size() == 1 ? "the translation" : "these translations")
-         << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", "
-         << over << (over == 1 ? " byte" : " bytes")
-         << " past FFFF, the last address of a class; shorten "
+         << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
+         << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
          << (written_.size() == 1 ? "it" : "them") << " by " << over
          << (over == 1 ? " byte.\n" : " bytes.\n");
     leaveListing(texts.listingName, messages.size());
@@ -591,8 +585,8 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
   // Written only when a reader takes these very entries from it.
   if (std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
     if (fault.back() == '\n') fault.pop_back();  // it may quote a reader's message
-    out_ << "Error: " << texts.listingName
-         << " would not read back as written (" << fault << ").\n";
+    out_ << "Error: " << texts.listingName << " would not read back as written (" << fault
+         << ").\n";
     leaveListing(texts.listingName, messages.size());
     return;
   }
@@ -666,7 +660,8 @@ int importFile(const std::string& poName, std::ostream& out) {
 
   z4::FolderNames folders;
   ClassImport import(poName, *map, table, out, tally);
-  for (const std::int32_t classNumber : order) import.run(classNumber, byClass[classNumber], folders);
+  for (const std::int32_t classNumber : order)
+    import.run(classNumber, byClass[classNumber], folders);
   std::size_t total = 0;
   for (const std::size_t n : tally.messages) total += n;
   out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
