@@ -586,7 +586,8 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
   if (std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
     if (fault.back() == '\n') fault.pop_back();  // it may quote a reader's message
     out_ << "Error: " << texts.listingName << " would not read back as written (" << fault
-         << ").\n";
+         << "): the translations of " << poName_ << " " << linesOf(written_)
+         << " are not written.\n";
     leaveListing(texts.listingName, messages.size());
     return;
   }
