@@ -1,0 +1,78 @@
+#include "game_texts.h"
+
+#include "file_io.h"
+#include "names.h"
+#include "numbers.h"
+
+namespace z4po {
+
+std::optional<CharMap> loadCharMap(std::ostream& out) {
+  const std::optional<std::string> data = z4::readWholeFile(kCharMapName);
+  if (!data) return asciiCharMap();
+  z4::Outcome<CharMap> read = parseCharMap(*data, kCharMapName);
+  out << read.report();
+  if (!read.ok()) return std::nullopt;
+  return std::move(read.value);
+}
+
+std::string withThousands(std::size_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+  return withThousands(n) + " " + (n == 1 ? one : many);
+}
+
+std::string contextOf(std::int32_t classNumber, std::int32_t address) {
+  return z4::hex(classNumber) + ":" + z4::hex(address);
+}
+
+bool readClass(const std::string& className, std::ostream& out, bool& missing, ClassTexts& texts) {
+  missing = false;
+  texts.className = className;
+  const std::optional<std::string> listingName = z4::listingNameOfClass(className);
+  if (!listingName) {
+    out << z4::nameWithoutPieceMessage("class file", className, ".cls");
+    return false;
+  }
+  texts.listingName = *listingName;
+  if (!z4::fileExists(className)) {
+    out << "Class " << className << "... No exists.\n";
+    missing = true;
+    return false;
+  }
+  if (!z4::fileExists(texts.listingName)) {
+    out << "Class " << className << "... No listing " << texts.listingName
+        << "; decompile it first (z4dec -a).\n";
+    missing = true;
+    return false;
+  }
+  if (z4::readFile(className, texts.bytes) != z4::ReadResult::kRead) {
+    out << "Error opening .cls file " << className << " for reading.\n";
+    return false;
+  }
+  // Only the strings matter here. A class whose strings no listing can
+  // carry is refused as z4dec refuses it.
+  texts.strings = z4dec::scanStrings(texts.bytes);
+  for (const z4dec::ScannedString& string : texts.strings) {
+    if (string.text.find('\n') == std::string_view::npos &&
+        string.text.size() <= z4::kMaxTextLength) {
+      continue;
+    }
+    out << z4dec::scanClass(texts.bytes, className).refusal;
+    return false;
+  }
+  z4::Outcome<z4::EntryTable> listing = z4::readListing(texts.listingName);
+  out << listing.report();
+  if (!listing.ok()) return false;
+  texts.listing = std::move(listing.value);
+  return true;
+}
+
+}  // namespace z4po

@@ -1,0 +1,70 @@
+// What both z4po commands read of the game folder: charmap.txt, and each
+// class as its class file and its listing hold it; and the counts their
+// messages print.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "charmap.h"
+#include "listing.h"
+#include "scan_class.h"
+
+namespace z4po {
+
+// charmap.txt of the current folder, or printable ASCII alone; nothing,
+// after the report, when it is there and broken.
+std::optional<CharMap> loadCharMap(std::ostream& out);
+
+// 1203 as "1,203".
+std::string withThousands(std::size_t value);
+
+// "1 message", "2 messages", "1,203 classes".
+std::string counted(std::size_t n, const char* one, const char* many);
+
+// "0044:0085", the context of a string's message.
+std::string contextOf(std::int32_t classNumber, std::int32_t address);
+
+// The entries of a table by address: the index of the first entry of each
+// address (the line number less one, in a listing).
+class ByAddress {
+ public:
+  template <typename Table>
+  explicit ByAddress(const Table& entries) {
+    index_.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) index_.emplace_back(entries[i].address, i);
+    std::stable_sort(index_.begin(), index_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  std::optional<std::size_t> find(std::int32_t address) const {
+    const auto it =
+        std::lower_bound(index_.begin(), index_.end(), address,
+                         [](const auto& pair, std::int32_t a) { return pair.first < a; });
+    if (it == index_.end() || it->first != address) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::vector<std::pair<std::int32_t, std::size_t>> index_;
+};
+
+// A class as both commands read it: its strings from the class file, its
+// texts from the listing.
+struct ClassTexts {
+  std::string className;
+  std::string listingName;
+  std::string bytes;                          // the class file
+  std::vector<z4dec::ScannedString> strings;  // its strings, seen in `bytes`
+  z4::EntryTable listing;                     // the listing as it is
+};
+
+// Reads the class file and its listing into `texts`; false, after the
+// report, when either is missing or cannot be read. `missing` tells which.
+bool readClass(const std::string& className, std::ostream& out, bool& missing, ClassTexts& texts);
+
+}  // namespace z4po

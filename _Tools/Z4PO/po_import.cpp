@@ -1,0 +1,465 @@
+// z4po import: the translations of a PO file into the listings, message by
+// message; a listing is rewritten whole, or not at all.
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "character_table.h"
+#include "command_line.h"
+#include "file_io.h"
+#include "game_texts.h"
+#include "listing.h"
+#include "names.h"
+#include "numbers.h"
+#include "po_file.h"
+#include "po_tool.h"
+#include "shown_text.h"
+#include "text_codec.h"
+
+namespace z4po {
+
+namespace {
+
+// The class and address of a context "0044:0085".
+std::optional<std::pair<std::int32_t, std::int32_t>> parseContext(std::string_view context) {
+  if (context.size() != 9 || context[4] != ':') return std::nullopt;
+  for (std::size_t i = 0; i < 9; ++i) {
+    if (i == 4) continue;
+    if (z4::hexDigitValue(context[i]) < 0) return std::nullopt;
+  }
+  return std::make_pair(z4::parseNumber(context.substr(0, 4), 16),
+                        z4::parseNumber(context.substr(5, 4), 16));
+}
+
+// What became of a message.
+enum class Fate { kWritten, kUnchanged, kUntranslated, kFuzzy, kRefused };
+
+struct ImportTally {
+  std::array<std::size_t, 5> messages{};  // by Fate
+  std::size_t listingsWritten = 0;
+  std::size_t listingsUnchanged = 0;
+
+  void count(Fate fate, std::size_t n = 1) { messages[static_cast<std::size_t>(fate)] += n; }
+  std::size_t of(Fate fate) const { return messages[static_cast<std::size_t>(fate)]; }
+};
+
+// A message of the PO file with its string's address.
+struct Placed {
+  const PoMessage* message;
+  std::int32_t address;
+};
+
+// The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
+std::string linesOf(const std::vector<const PoMessage*>& messages) {
+  std::string text = messages.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (i > 0) text += i + 1 == messages.size() ? " and " : ", ";
+    text += std::to_string(messages[i]->line);
+  }
+  return text;
+}
+
+std::vector<const PoMessage*> messagesOf(const std::vector<Placed>& placed) {
+  std::vector<const PoMessage*> messages;
+  messages.reserve(placed.size());
+  for (const Placed& p : placed) messages.push_back(p.message);
+  return messages;
+}
+
+// The escapes of a text of the game: the bytes that the map gives no
+// character, in order; the bytes a PO text shows as {xNN}, but for a '{'.
+std::string escapedBytes(std::string_view bytes, const CharMap& map) {
+  std::string escaped;
+  for (const char c : bytes) {
+    if (map.characterOf[static_cast<unsigned char>(c)].empty()) escaped += c;
+  }
+  return escaped;
+}
+
+std::string escapeText(char byte) {
+  return "{x" + z4::hex(static_cast<unsigned char>(byte), 2) + "}";
+}
+
+// Imports the messages of one class into its listing.
+class ClassImport {
+ public:
+  ClassImport(const std::string& poName, const CharMap& map,
+              const std::optional<z4::CharacterTable>& table, std::ostream& out, ImportTally& tally)
+      : poName_(poName), map_(map), table_(table), out_(out), tally_(tally) {}
+
+  void run(std::int32_t classNumber, const std::vector<Placed>& messages, z4::FolderNames& folders);
+
+ private:
+  std::string where(const PoMessage& message) const {
+    return poName_ + " line " + std::to_string(message.line) + ", " + shownText(message.context) +
+           ": ";
+  }
+  void refuse(const PoMessage& message, const std::string& why) {
+    out_ << "Error: " << where(message) << why << "\n";
+    tally_.count(Fate::kRefused);
+    ++refusedHere_;
+  }
+  // What the message does to its line; the translation, when it is to be
+  // written, goes into `wanted`.
+  std::optional<Fate> judge(const PoMessage& message, std::string_view className,
+                            std::string_view listingName, const z4dec::ScannedString& original,
+                            const z4::ListingEntry& line, std::size_t lineIndex,
+                            std::string& wanted);
+  void warnOfTranslation(const PoMessage& message, std::string_view original,
+                         std::string_view text);
+  // A listing-wide refusal: the messages that would have been written
+  // count as refused, and the listing stays as it was.
+  void leaveListing(const std::string& listingName, std::size_t classMessages) {
+    tally_.count(Fate::kRefused, written_.size());
+    refusedHere_ += written_.size();
+    ++tally_.listingsUnchanged;
+    out_ << "Error: " << listingName << " was left as it was: " << refusedCount(classMessages)
+         << ".\n";
+  }
+  std::string refusedCount(std::size_t classMessages) const {
+    if (classMessages == 1) return "its one message was refused";
+    return std::to_string(refusedHere_) + " of its " + std::to_string(classMessages) +
+           " messages " + (refusedHere_ == 1 ? "was" : "were") + " refused";
+  }
+
+  const std::string& poName_;
+  const CharMap& map_;
+  const std::optional<z4::CharacterTable>& table_;
+  std::ostream& out_;
+  ImportTally& tally_;
+  std::vector<const PoMessage*> written_;  // messages whose translation changes their line
+  std::size_t refusedHere_ = 0;
+};
+
+std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_view className,
+                                       std::string_view listingName,
+                                       const z4dec::ScannedString& original,
+                                       const z4::ListingEntry& line, std::size_t lineIndex,
+                                       std::string& wanted) {
+  // A PO string escape (\351) can put bytes in a string that no UTF-8 file
+  // holds as they are.
+  if (const std::size_t at = firstNonUtf8(message.id); at != 0) {
+    refuse(message, "the msgid is not valid UTF-8 (at byte " + std::to_string(at) +
+                        "); save the file as UTF-8, with no escapes such as \\351 for a "
+                        "character.");
+    return std::nullopt;
+  }
+  if (const std::size_t at = firstNonUtf8(message.str); at != 0) {
+    refuse(message, "the translation is not valid UTF-8 (at byte " + std::to_string(at) +
+                        "); save the file as UTF-8, with no escapes such as \\351 for a "
+                        "character.");
+    return std::nullopt;
+  }
+  // The msgid stands for the class's bytes: {x82} and the character that
+  // charmap.txt gives byte 82 are the same msgid.
+  const z4::Outcome<std::string> id = encodeText(message.id, map_);
+  if (!id.ok() || id.value != original.text) {
+    refuse(message, "the msgid is not the text of " + std::string(className) +
+                        " (the PO file was made from another version of the game, or "
+                        "charmap.txt lost a character the msgid holds); update it with msgmerge "
+                        "and a fresh template from z4po export.");
+    return std::nullopt;
+  }
+  const bool handEdited = line.text != original.text;
+  const std::string lineName = std::string(listingName) + " line " + std::to_string(lineIndex + 1);
+  if (message.str.empty() || message.fuzzy) {
+    // Only a translation replaces a text: an untranslated or fuzzy message
+    // leaves the line as it is, and says so where the line holds neither
+    // the class's text nor this translation.
+    const Fate fate = message.str.empty() ? Fate::kUntranslated : Fate::kFuzzy;
+    if (handEdited) {
+      const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
+      if (fate == Fate::kUntranslated) {
+        out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName
+             << " holds a text that is not the class's: that text stays; translate the message "
+                "to replace it.\n";
+      } else if (!fuzzy.ok() || fuzzy.value != line.text) {
+        out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName
+             << " holds a text that is neither the class's nor the translation: that text "
+                "stays; clear the fuzzy flag to import the translation.\n";
+      }
+    }
+    return fate;
+  }
+  z4::Outcome<std::string> encoded = encodeText(message.str, map_);
+  if (!encoded.ok()) {
+    refuse(message, "the translation cannot go into the game: " + encoded.refusal + ".");
+    return std::nullopt;
+  }
+  if (encoded.value.size() > z4::kMaxTextLength) {
+    refuse(message, "the translation takes " + std::to_string(encoded.value.size()) +
+                        " bytes, more than the " + std::to_string(z4::kMaxTextLength) +
+                        " a text may hold.");
+    return std::nullopt;
+  }
+  warnOfTranslation(message, original.text, encoded.value);
+  if (line.text == encoded.value) return Fate::kUnchanged;
+  wanted = std::move(encoded.value);
+  return Fate::kWritten;
+}
+
+void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view original,
+                                    std::string_view text) {
+  // Escapes by the bytes they stand for, so that {x82} and a character
+  // that charmap.txt now gives byte 82 do not differ. The bytes 00 and 0D
+  // have a warning of their own.
+  std::string had = escapedBytes(original, map_);
+  std::string has = escapedBytes(text, map_);
+  std::string dropped;
+  std::string added;
+  {
+    std::string a = had;
+    std::string b = has;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(dropped));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
+  }
+  added.erase(
+      std::remove_if(added.begin(), added.end(), [](char c) { return c == '\0' || c == '\r'; }),
+      added.end());
+  added.erase(std::unique(added.begin(), added.end()), added.end());
+  dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+  for (const char c : dropped) {
+    out_ << "Warning: " << where(message) << "the translation drops an escape " << escapeText(c)
+         << " of its msgid; the byte it stands for is likely a control code of the game.\n";
+  }
+  for (const char c : added) {
+    out_ << "Warning: " << where(message) << "the translation adds an escape " << escapeText(c)
+         << ", which its msgid does not hold; the byte it stands for is likely a control code "
+            "of the game.\n";
+  }
+  if (dropped.empty() && added.empty() && had != has) {
+    out_ << "Warning: " << where(message)
+         << "the translation holds the escapes of its msgid in another order; the bytes they "
+            "stand for are likely control codes of the game.\n";
+  }
+  for (const char control : {'\0', '\r'}) {
+    if (text.find(control) != std::string_view::npos &&
+        original.find(control) == std::string_view::npos) {
+      out_ << "Warning: " << where(message) << "the translation brings in the byte "
+           << z4::hex(static_cast<unsigned char>(control), 2)
+           << ", which the original text does not hold.\n";
+    }
+  }
+  if (table_) {
+    for (const char c : text) {
+      const std::int16_t code = table_->codeFor[static_cast<unsigned char>(c)];
+      if (code < 0) continue;
+      out_ << "Warning: " << where(message) << "table.txt turns the byte "
+           << z4::hex(static_cast<unsigned char>(c), 2) << " of the translation into "
+           << z4::hex(code, 2)
+           << " when z4calc runs; a game translated through PO files needs no table.txt.\n";
+      break;
+    }
+  }
+}
+
+// The sum of the string growths of a listing, as z4calc moves addresses.
+std::int64_t growthOfListing(const z4::EntryTable& listing) {
+  std::int64_t growth = 0;
+  for (const z4::ListingEntry& e : listing) growth += z4::growthOf(e);
+  return growth;
+}
+
+void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messages,
+                      z4::FolderNames& folders) {
+  const std::string number = z4::hex(classNumber);
+  const auto notImported = [&](const std::string& why) {
+    out_ << "Error: " << poName_ << " " << linesOf(messagesOf(messages)) << ", class " << number
+         << ": " << why << "\n";
+    tally_.count(Fate::kRefused, messages.size());
+  };
+  if (classNumber < 2) {
+    notImported("z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so " +
+                std::string(messages.size() == 1 ? "this message is" : "these messages are") +
+                " not imported. To translate class " + number + ", edit " + number +
+                ".txt by hand and build the class with z4calc -c " + number +
+                ".txt -l and z4comp " + number + ".txt.new.");
+    return;
+  }
+  const std::string wantedName = number + ".cls";
+  const std::vector<std::string> found = folders.namedAnyCase(wantedName);
+  const std::string className = found.empty() ? wantedName : found[0];
+  bool missing = false;
+  ClassTexts texts;
+  if (!readClass(className, out_, missing, texts)) {
+    notImported(messages.size() == 1 ? "the message of class " + number + " was not imported."
+                                     : "the " + withThousands(messages.size()) +
+                                           " messages of class " + number + " were not imported.");
+    return;
+  }
+  const ByAddress classAt(texts.strings);
+  const ByAddress listingAt(texts.listing);
+  const std::int64_t growthBefore = growthOfListing(texts.listing);
+  z4::EntryTable& listing = texts.listing;                   // changed in place; written only whole
+  std::vector<std::pair<std::size_t, std::string>> changes;  // line index, new text
+  std::unordered_map<std::size_t, int> lineTakenBy;          // listing line to PO line
+  written_.clear();
+  refusedHere_ = 0;
+  for (const auto& [message, address] : messages) {
+    const auto inClass = classAt.find(address);
+    const auto inListing = listingAt.find(address);
+    if (!inClass || !inListing || listing[*inListing].type != z4::kString) {
+      refuse(*message, "class " + number + " has no string line at [" + z4::hex(address) + "] in " +
+                           texts.className + " and " + texts.listingName + ".");
+      continue;
+    }
+    // Two messages whose msgids differ only as text ({x82} and the letter
+    // of byte 82) name the same string.
+    if (const auto [taken, fresh] = lineTakenBy.emplace(*inListing, message->line); !fresh) {
+      refuse(*message, "the message of line " + std::to_string(taken->second) +
+                           " has the same context and the same text of the class; keep one of "
+                           "the two.");
+      continue;
+    }
+    std::string wanted;
+    const std::optional<Fate> fate =
+        judge(*message, texts.className, texts.listingName, texts.strings[*inClass],
+              listing[*inListing], *inListing, wanted);
+    if (!fate) continue;
+    if (*fate == Fate::kWritten) {
+      written_.push_back(message);
+      changes.emplace_back(*inListing, std::move(wanted));
+    } else {
+      tally_.count(*fate);
+    }
+  }
+  if (changes.empty()) {
+    ++tally_.listingsUnchanged;
+    return;
+  }
+  for (auto& [index, text] : changes) {
+    listing[index].textLength = static_cast<std::int32_t>(text.size());
+    listing[index].text = std::move(text);
+  }
+  // A class reaches addresses up to FFFF: the end of its code, which jumps
+  // and spans may reach, must lie there too.
+  const std::int64_t codeEnd = static_cast<std::int64_t>(texts.bytes.size()) - z4::kAddressBase;
+  const std::int64_t newEnd = codeEnd + growthOfListing(listing);
+  if (newEnd > z4::kLastAddress && newEnd > codeEnd + growthBefore) {
+    const std::int64_t over = newEnd - z4::kLastAddress;
+    out_ << "Error: " << poName_ << " " << linesOf(written_) << ", class " << number << ": "
+         << (written_.size() == 1 ? "the translation" : "these translations")
+         << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
+         << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
+         << (written_.size() == 1 ? "it" : "them") << " by " << over
+         << (over == 1 ? " byte.\n" : " bytes.\n");
+    leaveListing(texts.listingName, messages.size());
+    return;
+  }
+  // Lines that all end in CR read back as CR LF line ends, which take the
+  // CRs: the class would get every text short of its last byte. Every
+  // message of such a class ends in CR, and each is named.
+  if (z4::linesWouldLoseTheirCrs(listing)) {
+    for (const auto& [message, address] : messages) {
+      const auto at = listingAt.find(address);
+      if (!at || !z4::lineEndsInCr(listing[*at])) continue;
+      out_ << "Error: " << where(*message) << "the text ends in {x0D}, as would every line of "
+           << texts.listingName
+           << ", which then reads back as CR LF line ends and loses those CRs; at least one "
+              "text of class "
+           << number << " must not end in {x0D}.\n";
+    }
+    leaveListing(texts.listingName, messages.size());
+    return;
+  }
+  const std::string lines = z4::formatListing(listing);
+  // Written only when a reader takes these very entries from it.
+  if (std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
+    if (fault.back() == '\n') fault.pop_back();  // it may quote a reader's message
+    out_ << "Error: " << texts.listingName << " would not read back as written (" << fault
+         << "): the translations of " << poName_ << " " << linesOf(written_)
+         << " are not written.\n";
+    leaveListing(texts.listingName, messages.size());
+    return;
+  }
+  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(texts.listingName, lines);
+  switch (kept.result) {
+    case z4::WriteResult::kWritten:
+      if (!kept.backupName.empty()) {
+        out_ << z4::keptEarlierMessage(texts.listingName, kept.backupName);
+      }
+      out_ << "Imported " << texts.listingName << ".\n";
+      tally_.count(Fate::kWritten, written_.size());
+      ++tally_.listingsWritten;
+      return;
+    case z4::WriteResult::kCannotOpen:
+      out_ << z4::listingOpenForWritingMessage(texts.listingName);
+      break;
+    case z4::WriteResult::kWriteFailed:
+      out_ << z4::listingWriteFailedMessage(texts.listingName);
+      break;
+  }
+  tally_.count(Fate::kRefused, written_.size());
+  ++tally_.listingsUnchanged;
+}
+
+}  // namespace
+
+int importFile(const std::string& poName, std::ostream& out) {
+  std::optional<std::string> data = z4::readWholeFile(poName);
+  if (!data) {
+    out << "Error opening " << poName << " for reading.\n";
+    return z4::kStatusRefused;
+  }
+  const z4::Outcome<PoFile> po = parsePo(*data, poName);
+  data.reset();  // the messages hold what they need of it
+  out << po.report();
+  if (!po.ok()) return z4::kStatusRefused;
+  const std::optional<CharMap> map = loadCharMap(out);
+  if (!map) return z4::kStatusRefused;
+  // z4calc still applies table.txt after an import.
+  std::optional<z4::CharacterTable> table;
+  if (const std::optional<std::string> tableData = z4::readWholeFile(z4::kCharacterTableName)) {
+    table = z4::parseCharacterTable(*tableData).value;
+  }
+
+  ImportTally tally;
+  // The messages of each class, with their string's address, in the order
+  // the file names the classes.
+  std::vector<std::int32_t> order;
+  std::map<std::int32_t, std::vector<Placed>> byClass;
+  for (const PoMessage& message : po.value.messages) {
+    const auto context = message.hasContext ? parseContext(message.context) : std::nullopt;
+    const std::string at = poName + " line " + std::to_string(message.line) + ", " +
+                           (message.hasContext ? shownText(message.context) : "no context");
+    if (!context) {
+      out << "Error: " << at
+          << ": no class and address (NNNN:AAAA) of a string; the message is not z4po's.\n";
+      tally.count(Fate::kRefused);
+      continue;
+    }
+    if (message.plural) {
+      out << "Error: " << at
+          << ": a plural message (msgid_plural), which no string of a class has; the message "
+             "is not z4po's.\n";
+      tally.count(Fate::kRefused);
+      continue;
+    }
+    std::vector<Placed>& messages = byClass[context->first];
+    if (messages.empty()) order.push_back(context->first);
+    messages.push_back({&message, context->second});
+  }
+
+  z4::FolderNames folders;
+  ClassImport import(poName, *map, table, out, tally);
+  for (const std::int32_t classNumber : order)
+    import.run(classNumber, byClass[classNumber], folders);
+  std::size_t total = 0;
+  for (const std::size_t n : tally.messages) total += n;
+  out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
+      << " written, " << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
+      << withThousands(tally.of(Fate::kUntranslated)) << " untranslated, "
+      << withThousands(tally.of(Fate::kFuzzy)) << " fuzzy, "
+      << withThousands(tally.of(Fate::kRefused)) << " refused; "
+      << counted(tally.listingsWritten + tally.listingsUnchanged, "listing", "listings") << ": "
+      << withThousands(tally.listingsWritten) << " written, "
+      << withThousands(tally.listingsUnchanged) << " unchanged\n";
+  return tally.of(Fate::kRefused) > 0 ? z4::kStatusRefused : z4::kStatusDone;
+}
+
+}  // namespace z4po
