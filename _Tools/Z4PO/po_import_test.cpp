@@ -25,6 +25,21 @@ z4test::RunResult run(const TempDir& dir, const char* program,
   return z4test::runProgram(dir, program, args);
 }
 
+// The files of a folder as the tests compare them: a listing's backup, like
+// the listing, with LF line ends where the programs under test write CR LF.
+Files filesOf(const TempDir& dir) {
+  Files files = dir.files();
+  if (!z4test::testingWindowsPrograms()) return files;
+  for (auto& [name, bytes] : files) {
+    if (name.find(".txt.~") == std::string::npos) continue;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at)) {
+      bytes.erase(at, 1);
+    }
+  }
+  return files;
+}
+
 struct Entry {
   std::string context;
   std::string id;
@@ -127,14 +142,14 @@ TEST(Z4poImport, OnlyATranslationReplacesAListingText) {
                        {"0046.txt", withTexts(edited, {{"Wait.", "Attendez."}})},
                        {"0046.txt.~1~", edited},
                        {"fr.po", po}};
-  EXPECT_EQ(dir.files(), after);
+  EXPECT_EQ(filesOf(dir), after);
   // Again: the same warnings, and nothing changes.
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   EXPECT_EQ(result.output, warnings +
                                "4 messages: 0 written, 1 unchanged, 1 untranslated, 2 fuzzy, 0 "
                                "refused; 1 listing: 0 written, 1 unchanged\n");
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(dir.files(), after);
+  EXPECT_EQ(filesOf(dir), after);
 }
 
 TEST(Z4poImport, ARefusedMessageLeavesOnlyItsOwnLine) {
@@ -161,13 +176,13 @@ TEST(Z4poImport, ARefusedMessageLeavesOnlyItsOwnLine) {
                        {"0046.txt", withTexts(listing, {{"Halt.", "Halte."}})},
                        {"0046.txt.~1~", listing},
                        {"fr.po", po}};
-  EXPECT_EQ(dir.files(), after);
+  EXPECT_EQ(filesOf(dir), after);
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   EXPECT_EQ(result.output, error +
                                "3 messages: 0 written, 1 unchanged, 1 untranslated, 0 fuzzy, 1 "
                                "refused; 1 listing: 0 written, 1 unchanged\n");
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(dir.files(), after);
+  EXPECT_EQ(filesOf(dir), after);
 }
 
 TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
@@ -190,7 +205,7 @@ TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
   const std::string po = poText({{context(1, system[0]), "System.", "Systeme."},
                                  {context(0x44, door[0]), "Door.", "Porte."}});
   dir.write("fr.po", po);
-  Files after = dir.files();
+  Files after = filesOf(dir);
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   EXPECT_EQ(result.output,
             "Error: fr.po line " + std::to_string(lineOf(po, "msgctxt \"0001:")) +
@@ -204,7 +219,7 @@ TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
   EXPECT_EQ(result.exitStatus, 1);
   after["0044.txt.~1~"] = after["0044.txt"];
   after["0044.txt"] = withTexts(after["0044.txt"], {{"Door.", "Porte."}});
-  EXPECT_EQ(dir.files(), after);
+  EXPECT_EQ(filesOf(dir), after);
 }
 
 TEST(Z4poImport, MsgidsStandForTheClassBytesThroughTheMapOfToday) {
@@ -220,7 +235,7 @@ TEST(Z4poImport, MsgidsStandForTheClassBytesThroughTheMapOfToday) {
                                  {context(0x44, a[1]), "Go{x01}", "Va{x01}"}});
   dir.write("fr.po", po);
   dir.write("charmap.txt", "82=\xC3\xA9\n");
-  Files after = dir.files();
+  Files after = filesOf(dir);
   const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   EXPECT_EQ(result.output,
             "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
@@ -231,7 +246,7 @@ TEST(Z4poImport, MsgidsStandForTheClassBytesThroughTheMapOfToday) {
   after["0044.txt.~1~"] = after["0044.txt"];
   after["0044.txt"] =
       withTexts(after["0044.txt"], {{"Caf\x82", "Un caf\x82 \x82"}, {"Go\x01", "Va\x01"}});
-  EXPECT_EQ(dir.files(), after);
+  EXPECT_EQ(filesOf(dir), after);
   // The msgid as the new template writes it names the same string: one
   // file with both is refused for the second.
   const std::string twice = poText({{context(0x44, a[0]), "Caf{x82}", "Un caf\xC3\xA9 {x82}"},
@@ -284,7 +299,7 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
     const std::string po =
         poText({{context(0x44, a[8]), "End.", longer}, {context(0x44, a[9]), "Tail.", c.tail}});
     dir.write("fr.po", po);
-    const Files before = dir.files();
+    const Files before = filesOf(dir);
     const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
     if (c.wanted.empty()) {
       EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.output;
@@ -301,13 +316,14 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
                               std::to_string(lineOf(po, "msgctxt \"0044:" + z4::hex(a[9])));
     EXPECT_EQ(result.output, "Error: fr.po " + lines + ", class 0044: " + c.wanted) << c.name;
     EXPECT_EQ(result.exitStatus, 1) << c.name;
-    EXPECT_EQ(dir.files(), before) << c.name;
+    EXPECT_EQ(filesOf(dir), before) << c.name;
   }
 }
 
 TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   TempDir dir;
-  const auto a = writeClass(dir, "0044.cls", {"Door.", "Go\x01now", "Brace", "Tab", "Bad", "Hi"});
+  const auto a =
+      writeClass(dir, "0044.cls", {"Door.", "Go\x01now", "Brace", "Tab", "Bad", "Hi", "Old"});
   const std::string listing = dir.read("0044.txt");
   const std::string po = poText({
       {context(0x44, a[0]), "Door.", "Porte.", false, true},
@@ -316,6 +332,7 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
       {context(0x44, a[3]), "Tab", "a\tb"},
       {context(0x44, a[4]), "Bad", "\xE9t\xE9"},
       {context(0x44, a[5]), "Hi", "Salut{x02}"},
+      {context(0x44, a[6]), "\xE9Old", "Vieux"},
       {"0047:0082", "Gone.", "Parti."},
       {"0047:0090", "Away.", "Loin."},
       {"00\t44:1", "x", "y"},
@@ -350,6 +367,10 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
                 at(po, context(0x44, a[5])) +
                 "the translation adds an escape {x02}, which its msgid does not hold; the byte it "
                 "stands for is likely a control code of the game.\n"
+                "Error: " +
+                at(po, context(0x44, a[6])) +
+                "the msgid is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
+                "escapes such as \\351 for a character.\n"
                 "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
                 "Imported 0044.txt.\n"
                 "Class 0047.cls... No exists.\n"
@@ -357,7 +378,7 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
                 std::to_string(lineOf(po, "msgctxt \"0047:0082")) + " and " +
                 std::to_string(lineOf(po, "msgctxt \"0047:0090")) +
                 ", class 0047: the 2 messages of class 0047 were not imported.\n"
-                "9 messages: 3 written, 0 unchanged, 0 untranslated, 0 fuzzy, 6 refused; 1 "
+                "10 messages: 3 written, 0 unchanged, 0 untranslated, 0 fuzzy, 7 refused; 1 "
                 "listing: 1 written, 0 unchanged\n");
   EXPECT_EQ(result.exitStatus, 1);
   const Files after = {
@@ -366,7 +387,7 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
        withTexts(listing, {{"Go\x01now", "Allez"}, {"Brace", "Accolade {"}, {"Hi", "Salut\x02"}})},
       {"0044.txt.~1~", listing},
       {"fr.po", po}};
-  EXPECT_EQ(dir.files(), after);
+  EXPECT_EQ(filesOf(dir), after);
   // A file saved as Latin-1 that says UTF-8.
   std::string latin = poText({{context(0x44, a[0]), "Door.",
                                "Entr\xE9"
@@ -460,7 +481,7 @@ TEST(Z4poClients, WhatMsgfmtRefusesForDuplicatesOrAMissingMsgstrImportRefuses) {
   cases.emplace_back("a context alone at the end", joined(blocks) + "\nmsgctxt \"0044:0099\"\n");
   for (const auto& [name, po] : cases) {
     dir.write("fr.po", po);
-    const Files before = dir.files();
+    const Files before = filesOf(dir);
     const auto check =
         z4test::runHostProgram(dir, "msgfmt", {"--check", "-o", "/dev/null", "fr.po"});
     ASSERT_NE(check.exitStatus, 0) << name << ": msgfmt takes it\n" << po;
@@ -471,7 +492,7 @@ TEST(Z4poClients, WhatMsgfmtRefusesForDuplicatesOrAMissingMsgstrImportRefuses) {
                 (out.ends_with("; nothing imported.\n")))
         << name << "\n"
         << out << po;
-    EXPECT_EQ(dir.files(), before) << name;
+    EXPECT_EQ(filesOf(dir), before) << name;
   }
   // The file itself is good.
   dir.write("fr.po", joined(blocks));
