@@ -272,7 +272,7 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
   struct Case {
     const char* name;
     std::size_t endGrowth;  // beyond the room left, for "End."
-    const char* tail;       // the translation of "Tail.", or nothing
+    const char* tail;       // the translation of "Tail."; no message when null
     std::string wanted;     // the refusal, or empty
   };
   const Case cases[] = {
@@ -282,6 +282,12 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
        "address of a class; shorten it by 1 byte.\n"
        "Error: 0044.txt was left as it was: 1 of its 2 messages was refused.\n"
        "2 messages: 0 written, 0 unchanged, 1 untranslated, 0 fuzzy, 1 refused; 1 listing: 0 "
+       "written, 1 unchanged\n"},
+      {"the only message, past", 1, nullptr,
+       "the translation would move the end of class 0044 to 10000, 1 byte past FFFF, the last "
+       "address of a class; shorten it by 1 byte.\n"
+       "Error: 0044.txt was left as it was: its one message was refused.\n"
+       "1 message: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 listing: 0 "
        "written, 1 unchanged\n"},
       {"two translations past", 0, "Queue..",
        "these translations would move the end of class 0044 to 10001, 2 bytes past FFFF, the "
@@ -296,8 +302,9 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
     const auto end = static_cast<std::int64_t>(dir.read("0044.cls").size()) - 12;
     const std::size_t room = static_cast<std::size_t>(0xFFFF - end);
     const std::string longer(4 + room + c.endGrowth, 'x');
-    const std::string po =
-        poText({{context(0x44, a[8]), "End.", longer}, {context(0x44, a[9]), "Tail.", c.tail}});
+    const std::string po = c.tail == nullptr ? poText({{context(0x44, a[8]), "End.", longer}})
+                                             : poText({{context(0x44, a[8]), "End.", longer},
+                                                       {context(0x44, a[9]), "Tail.", c.tail}});
     dir.write("fr.po", po);
     const Files before = filesOf(dir);
     const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
@@ -311,9 +318,10 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
       continue;
     }
     const std::string lines =
-        *c.tail == '\0' ? "line " + std::to_string(lineOf(po, "msgctxt"))
-                        : "lines " + std::to_string(lineOf(po, "msgctxt")) + " and " +
-                              std::to_string(lineOf(po, "msgctxt \"0044:" + z4::hex(a[9])));
+        c.tail == nullptr || *c.tail == '\0'
+            ? "line " + std::to_string(lineOf(po, "msgctxt"))
+            : "lines " + std::to_string(lineOf(po, "msgctxt")) + " and " +
+                  std::to_string(lineOf(po, "msgctxt \"0044:" + z4::hex(a[9])));
     EXPECT_EQ(result.output, "Error: fr.po " + lines + ", class 0044: " + c.wanted) << c.name;
     EXPECT_EQ(result.exitStatus, 1) << c.name;
     EXPECT_EQ(filesOf(dir), before) << c.name;
