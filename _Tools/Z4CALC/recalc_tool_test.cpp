@@ -133,20 +133,17 @@ TEST(Z4calcProgram, RefusalsWriteNothing) {
       {"missing listing keeps a stale result",
        {"-c", "0099.txt"},
        {{"0099.txt.new", "old\n"}},
-       kNoTable + "Error opening class 0099.txt for reading.\n"
-                  "Partial proccess done for 0099 class file.\n"},
+       kNoTable + "Error opening class 0099.txt for reading.\n"},
       {"listing that does not fit",
        {"-c", "0044.txt"},
        {{"0044.txt", "02|0080|0001|" + std::string(9000, 'x') + "\n"}},
        kNoTable +
            "Error: line 1 of listing 0044.txt holds a text longer than 8191 characters; it is "
-           "not read.\n"
-           "Partial proccess done for 0044 class file.\n"},
+           "not read.\n"},
       {"input equal to output",
        {"-c", "0044.txt.new", "-l"},
        {{"0044.txt.new", kWorkedResult}},
-       "Error: listing 0044.txt.new would be written over itself; nothing written.\n"
-       "Full proccess done for 0044 class file.\n"},
+       "Error: listing 0044.txt.new would be written over itself; nothing written.\n"},
       {"no class number",
        {"-c", "ab.txt"},
        {{"ab.txt", kWorkedListing}},
@@ -162,8 +159,7 @@ TEST(Z4calcProgram, RefusalsWriteNothing) {
        {{"0044.txt", "01|0080|0080\n02|0082|0003|\n01|0083|0001\n"}},
        kNoTable +
            "Error: class 0044, entry at [0083]: new routine value -0002 leaves 0000 to FFFF; "
-           "no .txt.new written.\n"
-           "Partial proccess done for 0044 class file.\n"},
+           "no .txt.new written.\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -190,20 +186,18 @@ TEST(Z4calcProgram, AListingWhoseEveryLineWouldEndInCrIsRefused) {
   }
   EXPECT_EQ(run.output, kNoTable +
                             "Error: every line of 0044.txt.new would end in CR; no .txt.new "
-                            "written.\n"
-                            "Partial proccess done for 0044 class file.\n");
+                            "written.\n");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(dir.files(), before);
 }
 
-TEST(Z4calcProgram, UnwritableOutputStillEndsWithTheDoneLine) {
+TEST(Z4calcProgram, UnwritableOutputIsARefusal) {
   TempDir dir;
   dir.write("0044.txt", kWorkedListing);
   std::filesystem::create_directory(dir.file("0044.txt.new"));
-  EXPECT_EQ(z4calc(dir, {"-c", "0044.txt"}).output,
-            kNoTable +
-                "Error opening .txt file 0044.txt.new for writing.\n"
-                "Partial proccess done for 0044 class file.\n");
+  const auto run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_EQ(run.output, kNoTable + "Error opening .txt file 0044.txt.new for writing.\n");
+  EXPECT_EQ(run.exitStatus, 1);
 }
 
 TEST(Z4calcProgram, BatchRunInTwoPasses) {
