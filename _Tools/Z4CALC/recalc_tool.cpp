@@ -17,6 +17,7 @@
 #include "names.h"
 #include "number_check.h"
 #include "numbers.h"
+#include "read_back.h"
 #include "recalculate.h"
 #include "set_names.h"
 #include "utf8.h"
@@ -269,20 +270,10 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
 // not.
 std::optional<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
                                         Run& run, std::ostream& out) {
-  // Such a listing would lose the last character of every text when read
-  // back, and z4comp would refuse what the recalculation made of it.
-  if (z4::linesWouldLoseTheirCrs(entries)) {
-    refuse(names,
-           "Error: every line of " + names.output + " would end in CR; no .txt.new written.\n",
-           run, out);
-    return std::nullopt;
-  }
   std::string lines = z4::formatListing(entries);
-  if (const std::string fault = z4::readBackFault(entries, lines); !fault.empty()) {
-    refuse(names,
-           "Error: " + names.output + " would not read back as written (" + fault +
-               "); no .txt.new written.\n",
-           run, out);
+  if (const std::string refusal = readBackRefusal(names.output, entries, lines);
+      !refusal.empty()) {
+    refuse(names, refusal, run, out);
     return std::nullopt;
   }
   return lines;
