@@ -549,7 +549,9 @@ int recalculateAll(std::ostream& out) {
   }
 
   // The end: every listing of the run put in place, and the earlier
-  // results of the refused classes removed.
+  // results of the refused classes removed. What the passes said is out
+  // first: a run stopped after it has changed no file.
+  out.flush();
   for (const std::string& output : stagedOrder) {
     const auto found = staged.find(output);
     if (found == staged.end()) continue;
