@@ -114,6 +114,87 @@ TEST(Z4calcProgram, FullRunFollowsCallsIntoOtherClasses) {
   EXPECT_EQ(dir.read("0044.txt.new"), "01|0080|0080\n05|0082|0045:0092\n05|0087|0046:0090\n");
 }
 
+// A call's new address comes from the routine line at its target alone: the
+// value column of a string line (its stated length) or of a call line (its
+// class number) is no address.
+TEST(Z4calcProgram, CallsTakeOnlyRoutineStartsOfOtherClasses) {
+  TempDir dir;
+  const std::string other = "01|0080|0080\n02|0082|0002|abcdef\n05|0088|0044:0080\n01|008D|0091\n";
+  const std::string listing =
+      "01|0080|0080\n05|0082|0045:0082\n06|0087|0045:0088\n07|008C|0045:0082|0010\n"
+      "05|0098|0045:008D\n";
+  const Files before{{"0045.txt.new", other}, {"0044.txt", listing}};
+  for (const auto& [name, data] : before) dir.write(name, data);
+  const auto run = z4calc(dir, {"-c", "0044.txt", "-l"});
+  EXPECT_EQ(run.output,
+            kNoTable +
+                "0044.txt line 2: 0045:0082 is not a routine start in 0045.txt.new; left as it "
+                "is.\n"
+                "0044.txt line 3: 0045:0088 is not a routine start in 0045.txt.new; left as it "
+                "is.\n"
+                "0044.txt line 4: 0045:0082 is not a routine start in 0045.txt.new; left as it "
+                "is.\n"
+                "Full proccess done for 0044 class file.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  Files after = before;
+  after["0044.txt.new"] =
+      "01|0080|0080\n05|0082|0045:0082\n06|0087|0045:0088\n07|008C|0045:0082|0010\n"
+      "05|0098|0045:0091\n";
+  EXPECT_EQ(dir.files(), after);
+}
+
+// The numbers of another class's listing are read whatever the length of
+// its texts; a listing that cannot be read at all refuses the class, whose
+// calls would otherwise keep addresses that moved.
+TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
+  const std::string listing = "01|0080|0080\n05|0082|0045:0090\n";
+  const std::string refusalLine =
+      "Error: 0044.txt line 2 calls into class 0045, whose recalculated listing 0045.txt.new "
+      "cannot be read; make it readable or remove it. No .txt.new written; the earlier "
+      "0044.txt.new was removed.\n";
+  struct Case {
+    const char* name;
+    std::string other;  // 0045.txt.new; empty: a folder of that name
+    std::string output;
+    std::string result;  // 0044.txt.new, empty when refused
+  };
+  const Case cases[] = {
+      {"a text past what the game takes",
+       "02|0080|0001|" + std::string(9000, 'x') + "\n01|0090|0090\n",
+       kNoTable + "Full proccess done for 0044 class file.\n",
+       "01|0080|0080\n05|0082|0045:0090\n"},
+      {"a line longer than a listing line", "01|0080|0080\n02|0082|0001|" +
+                                                std::string(70000, 'x') + "\n01|0090|0090\n",
+       kNoTable + "Full proccess done for 0044 class file.\n",
+       "01|0080|0080\n05|0082|0045:0090\n"},
+      {"a line out of form", "01|0080|0080\n01|0090\n",
+       kNoTable +
+           "Error: line 2 of listing 0045.txt.new does not have the form 01|AAAA|RRRR: the line "
+           "ends before character 8; it is not read.\n" +
+           refusalLine,
+       ""},
+      {"a folder", "", kNoTable + "Error opening external class file 0045.txt.new.\n" + refusalLine,
+       ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("0044.txt", listing);
+    dir.write("0044.txt.new", "earlier\n");
+    if (c.other.empty()) {
+      std::filesystem::create_directory(dir.file("0045.txt.new"));
+    } else {
+      dir.write("0045.txt.new", c.other);
+    }
+    const auto run = z4calc(dir, {"-c", "0044.txt", "-l"});
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.exitStatus, c.result.empty() ? 1 : 0) << c.name;
+    Files after{{"0044.txt", listing}};
+    if (!c.other.empty()) after["0045.txt.new"] = c.other;
+    if (!c.result.empty()) after["0044.txt.new"] = c.result;
+    EXPECT_EQ(dir.files(), after) << c.name;
+  }
+}
+
 TEST(Z4calcProgram, ClassesBelowTwoAreProcessedInSingleRuns) {
   TempDir dir;
   dir.write("0001.txt", "02|0080|0001|ab\n01|0084|0084\n");
@@ -241,6 +322,47 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
       "06|0092|0044:0093\n";
   after["0045.txt.new"] = "01|0080|0080\n02|0082|0003|abcdef\n01|0090|0093\n05|0092|0044:0093\n";
   EXPECT_EQ(dir.files(), after);
+}
+
+// A class refused in either pass ends with its refusal, without a done
+// line; its earlier results go at the end of the run.
+TEST(Z4calcProgram, BatchRefusalsEndWithTheRefusal) {
+  TempDir dir;
+  const Files before = {
+      {"index.txt", "h\nh\n0044.cls;\n0045.cls;\n0046.cls;\n"},
+      {"0044.txt", "01|0080|0080\n02|0082|0001|ab\n01|0086|0086\n"},
+      {"0045.txt", "01|0080\n"},
+      {"0045.txt.new", "earlier\n"},
+      {"0045.cls.new", "earlier class"},
+      {"0046.txt", "01|0080|0080\n05|0082|0047:0080\n"},
+      {"0046.txt.new", "earlier\n"},
+      {"0047.txt.new", "01|0080\n"},
+  };
+  for (const auto& [name, data] : before) dir.write(name, data);
+  const auto run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.output,
+            kNoTable +
+                "Partial proccess done for 0044 class file.\n" + kNoTable +
+                "Error: line 1 of listing 0045.txt does not have the form 01|AAAA|RRRR: the line "
+                "ends before character 8; it is not read; the earlier 0045.txt.new and "
+                "0045.cls.new are removed at the end of the run.\n" +
+                kNoTable +
+                "Partial proccess done for 0046 class file.\n"
+                "External proccess done for 0044 class file.\n"
+                "EXTERNAL: Class 0045.txt.new... No exists.\n"
+                "Error: line 1 of listing 0047.txt.new does not have the form 01|AAAA|RRRR: the "
+                "line ends before character 8; it is not read.\n"
+                "Error: 0046.txt.new line 2 calls into class 0047, whose recalculated listing "
+                "0047.txt.new cannot be read; make it readable or remove it. No .txt.new "
+                "written; the earlier 0046.txt.new is removed at the end of the run.\n"
+                "3 classes: 1 written, 2 refused (0045, 0046), 0 missing, 0 skipped.\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(dir.files(), (Files{{"index.txt", before.at("index.txt")},
+                                {"0044.txt", before.at("0044.txt")},
+                                {"0044.txt.new", "01|0080|0080\n02|0082|0001|ab\n01|0086|0087\n"},
+                                {"0045.txt", before.at("0045.txt")},
+                                {"0046.txt", before.at("0046.txt")},
+                                {"0047.txt.new", before.at("0047.txt.new")}}));
 }
 
 TEST(Z4calcProgram, BatchTableMessagesComeFromThePartialPass) {
