@@ -315,6 +315,31 @@ std::optional<z4::EntryTable> resolveExternal(const ListingNames& names, z4::Ent
   return std::move(resolved.value);
 }
 
+// A run without -l leaves the calls and spawns into other classes at their
+// original targets: say so when those classes have recalculated listings
+// here, whose routines may have moved.
+std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable& entries,
+                                Run& run) {
+  std::set<std::int32_t> others;
+  for (const z4::ListingEntry& e : entries) {
+    if (z4::isCallOrSpawnEntry(e.type) && e.classNumber != names.classNumber) {
+      others.insert(e.classNumber);
+    }
+  }
+  std::string found;
+  for (const std::int32_t other : others) {
+    const std::string name = externalListingName(other);
+    const std::vector<std::string> present =
+        z4::fileExists(name) ? std::vector<std::string>{name} : run.folders.namedAnyCase(name);
+    if (present.empty()) continue;
+    found += (found.empty() ? "" : ", ") + present[0];
+  }
+  if (found.empty()) return {};
+  return "Note: " + names.input + " calls into classes recalculated here (" + found +
+         "); their targets were left as in the original. Run z4calc -c " + names.input +
+         " -l to follow them.\n";
+}
+
 std::string doneLine(const char* pass, std::int32_t classNumber) {
   return std::string(pass) + " proccess done for " + z4::hex(classNumber) + " class file.\n";
 }
@@ -348,9 +373,11 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
       out << besideListingNote(missing, *names);
     }
   }
+  const std::string note = withExternal ? "" : unfollowedCallsNote(*names, *entries, run);
   if (!write(*names, applyCharacterTable(std::move(*entries), recalculated->table), run, out)) {
     return z4::kStatusRefused;
   }
+  out << note;
   out << doneLine(withExternal ? "Full" : "Partial", names->classNumber);
   return z4::kStatusDone;
 }

@@ -195,6 +195,37 @@ TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
   }
 }
 
+// Without -l the calls into other classes keep their original targets:
+// where those classes were recalculated, the run says how to follow them.
+TEST(Z4calcProgram, APartialRunNamesTheRecalculatedClassesItDidNotFollow) {
+  TempDir dir;
+  const std::string listing =
+      "01|0080|0080\n05|0082|0045:0090\n06|0087|0046:0090\n05|008C|0045:0080\n"
+      "05|0091|0044:0080\n";
+  dir.write("0044.txt", listing);
+  dir.write("0045.txt.new", "01|0090|0092\n");
+  auto run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_EQ(run.output, kNoTable +
+                            "Note: 0044.txt calls into classes recalculated here (0045.txt.new); "
+                            "their targets were left as in the original. Run z4calc -c 0044.txt "
+                            "-l to follow them.\n"
+                            "Partial proccess done for 0044 class file.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.read("0044.txt.new"), listing);
+  dir.write("0046.txt.new", "01|0090|0092\n");
+  run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_NE(run.output.find("(0045.txt.new, 0046.txt.new)"), std::string::npos) << run.output;
+  // Followed, nothing is left to say.
+  run = z4calc(dir, {"-c", "0044.txt", "-l"});
+  EXPECT_EQ(run.output, kNoTable +
+                            "0044.txt line 4: 0045:0080 is not a routine start in 0045.txt.new; "
+                            "left as it is.\n"
+                            "Full proccess done for 0044 class file.\n");
+  EXPECT_EQ(dir.read("0044.txt.new"),
+            "01|0080|0080\n05|0082|0045:0092\n06|0087|0046:0092\n05|008C|0045:0080\n"
+            "05|0091|0044:0080\n");
+}
+
 TEST(Z4calcProgram, ClassesBelowTwoAreProcessedInSingleRuns) {
   TempDir dir;
   dir.write("0001.txt", "02|0080|0001|ab\n01|0084|0084\n");
