@@ -25,7 +25,8 @@ using Files = std::map<std::string, std::string>;
 
 bool isResult(const std::string& name) {
   const auto endsWith = [&](std::string_view end) {
-    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    return name.size() >= end.size() &&
+           name.compare(name.size() - end.size(), end.size(), end) == 0;
   };
   return endsWith(".txt.new") || endsWith(".cls.new");
 }
@@ -79,17 +80,17 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
   options.seed = 7;
   options.classes = 300;
   options.maxCode = 20000;
-  z4gen::generateGame(options, [&](const std::string& name, const std::string& bytes) {
-    dir.write(name, bytes);
-  });
+  z4gen::generateGame(
+      options, [&](const std::string& name, const std::string& bytes) { dir.write(name, bytes); });
   const auto listingName = [&](int i) { return z4::hex(options.firstClass + i) + ".txt"; };
   const auto editAll = [&](std::uint64_t round) {
     for (int i = 0; i < options.classes; ++i) {
       const std::string cls = z4::hex(options.firstClass + i) + ".cls";
       const auto listed = z4calc::listClass(dir.read(cls), cls);
       ASSERT_TRUE(listed.ok()) << listed.report();
-      dir.write(listingName(i), z4gen::editListingRandomly(z4::formatListing(listed.value),
-                                                           round * 1000 + static_cast<unsigned>(i)));
+      dir.write(listingName(i),
+                z4gen::editListingRandomly(z4::formatListing(listed.value),
+                                           round * 1000 + static_cast<unsigned>(i)));
     }
   };
   // An earlier run's results, with the compiled classes beside them.

@@ -41,9 +41,11 @@ TEST(ResolveExternalTargets, EachListingIsReadOnce) {
   z4test::InFolder inDir(dir.path());
   dir.write("0045.txt.new", "01|008D|0090\n");
   ExternalListings listings;
-  const auto first = resolveExternalTargets(read("05|0080|0045:008D\n"), 0x44, "0044.txt", listings);
+  const auto first =
+      resolveExternalTargets(read("05|0080|0045:008D\n"), 0x44, "0044.txt", listings);
   std::filesystem::remove(dir.file("0045.txt.new"));
-  const auto second = resolveExternalTargets(read("05|0080|0045:008D\n"), 0x46, "0046.txt", listings);
+  const auto second =
+      resolveExternalTargets(read("05|0080|0045:008D\n"), 0x46, "0046.txt", listings);
   EXPECT_EQ(text(second.value), "05|0080|0045:0090\n");
   EXPECT_EQ(first.report() + second.report(), "");
 }
@@ -74,8 +76,7 @@ TEST(ResolveExternalTargets, MissingUnreadableAndOwnClass) {
 TEST(ResolveExternalTargets, ATargetThatIsNoRoutineStartIsKeptWithANote) {
   z4test::TempDir dir;
   z4test::InFolder inDir(dir.path());
-  dir.write("0045.txt.new",
-            "01|0080|0080\n02|0082|0002|abcdef\n05|0088|0044:0080\n01|008D|0091\n");
+  dir.write("0045.txt.new", "01|0080|0080\n02|0082|0002|abcdef\n05|0088|0044:0080\n01|008D|0091\n");
   dir.write("0046.txt.new", "01|0080|0084\n");
   const std::string listing =
       "05|0080|0045:0082\n06|0085|0045:0088\n07|008A|0045:0082|0010\n05|0093|0045:0090\n"
@@ -104,8 +105,8 @@ TEST(ResolveExternalTargets, ListingsWithTextsOfAnyLengthAreRead) {
   dir.write("0045.txt.new", "02|0080|0001|" + std::string(70000, 'x') +
                                 "\n01|0083|00FF\n02|0090|0001|ab\n01|0094|0095\n");
   ExternalListings listings;
-  const auto resolved = resolveExternalTargets(
-      read("05|0080|0045:0083\n07|0085|0045:0083|0020\n"), 0x44, "0044.txt", listings);
+  const auto resolved = resolveExternalTargets(read("05|0080|0045:0083\n07|0085|0045:0083|0020\n"),
+                                               0x44, "0044.txt", listings);
   EXPECT_EQ(resolved.report(), "");
   EXPECT_EQ(text(resolved.value), "05|0080|0045:00FF\n07|0085|0045:00FF|0021\n");
 }

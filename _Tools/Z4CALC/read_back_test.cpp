@@ -23,8 +23,7 @@ TEST(ReadBackRefusal, RefusesWhatWouldReadBackAsOtherEntries) {
   };
   const bool crsLost = z4::kCrEndedLinesReadAsCrLf;
   const Case cases[] = {
-      {"texts as a listing carries them", {stringEntry(0x80, "a|b"), stringEntry(0x86, "x\r")},
-       ""},
+      {"texts as a listing carries them", {stringEntry(0x80, "a|b"), stringEntry(0x86, "x\r")}, ""},
       {"every line ending in CR",
        {stringEntry(0x80, "abc\r"), stringEntry(0x86, "\r")},
        crsLost ? "Error: every line of 0044.txt.new would end in CR; no .txt.new written.\n" : ""},

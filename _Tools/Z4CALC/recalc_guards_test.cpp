@@ -115,8 +115,8 @@ TEST(Z4calcGuards, ARefusedClassLeavesNoEarlierResult) {
     dir.write("0045.txt.new", "01|0080|0080\n");
     dir.write("0045.cls.new", "old class");
     const auto run = z4calc(dir, {"-c", "0045.txt"});
-    EXPECT_EQ(run.output, kNoTable + c.refusal +
-                              "; the earlier 0045.txt.new and 0045.cls.new were removed.\n")
+    EXPECT_EQ(run.output,
+              kNoTable + c.refusal + "; the earlier 0045.txt.new and 0045.cls.new were removed.\n")
         << c.name;
     EXPECT_EQ(dir.files(), (Files{{"0045.txt", c.listing}})) << c.name;
   }

@@ -91,8 +91,7 @@ void refuse(const ListingNames& names, const std::string& messages, Run& run, st
 // Prints what a stage had to say about the class; a refused stage refuses
 // the class. Whether the class goes on.
 template <typename T>
-bool passes(const ListingNames& names, const z4::Outcome<T>& outcome, Run& run,
-            std::ostream& out) {
+bool passes(const ListingNames& names, const z4::Outcome<T>& outcome, Run& run, std::ostream& out) {
   if (!outcome.ok()) {
     refuse(names, outcome.report(), run, out);
     return false;
@@ -271,8 +270,7 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
 std::optional<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
                                         Run& run, std::ostream& out) {
   std::string lines = z4::formatListing(entries);
-  if (const std::string refusal = readBackRefusal(names.output, entries, lines);
-      !refusal.empty()) {
+  if (const std::string refusal = readBackRefusal(names.output, entries, lines); !refusal.empty()) {
     refuse(names, refusal, run, out);
     return std::nullopt;
   }
@@ -281,8 +279,7 @@ std::optional<std::string> checkedLines(const ListingNames& names, const z4::Ent
 
 // Writes the recalculated listing; a failed write removes the earlier
 // results too, which no longer match the class's listing.
-bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run,
-           std::ostream& out) {
+bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out) {
   const std::optional<std::string> lines = checkedLines(names, entries, run, out);
   return lines && passes(names, z4::writeListingFile(names.output, *lines), run, out);
 }
@@ -585,8 +582,7 @@ int recalculateAll(std::ostream& out) {
     const z4::WriteResult result = z4::commitStagedFile(found->second.write);
     if (result == z4::WriteResult::kWritten) continue;
     const ListingNames& names = found->second.names;
-    out << z4::withNote(writeFailure(output, result),
-                        z4::removeEarlierFiles(derivedFiles(names)));
+    out << z4::withNote(writeFailure(output, result), z4::removeEarlierFiles(derivedFiles(names)));
     summary.record(classKey(names), classKey(names), Outcome::kRefused);
   }
   z4::removeEarlierFiles(*run.removeAtEnd);

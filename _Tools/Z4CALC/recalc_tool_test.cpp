@@ -161,12 +161,10 @@ TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
   const Case cases[] = {
       {"a text past what the game takes",
        "02|0080|0001|" + std::string(9000, 'x') + "\n01|0090|0090\n",
-       kNoTable + "Full proccess done for 0044 class file.\n",
-       "01|0080|0080\n05|0082|0045:0090\n"},
-      {"a line longer than a listing line", "01|0080|0080\n02|0082|0001|" +
-                                                std::string(70000, 'x') + "\n01|0090|0090\n",
-       kNoTable + "Full proccess done for 0044 class file.\n",
-       "01|0080|0080\n05|0082|0045:0090\n"},
+       kNoTable + "Full proccess done for 0044 class file.\n", "01|0080|0080\n05|0082|0045:0090\n"},
+      {"a line longer than a listing line",
+       "01|0080|0080\n02|0082|0001|" + std::string(70000, 'x') + "\n01|0090|0090\n",
+       kNoTable + "Full proccess done for 0044 class file.\n", "01|0080|0080\n05|0082|0045:0090\n"},
       {"a line out of form", "01|0080|0080\n01|0090\n",
        kNoTable +
            "Error: line 2 of listing 0045.txt.new does not have the form 01|AAAA|RRRR: the line "
@@ -372,8 +370,7 @@ TEST(Z4calcProgram, BatchRefusalsEndWithTheRefusal) {
   for (const auto& [name, data] : before) dir.write(name, data);
   const auto run = z4calc(dir, {"-a"});
   EXPECT_EQ(run.output,
-            kNoTable +
-                "Partial proccess done for 0044 class file.\n" + kNoTable +
+            kNoTable + "Partial proccess done for 0044 class file.\n" + kNoTable +
                 "Error: line 1 of listing 0045.txt does not have the form 01|AAAA|RRRR: the line "
                 "ends before character 8; it is not read; the earlier 0045.txt.new and "
                 "0045.cls.new are removed at the end of the run.\n" +
