@@ -124,10 +124,12 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
 
   const std::string outputFile = (dir.root() / "run-output").string();
   z4gen::Rng rng(11);
-  const auto window =
-      std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 5 / 4;
+  // Kills at random moments up to a little past the measured run; a run
+  // that finished first narrows the window, so that a busy machine that
+  // slowed the measured run still gets kills in mid-run.
+  auto window = std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 5 / 4;
   int killedBeforeTheEnd = 0;
-  for (int kill = 0; kill < 16; ++kill) {
+  for (int kill = 0; kill < 60 && killedBeforeTheEnd < 10; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     const pid_t child = startBatchRun(dir, outputFile);
     ASSERT_GT(child, 0);
@@ -140,6 +142,7 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
     EXPECT_EQ(now.others, split(before).others);
     if (WIFEXITED(status)) {
       // Finished before the kill: every result is the new one.
+      window = window * 2 / 3;
       EXPECT_EQ(WEXITSTATUS(status), 1);
       EXPECT_EQ(now.results, split(after).results);
       EXPECT_EQ(now.temporaries, 0U);
@@ -157,9 +160,7 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
     }
     putBack(dir, before, files);
   }
-  // Most kills land before the end, or the run is too small to show
-  // anything.
-  EXPECT_GE(killedBeforeTheEnd, 6);
+  EXPECT_EQ(killedBeforeTheEnd, 10) << "too few kills landed in mid-run";
 
   // A run that is not stopped puts every new result in place, and leaves
   // no temporary file.

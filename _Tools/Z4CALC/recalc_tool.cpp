@@ -266,10 +266,11 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
 
 // The lines of the recalculated listing, once it is known that they read
 // back as these very entries; nothing, after the refusal, when they would
-// not.
+// not. `lines` are the entries' lines when formatted already.
 std::optional<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
-                                        Run& run, std::ostream& out) {
-  std::string lines = z4::formatListing(entries);
+                                        Run& run, std::ostream& out,
+                                        std::optional<std::string> formatted = std::nullopt) {
+  std::string lines = formatted ? std::move(*formatted) : z4::formatListing(entries);
   if (const std::string refusal = readBackRefusal(names.output, entries, lines); !refusal.empty()) {
     refuse(names, refusal, run, out);
     return std::nullopt;
@@ -546,9 +547,10 @@ int recalculateAll(std::ostream& out) {
         const z4::EntryTable final = applyCharacterTable(std::move(*entries), table);
         // A listing with nothing to change stays as the partial pass staged
         // it.
-        ok = z4::formatListing(final) == *bytes;
+        std::string formatted = z4::formatListing(final);
+        ok = formatted == *bytes;
         if (!ok) {
-          if (const auto lines = checkedLines(*names, final, run, out)) {
+          if (const auto lines = checkedLines(*names, final, run, out, std::move(formatted))) {
             resolvedWrite = stage(*names, *lines, run, out);
             ok = resolvedWrite.has_value();
           }
