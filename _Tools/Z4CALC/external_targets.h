@@ -37,9 +37,9 @@ class ExternalListings {
     // of these for nearly every class of the game.
     std::vector<std::pair<std::uint16_t, std::uint16_t>> routineValueAt;
     // String lines by original address, with the growth of the strings
-    // before each: growthBefore[k] sums strings 0..k-1. A listing of other
-    // hands may state 65535 strings of FFFF bytes, all emptied: more than
-    // 32 bits take.
+    // before each: growthBefore[k] sums strings 0..k-1. A listing from
+    // outside may state 65535 strings of FFFF bytes, all emptied: a sum
+    // that 32 bits do not hold.
     std::vector<std::uint16_t> stringAddresses;
     std::vector<std::int64_t> growthBefore;
 
@@ -55,9 +55,9 @@ class ExternalListings {
 
   // Takes `lines`, which the run puts in place as `name` at its end, as the
   // recalculated listing of `classNumber`, whatever the case of the name:
-  // until then the folder holds the earlier one. A file of the folder that
-  // differs from `name` only in case makes it ambiguous, as the lookup
-  // would find it.
+  // until then the folder holds the earlier one. When `name` is not the
+  // name the lookup tries first, a file of the folder that differs from it
+  // only in case makes the listing ambiguous, as the lookup would.
   void remember(std::int32_t classNumber, const std::string& name, std::string_view lines);
 
   // The names of the listings looked for and not found, in name order.
