@@ -29,14 +29,12 @@ TEST(ReadBackRefusal, RefusesWhatWouldReadBackAsOtherEntries) {
        crsLost ? "Error: every line of 0044.txt.new would end in CR; no .txt.new written.\n" : ""},
       {"a text that holds a line end",
        {stringEntry(0x80, "one\ntwo")},
-       "Error: 0044.txt.new would not read back as written (it would not read back: Error: line "
-       "2 of listing  does not start with a two-digit entry type; it is not read); no "
-       ".txt.new written.\n"},
+       "Error: 0044.txt.new would not read back as written (line 2 does not start with a "
+       "two-digit entry type); no .txt.new written.\n"},
       {"a text longer than a listing carries",
        {stringEntry(0x80, std::string(z4::kMaxTextLength + 1, 'x'))},
-       "Error: 0044.txt.new would not read back as written (it would not read back: Error: line "
-       "1 of listing  holds a text longer than 8191 characters; it is not read); no "
-       ".txt.new written.\n"},
+       "Error: 0044.txt.new would not read back as written (line 1 holds a text longer than "
+       "8191 characters); no .txt.new written.\n"},
   };
   for (const Case& c : cases) {
     const std::string lines = z4::formatListing(c.entries);
