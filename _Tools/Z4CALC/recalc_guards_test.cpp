@@ -253,7 +253,7 @@ TEST(Z4calcGuards, TheRefusalRunsUpTheWholeChainOfCallers) {
   const auto run = z4calc(dir, {"-a"});
   EXPECT_EQ(run.exitStatus, 1);
   const std::string removed = "; no .txt.new written; the earlier ";
-  for (const std::string refusal :
+  for (const std::string& refusal :
        {"Error: class 0046, entry at [0087]: new span 10017 leaves 0000 to FFFF" + removed +
             "0046.txt.new was removed.\n",
         "Error: class 0045 calls into class 0046, which was refused" + removed +
