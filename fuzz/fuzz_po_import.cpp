@@ -42,8 +42,8 @@ constexpr std::string_view kCharMap = "E9=\xC3\xA9\n80=\xE2\x82\xAC\n";
 struct GameClass {
   std::int32_t number = 0;
   std::string bytes;
-  std::string listing;        // as z4dec writes it
-  z4::EntryTable entries;     // the listing as read
+  std::string listing;                          // as z4dec writes it
+  z4::EntryTable entries;                       // the listing as read
   std::map<std::int32_t, std::string> strings;  // the class's strings by address
 };
 
@@ -53,7 +53,8 @@ GameClass makeClass(std::int32_t number, const z4test::ClassBuilder& builder) {
   c.bytes = builder.build();
   const std::string name = z4::hex(number) + ".cls";
   const auto scan = z4dec::scanClass(c.bytes, name);
-  const auto listing = z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, name);
+  const auto listing =
+      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, name);
   if (!scan.refusal.empty() || !listing.refusal.empty()) std::abort();
   c.listing = listing.value;
   c.entries = z4::parseListing(c.listing, "fixture").value;

@@ -19,8 +19,8 @@
 #include "decompile.h"
 #include "landing_check.h"
 #include "listing.h"
-#include "recalculation_rules.h"
 #include "rebuild_class.h"
+#include "recalculation_rules.h"
 #include "scan_class.h"
 
 namespace {
