@@ -34,7 +34,9 @@ constexpr std::int32_t kOwnClass = 0x44;
 bool matchesClass(std::string_view original, const z4::EntryTable& entries) {
   constexpr int kOpcode[] = {0, 0x5A, 0x0D, 0x52, 0x51, 0x11, 0x57, 0x58, 0, 0, 0x75};
   constexpr int kLength[] = {0, 2, 4, 3, 3, 5, 7, 9, 3, 3, 5};
-  const auto byte = [&](std::int64_t at) { return static_cast<std::uint8_t>(original[at]); };
+  const auto byte = [&](std::int64_t at) {
+    return static_cast<std::uint8_t>(original[static_cast<std::size_t>(at)]);
+  };
   const auto size = static_cast<std::int64_t>(original.size());
   std::int64_t end = 0x80;
   for (const z4::ListingEntry& e : entries) {
