@@ -251,6 +251,37 @@ TEST(Z4calcGuards, AClassRefusedInTheSecondPassTakesItsCallersAlong) {
   EXPECT_TRUE(dir.exists("0047.txt.new"));
 }
 
+TEST(Z4calcGuards, TheRefusalRunsUpTheWholeChainOfCallers) {
+  TempDir dir;
+  // 0044 calls 0045, which calls 0046, whose span into 0047 grows past
+  // FFFF: 0046 is refused, then 0045 for calling it, then 0044 for calling
+  // 0045. 0048 calls 0047, which was written, and is written too.
+  dir.write("index.txt", "h\nh\n0044.cls;\n0045.cls;\n0046.cls;\n0047.cls;\n0048.cls;\n");
+  dir.write("0044.txt", "02|0080|0001|ab\n05|0083|0045:0085\n");
+  dir.write("0045.txt", "02|0080|0001|abcd\n01|0085|0085\n05|0087|0046:0085\n");
+  dir.write("0046.txt", "02|0080|0001|abcd\n01|0085|0085\n07|0087|0047:0080|FFF0\n");
+  dir.write("0047.txt", "01|0080|0080\n02|0082|0001|" + std::string(40, 'x') + "\n");
+  dir.write("0048.txt", "05|0080|0047:0080\n");
+  const auto run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string removed = "; no .txt.new written; the earlier ";
+  for (const std::string& refusal :
+       {"Error: class 0046, entry at [0087]: new span 10017 leaves 0000 to FFFF" + removed +
+            "0046.txt.new was removed.\n",
+        "Error: class 0045 calls into class 0046, which was refused" + removed +
+            "0045.txt.new was removed.\n",
+        "Error: class 0044 calls into class 0045, which was refused" + removed +
+            "0044.txt.new was removed.\n",
+        std::string("5 classes: 2 written, 3 refused (0044, 0045, 0046), 0 missing, 0 skipped.")}) {
+    EXPECT_NE(run.output.find(refusal), std::string::npos) << refusal << "\n" << run.output;
+  }
+  for (const char* refused : {"0044.txt.new", "0045.txt.new", "0046.txt.new"}) {
+    EXPECT_FALSE(dir.exists(refused)) << refused;
+  }
+  EXPECT_TRUE(dir.exists("0047.txt.new"));
+  EXPECT_EQ(dir.read("0048.txt.new"), "05|0080|0047:0080\n");
+}
+
 TEST(Z4calcGuards, OtherClassesListingsWhateverTheirCase) {
   const std::string caller = "05|0080|00AB:0090\n07|0085|00AB:0090|0010\n";
   for (const std::string name : {"00ab.txt.new", "00AB.TXT.new"}) {
