@@ -264,14 +264,12 @@ TEST(Z4calcGuards, TheRefusalRunsUpTheWholeChainOfCallers) {
   dir.write("0048.txt", "05|0080|0047:0080\n");
   const auto run = z4calc(dir, {"-a"});
   EXPECT_EQ(run.exitStatus, 1);
-  const std::string removed = "; no .txt.new written; the earlier ";
+  // No earlier results: this run's are staged, so nothing is there to remove.
+  const std::string removed = "; no .txt.new written.\n";
   for (const std::string& refusal :
-       {"Error: class 0046, entry at [0087]: new span 10017 leaves 0000 to FFFF" + removed +
-            "0046.txt.new was removed.\n",
-        "Error: class 0045 calls into class 0046, which was refused" + removed +
-            "0045.txt.new was removed.\n",
-        "Error: class 0044 calls into class 0045, which was refused" + removed +
-            "0044.txt.new was removed.\n",
+       {"Error: class 0046, entry at [0087]: new span 10017 leaves 0000 to FFFF" + removed,
+        "Error: class 0045 calls into class 0046, which was refused" + removed,
+        "Error: class 0044 calls into class 0045, which was refused" + removed,
         std::string("5 classes: 2 written, 3 refused (0044, 0045, 0046), 0 missing, 0 skipped.")}) {
     EXPECT_NE(run.output.find(refusal), std::string::npos) << refusal << "\n" << run.output;
   }
