@@ -48,11 +48,15 @@ std::string listingOf(const std::string& className) {
 // that rebuild the caller, or the callee's compile when its recalculated
 // listing already puts the target where the caller aims.
 std::string advice(const Game& game, const MisLanding& fault, const std::string& callerClass,
-                   bool calleeCompiledThisRun) {
+                   bool callerCompiledThisRun, bool calleeCompiledThisRun) {
   if (reachesChangedText(fault)) {
     return "keep that text as it was, or aim the call elsewhere";
   }
   const ShippedClass& callee = game.at(fault.callee);
+  const std::string callerListing = listingOf(callerClass);
+  if (!callerCompiledThisRun && fault.landing.address == targetByListing(callerListing, fault.transfer)) {
+    return "run z4comp " + callerListing;
+  }
   if (!calleeCompiledThisRun) {
     const std::string calleeListing = listingOf(callee.className);
     if (movedByListing(calleeListing, fault.transfer.oldTarget) == fault.transfer.newTarget) {
@@ -132,7 +136,7 @@ int proveGameAround(ShippedClass written, std::ostream& out) {
     if (faults.empty()) continue;
     proven = false;
     out << "Error: " << caller.shippedName << ": " << describeMisLanding(game, faults[0]) << ": "
-        << advice(game, faults[0], caller.className, faults[0].callee == own) << ".\n";
+        << advice(game, faults[0], caller.className, i == own, faults[0].callee == own) << ".\n";
   }
   return proven ? z4::kStatusDone : z4::kStatusRefused;
 }
@@ -323,7 +327,7 @@ int compileAll(std::ostream& out) {
     const std::vector<MisLanding> faults = misLandings(game, i, true);
     if (faults.empty()) continue;
     item.report << "Error: " << caller.shippedName << ": " << describeMisLanding(game, faults[0])
-                << ": " << advice(game, faults[0], caller.className, true) << ".\n";
+                << ": " << advice(game, faults[0], caller.className, false, true) << ".\n";
     summary.record(item.key, item.key, Outcome::kRefused);
   }
 

@@ -168,14 +168,34 @@ std::vector<std::string> classesOfFolder(const std::string& folder) {
   return names;
 }
 
-std::optional<std::int64_t> movedByListing(const std::string& listingName,
-                                           std::int64_t oldTarget) {
+namespace {
+
+std::optional<z4::EntryTable> listingNumbers(const std::string& listingName) {
   const std::optional<std::string> bytes = z4::readWholeFile(listingName);
   if (!bytes) return std::nullopt;
-  const z4::Outcome<z4::EntryTable> entries = z4::parseListingNumbers(*bytes, listingName);
+  z4::Outcome<z4::EntryTable> entries = z4::parseListingNumbers(*bytes, listingName);
   if (!entries.ok()) return std::nullopt;
+  return std::move(entries.value);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> targetByListing(const std::string& listingName,
+                                            const Transfer& transfer) {
+  const std::optional<z4::EntryTable> entries = listingNumbers(listingName);
+  if (!entries) return std::nullopt;
+  const z4::ListingEntry* e = z4::findEntryAt(*entries, transfer.at);
+  if (!e || !z4::isCallOrSpawnEntry(e->type)) return std::nullopt;
+  return transfer.kind == Transfer::Kind::kSpanEnd ? std::int64_t{e->routine} + e->span
+                                                   : std::int64_t{e->routine};
+}
+
+std::optional<std::int64_t> movedByListing(const std::string& listingName,
+                                           std::int64_t oldTarget) {
+  const std::optional<z4::EntryTable> entries = listingNumbers(listingName);
+  if (!entries) return std::nullopt;
   std::int64_t moved = oldTarget;
-  for (const z4::ListingEntry& e : entries.value) {
+  for (const z4::ListingEntry& e : *entries) {
     if (e.type != z4::kString) continue;
     if (e.address + z4::kStringOverhead + e.length > oldTarget) break;
     moved += z4::growthOf(e);

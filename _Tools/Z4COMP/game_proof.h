@@ -91,4 +91,10 @@ std::vector<std::string> classesOfFolder(const std::string& folder);
 std::optional<std::int64_t> movedByListing(const std::string& listingName,
                                            std::int64_t oldTarget);
 
+// Where the recalculated listing `listingName` aims the transfer at
+// `transfer.at`, for advice only; nothing when it cannot be read or lists
+// no call or spawn there.
+std::optional<std::int64_t> targetByListing(const std::string& listingName,
+                                            const Transfer& transfer);
+
 }  // namespace z4comp
