@@ -54,7 +54,8 @@ std::string advice(const Game& game, const MisLanding& fault, const std::string&
   }
   const ShippedClass& callee = game.at(fault.callee);
   const std::string callerListing = listingOf(callerClass);
-  if (!callerCompiledThisRun && fault.landing.address == targetByListing(callerListing, fault.transfer)) {
+  if (!callerCompiledThisRun &&
+      fault.landing.address == targetByListing(callerListing, fault.transfer)) {
     return "run z4comp " + callerListing;
   }
   if (!calleeCompiledThisRun) {
@@ -159,16 +160,15 @@ int compileClass(const std::string& listingName, const std::string& className,
   };
   if (!listing.bytes) return refuse(z4::listingOpenForReadingMessage(listingName));
   z4::CharacterTableFile table;
-  z4::Outcome<RebuiltClass> rebuilt = rebuildFromFiles(
-      listingName, className, *listing.bytes, z4::readWholeFile(className), table);
+  z4::Outcome<RebuiltClass> rebuilt =
+      rebuildFromFiles(listingName, className, *listing.bytes, z4::readWholeFile(className), table);
   if (!rebuilt.ok()) return refuse(rebuilt.report());
   out << rebuilt.messages;
   const z4::WriteResult written = z4::replaceFile(newClassName, rebuilt.value.bytes);
   if (written != z4::WriteResult::kWritten) return refuse(writeFailure(newClassName, written));
   out << "Compiled " << newClassName << " new class file... Done!\n";
-  return proveGameAround({numberOf(className), className, newClassName,
-                          std::move(rebuilt.value.proof)},
-                         out);
+  return proveGameAround(
+      {numberOf(className), className, newClassName, std::move(rebuilt.value.proof)}, out);
 }
 
 namespace {
@@ -214,18 +214,16 @@ void refuseWhatDoesNotLand(Game& game, std::vector<BatchItem>& items,
     const ShippedClass& callee = game.at(faults[0].callee);
     const bool calleeRefused = items[itemOf[faults[0].callee]].refused;
     const std::string why =
-        reachesChangedText(faults[0])
-            ? "keep that text as it was, or aim the call elsewhere"
+        reachesChangedText(faults[0]) ? "keep that text as it was, or aim the call elsewhere"
         : calleeRefused
             ? z4::hex(callee.number) + " is refused and ships as " + callee.className +
                   ": once it compiles, run z4comp -a again"
             : "recalculate it against the classes as they ship: z4calc -c " +
-                  z4::listingNameOfClass(game.at(i).className).value_or("") +
-                  " -l (or z4calc -a)";
+                  z4::listingNameOfClass(game.at(i).className).value_or("") + " -l (or z4calc -a)";
     item.refused = true;
     item.refusal = "Error: listing " + listingOf(game.at(i).className) + ", class " +
-                   game.at(i).className + ": " + describeMisLanding(game, faults[0]) + "; " +
-                   why + ". No class file written.\n";
+                   game.at(i).className + ": " + describeMisLanding(game, faults[0]) + "; " + why +
+                   ". No class file written.\n";
     shipOriginal(game.at(i));
     for (const std::size_t caller : callers[i]) work.push_back(caller);
   }

@@ -118,7 +118,8 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
   if (!shipped.bytes) {
     c.shippedName = className;
     if (!shipped.missing) {
-      result.refuse("Error opening " + newName + " class file for reading; the game is not "
+      result.refuse("Error opening " + newName +
+                    " class file for reading; the game is not "
                     "proven.\n");
       c.proven = false;
       return result;
@@ -128,10 +129,9 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
   }
   const std::string_view bytes = shipped.bytes ? std::string_view(*shipped.bytes) : original;
   const std::string listing = z4::listingNameOfClass(className).value_or(className) + ".new";
-  z4::Outcome<ClassProof> proof =
-      proveClass(original, bytes, number, "Error: " + c.shippedName + ", against " + className +
-                                               ": ",
-                 "; it is not a proven rebuild of it: run z4comp " + listing + " again.\n");
+  z4::Outcome<ClassProof> proof = proveClass(
+      original, bytes, number, "Error: " + c.shippedName + ", against " + className + ": ",
+      "; it is not a proven rebuild of it: run z4comp " + listing + " again.\n");
   result.refuse(proof.refusal);
   c.proof = std::move(proof.value);
   c.proven = result.ok();
@@ -190,8 +190,7 @@ std::optional<std::int64_t> targetByListing(const std::string& listingName,
                                                    : std::int64_t{e->routine};
 }
 
-std::optional<std::int64_t> movedByListing(const std::string& listingName,
-                                           std::int64_t oldTarget) {
+std::optional<std::int64_t> movedByListing(const std::string& listingName, std::int64_t oldTarget) {
   const std::optional<z4::EntryTable> entries = listingNumbers(listingName);
   if (!entries) return std::nullopt;
   std::int64_t moved = oldTarget;

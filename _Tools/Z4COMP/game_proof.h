@@ -88,8 +88,7 @@ std::vector<std::string> classesOfFolder(const std::string& folder);
 
 // The new address of an old one in the class a listing (nnnn.txt.new)
 // would rebuild, for advice only; nothing when it cannot be read.
-std::optional<std::int64_t> movedByListing(const std::string& listingName,
-                                           std::int64_t oldTarget);
+std::optional<std::int64_t> movedByListing(const std::string& listingName, std::int64_t oldTarget);
 
 // Where the recalculated listing `listingName` aims the transfer at
 // `transfer.at`, for advice only; nothing when it cannot be read or lists

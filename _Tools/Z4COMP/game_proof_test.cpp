@@ -56,8 +56,8 @@ std::string callerListing(const std::string& calls, const std::string& routine) 
 }
 std::string calleeListing(const std::string& text, const std::string& routine,
                           const std::string& calls) {
-  return "01|0080|0080\n02|0082|0005|" + text + "\n01|008B|" + routine + "\n05|008D|0044:" +
-         calls + "\n";
+  return "01|0080|0080\n02|0082|0005|" + text + "\n01|008B|" + routine + "\n05|008D|0044:" + calls +
+         "\n";
 }
 // The edited listings as z4dec wrote them and the translator changed them.
 const std::string kCallerEdited = callerListing("008B", "008D");
@@ -155,18 +155,17 @@ TEST(Z4compGameProgram, ACallerBuiltAgainstTheCalleesEarlierAddressesIsNamed) {
 TEST(Z4compGameProgram, TheBatchRunRefusesWhatNoLongerLandsDownTheChain) {
   TempDir dir;
   const std::string plain = ClassBuilder().routineStart().string("Plain").slot(0, 0x80).build();
-  const Files before = {
-      {"index.txt", kIndex + "0046.cls;plain\n"},
-      {"0044.cls", kCaller},
-      {"0045.cls", kCallee},
-      {"0046.cls", plain},
-      {"0044.txt", kCallerEdited},
-      {"0045.txt", calleeEdited("Hello, world")},
-      {"0044.txt.new", callerListing("008B", "0093")},
-      {"0045.txt.new", calleeRecalculated("Hello, world")},
-      {"0046.txt.new", "01|0080|0080\n02|0082|0005|Plain and simple\n"},
-      {"0044.cls.new", callerBuilt("Hello, world")},
-      {"0045.cls.new", calleeBuilt("Hello, world")}};
+  const Files before = {{"index.txt", kIndex + "0046.cls;plain\n"},
+                        {"0044.cls", kCaller},
+                        {"0045.cls", kCallee},
+                        {"0046.cls", plain},
+                        {"0044.txt", kCallerEdited},
+                        {"0045.txt", calleeEdited("Hello, world")},
+                        {"0044.txt.new", callerListing("008B", "0093")},
+                        {"0045.txt.new", calleeRecalculated("Hello, world")},
+                        {"0046.txt.new", "01|0080|0080\n02|0082|0005|Plain and simple\n"},
+                        {"0044.cls.new", callerBuilt("Hello, world")},
+                        {"0045.cls.new", calleeBuilt("Hello, world")}};
   writeAll(dir, before);
   const auto result = run(dir, {"-a"});
   EXPECT_EQ(result.output,
@@ -184,7 +183,8 @@ TEST(Z4compGameProgram, TheBatchRunRefusesWhatNoLongerLandsDownTheChain) {
   Files after = before;
   after.erase("0044.cls.new");
   after.erase("0045.cls.new");
-  after["0046.cls.new"] = ClassBuilder().routineStart().string("Plain and simple").slot(0, 0x80).build();
+  after["0046.cls.new"] =
+      ClassBuilder().routineStart().string("Plain and simple").slot(0, 0x80).build();
   EXPECT_EQ(dir.files(), after);
 
   // With the call recalculated, the whole game is written.

@@ -4,13 +4,13 @@
 // suite is not run against the Windows build.
 #ifndef _WIN32
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <map>
 #include <random>
 #include <string>
@@ -37,7 +37,8 @@ void writeGame(const TempDir& dir) {
   for (int i = 0; i < kClasses; ++i) {
     ClassBuilder b;
     b.routineStart();
-    for (int k = 0; k < 40; ++k) b.string("Hello " + std::string(static_cast<std::size_t>(200 + k), 'a' + k % 26));
+    for (int k = 0; k < 40; ++k)
+      b.string("Hello " + std::string(static_cast<std::size_t>(200 + k), 'a' + k % 26));
     const std::int32_t second = b.here();
     b.routineStart();
     b.call(static_cast<std::uint16_t>(0x100 + (i + 1) % kClasses), 0x80);

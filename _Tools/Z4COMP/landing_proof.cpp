@@ -116,8 +116,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
     const auto opcode = static_cast<std::uint8_t>(original[po]);
     if (pn >= shipped.size() || static_cast<std::uint8_t>(shipped[pn]) != opcode) {
       return refuse("the new code at " + z4::hex(addressOf(pn)) +
-                    " is not the instruction of the original at [" + z4::hex(addressOf(po)) +
-                    "]");
+                    " is not the instruction of the original at [" + z4::hex(addressOf(po)) + "]");
     }
     const std::size_t fixed = lengths[opcode];
     if (fixed != 0 && !isEntry[opcode]) {  // the most common case first
@@ -130,9 +129,8 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
     if (opcode == z4::kStringOpcode) {
       const std::size_t oldLength = z4::instructionLength(original, po);
       const std::size_t newLength = z4::instructionLength(shipped, pn);
-      const bool changed =
-          !same && (oldLength != newLength ||
-                    original.substr(po, oldLength) != shipped.substr(pn, newLength));
+      const bool changed = !same && (oldLength != newLength || original.substr(po, oldLength) !=
+                                                                   shipped.substr(pn, newLength));
       if (changed) {
         proof.map.addChangedString(oldAt, static_cast<std::int64_t>(oldLength) - 4,
                                    static_cast<std::int64_t>(newLength) - 4);
@@ -142,8 +140,12 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
       continue;
     }
     const z4::EntryEncoding& encoding = z4::opcodeInfo(opcode).entry;
-    const auto oldU16 = [&](int at) { return z4::readU16(original, po + static_cast<std::size_t>(at)); };
-    const auto newU16 = [&](int at) { return z4::readU16(shipped, pn + static_cast<std::size_t>(at)); };
+    const auto oldU16 = [&](int at) {
+      return z4::readU16(original, po + static_cast<std::size_t>(at));
+    };
+    const auto newU16 = [&](int at) {
+      return z4::readU16(shipped, pn + static_cast<std::size_t>(at));
+    };
     if (opcode == kRoutineStartOpcode) {
       for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
         if (slots.value[static_cast<std::size_t>(slot)] == oldAt) {
@@ -168,10 +170,11 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
       const bool own = ownClass && classNumber == static_cast<std::uint32_t>(*ownClass);
       const auto add = [&](std::int32_t oldTarget, std::int32_t newTarget, bool spanEnd) {
         if (own) {
-          inner.push_back({static_cast<std::int32_t>(oldAt), oldTarget, newTarget, opcode, spanEnd});
+          inner.push_back(
+              {static_cast<std::int32_t>(oldAt), oldTarget, newTarget, opcode, spanEnd});
           return;
         }
-        const Transfer::Kind kind = spanEnd                        ? Transfer::Kind::kSpanEnd
+        const Transfer::Kind kind = spanEnd                           ? Transfer::Kind::kSpanEnd
                                     : encoding.entryType == z4::kCall ? Transfer::Kind::kCall
                                                                       : Transfer::Kind::kSpawn;
         proof.external.push_back({static_cast<std::int32_t>(oldAt), oldTarget, newTarget,
@@ -225,8 +228,8 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
     if (!slots.namesRoutine[index]) continue;
     const std::int64_t now =
         z4::readU32(shipped, z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot));
-    const std::string fault = misLanding("routine-table slot " + std::to_string(slot),
-                                         slots.value[index], now, false);
+    const std::string fault =
+        misLanding("routine-table slot " + std::to_string(slot), slots.value[index], now, false);
     if (!fault.empty()) return refuse(fault);
   }
   return result;

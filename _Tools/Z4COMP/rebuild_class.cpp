@@ -202,8 +202,7 @@ z4::Outcome<std::string> rebuildUnproven(std::string_view original, const z4::En
 
 }  // namespace
 
-z4::Outcome<RebuiltClass> rebuildAndProve(std::string_view original,
-                                          const z4::EntryTable& entries,
+z4::Outcome<RebuiltClass> rebuildAndProve(std::string_view original, const z4::EntryTable& entries,
                                           std::string_view listingName,
                                           std::string_view className) {
   z4::Outcome<std::string> built = rebuildUnproven(original, entries, listingName, className);

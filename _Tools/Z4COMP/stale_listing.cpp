@@ -29,8 +29,7 @@ std::vector<StringLine> stringLines(const z4::EntryTable& entries) {
 
 }  // namespace
 
-std::string staleListingRefusal(const std::string& listingName,
-                                const z4::EntryTable& recalculated,
+std::string staleListingRefusal(const std::string& listingName, const z4::EntryTable& recalculated,
                                 z4::CharacterTableFile& table) {
   constexpr std::string_view kNew = ".new";
   if (listingName.size() <= kNew.size() ||
@@ -40,7 +39,8 @@ std::string staleListingRefusal(const std::string& listingName,
   const std::string edited = listingName.substr(0, listingName.size() - kNew.size());
   const z4::Input input = z4::readInput(edited);
   if (input.missing) return {};
-  const std::string again = "; run z4calc -c " + edited + " -l (or z4calc -a) again. No class "
+  const std::string again = "; run z4calc -c " + edited +
+                            " -l (or z4calc -a) again. No class "
                             "file written.\n";
   const std::string head =
       "Error: " + listingName + " is not the recalculation of " + edited + " as it is now (";

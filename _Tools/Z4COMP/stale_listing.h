@@ -16,8 +16,7 @@ namespace z4comp {
 // z4calc makes of the listing beside it now, or empty when they are, or
 // when the name does not end in .new or there is no listing beside it.
 // `table` is the character table of the current folder, read once a run.
-std::string staleListingRefusal(const std::string& listingName,
-                                const z4::EntryTable& recalculated,
+std::string staleListingRefusal(const std::string& listingName, const z4::EntryTable& recalculated,
                                 z4::CharacterTableFile& table);
 
 }  // namespace z4comp
