@@ -58,20 +58,20 @@ TEST(RebuildClass, TheWorkedExample) {
 
 TEST(RebuildClass, ReEncodesEveryEntryType) {
   ClassBuilder before;
-  before.routineStart(7).string("ab").jump52(0x10).jump51(0xFFF0).call(0x44, 0x80);
+  before.routineStart(7).string("ab").jump52(0x6000).jump51(0xFFF0).call(0x44, 0x80);
   before.spawn57(0x45, 0x90, 1, 2).spawn58(0x46, 0xA0, 0x20, 3, 4).jump75(0x30, 5, 6);
   before.jump52(0x7000).jump51(0xFE00).raw({0x08});
   // Values of no meaning, to see each land in its bytes: the class's name
   // gives no class number, so the call into 0044 is outside the proof.
   const auto result =
       rebuildClass(before.build(),
-                   listing("01|0080|0080\n02|0082|0002|ab\n03|0088|0011\n04|008B|FFF1\n"
+                   listing("01|0080|0080\n02|0082|0002|ab\n03|0088|6001\n04|008B|FFF1\n"
                            "05|008E|0099:0081\n06|0093|0099:0091\n07|009A|0099:00A1|0021\n"
                            "10|00A3|0031\n08|00A8|7001\n09|00AB|FE01\n"),
                    "test.txt.new", "test.cls");
   ASSERT_EQ(result.refusal, "");
   ClassBuilder after;
-  after.routineStart(7).string("ab").jump52(0x11).jump51(0xFFF1).call(0x44, 0x81);
+  after.routineStart(7).string("ab").jump52(0x6001).jump51(0xFFF1).call(0x44, 0x81);
   after.spawn57(0x45, 0x91, 1, 2).spawn58(0x46, 0xA1, 0x21, 3, 4).jump75(0x31, 5, 6);
   after.jump52(0x7001).jump51(0xFE01).raw({0x08});
   // Class numbers stay the original's whatever the listing says.
