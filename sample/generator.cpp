@@ -137,7 +137,7 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known, Targets
     routine = 0x80;
     span = 0;
     if (list.size() < 2) return;
-    if (index != plan.index && plan.callsIntoInstructions > 0 && !list2.empty() &&
+    if (plan.callsIntoInstructions > 0 && !list2.empty() &&
         inside.chance(plan.callsIntoInstructions)) {
       // The span ends at the next routine start, or at the end of the code.
       routine = static_cast<std::uint16_t>(list2[static_cast<std::size_t>(

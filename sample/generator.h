@@ -35,8 +35,8 @@ struct GameOptions {
   std::size_t minCode = 300;    // code area bytes of the smallest class
   std::size_t maxCode = 60000;  // and of the largest; spread log-uniformly
   int firstClass = 0x0100;
-  // Percent of the calls and spawns into another class aimed at one of its
-  // instructions that is no routine start (a string, a call), with a 0x58
+  // Percent of the calls and spawns aimed at an instruction that is no
+  // routine start (a string, a call) of the class they name, with a 0x58
   // span to the next routine start; none by default.
   int callsIntoInstructions = 0;
 };
