@@ -2,8 +2,9 @@
 // and the benchmark: class files of realistic spread built from the whole
 // instruction set (strings about a third of the bytes, jumps that cross
 // strings and jumps that do not, jumps that leave the class, calls and
-// spawns aimed at real routine starts of the same and other classes, routine
-// tables naming routine starts), with index.txt, table.txt and quote files.
+// spawns aimed at real routine starts of the same and other classes, now and
+// then strings before the first routine, routine tables naming routine
+// starts in any order), with index.txt, table.txt and quote files.
 // The same options give the same bytes on every platform.
 #pragma once
 
