@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[i] % 7) {
       case 0:
         z4dec::runCommandLine(data[i + 1] & 8 ? std::vector<std::string>{"-a"}
-                                               : std::vector<std::string>{nameOf(k, ".cls")},
+                                              : std::vector<std::string>{nameOf(k, ".cls")},
                               out);
         break;
       case 1:

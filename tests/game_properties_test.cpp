@@ -36,8 +36,15 @@ using z4test::TextsByAddress;
 
 constexpr int kFirstClass = 0x0100;
 
-enum class Command { kDecompileAll, kDecompileOne, kEdit, kRecalcAll, kRecalcOne, kCompileAll,
-                     kCompileOne };
+enum class Command {
+  kDecompileAll,
+  kDecompileOne,
+  kEdit,
+  kRecalcAll,
+  kRecalcOne,
+  kCompileAll,
+  kCompileOne
+};
 
 struct Step {
   Command command;
@@ -211,13 +218,21 @@ std::vector<std::vector<Step>> scriptedSequences(int n) {
       concat({start, {{C::kRecalcAll}, {C::kRecalcOne, 1}, {C::kCompileAll}}}),
       // A callee edited again after its callers were built.
       concat({start,
-              {{C::kRecalcAll}, {C::kCompileAll}, {C::kEdit, 2}, {C::kRecalcOne, 2},
+              {{C::kRecalcAll},
+               {C::kCompileAll},
+               {C::kEdit, 2},
+               {C::kRecalcOne, 2},
                {C::kCompileOne, 2}}}),
       // Class by class, callers first and callees last.
       concat({start, everyClass(C::kRecalcOne, n, true), everyClass(C::kCompileOne, n, true)}),
       // Class by class, each compiled right after its recalculation.
-      concat({start, {{C::kRecalcOne, 0}, {C::kCompileOne, 0}, {C::kRecalcOne, 1},
-                      {C::kCompileOne, 1}, {C::kRecalcAll}, {C::kCompileAll}}}),
+      concat({start,
+              {{C::kRecalcOne, 0},
+               {C::kCompileOne, 0},
+               {C::kRecalcOne, 1},
+               {C::kCompileOne, 1},
+               {C::kRecalcAll},
+               {C::kCompileAll}}}),
   };
 }
 
@@ -228,12 +243,18 @@ std::vector<Step> randomSequence(std::uint64_t seed, int classes) {
     const auto k = static_cast<int>(rng.between(0, classes - 1));
     const std::int64_t roll = rng.between(1, 100);
     Command command = Command::kCompileOne;
-    if (roll <= 5) command = Command::kDecompileAll;
-    else if (roll <= 10) command = Command::kDecompileOne;
-    else if (roll <= 35) command = Command::kEdit;
-    else if (roll <= 50) command = Command::kRecalcAll;
-    else if (roll <= 65) command = Command::kRecalcOne;
-    else if (roll <= 80) command = Command::kCompileAll;
+    if (roll <= 5)
+      command = Command::kDecompileAll;
+    else if (roll <= 10)
+      command = Command::kDecompileOne;
+    else if (roll <= 35)
+      command = Command::kEdit;
+    else if (roll <= 50)
+      command = Command::kRecalcAll;
+    else if (roll <= 65)
+      command = Command::kRecalcOne;
+    else if (roll <= 80)
+      command = Command::kCompileAll;
     steps.push_back({command, k});
   }
   return steps;

@@ -49,10 +49,10 @@ std::string crossClassFault(std::int32_t number, const ClassMove& move,
                              z4::hex(address) + " into class " + z4::hex(target);
     auto landing = [&](const std::string& aim, std::int64_t wanted, std::int64_t got) {
       const std::optional<std::int64_t> want = callee.moved(wanted);
-      if (!want) return what + aim + " aims at " + z4::hex(wanted) + ", inside a string text that changed";
+      if (!want)
+        return what + aim + " aims at " + z4::hex(wanted) + ", inside a string text that changed";
       if (got != *want) {
-        return what + aim + " names " + z4::hex(got) + " where " + z4::hex(*want) +
-               " was expected";
+        return what + aim + " names " + z4::hex(got) + " where " + z4::hex(*want) + " was expected";
       }
       return std::string();
     };

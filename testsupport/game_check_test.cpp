@@ -43,8 +43,9 @@ TEST(GameCheck, CallsBetweenClassesLandOnTheCalleeAsShipped) {
             "class 0045: the call at 0082 into class 0044 names 008A where 008F was expected");
   // A span that did not follow the callee's end.
   game[0x45].shipped = caller(0x8F, 0);
-  EXPECT_EQ(gameFault(game, counts), "class 0045: the spawn at 0087 into class 0044's span end "
-                                     "names 008F where 0094 was expected");
+  EXPECT_EQ(gameFault(game, counts),
+            "class 0045: the spawn at 0087 into class 0044's span end "
+            "names 008F where 0094 was expected");
   // The callee's text is not the listing's.
   game[0x45].shipped = caller(0x8F, 5);
   game[0x44].texts = TextsByAddress{{0x82, "Door shut"}};

@@ -18,8 +18,8 @@ std::vector<ClassMove::Instruction> instructionsOf(std::string_view bytes) {
   while (pos < bytes.size()) {
     const auto op = static_cast<std::uint8_t>(bytes[pos]);
     const std::size_t length = z4::instructionLength(bytes, pos);
-    list.push_back({static_cast<std::int64_t>(pos) - z4::kAddressBase,
-                    static_cast<std::int64_t>(length), op});
+    list.push_back(
+        {static_cast<std::int64_t>(pos) - z4::kAddressBase, static_cast<std::int64_t>(length), op});
     pos += length;
   }
   return list;
@@ -51,7 +51,8 @@ bool isCallOrSpawn(std::uint8_t opcode) {
   return opcode == 0x11 || opcode == 0x57 || opcode == 0x58;
 }
 
-std::string sameInstructionFault(const ClassMove& move, std::size_t i, const TextsByAddress* texts) {
+std::string sameInstructionFault(const ClassMove& move, std::size_t i,
+                                 const TextsByAddress* texts) {
   const ClassMove::Instruction& o = move.before()[i];
   const ClassMove::Instruction& n = move.after()[i];
   const std::string where = " of the instruction at " + z4::hex(o.start);
@@ -125,16 +126,16 @@ std::int64_t signedOffset(std::uint32_t offset) {
 
 std::string LandingCounts::missingKinds(bool everyKind) const {
   std::string missing;
-  const std::pair<const char*, int> kinds[] = {{"jumps 3/4", jumps34},
-                                               {"jumps 10", jumps10},
-                                               {"calls", calls},
-                                               {"spawns", spawns},
-                                               {"span ends", spanEnds},
-                                               {"slots", slots},
-                                               {"unlisted jumps", unlistedJumps},
-                                               {"targets inside instructions", insideInstructions},
-                                               {"calls at other instructions",
-                                                callsAtInstructions}};
+  const std::pair<const char*, int> kinds[] = {
+      {"jumps 3/4", jumps34},
+      {"jumps 10", jumps10},
+      {"calls", calls},
+      {"spawns", spawns},
+      {"span ends", spanEnds},
+      {"slots", slots},
+      {"unlisted jumps", unlistedJumps},
+      {"targets inside instructions", insideInstructions},
+      {"calls at other instructions", callsAtInstructions}};
   const std::size_t kindsAsked = everyKind ? std::size(kinds) : std::size(kinds) - 2;
   for (std::size_t k = 0; k < kindsAsked; ++k) {
     if (kinds[k].second == 0) missing += std::string(missing.empty() ? "" : ", ") + kinds[k].first;
@@ -187,9 +188,8 @@ std::optional<std::int64_t> ClassMove::moved(std::int64_t address) const {
   if (o.opcode == z4::kStringOpcode && k >= z4::kStringTextAt) {
     const std::int64_t oldLength = stringLength(original_, o.start);
     const std::int64_t newLength = stringLength(rebuilt_, after_[i].start);
-    if (oldLength != newLength ||
-        bytesAt(original_, o.start + 3, oldLength) != bytesAt(rebuilt_, after_[i].start + 3,
-                                                               newLength)) {
+    if (oldLength != newLength || bytesAt(original_, o.start + 3, oldLength) !=
+                                      bytesAt(rebuilt_, after_[i].start + 3, newLength)) {
       return std::nullopt;
     }
   }
@@ -232,7 +232,8 @@ std::string classFault(const ClassMove& move, std::int32_t classNumber,
     const std::string where = " at " + z4::hex(address);
     const z4::EntryEncoding& encoding = z4::opcodeInfo(op).entry;
     if (isJump(op)) {
-      const std::int64_t target = *z4::jumpTarget(op, address, at(original, address, encoding.offsetAt));
+      const std::int64_t target =
+          *z4::jumpTarget(op, address, at(original, address, encoding.offsetAt));
       if (!move.inCode(target)) continue;  // the jump leaves the class
       const std::int64_t newTarget = *z4::jumpTarget(op, now, at(rebuilt, now, encoding.offsetAt));
       if (std::string fault = landing("the jump" + where, target, newTarget); !fault.empty()) {

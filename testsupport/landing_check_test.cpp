@@ -101,7 +101,9 @@ TEST(LandingCheck, FindsEveryPlantedFault) {
        [&](std::string& c) { z4::writeU16(c, fileOffset(after.call) + 10, before.unlock - 0x80); },
        "the span at " + z4::hex(before.call + 5) + " lands at"},
       {"jump offset one short",
-       [&](std::string& c) { z4::writeU16(c, fileOffset(after.skip) + 1, after.unlock - after.skip - 4); },
+       [&](std::string& c) {
+         z4::writeU16(c, fileOffset(after.skip) + 1, after.unlock - after.skip - 4);
+       },
        "the jump at " + z4::hex(before.skip) + " lands at"},
       {"jump into the operands moved by the growth",
        [&](std::string& c) { z4::writeU16(c, fileOffset(after.far) + 3, 7 + growth); },
@@ -131,8 +133,9 @@ TEST(LandingCheck, TextsAndTargetsInsideTexts) {
   LandingCounts counts;
   // Not the listing's text.
   const TextsByAddress texts = {{before.text, "Hello, world"}};
-  EXPECT_EQ(landingFault(before.bytes, door("Keep", "Hello, World").bytes, 0x44, {}, counts, &texts),
-            "the text of the instruction at " + z4::hex(before.text) + " is not the listing's");
+  EXPECT_EQ(
+      landingFault(before.bytes, door("Keep", "Hello, World").bytes, 0x44, {}, counts, &texts),
+      "the text of the instruction at " + z4::hex(before.text) + " is not the listing's");
   // Another text of the same length keeps the addresses but not the bytes
   // the first 0x75 jump aims into.
   EXPECT_EQ(landingFault(before.bytes, door("Kept", "Hello").bytes, 0x44, {}, counts),
