@@ -136,7 +136,7 @@ std::string LandingCounts::missingKinds(bool everyKind) const {
       {"unlisted jumps", unlistedJumps},
       {"targets inside instructions", insideInstructions},
       {"calls at other instructions", callsAtInstructions}};
-  const std::size_t kindsAsked = everyKind ? std::size(kinds) : std::size(kinds) - 2;
+  const std::size_t kindsAsked = everyKind ? std::size(kinds) : std::size(kinds) - 1;
   for (std::size_t k = 0; k < kindsAsked; ++k) {
     if (kinds[k].second == 0) missing += std::string(missing.empty() ? "" : ", ") + kinds[k].first;
   }

@@ -48,7 +48,7 @@ struct LandingCounts {
   int callsAtInstructions = 0;
 
   // The kinds no check reached, by name; empty when every kind was proved.
-  // The last two kinds count only when `everyKind` asks for them: a single
+  // The last kind counts only when `everyKind` asks for it: a single
   // generated class calls only its own routine starts.
   std::string missingKinds(bool everyKind = false) const;
 };
