@@ -41,10 +41,10 @@ std::map<int, std::string> shippedClasses() {
   return shipped;
 }
 
-// The texts each shipped class must hold: those of its listing when the
+// The listing each shipped class was built from: its listing when the
 // compile run that wrote it ran.
-void takeTexts(const std::map<int, std::string>& before,
-               std::map<std::int32_t, z4test::TextsByAddress>& texts) {
+void takeListings(const std::map<int, std::string>& before,
+                  std::map<std::int32_t, z4::EntryTable>& texts) {
   const auto after = shippedClasses();
   for (int k = 0; k < kClasses; ++k) {
     const auto now = after.find(k);
@@ -57,7 +57,7 @@ void takeTexts(const std::map<int, std::string>& before,
     const auto listing = z4::readWholeFile(nameOf(k, ".txt.new"));
     const auto read = z4::parseListing(listing.value_or(""), "listing");
     if (read.ok()) {
-      texts[kFirstClass + k] = z4test::textsOf(read.value);
+      texts[kFirstClass + k] = read.value;
     } else {
       texts.erase(kFirstClass + k);
     }
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(name, std::ios::binary) << bytes;
   });
   std::ostringstream out;
-  std::map<std::int32_t, z4test::TextsByAddress> texts;
+  std::map<std::int32_t, z4::EntryTable> texts;
   z4dec::runCommandLine({"-a"}, out);
   for (std::size_t i = 1; i + 1 < size && i < 64; i += 2) {
     const int k = data[i + 1] % kClasses;
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     if (compiled < 0) continue;
-    takeTexts(before, texts);
+    takeListings(before, texts);
     if (compiled != 0) continue;
     z4test::GameCounts counts;
     const std::string fault = z4test::gameFault(z4test::readGame(".", texts), counts);

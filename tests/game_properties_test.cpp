@@ -32,7 +32,6 @@ namespace {
 
 using z4test::GameCounts;
 using z4test::TempDir;
-using z4test::TextsByAddress;
 
 constexpr int kFirstClass = 0x0100;
 
@@ -130,8 +129,8 @@ class GameRun {
     return shipped;
   }
 
-  // Takes the texts of each class that a compile run wrote from its
-  // listing; with exit status 0, the game's fault, else empty.
+  // Takes the listing of each class that a compile run wrote; with exit status 0, the game's fault,
+  // else empty.
   std::string afterCompile(const std::map<int, std::string>& before, int status,
                            GameCounts& counts) {
     const auto after = shippedClasses();
@@ -139,20 +138,20 @@ class GameRun {
       const auto now = after.find(k);
       const std::int32_t number = kFirstClass + k;
       if (now == after.end()) {
-        texts_.erase(number);
+        builtFrom_.erase(number);
         continue;
       }
       const auto was = before.find(k);
       if (was != before.end() && was->second == now->second) continue;
       const auto listing = z4::parseListing(dir_.read(nameOf(k, ".txt.new")), "listing");
       if (listing.ok()) {
-        texts_[number] = z4test::textsOf(listing.value);
+        builtFrom_[number] = listing.value;
       } else {
-        texts_.erase(number);
+        builtFrom_.erase(number);
       }
     }
     if (status != 0) return {};
-    return z4test::gameFault(z4test::readGame(dir_.path(), texts_), counts);
+    return z4test::gameFault(z4test::readGame(dir_.path(), builtFrom_), counts);
   }
 
  private:
@@ -167,7 +166,8 @@ class GameRun {
   int classes_;
   std::uint64_t edits_ = 0;
   std::string sequence_;
-  std::map<std::int32_t, TextsByAddress> texts_;
+  // The listing each .cls.new was built from, by class number.
+  std::map<std::int32_t, z4::EntryTable> builtFrom_;
 };
 
 z4gen::GameOptions smallGame(std::uint64_t seed) {

@@ -114,7 +114,15 @@ std::string gameFault(const Game& game, GameCounts& counts) {
   for (const auto& [number, cls] : game) {
     const ClassMove& move = *moves[number];
     const TextsByAddress* texts = cls.texts ? &*cls.texts : nullptr;
-    std::string fault = classFault(move, number, {}, counts.inClass, texts);
+    // A class without a listing has no jump that a listing left out.
+    std::set<std::int32_t> everyAddress;
+    if (cls.listed.empty()) {
+      for (const ClassMove::Instruction& i : move.before()) {
+        everyAddress.insert(static_cast<std::int32_t>(i.start));
+      }
+    }
+    std::string fault = classFault(move, number, cls.listed.empty() ? everyAddress : cls.listed,
+                                   counts.inClass, texts);
     if (fault.empty()) fault = crossClassFault(number, move, moves, counts);
     if (!fault.empty()) return "class " + z4::hex(number) + ": " + fault;
   }
@@ -122,7 +130,7 @@ std::string gameFault(const Game& game, GameCounts& counts) {
 }
 
 Game readGame(const std::filesystem::path& folder,
-              const std::map<std::int32_t, TextsByAddress>& texts) {
+              const std::map<std::int32_t, z4::EntryTable>& builtFrom) {
   static const std::regex className("[0-9A-Fa-f]{4}\\.cls");
   Game game;
   for (const auto& item : std::filesystem::directory_iterator(folder)) {
@@ -133,7 +141,10 @@ Game readGame(const std::filesystem::path& folder,
     cls.original = readBytes(item.path());
     const std::filesystem::path built = item.path().string() + ".new";
     cls.shipped = std::filesystem::exists(built) ? readBytes(built) : cls.original;
-    if (const auto it = texts.find(number); it != texts.end()) cls.texts = it->second;
+    if (const auto it = builtFrom.find(number); it != builtFrom.end()) {
+      cls.texts = textsOf(it->second);
+      cls.listed = listedAddresses(it->second);
+    }
   }
   return game;
 }

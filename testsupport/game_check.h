@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "landing_check.h"
@@ -22,6 +23,9 @@ struct GameClass {
   // The texts the shipped class must hold, by original address: those of
   // the listing it was built from. Without them the texts are not checked.
   std::optional<TextsByAddress> texts;
+  // The addresses of that listing's lines, to count the jumps it did not
+  // list; empty for a class shipped as it was.
+  std::set<std::int32_t> listed;
 };
 
 // The classes of a folder by class number.
@@ -50,8 +54,9 @@ struct GameCounts {
 std::string gameFault(const Game& game, GameCounts& counts);
 
 // The classes nnnn.cls of a folder with nnnn.cls.new where it exists, and
-// for each class in `texts` those texts.
+// for each class in `builtFrom` the texts and addresses of the listing its
+// nnnn.cls.new was built from.
 Game readGame(const std::filesystem::path& folder,
-              const std::map<std::int32_t, TextsByAddress>& texts);
+              const std::map<std::int32_t, z4::EntryTable>& builtFrom);
 
 }  // namespace z4test

@@ -29,8 +29,8 @@ TEST(GameCheck, CallsBetweenClassesLandOnTheCalleeAsShipped) {
   // ends at the end of the code.
   const std::string before = callee("Door");
   const std::string after = callee("Door open");
-  Game game = {{0x44, {before, after, TextsByAddress{{0x82, "Door open"}}}},
-               {0x45, {caller(0x8A, 5), caller(0x8F, 5), std::nullopt}}};
+  Game game = {{0x44, {before, after, TextsByAddress{{0x82, "Door open"}}, {0x82}}},
+               {0x45, {caller(0x8A, 5), caller(0x8F, 5), std::nullopt, {}}}};
   GameCounts counts;
   EXPECT_EQ(gameFault(game, counts), "");
   EXPECT_EQ(counts.crossCalls, 1);
@@ -59,11 +59,16 @@ TEST(GameCheck, ReadsEachClassAsShipped) {
   dir.write("0044.cls.new", callee("Door open"));
   dir.write("0045.cls", caller(0x8A, 5));
   dir.write("0045.txt", "not a class");
-  const Game game = readGame(dir.path(), {{0x44, {{0x82, "Door open"}}}});
+  z4::ListingEntry text;
+  text.type = z4::kString;
+  text.address = 0x82;
+  text.text = "Door open";
+  const Game game = readGame(dir.path(), {{0x44, {text}}});
   ASSERT_EQ(game.size(), 2U);
   EXPECT_EQ(game.at(0x44).shipped, callee("Door open"));
   EXPECT_EQ(game.at(0x45).shipped, game.at(0x45).original);
-  EXPECT_TRUE(game.at(0x44).texts.has_value());
+  EXPECT_EQ(game.at(0x44).texts, TextsByAddress({{0x82, "Door open"}}));
+  EXPECT_EQ(game.at(0x44).listed, std::set<std::int32_t>{0x82});
   EXPECT_FALSE(game.at(0x45).texts.has_value());
   GameCounts counts;
   EXPECT_NE(gameFault(game, counts), "");
