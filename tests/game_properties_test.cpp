@@ -4,19 +4,24 @@
 // middle of its run), either the last z4comp exited non-zero, or every
 // class of the folder as shipped passes the game check, its strings holding
 // the texts of the listing each was built from. Every failure names its
-// seed and the command sequence, so that a case can be replayed alone.
+// seed and the command sequence: each is the same for the same seed (but
+// for the moment of a kill), so that a case can be replayed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "comp_tool.h"
@@ -242,19 +247,18 @@ std::vector<Step> randomSequence(std::uint64_t seed, int classes) {
   for (auto n = rng.between(6, 16); n > 0; --n) {
     const auto k = static_cast<int>(rng.between(0, classes - 1));
     const std::int64_t roll = rng.between(1, 100);
+    // Each command up to its percent of the steps.
+    static constexpr std::pair<int, Command> kShare[] = {
+        {5, Command::kDecompileAll}, {10, Command::kDecompileOne}, {35, Command::kEdit},
+        {50, Command::kRecalcAll},   {65, Command::kRecalcOne},    {80, Command::kCompileAll},
+        {100, Command::kCompileOne}};
     Command command = Command::kCompileOne;
-    if (roll <= 5)
-      command = Command::kDecompileAll;
-    else if (roll <= 10)
-      command = Command::kDecompileOne;
-    else if (roll <= 35)
-      command = Command::kEdit;
-    else if (roll <= 50)
-      command = Command::kRecalcAll;
-    else if (roll <= 65)
-      command = Command::kRecalcOne;
-    else if (roll <= 80)
-      command = Command::kCompileAll;
+    for (const auto& [upTo, which] : kShare) {
+      if (roll <= upTo) {
+        command = which;
+        break;
+      }
+    }
     steps.push_back({command, k});
   }
   return steps;
@@ -344,6 +348,7 @@ TEST(GameProperties, DISABLED_AKilledRunNeverShipsABrokenGame) {
     const std::chrono::microseconds delay(rng.between(0, whole.count()));
     const auto before = game.shippedClasses();
     const int status = runKilled(dir.path(), killedProgram, {"-a"}, delay);
+    ASSERT_NE(status, 127) << killedProgram << " could not be started";
     game.note(std::filesystem::path(killedProgram).filename().string() + " -a killed after " +
               std::to_string(delay.count()) + " us (exit " + std::to_string(status) + ")");
     std::string fault;
