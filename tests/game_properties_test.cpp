@@ -275,7 +275,7 @@ void expectNoFailures(const std::vector<std::string>& failures) {
   EXPECT_TRUE(failures.empty()) << failures.size() << " failing cases, the first:\n" << shown;
 }
 
-TEST(GameProperties, DISABLED_AnyCommandSequenceShipsOnlyLandingGames) {
+TEST(GameProperties, AnyCommandSequenceShipsOnlyLandingGames) {
   GameCounts counts;
   std::vector<std::string> failures;
   for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
@@ -322,7 +322,7 @@ std::chrono::microseconds timeOf(const std::function<void()>& run) {
                                                                start);
 }
 
-TEST(GameProperties, DISABLED_AKilledRunNeverShipsABrokenGame) {
+TEST(GameProperties, AKilledRunNeverShipsABrokenGame) {
   GameCounts counts;
   std::vector<std::string> failures;
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
