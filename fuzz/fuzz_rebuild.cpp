@@ -8,7 +8,8 @@
 // from the class's own listing, a listing that keeps every line of the
 // class (type, address, stated length, class) and carries the numbers the
 // recalculation rules give for its texts (recalculation_rules.h) must be
-// rebuilt, unless a value or an address leaves 0000 to FFFF. Besides the
+// rebuilt, unless a value or an address leaves 0000 to FFFF or the class it
+// describes (built by the format alone) does not land. Besides the
 // changed listing, the listing of its texts with exactly those numbers is
 // rebuilt each time, so that every input holds the rebuild to that.
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "decompile.h"
+#include "format_build.h"
 #include "landing_check.h"
 #include "listing.h"
 #include "rebuild_class.h"
@@ -106,12 +108,22 @@ bool sameListing(const z4::EntryTable& a, const z4::EntryTable& b) {
   return true;
 }
 
+// Whether the class the entries describe, built by the format alone, lands:
+// a listing whose numbers follow the rules may still aim a transfer into a
+// text it changed, where no new place can be told.
+bool describesALandingClass(std::string_view original, const z4::EntryTable& entries) {
+  const auto built = z4test::buildByTheFormat(original, entries);
+  z4test::LandingCounts counts;
+  return built && z4test::landingFault(original, *built, kOwnClass, {}, counts).empty();
+}
+
 // Rebuilds the class from `entries`: a class that does not land by the
-// independent check, or a refusal where `mustBuild`, is a fault.
+// independent check, or a refusal where `mustBuild` and the class the
+// listing describes lands, is a fault.
 void rebuildAndCheck(std::string_view original, const z4::EntryTable& entries, bool mustBuild) {
   const auto result = z4comp::rebuildClass(original, entries, "0044.txt.new", "0044.cls");
   if (!result.refusal.empty()) {
-    if (mustBuild) std::abort();
+    if (mustBuild && describesALandingClass(original, entries)) std::abort();
     return;
   }
   z4test::LandingCounts counts;

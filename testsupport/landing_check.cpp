@@ -247,13 +247,16 @@ std::string classFault(const ClassMove& move, std::int32_t classNumber,
         continue;
       }
       const std::int64_t routine = at(original, address, encoding.routineAt);
-      if (!move.inCode(routine)) continue;
       const std::int64_t newRoutine = at(rebuilt, now, encoding.routineAt);
-      const std::string what = (op == 0x11 ? "the call" : "the spawn") + where;
-      if (std::string fault = landing(what, routine, newRoutine); !fault.empty()) return fault;
-      (op == 0x11 ? counts.calls : counts.spawns)++;
-      if (!move.isRoutineStart(routine) && move.isInstructionStart(routine)) {
-        ++counts.callsAtInstructions;
+      // A routine outside the code has no new place to be proved at; the
+      // end of a 0x58 window inside the code still has.
+      if (move.inCode(routine)) {
+        const std::string what = (op == 0x11 ? "the call" : "the spawn") + where;
+        if (std::string fault = landing(what, routine, newRoutine); !fault.empty()) return fault;
+        (op == 0x11 ? counts.calls : counts.spawns)++;
+        if (!move.isRoutineStart(routine) && move.isInstructionStart(routine)) {
+          ++counts.callsAtInstructions;
+        }
       }
       if (op != 0x58) continue;
       const std::int64_t end = routine + at(original, address, encoding.spanAt);
