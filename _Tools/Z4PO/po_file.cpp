@@ -249,7 +249,8 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   finish();
   if (noStrLine != 0) return refuse(noStrLine, "the message has no msgstr");
   if (!sawHeader && po.messages.empty()) {
-    read.refusal = "Error: " + file + " holds no message and no header; it is empty or no PO "
+    read.refusal = "Error: " + file +
+                   " holds no message and no header; it is empty or no PO "
                    "file. Nothing imported.\n";
     return read;
   }

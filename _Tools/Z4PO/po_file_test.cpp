@@ -77,8 +77,9 @@ TEST(ParsePo, RefusesWhatItCannotRead) {
        "msgctxt \"0044:0085\"\nmsgid \"a\"\nmsgstr \"\"\n",
        "Error: x.po line 9: the same msgctxt and msgid as the message of line 1; keep one of the "
        "two; nothing imported.\n"},
-      {"", "Error: x.po holds no message and no header; it is empty or no PO file. Nothing "
-           "imported.\n"},
+      {"",
+       "Error: x.po holds no message and no header; it is empty or no PO file. Nothing "
+       "imported.\n"},
       {"\n# only a comment\n",
        "Error: x.po holds no message and no header; it is empty or no PO file. Nothing "
        "imported.\n"},

@@ -48,16 +48,21 @@ TEST(EncodeText, RefusesWhatAListingCannotTake) {
       {"two\nlines", "it holds a line feed, which a listing line cannot carry"},
       {"a{x0A}b", "the escape {x0A} is a line feed, which a listing line cannot carry"},
       {"bad \xE9", "it is not UTF-8 at byte 5"},
-      {"a{x7}", "it holds {x7}, which is no escape: an escape is {x, two upper-case "
-                "hexadecimal digits and }; a { before an x is written {x7B}"},
-      {"{xZZ}b", "it holds {xZZ}, which is no escape: an escape is {x, two upper-case "
-                 "hexadecimal digits and }; a { before an x is written {x7B}"},
-      {"{x}", "it holds {x}, which is no escape: an escape is {x, two upper-case "
-              "hexadecimal digits and }; a { before an x is written {x7B}"},
-      {"caf{xe9}", "it holds {xe9}, which is no escape: an escape is {x, two upper-case "
-                   "hexadecimal digits and } (write {xE9}); a { before an x is written {x7B}"},
-      {"{x", "it holds {x..., which is no escape: an escape is {x, two upper-case "
-             "hexadecimal digits and }; a { before an x is written {x7B}"},
+      {"a{x7}",
+       "it holds {x7}, which is no escape: an escape is {x, two upper-case "
+       "hexadecimal digits and }; a { before an x is written {x7B}"},
+      {"{xZZ}b",
+       "it holds {xZZ}, which is no escape: an escape is {x, two upper-case "
+       "hexadecimal digits and }; a { before an x is written {x7B}"},
+      {"{x}",
+       "it holds {x}, which is no escape: an escape is {x, two upper-case "
+       "hexadecimal digits and }; a { before an x is written {x7B}"},
+      {"caf{xe9}",
+       "it holds {xe9}, which is no escape: an escape is {x, two upper-case "
+       "hexadecimal digits and } (write {xE9}); a { before an x is written {x7B}"},
+      {"{x",
+       "it holds {x..., which is no escape: an escape is {x, two upper-case "
+       "hexadecimal digits and }; a { before an x is written {x7B}"},
   };
   for (const auto& [text, fault] : cases) {
     const auto encoded = encodeText(text, map);

@@ -162,8 +162,7 @@ TEST(Z4qProgram, CrLfLineEndsOfAnEditorAreNotQuoteBytes) {
   const std::vector<Case> cases = {
       {"One\r\nTwo\r\n\r\n", "One\nTwo\n\n", ""},
       {"One\nTwo\r", "One\nTwo\r", ""},  // a CR of the game's text
-      {"One\r\nTwo\n",
-       "One\r\nTwo\n",
+      {"One\r\nTwo\n", "One\r\nTwo\n",
        "Warning: text file (Q.txt) mixes CR LF and LF line ends; its CRs stay in the quotes. "
        "Save it with LF line ends (or CR LF throughout).\n"},
   };
