@@ -3,6 +3,13 @@
 // break a listing, remove one, recalculate one class or all, compile one
 // or all). Whatever the sequence, every class file written lands by the
 // independent check against its original.
+//
+// A refusal is accepted only off a clean chain. Since the last z4dec -a,
+// a chain is clean while its steps are only edits of texts (the fuzzer's
+// or the generator's random edit) and z4calc -a; z4calc -a after such steps,
+// and z4comp -a right after it, must then take every class of the game
+// (exit status 0) and write every nnnn.cls.new. The generated game's values
+// stay far inside four digits, so no edit of texts can make them leave it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,6 +53,10 @@ void checkEveryNewClass() {
 void changeListing(int k, std::uint8_t how, bool numbers) {
   const auto data = z4::readWholeFile(nameOf(k, ".txt"));
   if (!data) return;
+  if (!numbers && how & 0x40) {
+    z4::replaceFile(nameOf(k, ".txt"), z4gen::editListingRandomly(*data, how));
+    return;
+  }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(*data, "x");
   if (!read.ok() || read.value.empty()) return;
   std::string out;
@@ -85,11 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   std::ostringstream out;
   z4dec::runCommandLine({"-a"}, out);
+  // Where the chain stands: clean since the last z4dec -a, and whether its
+  // last step was a z4calc -a that took every class.
+  bool clean = true;
+  bool recalculatedAll = false;
   for (std::size_t i = 1; i + 1 < size && i < 64; i += 2) {
     const int k = data[i + 1] % kClasses;
-    switch (data[i] % 8) {
+    const int step = data[i] % 8;
+    const bool wasRecalculatedAll = recalculatedAll;
+    recalculatedAll = false;
+    if (step != 0 && step != 1 && step != 4 && step != 6) clean = false;
+    switch (step) {
       case 0:
         z4dec::runCommandLine({"-a"}, out);
+        clean = true;
         break;
       case 1:
         changeListing(k, data[i + 1], false);
@@ -101,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs::remove(nameOf(k, ".txt"));
         break;
       case 4:
-        z4calc::runCommandLine({"-a"}, out);
+        if (z4calc::runCommandLine({"-a"}, out) != 0 && clean) std::abort();
+        recalculatedAll = clean;
         break;
       case 5:
         z4calc::runCommandLine(data[i + 1] & 8
@@ -110,7 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                out);
         break;
       case 6:
-        z4comp::runCommandLine({"-a"}, out);
+        if (wasRecalculatedAll) {
+          for (int c = 0; c < kClasses; ++c) fs::remove(nameOf(c, ".cls.new"));
+        }
+        if (z4comp::runCommandLine({"-a"}, out) != 0 && wasRecalculatedAll) std::abort();
+        for (int c = 0; wasRecalculatedAll && c < kClasses; ++c) {
+          if (!fs::exists(nameOf(c, ".cls.new"))) std::abort();
+        }
+        // z4comp -a changes no listing: the chain stays where it was.
+        recalculatedAll = wasRecalculatedAll;
         break;
       default:
         z4comp::runCommandLine({nameOf(k, ".txt.new")}, out);

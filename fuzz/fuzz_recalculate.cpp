@@ -1,16 +1,29 @@
 // The listing reader, the recalculation and the character table on any
-// listing text; the first line is taken as table.txt. A recalculation that
-// is not refused writes a listing that reads back to the same values (no
-// value outside four digits, no text the line form cannot carry), and its
-// texts keep their lengths through the table. A listing whose every line
-// would end in CR is refused by z4calc before it is written.
+// listing text; the first line is taken as table.txt.
+//
+// The recalculation is held against its rules worked out independently
+// (recalculation_rules.h): it must refuse exactly when they do, and give
+// their values otherwise.
+//
+// What it gives must also write a listing that reads back to the same values
+// (no text the line form cannot carry), whose texts keep their lengths
+// through the table. A listing whose every line would end in CR is refused
+// by z4calc before it is written.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "character_table.h"
 #include "listing.h"
 #include "recalculate.h"
+#include "recalculation_rules.h"
+
+namespace {
+
+constexpr std::int32_t kOwnClass = 0x44;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -20,10 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       split == std::string_view::npos ? input : input.substr(split + 1);
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing, "fuzz.txt");
   if (!read.ok()) return 0;
-  auto recalculated = z4calc::recalculateAddresses(read.value, 0x44);
+  const z4fuzz::Expected expected = z4fuzz::byTheRules(read.value, kOwnClass);
+  auto recalculated = z4calc::recalculateAddresses(read.value, kOwnClass);
+  if (recalculated.ok() == expected.refused) std::abort();
   if (!recalculated.ok()) return 0;
-  read.value = z4::applyCharacterTable(std::move(recalculated.value),
-                                           z4::parseCharacterTable(table).value);
+  if (recalculated.value.size() != read.value.size()) std::abort();
+  for (std::size_t i = 0; i < read.value.size(); ++i) {
+    const z4::ListingEntry& e = recalculated.value[i];
+    if (e.offset != expected.offset[i] || e.routine != expected.routine[i] ||
+        e.span != expected.span[i]) {
+      std::abort();
+    }
+  }
+  read.value =
+      z4::applyCharacterTable(std::move(recalculated.value), z4::parseCharacterTable(table).value);
   // z4calc refuses to write such a listing: it would not read back.
   if (z4::linesWouldLoseTheirCrs(read.value)) return 0;
   std::string written;

@@ -3,12 +3,14 @@
 // must build back into the same class (its file length word set to the
 // file's length), unless the class itself is one no listing can rebuild (an
 // instruction cut short by the end of the file). A string that holds a zero
-// byte loses the text after it (z4dec warns): that class must still land.
+// byte loses the text after it (z4dec warns): that class must still land,
+// or be refused where the class its listing describes would not land.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "decompile.h"
+#include "format_build.h"
 #include "landing_check.h"
 #include "number_check.h"
 #include "rebuild_class.h"
@@ -41,15 +43,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& e : recalculated.value) after += z4::formatListingLine(e);
   if (unchanged && (after != before || after != listing.value)) std::abort();
   const auto rebuilt = z4comp::rebuildClass(bytes, recalculated.value, "0044.txt.new", "0044.cls");
+  // What the recalculated listing says the class is, by the format alone: a
+  // class that does not land deserves the refusal (a transfer into a text
+  // that lost its bytes after a zero byte, say).
+  const auto byTheFormat = z4test::buildByTheFormat(bytes, recalculated.value);
+  z4test::LandingCounts counts;
+  const bool lands =
+      byTheFormat && z4test::landingFault(bytes, *byTheFormat, 0x44, {}, counts).empty();
   if (!rebuilt.refusal.empty()) {
     if (size < 140 || rebuilt.refusal.find("runs past the end of the file") != std::string::npos ||
-        (!unchanged && rebuilt.refusal.find("lies above FFFF") != std::string::npos)) {
+        (!unchanged && rebuilt.refusal.find("lies above FFFF") != std::string::npos) || !lands) {
       return 0;
     }
     std::abort();
   }
+  if (!byTheFormat || rebuilt.value != *byTheFormat) std::abort();
   if (!unchanged) {
-    z4test::LandingCounts counts;
     if (!z4test::landingFault(bytes, rebuilt.value, 0x44, {}, counts).empty()) std::abort();
     return 0;
   }

@@ -52,9 +52,16 @@ const std::vector<std::uint8_t>& plainOpcodes() {
   return opcodes;
 }
 
-// Routine starts of the classes, by index, as far as they are known; each
-// list ends with the address after the class's last instruction.
-using RoutineStarts = std::vector<std::vector<std::int32_t>>;
+// What a class offers as targets of calls from other classes, as far as it
+// is known: its routine starts, ending with the address after its last
+// instruction, and the starts of its strings and calls, which are no
+// routine starts.
+struct Targets {
+  std::vector<std::int32_t> routines;
+  std::vector<std::int32_t> others;
+};
+// The targets of every class, by index.
+using RoutineStarts = std::vector<Targets>;
 
 struct ClassPlan {
   std::uint64_t seed;
@@ -63,21 +70,41 @@ struct ClassPlan {
   int classNumber;  // the class's own number
   int firstClass;
   int classes;
+  int callsIntoInstructions;  // percent, as in GameOptions
 };
 
 // Lays out one class. The layout draws only from `layout`, so it does not
 // depend on the call targets, which `targets` draws: a first run with no
 // known routine starts gives the same layout as the final one.
-std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
-                      std::vector<std::int32_t>* routineStarts) {
+std::string makeClass(const ClassPlan& plan, const RoutineStarts& known, Targets* offered) {
   Rng layout(plan.seed);
   Rng targets(plan.seed ^ 0xC0FFEEull);
   // Which reading a 0x75 jump is aimed under, and whether a 0x58 spawn goes
   // to another class: drawn apart from the layout, which stays as it was.
   Rng aims(plan.seed ^ 0x7575ull);
+  // Where the first routine starts and which routine each slot names: drawn
+  // apart too, so that the rest of the layout is as it was.
+  Rng shape(plan.seed ^ 0x5107ull);
+  // Which calls into other classes aim at an instruction that is no
+  // routine start.
+  Rng inside(plan.seed ^ 0x1257ull);
   ClassBuilder b;
   std::vector<std::int32_t> starts;  // instruction starts so far
   std::vector<std::int32_t> routines;
+  std::vector<std::int32_t> others;  // strings and calls
+  // Each string's first byte after its opcode and its end, in address order.
+  std::vector<std::pair<std::int32_t, std::int32_t>> stringBodies;
+  auto addString = [&](const std::string& text) {
+    const std::int32_t at = b.here();
+    others.push_back(at);
+    b.string(text);
+    stringBodies.push_back({at + 1, b.here()});
+  };
+  auto insideString = [&](std::int32_t address) {
+    const auto it = std::upper_bound(stringBodies.begin(), stringBodies.end(),
+                                     std::make_pair(address, std::int32_t{0x7FFFFFFF}));
+    return it != stringBodies.begin() && address < std::prev(it)->second;
+  };
   struct PendingJump {
     std::int32_t at;
     int length;
@@ -86,7 +113,13 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
     // offset is recalculated) rather than from the address after it.
     bool fromOwnAddress = false;
   };
-  auto offsetTo = [](const PendingJump& jump, std::int32_t target) {
+  // A 0x75 offset counted from the address after the jump lands that much
+  // before the target; never inside a string (its length word or its text,
+  // which an edit may change), where it would be refused.
+  auto offsetTo = [&](PendingJump& jump, std::int32_t target) {
+    if (jump.length == 5 && !jump.fromOwnAddress && insideString(target - jump.length)) {
+      jump.fromOwnAddress = true;
+    }
     return static_cast<std::uint16_t>(target - jump.at - (jump.fromOwnAddress ? 0 : jump.length));
   };
   std::vector<PendingJump> pending;
@@ -99,15 +132,32 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
       index = static_cast<int>(targets.between(0, plan.classes - 1));
     }
     cls = static_cast<std::uint16_t>(plan.firstClass + index);
-    const auto& list = known[static_cast<std::size_t>(index)];
+    const auto& list = known[static_cast<std::size_t>(index)].routines;
+    const auto& list2 = known[static_cast<std::size_t>(index)].others;
     routine = 0x80;
     span = 0;
     if (list.size() < 2) return;
+    if (plan.callsIntoInstructions > 0 && !list2.empty() &&
+        inside.chance(plan.callsIntoInstructions)) {
+      // The span ends at the next routine start, or at the end of the code.
+      routine = static_cast<std::uint16_t>(list2[static_cast<std::size_t>(
+          inside.between(0, static_cast<std::int64_t>(list2.size()) - 1))]);
+      span = static_cast<std::uint16_t>(*std::upper_bound(list.begin(), list.end(), routine) -
+                                        routine);
+      return;
+    }
     const auto pick =
         static_cast<std::size_t>(targets.between(0, static_cast<std::int64_t>(list.size()) - 2));
     routine = static_cast<std::uint16_t>(list[pick]);
     span = static_cast<std::uint16_t>(list[pick + 1] - list[pick]);
   };
+  // Now and then strings before the first routine, which then moves.
+  if (shape.chance(35)) {
+    for (auto n = shape.between(1, 2); n > 0; --n) {
+      starts.push_back(b.here());
+      addString(randomText(shape, static_cast<std::size_t>(shape.between(3, 30))));
+    }
+  }
   const std::size_t end = plan.codeSize;
   while (static_cast<std::size_t>(b.here() - z4::kFirstAddress) < end) {
     const std::int32_t here = b.here();
@@ -122,14 +172,14 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
       }
     }
     const std::int64_t roll = layout.between(1, 1000);
-    if (starts.size() == 1 || roll <= 25) {
+    if (routines.empty() || roll <= 25) {
       routines.push_back(here);
       b.routineStart(static_cast<std::uint8_t>(layout.between(0, 255)));
     } else if (roll <= 75) {
       std::size_t length = static_cast<std::size_t>(layout.between(3, 45));
       if (layout.chance(4)) length = 0;
       if (layout.chance(3)) length = static_cast<std::size_t>(layout.between(100, 400));
-      b.string(randomText(layout, length));
+      addString(randomText(layout, length));
     } else if (roll <= 125) {
       // A jump forward by some instructions, or back to an earlier one.
       const auto kind = layout.between(0, 2);
@@ -167,6 +217,7 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
       // A 0x58 spawn's span is measured in the code of the class it names,
       // its own or another.
       pickTarget(kind == 2 ? aims.chance(60) : layout.chance(60), cls, routine, span);
+      others.push_back(here);
       if (kind == 0) b.call(cls, routine);
       if (kind == 1) b.spawn57(cls, routine, 0x01, 0x02);
       if (kind == 2) b.spawn58(cls, routine, span);
@@ -181,7 +232,7 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
     }
   }
   // Forward jumps whose target never came go to the last instruction start.
-  for (const PendingJump& jump : pending) {
+  for (PendingJump& jump : pending) {
     const std::int32_t target = std::max(starts.back(), jump.at + jump.length);
     b.patchU16(jump.at + (jump.length == 5 ? 3 : 1), offsetTo(jump, target));
   }
@@ -190,19 +241,25 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known,
     const std::int64_t offset = size - at + 0x100;
     b.patchU16(at + 1, static_cast<std::uint16_t>(offset <= 32000 ? offset : 0));
   }
-  // The routine table names routine starts; now and then two slots the same.
+  // The routine table names routine starts, now and then from a later one
+  // on (slot 0 naming another than the first); now and then two slots the
+  // same.
   const auto slots = std::min<std::size_t>(routines.size(), z4::kRoutineSlots);
+  const auto turn = static_cast<std::size_t>(
+      shape.chance(50) ? shape.between(0, static_cast<std::int64_t>(routines.size()) - 1) : 0);
   for (std::size_t slot = 0; slot < slots; ++slot) {
-    b.slot(static_cast<int>(slot), static_cast<std::uint32_t>(routines[slot]));
+    b.slot(static_cast<int>(slot),
+           static_cast<std::uint32_t>(routines[(slot + turn) % routines.size()]));
   }
   if (routines.size() > 1 && routines.size() < z4::kRoutineSlots) {
     b.slot(static_cast<int>(routines.size()), static_cast<std::uint32_t>(routines[1]));
   }
   const auto code = static_cast<std::uint32_t>(b.here() - z4::kFirstAddress);
   b.lengthWords(code + 0x10, code + 0x40);
-  if (routineStarts != nullptr) {
-    *routineStarts = routines;
-    routineStarts->push_back(b.here());
+  if (offered != nullptr) {
+    offered->routines = routines;
+    offered->routines.push_back(b.here());
+    offered->others = others;
   }
   return b.build();
 }
@@ -233,7 +290,7 @@ void generateGame(const GameOptions& options, const EmitFile& emit) {
   for (int i = 0; i < options.classes; ++i) {
     plans.push_back({options.seed * 1000003ull + static_cast<std::uint64_t>(i),
                      codeSizeOf(sizes, options), i, options.firstClass + i, options.firstClass,
-                     options.classes});
+                     options.classes, options.callsIntoInstructions});
   }
   // First the routine starts of every class, then the classes with calls
   // aimed at them.
@@ -256,7 +313,7 @@ void generateGame(const GameOptions& options, const EmitFile& emit) {
 }
 
 std::string generateClass(std::uint64_t seed, std::size_t codeSize, int classNumber) {
-  const ClassPlan plan{seed, codeSize, 0, classNumber, classNumber, 1};
+  const ClassPlan plan{seed, codeSize, 0, classNumber, classNumber, 1, 0};
   RoutineStarts known(1);
   makeClass(plan, RoutineStarts(1), &known[0]);
   return makeClass(plan, known, nullptr);

@@ -2,8 +2,9 @@
 // and the benchmark: class files of realistic spread built from the whole
 // instruction set (strings about a third of the bytes, jumps that cross
 // strings and jumps that do not, jumps that leave the class, calls and
-// spawns aimed at real routine starts of the same and other classes, routine
-// tables naming routine starts), with index.txt, table.txt and quote files.
+// spawns aimed at real routine starts of the same and other classes, now and
+// then strings before the first routine, routine tables naming routine
+// starts in any order), with index.txt, table.txt and quote files.
 // The same options give the same bytes on every platform.
 #pragma once
 
@@ -35,6 +36,10 @@ struct GameOptions {
   std::size_t minCode = 300;    // code area bytes of the smallest class
   std::size_t maxCode = 60000;  // and of the largest; spread log-uniformly
   int firstClass = 0x0100;
+  // Percent of the calls and spawns aimed at an instruction that is no
+  // routine start (a string, a call) of the class they name, with a 0x58
+  // span to the next routine start; none by default.
+  int callsIntoInstructions = 0;
 };
 
 using EmitFile = std::function<void(const std::string& name, const std::string& bytes)>;

@@ -75,7 +75,8 @@ std::string guardClass() {
   b.string("The guard walks away.");
   b.call(0x44, 0x0080);
   b.call(0x45, static_cast<std::uint16_t>(talk));
-  b.spawn58(0x45, static_cast<std::uint16_t>(talk), 0x0019);
+  // The window of the talk routine: up to the patrol routine.
+  b.spawn58(0x45, static_cast<std::uint16_t>(talk), static_cast<std::uint16_t>(patrol - talk));
   const std::int32_t back = b.here();
   b.jump52(backward(back, patrol));
   b.raw({0x0E, 0x01, 0x02, 0x77});

@@ -12,6 +12,7 @@
 #include "class_layout.h"
 #include "decompile.h"
 #include "files.h"
+#include "format_build.h"
 #include "generator.h"
 #include "landing_check.h"
 #include "listing.h"
@@ -74,6 +75,9 @@ ChainResult runChain(const std::string& original, bool edit, std::uint64_t seed)
   const auto reread = z4::parseListing(result.recalculated, "0123.txt.new");
   const auto rebuilt = z4comp::rebuildClass(original, reread.value, "0123.txt.new", "0123.cls");
   EXPECT_EQ(rebuilt.refusal, "");
+  // The class the listing describes, built by the format alone, is the one
+  // z4comp wrote: the fuzz targets judge refusals by it.
+  EXPECT_EQ(z4test::buildByTheFormat(original, reread.value), rebuilt.value) << seed;
   result.rebuilt = rebuilt.value;
   return result;
 }

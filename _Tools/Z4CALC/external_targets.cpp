@@ -26,20 +26,19 @@ std::string readNumbers(std::string_view lines, ExternalListings::Listing& listi
     return read.report();
   }
   listing.status = Listing::Status::kRead;
-  listing.valueAt.reserve(read.value.size());
   std::vector<std::pair<std::uint16_t, std::int32_t>> strings;
   // Every address and field read from a line is four hexadecimal digits.
   const auto word = [](std::int32_t value) { return static_cast<std::uint16_t>(value); };
   for (const z4::ListingEntry& e : read.value) {
-    if (const auto value = z4::valueColumnOf(e)) {
-      listing.valueAt.emplace_back(word(e.address), word(*value));
-    }
-    if (e.type == z4::kString) {
+    if (e.type == z4::kRoutineStart) {
+      listing.routineValueAt.emplace_back(word(e.address), word(e.routine));
+    } else if (e.type == z4::kString) {
       strings.emplace_back(word(e.address), static_cast<std::int32_t>(z4::growthOf(e)));
     }
   }
+  listing.routineValueAt.shrink_to_fit();
   // Stable sorts keep the lines of one address in file order.
-  std::stable_sort(listing.valueAt.begin(), listing.valueAt.end(),
+  std::stable_sort(listing.routineValueAt.begin(), listing.routineValueAt.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::stable_sort(strings.begin(), strings.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -74,6 +73,7 @@ const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
   const std::optional<std::string> data = z4::readWholeFile(listing.name);
   if (!data) {
     listing.status = Listing::Status::kUnreadable;
+    messages += "Error opening external class file " + listing.name + ".\n";
     return listing;
   }
   std::string parseMessages = readNumbers(*data, listing);
@@ -83,10 +83,19 @@ const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
 
 void ExternalListings::remember(std::int32_t classNumber, const std::string& name,
                                 std::string_view lines) {
-  if (name != externalListingName(classNumber)) return;
   Listing listing;
   listing.name = name;
   readNumbers(lines, listing);
+  // Under the name the lookup tries first, the listing is the class's
+  // whatever else the folder holds, as it is once in place.
+  if (name != externalListingName(classNumber)) {
+    for (const std::string& other : folder_.namedAnyCase(externalListingName(classNumber))) {
+      if (other == name) continue;
+      listing.status = Listing::Status::kAmbiguous;
+      listing.otherName = other;
+      break;
+    }
+  }
   listings_[classNumber] = std::move(listing);
 }
 
@@ -113,10 +122,10 @@ std::vector<std::int32_t> ExternalListings::takeUsed() {
   return used;
 }
 
-std::optional<std::int32_t> ExternalListings::Listing::find(std::int32_t address) const {
-  const auto it = std::lower_bound(valueAt.begin(), valueAt.end(), address,
+std::optional<std::int32_t> ExternalListings::Listing::routineValue(std::int32_t address) const {
+  const auto it = std::lower_bound(routineValueAt.begin(), routineValueAt.end(), address,
                                    [](const auto& pair, std::int32_t a) { return pair.first < a; });
-  if (it == valueAt.end() || it->first != address) return std::nullopt;
+  if (it == routineValueAt.end() || it->first != address) return std::nullopt;
   return it->second;
 }
 
@@ -132,11 +141,16 @@ std::int64_t ExternalListings::Listing::growthBetween(std::int64_t from, std::in
 }
 
 z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::int32_t classNumber,
+                                                   const std::string& listingName,
                                                    ExternalListings& listings) {
   z4::Outcome<z4::EntryTable> resolved;
-  for (z4::ListingEntry& e : entries) {
+  // An unreadable listing refuses the class once, at its first call.
+  std::vector<std::int32_t> unreadable;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    z4::ListingEntry& e = entries[i];
     if (!z4::isCallOrSpawnEntry(e.type)) continue;
     if (e.classNumber == classNumber) continue;
+    const std::string line = listingName + " line " + std::to_string(i + 1);
     std::string firstReading;
     const ExternalListings::Listing& listing = listings.get(e.classNumber, firstReading);
     resolved.say(firstReading);
@@ -145,7 +159,13 @@ z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::
         resolved.say("Recalculated Class file " + listing.name + "....: Not Found.\n");
         break;
       case ExternalListings::Listing::Status::kUnreadable:
-        resolved.say("Error opening external class file " + listing.name + ".\n");
+        if (std::find(unreadable.begin(), unreadable.end(), e.classNumber) != unreadable.end()) {
+          break;
+        }
+        unreadable.push_back(e.classNumber);
+        resolved.refuse("Error: " + line + " calls into class " + z4::hex(e.classNumber) +
+                        ", whose recalculated listing " + listing.name +
+                        " cannot be read; make it readable or remove it. No .txt.new written.\n");
         break;
       case ExternalListings::Listing::Status::kAmbiguous:
         resolved.refuse("Error: class " + z4::hex(classNumber) + ", entry at [" +
@@ -155,16 +175,22 @@ z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::
                         "; remove the one not in use. No .txt.new written.\n");
         break;
       case ExternalListings::Listing::Status::kRead: {
+        const std::optional<std::int32_t> value = listing.routineValue(e.routine);
+        if (!value) {
+          resolved.say(line + ": " + z4::hex(e.classNumber) + ":" + z4::hex(e.routine) +
+                       " is not a routine start in " + listing.name + "; left as it is.\n");
+          break;
+        }
         listings.noteUse(e.classNumber);
-        const std::int64_t routine = e.routine;
         if (e.type == z4::kSpawn58) {
+          const std::int64_t routine = e.routine;
           const std::int64_t span = e.span + listing.growthBetween(routine, routine + e.span);
           if (span < 0 || span > z4::kLastAddress) {
             resolved.refuse(valueOutOfRangeMessage(classNumber, e.address, "new span", span));
           }
           e.span = static_cast<std::int32_t>(span);
         }
-        if (const auto value = listing.find(e.routine)) e.routine = *value;
+        e.routine = *value;
         break;
       }
     }

@@ -1,6 +1,8 @@
 // Calls and spawns into other classes take their routine's new address from
-// that class's recalculated listing nnnn.txt.new: the first line whose
-// address names the routine gives its value (the field after the address).
+// that class's recalculated listing nnnn.txt.new: the routine line (type 01)
+// at the routine's original address gives its value. A target at any other
+// line, or at none, is no routine start of that class: it is kept as it is,
+// with a note, and the compile tool's proof of the game decides.
 // A 0x58 spawn's span is measured over the same listing: it grows by the
 // growth of that class's strings whose original address lies in
 // [routine, routine + span), the routine as the original class named it.
@@ -29,30 +31,33 @@ class ExternalListings {
     Status status = Status::kMissing;
     std::string name;
     std::string otherName;  // kAmbiguous: the second file that matched
-    // Address to value, by address; the first line of an address wins.
-    // Every number of a listing line is four hexadecimal digits, so
-    // addresses and values are kept in 16 bits: a run holds one of these
-    // for nearly every class of the game.
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> valueAt;
+    // Routine start address to routine value, by address; the first
+    // routine line of an address wins. Every number of a listing line is
+    // four hexadecimal digits, so both are kept in 16 bits: a run holds one
+    // of these for nearly every class of the game.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> routineValueAt;
     // String lines by original address, with the growth of the strings
-    // before each: growthBefore[k] sums strings 0..k-1 (at most 65535
-    // strings of at most 8191 bytes each, well within 32 bits).
+    // before each: growthBefore[k] sums strings 0..k-1. A listing from
+    // outside may state 65535 strings of FFFF bytes, all emptied: a sum
+    // that 32 bits do not hold.
     std::vector<std::uint16_t> stringAddresses;
-    std::vector<std::int32_t> growthBefore;
+    std::vector<std::int64_t> growthBefore;
 
-    // The value of the first line whose address is `address`.
-    std::optional<std::int32_t> find(std::int32_t address) const;
+    // The value of the first routine line whose address is `address`.
+    std::optional<std::int32_t> routineValue(std::int32_t address) const;
     // The growth of the strings whose original address lies in [from, to).
     std::int64_t growthBetween(std::int64_t from, std::int64_t to) const;
   };
 
   // The listing of `classNumber`; `messages` gets what its first reading
-  // had to say.
+  // had to say (why it cannot be read).
   const Listing& get(std::int32_t classNumber, std::string& messages);
 
-  // Takes the lines the run has just written to `name`, the recalculated
-  // listing of `classNumber`, as that listing, so that it is not read back
-  // from the disk. Only the name the lookup tries first is taken.
+  // Takes `lines`, which the run puts in place as `name` at its end, as the
+  // recalculated listing of `classNumber`, whatever the case of the name:
+  // until then the folder holds the earlier one. When `name` is not the
+  // name the lookup tries first, a file of the folder that differs from it
+  // only in case makes the listing ambiguous, as the lookup would.
   void remember(std::int32_t classNumber, const std::string& name, std::string_view lines);
 
   // The names of the listings looked for and not found, in name order.
@@ -82,9 +87,12 @@ std::string externalListingName(std::int32_t classNumber);
 
 // The entries with every call and spawn into a class other than
 // `classNumber` brought up to date; a message for each entry whose external
-// listing is missing or unreadable. Refused when a value would no longer
-// fit or the other class's listing cannot be told apart.
+// listing is missing or names no routine start at its target. Refused when
+// a value would no longer fit, or the other class's listing cannot be read
+// or told apart. `listingName` is the listing the entries were read from,
+// entry i its line i + 1, for the messages.
 z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::int32_t classNumber,
+                                                   const std::string& listingName,
                                                    ExternalListings& listings);
 
 }  // namespace z4calc

@@ -80,7 +80,11 @@ TEST(Z4calcGuards, EveryNumberIsCheckedAgainstTheClass) {
     dir.write("0044.cls", doorClass());
     dir.write("0044.txt", c.listing);
     const auto run = z4calc(dir, {"-c", "0044.txt"});
-    EXPECT_EQ(run.output, c.output + "Partial proccess done for 0044 class file.\n") << c.name;
+    // The done line only for a class that was written.
+    EXPECT_EQ(run.output,
+              c.output + (c.result.empty() ? "" : "Partial proccess done for 0044 class file.\n"))
+        << c.name;
+    EXPECT_EQ(run.exitStatus, c.result.empty() ? 1 : 0) << c.name;
     EXPECT_EQ(dir.exists("0044.txt.new"), !c.result.empty()) << c.name;
     if (!c.result.empty()) {
       EXPECT_EQ(dir.read("0044.txt.new"), c.result) << c.name;
@@ -111,9 +115,8 @@ TEST(Z4calcGuards, ARefusedClassLeavesNoEarlierResult) {
     dir.write("0045.txt.new", "01|0080|0080\n");
     dir.write("0045.cls.new", "old class");
     const auto run = z4calc(dir, {"-c", "0045.txt"});
-    EXPECT_EQ(run.output, kNoTable + c.refusal +
-                              "; the earlier 0045.txt.new and 0045.cls.new were removed.\n"
-                              "Partial proccess done for 0045 class file.\n")
+    EXPECT_EQ(run.output,
+              kNoTable + c.refusal + "; the earlier 0045.txt.new and 0045.cls.new were removed.\n")
         << c.name;
     EXPECT_EQ(dir.files(), (Files{{"0045.txt", c.listing}})) << c.name;
   }
@@ -145,8 +148,7 @@ TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
   run = z4calc(dir, {"-c", "0044.txt"});
   EXPECT_EQ(run.output,
             "Error: table.txt has line ends of CR alone, which would make it one line; save it "
-            "with LF or CR LF line ends. It is not read; the earlier 0044.txt.new was removed.\n"
-            "Partial proccess done for 0044 class file.\n");
+            "with LF or CR LF line ends. It is not read; the earlier 0044.txt.new was removed.\n");
   EXPECT_FALSE(dir.exists("0044.txt.new"));
 }
 
@@ -221,22 +223,61 @@ TEST(Z4calcGuards, AClassRefusedInTheSecondPassTakesItsCallersAlong) {
   dir.write("0045.txt", "05|0080|0046:0085\n");
   dir.write("0046.txt", "02|0080|0001|abcd\n01|0085|0085\n07|0087|0047:0080|FFF0\n");
   dir.write("0047.txt", "01|0080|0080\n02|0082|0001|" + std::string(40, 'x') + "\n");
+  // Results of an earlier run, which the refusals take away at the end.
+  dir.write("0045.txt.new", "05|0080|0046:0085\n");
+  dir.write("0046.txt.new", "old\n");
+  dir.write("0046.cls.new", "old class");
   const auto run = z4calc(dir, {"-a"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.output.find("Error: class 0046, entry at [0087]: new span 10017 leaves 0000 to "
-                            "FFFF; no .txt.new written; the earlier 0046.txt.new was removed.\n"),
+                            "FFFF; no .txt.new written; the earlier 0046.txt.new and "
+                            "0046.cls.new are removed at the end of the run.\n"),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("Error: class 0045 calls into class 0046, which was refused; no "
-                            ".txt.new written; the earlier 0045.txt.new was removed.\n"),
+                            ".txt.new written; the earlier 0045.txt.new is removed at the end of "
+                            "the run.\n"),
             std::string::npos)
       << run.output;
+  // A class refused in its pass ends with its refusal (0045's pass was
+  // done before 0046 was refused).
+  EXPECT_EQ(run.output.find("External proccess done for 0046"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("3 classes: 1 written, 2 refused (0045, 0046), 0 missing, 0 skipped."),
             std::string::npos)
       << run.output;
   EXPECT_FALSE(dir.exists("0045.txt.new"));
   EXPECT_FALSE(dir.exists("0046.txt.new"));
+  EXPECT_FALSE(dir.exists("0046.cls.new"));
   EXPECT_TRUE(dir.exists("0047.txt.new"));
+}
+
+TEST(Z4calcGuards, TheRefusalRunsUpTheWholeChainOfCallers) {
+  TempDir dir;
+  // 0044 calls 0045, which calls 0046, whose span into 0047 grows past
+  // FFFF: 0046 is refused, then 0045 for calling it, then 0044 for calling
+  // 0045. 0048 calls 0047, which was written, and is written too.
+  dir.write("index.txt", "h\nh\n0044.cls;\n0045.cls;\n0046.cls;\n0047.cls;\n0048.cls;\n");
+  dir.write("0044.txt", "02|0080|0001|ab\n05|0083|0045:0085\n");
+  dir.write("0045.txt", "02|0080|0001|abcd\n01|0085|0085\n05|0087|0046:0085\n");
+  dir.write("0046.txt", "02|0080|0001|abcd\n01|0085|0085\n07|0087|0047:0080|FFF0\n");
+  dir.write("0047.txt", "01|0080|0080\n02|0082|0001|" + std::string(40, 'x') + "\n");
+  dir.write("0048.txt", "05|0080|0047:0080\n");
+  const auto run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.exitStatus, 1);
+  // No earlier results: this run's are staged, so nothing is there to remove.
+  const std::string removed = "; no .txt.new written.\n";
+  for (const std::string& refusal :
+       {"Error: class 0046, entry at [0087]: new span 10017 leaves 0000 to FFFF" + removed,
+        "Error: class 0045 calls into class 0046, which was refused" + removed,
+        "Error: class 0044 calls into class 0045, which was refused" + removed,
+        std::string("5 classes: 2 written, 3 refused (0044, 0045, 0046), 0 missing, 0 skipped.")}) {
+    EXPECT_NE(run.output.find(refusal), std::string::npos) << refusal << "\n" << run.output;
+  }
+  for (const char* refused : {"0044.txt.new", "0045.txt.new", "0046.txt.new"}) {
+    EXPECT_FALSE(dir.exists(refused)) << refused;
+  }
+  EXPECT_TRUE(dir.exists("0047.txt.new"));
+  EXPECT_EQ(dir.read("0048.txt.new"), "05|0080|0047:0080\n");
 }
 
 TEST(Z4calcGuards, OtherClassesListingsWhateverTheirCase) {
@@ -264,8 +305,7 @@ TEST(Z4calcGuards, OtherClassesListingsWhateverTheirCase) {
       "remove the one not in use. No .txt.new written";
   EXPECT_EQ(run.output, kNoTable + "Error: class 0044, entry at [0080]: " + both +
                             ".\nError: class 0044, entry at [0085]: " + both +
-                            "; the earlier 0044.txt.new was removed.\n"
-                            "Full proccess done for 0044 class file.\n");
+                            "; the earlier 0044.txt.new was removed.\n");
   EXPECT_FALSE(dir.exists("0044.txt.new"));
 }
 

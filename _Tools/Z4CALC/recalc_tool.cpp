@@ -1,6 +1,7 @@
 #include "recalc_tool.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "names.h"
 #include "number_check.h"
 #include "numbers.h"
+#include "read_back.h"
 #include "recalculate.h"
 #include "set_names.h"
 #include "utf8.h"
@@ -37,17 +39,61 @@ std::vector<std::string> derivedFiles(const ListingNames& names) {
   return files;
 }
 
-// Prints a refusal of the class, removing its derived files first.
-void refuse(const ListingNames& names, const std::string& messages, std::ostream& out) {
-  out << z4::withNote(messages, z4::removeEarlierFiles(derivedFiles(names)));
+// What one run of the tool keeps between classes: what it has read once
+// for all of them.
+struct Run {
+  CharacterTableFile tableFile;
+  z4::FolderNames folders;  // of the class files, which no run writes
+  ExternalListings listings;
+  // Set in a batch run, which changes no file before its end: the earlier
+  // derived files of the classes it refused, removed then.
+  std::optional<std::vector<std::string>> removeAtEnd;
+};
+
+// The derived files among `names` that are there to remove, as
+// z4::removeEarlierFiles would find them.
+std::vector<std::string> presentFiles(const std::vector<std::string>& names) {
+  std::vector<std::string> present;
+  for (const std::string& name : names) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(name, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+      present.push_back(name);
+    }
+  }
+  return present;
+}
+
+// "the earlier A", "the earlier A and B": the files a refusal's note names.
+std::string earlierFilesPhrase(const std::vector<std::string>& names) {
+  std::string phrase = "the earlier " + names[0];
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    phrase += (i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return phrase;
+}
+
+// Prints a refusal of the class, removing its derived files first; a batch
+// run notes them for its end instead.
+void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out) {
+  if (!run.removeAtEnd) {
+    out << z4::withNote(messages, z4::removeEarlierFiles(derivedFiles(names)));
+    return;
+  }
+  const std::vector<std::string> present = presentFiles(derivedFiles(names));
+  run.removeAtEnd->insert(run.removeAtEnd->end(), present.begin(), present.end());
+  out << z4::withNote(messages, present.empty() ? std::string()
+                                                : earlierFilesPhrase(present) +
+                                                      (present.size() == 1 ? " is" : " are") +
+                                                      " removed at the end of the run");
 }
 
 // Prints what a stage had to say about the class; a refused stage refuses
 // the class. Whether the class goes on.
 template <typename T>
-bool passes(const ListingNames& names, const z4::Outcome<T>& outcome, std::ostream& out) {
+bool passes(const ListingNames& names, const z4::Outcome<T>& outcome, Run& run, std::ostream& out) {
   if (!outcome.ok()) {
-    refuse(names, outcome.report(), out);
+    refuse(names, outcome.report(), run, out);
     return false;
   }
   out << outcome.messages;
@@ -148,14 +194,6 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
          names.input + " was not used (run z4calc in " + folder + ").\n";
 }
 
-// What one run of the tool keeps between classes: what it has read once
-// for all of them.
-struct Run {
-  CharacterTableFile tableFile;
-  z4::FolderNames folders;  // of the class files, which no run writes
-  ExternalListings listings;
-};
-
 // A recalculated listing, and the character table its texts are to be
 // written through.
 struct Recalculated {
@@ -173,7 +211,7 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
                                                std::ostream& out,
                                                const z4::Input* listing = nullptr) {
   const z4::Outcome<CharacterTable> load = run.tableFile.load();
-  if (!passes(names, load, out)) return std::nullopt;
+  if (!passes(names, load, run, out)) return std::nullopt;
   out << besideListingNote(kCharacterTableName, names);
   const z4::Input readHere = listing == nullptr ? z4::readInput(names.input) : z4::Input{};
   const z4::Input& input = listing == nullptr ? readHere : *listing;
@@ -183,12 +221,12 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
     if (input.missing) {
       out << message;
     } else {
-      refuse(names, message, out);
+      refuse(names, message, run, out);
     }
     return std::nullopt;
   }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(*input.bytes, names.input);
-  if (!passes(names, read, out)) return std::nullopt;
+  if (!passes(names, read, run, out)) return std::nullopt;
   out << zeroByteWarnings(read.value, names.input);
   z4::EntryTable entries = std::move(read.value);
   const ClassFile classFile = classFileOf(names.input, run.folders);
@@ -197,7 +235,7 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
            "Error: both " + classFile.name + " and " + classFile.otherName +
                " could be the class file of " + names.input +
                "; remove or rename the one not in use. Nothing written.\n",
-           out);
+           run, out);
     return std::nullopt;
   }
   if (classFile.name.empty()) {
@@ -207,56 +245,97 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
     const std::optional<std::string> bytes = z4::readWholeFile(className);
     if (!bytes) {
       refuse(names, "Error opening .cls file " + className + " for reading; nothing written.\n",
-             out);
+             run, out);
       return std::nullopt;
     }
     const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
-    if (!passes(names, fromClass, out)) return std::nullopt;
+    if (!passes(names, fromClass, run, out)) return std::nullopt;
     // The warnings name the listing's own lines, which the check renumbers.
     const std::string utf8 = utf8Warnings(entries, &fromClass.value, names.input);
     z4::Outcome<z4::EntryTable> check =
         checkNumbers(std::move(entries), fromClass.value, names.input, className);
-    if (!passes(names, check, out)) return std::nullopt;
+    if (!passes(names, check, run, out)) return std::nullopt;
     out << utf8;
     entries = std::move(check.value);
   }
   z4::Outcome<z4::EntryTable> recalculated =
       recalculateAddresses(std::move(entries), names.classNumber);
-  if (!passes(names, recalculated, out)) return std::nullopt;
+  if (!passes(names, recalculated, run, out)) return std::nullopt;
   return Recalculated{std::move(recalculated.value), load.value};
 }
 
-// Writes the recalculated listing; a failed write removes the earlier
-// results too, which no longer match the class's listing. The lines written
-// are taken into `listings` when given, as the lookups of the external pass
-// would read them back. A listing whose file holds `sameAs` already (the
-// external pass found nothing to change) is not written again.
-bool write(const ListingNames& names, const z4::EntryTable& entries, std::ostream& out,
-           ExternalListings* listings = nullptr,
-           const std::optional<std::string>& sameAs = std::nullopt) {
-  // Such a listing would lose the last character of every text when read
-  // back, and z4comp would refuse what the recalculation made of it.
-  if (z4::linesWouldLoseTheirCrs(entries)) {
-    refuse(names,
-           "Error: every line of " + names.output + " would end in CR; no .txt.new written.\n",
-           out);
-    return false;
+// The lines of the recalculated listing, once it is known that they read
+// back as these very entries; nothing, after the refusal, when they would
+// not. `lines` are the entries' lines when formatted already.
+std::optional<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
+                                        Run& run, std::ostream& out,
+                                        std::optional<std::string> formatted = std::nullopt) {
+  std::string lines = formatted ? std::move(*formatted) : z4::formatListing(entries);
+  if (const std::string refusal = readBackRefusal(names.output, entries, lines); !refusal.empty()) {
+    refuse(names, refusal, run, out);
+    return std::nullopt;
   }
-  const std::string lines = z4::formatListing(entries);
-  if (sameAs && *sameAs == lines) return true;
-  if (!passes(names, z4::writeListingFile(names.output, lines), out)) return false;
-  if (listings != nullptr) listings->remember(names.classNumber, names.output, lines);
-  return true;
+  return lines;
+}
+
+// Writes the recalculated listing; a failed write removes the earlier
+// results too, which no longer match the class's listing.
+bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out) {
+  const std::optional<std::string> lines = checkedLines(names, entries, run, out);
+  return lines && passes(names, z4::writeListingFile(names.output, *lines), run, out);
+}
+
+// The message of a listing that could not be written in full.
+std::string writeFailure(const std::string& name, z4::WriteResult result) {
+  return result == z4::WriteResult::kCannotOpen ? z4::listingOpenForWritingMessage(name)
+                                                : z4::listingWriteFailedMessage(name);
+}
+
+// Writes the lines under a temporary name, to be put in place at the end of
+// the batch run; nothing, after the refusal, when they cannot be.
+std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines, Run& run,
+                                     std::ostream& out) {
+  z4::StagedWrite staged = z4::stageFile(names.output, lines);
+  if (staged.result != z4::WriteResult::kWritten) {
+    refuse(names, writeFailure(names.output, staged.result), run, out);
+    return std::nullopt;
+  }
+  return staged;
 }
 
 // The entries with the calls and spawns into other classes brought up to
 // date; nothing after the refusal.
 std::optional<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
-                                              ExternalListings& listings, std::ostream& out) {
+                                              Run& run, std::ostream& out) {
   z4::Outcome<z4::EntryTable> resolved =
-      resolveExternalTargets(std::move(entries), names.classNumber, listings);
-  if (!passes(names, resolved, out)) return std::nullopt;
+      resolveExternalTargets(std::move(entries), names.classNumber, names.input, run.listings);
+  if (!passes(names, resolved, run, out)) return std::nullopt;
   return std::move(resolved.value);
+}
+
+// A run without -l leaves the calls and spawns into other classes at their
+// original targets: say so when those classes have recalculated listings
+// here, whose routines may have moved.
+std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable& entries,
+                                Run& run) {
+  std::set<std::int32_t> others;
+  for (const z4::ListingEntry& e : entries) {
+    if (z4::isCallOrSpawnEntry(e.type) && e.classNumber != names.classNumber) {
+      others.insert(e.classNumber);
+    }
+  }
+  std::string found;
+  for (const std::int32_t other : others) {
+    const std::string name = externalListingName(other);
+    const std::vector<std::string> present =
+        z4::fileExists(name) ? std::vector<std::string>{name} : run.folders.namedAnyCase(name);
+    if (present.empty()) continue;
+    found += (found.empty() ? "" : ", ") + present[0];
+  }
+  if (found.empty()) return {};
+  return "Note: " + names.input + " calls into classes recalculated here (" + found +
+         "); their targets were left as in the original. Run z4calc -c " + names.input +
+         " -l to follow them.\n";
 }
 
 std::string doneLine(const char* pass, std::int32_t classNumber) {
@@ -275,32 +354,30 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
     out << noClassNumberMessage(listingName);
     return z4::kStatusRefused;
   }
-  const char* pass = withExternal ? "Full" : "Partial";
   // Reading 0044.txt.new and writing it again would add every growth twice.
   if (names->input == names->output) {
-    out << "Error: listing " << names->input << " would be written over itself; nothing written.\n"
-        << doneLine(pass, names->classNumber);
+    out << "Error: listing " << names->input << " would be written over itself; nothing written.\n";
     return z4::kStatusRefused;
   }
   Run run;
   std::optional<Recalculated> recalculated = readAndRecalculate(*names, run, out);
   std::optional<z4::EntryTable> entries;
   if (recalculated) entries = std::move(recalculated->entries);
-  if (entries && withExternal) {
-    entries = resolveExternal(*names, std::move(*entries), run.listings, out);
-  }
-  bool written = false;
-  if (entries) {
-    if (withExternal) {
-      for (const std::string& missing : run.listings.missingNames()) {
-        out << besideListingNote(missing, *names);
-      }
-    }
-    written = write(*names, applyCharacterTable(std::move(*entries), recalculated->table), out);
-  }
-  out << doneLine(pass, names->classNumber);
+  if (entries && withExternal) entries = resolveExternal(*names, std::move(*entries), run, out);
   // A listing that does not exist is refused too: nothing was written.
-  return written ? z4::kStatusDone : z4::kStatusRefused;
+  if (!entries) return z4::kStatusRefused;
+  if (withExternal) {
+    for (const std::string& missing : run.listings.missingNames()) {
+      out << besideListingNote(missing, *names);
+    }
+  }
+  const std::string note = withExternal ? "" : unfollowedCallsNote(*names, *entries, run);
+  if (!write(*names, applyCharacterTable(std::move(*entries), recalculated->table), run, out)) {
+    return z4::kStatusRefused;
+  }
+  out << note;
+  out << doneLine(withExternal ? "Full" : "Partial", names->classNumber);
+  return z4::kStatusDone;
 }
 
 namespace {
@@ -340,11 +417,29 @@ int recalculateAll(std::ostream& out) {
   };
   auto classKey = [](const ListingNames& names) { return z4::hex(names.classNumber); };
 
+  // No file is put in place before the end of the run: every listing is
+  // staged under a temporary name, resolved from there, and renamed over
+  // the earlier one only once both passes are through, so that a run
+  // stopped at any moment leaves every earlier result as it was.
+  Run run;
+  run.removeAtEnd.emplace();
+  struct StagedListing {
+    ListingNames names;
+    z4::StagedWrite write;
+  };
+  std::unordered_map<std::string, StagedListing> staged;  // by the .txt.new's name
+  std::vector<std::string> stagedOrder;
+  std::unordered_set<std::string> refusedOutputs;  // refused in the partial pass
+  const auto discard = [&](const std::string& output) {
+    const auto found = staged.find(output);
+    if (found == staged.end()) return;
+    z4::discardStagedFile(found->second.write);
+    staged.erase(found);
+  };
+
   // Partial pass: every class on its own. The external pass applies the
   // character table of the last recalculation.
-  Run run;
   CharacterTable table;
-  std::unordered_set<std::string> written;  // the .txt.new files of this run
   for (const z4::IndexName& item : items) {
     const std::optional<ListingNames> names = namesFromIndex(item, out);
     if (!names) {
@@ -366,21 +461,33 @@ int recalculateAll(std::ostream& out) {
       out << notNeededLine(names->classNumber);
       summary.record(key, key, Outcome::kSkipped);
     } else {
-      bool ok = false;
+      std::optional<z4::StagedWrite> written;
       if (const std::optional<Recalculated> recalculated =
               readAndRecalculate(*names, run, out, &listing)) {
         table = recalculated->table;
-        ok = write(*names, recalculated->entries, out, &run.listings);
-        if (ok) written.insert(names->output);
+        if (const auto lines = checkedLines(*names, recalculated->entries, run, out)) {
+          written = stage(*names, *lines, run, out);
+          if (written) run.listings.remember(names->classNumber, names->output, *lines);
+        }
       }
-      out << doneLine("Partial", names->classNumber);
-      summary.record(key, key, ok ? Outcome::kWritten : Outcome::kRefused);
+      if (written) {
+        out << doneLine("Partial", names->classNumber);
+        staged[names->output] = StagedListing{*names, *written};
+        stagedOrder.push_back(names->output);
+        summary.record(key, key, Outcome::kWritten);
+      } else {
+        // Its earlier listing goes at the end: calls into it keep their
+        // addresses, as into a class whose listing is missing.
+        run.listings.forget(names->classNumber);
+        refusedOutputs.insert(names->output);
+        summary.record(key, key, Outcome::kRefused);
+      }
     }
   }
 
-  // External pass: calls and spawns between the classes, rewriting each
-  // nnnn.txt.new of the partial pass in place. One left from an earlier run
-  // is resolved already; resolving it again would move its calls twice.
+  // External pass: calls and spawns between the classes, in each listing
+  // the partial pass staged. One left from an earlier run is resolved
+  // already; resolving it again would move its calls twice.
   //
   // A class refused here ships as it is, so no class may call into it at
   // its new addresses: the classes that did are refused too, and so on.
@@ -396,10 +503,11 @@ int recalculateAll(std::ostream& out) {
       for (const std::int32_t callerClass : callersOf[callee]) {
         if (!refusedHere.insert(callerClass).second) continue;
         const ListingNames& caller = namesOf.at(callerClass);
+        discard(caller.output);
         refuse(caller,
                "Error: class " + z4::hex(caller.classNumber) + " calls into class " +
                    z4::hex(callee) + ", which was refused; no .txt.new written.\n",
-               out);
+               run, out);
         summary.record(classKey(caller), classKey(caller), Outcome::kRefused);
         queue.push_back(caller.classNumber);
       }
@@ -409,42 +517,80 @@ int recalculateAll(std::ostream& out) {
     std::optional<ListingNames> names = namesFromIndex(item, out);
     if (!names) continue;
     names->input = names->output;
-    const bool writtenHere = names->classNumber >= 2 && written.count(names->output) != 0;
-    const z4::Input input = z4::readInput(names->input, writtenHere);
-    const std::optional<std::string>& bytes = input.bytes;
-    if (input.missing) {
-      out << "EXTERNAL: Class " << names->input << "... No exists.\n";
-    } else if (names->classNumber < 2) {
-      out << notNeededLine(names->classNumber);
-    } else if (!writtenHere) {
-      out << "EXTERNAL: Class " << names->input
-          << "... Not written by this run (its listing is missing); left as it is.\n";
-    } else {
-      bool ok = false;
-      z4::Outcome<z4::EntryTable> read;
-      if (bytes) {
-        read = z4::parseListing(*bytes, names->input);
+    const auto found = names->classNumber >= 2 ? staged.find(names->output) : staged.end();
+    if (found == staged.end()) {
+      // A class refused in the partial pass loses its earlier listing at
+      // the end.
+      if (refusedOutputs.count(names->output) != 0 || !z4::fileExists(names->input)) {
+        out << "EXTERNAL: Class " << names->input << "... No exists.\n";
+      } else if (names->classNumber < 2) {
+        out << notNeededLine(names->classNumber);
       } else {
-        read.refuse(z4::listingOpenForReadingMessage(names->input));
+        out << "EXTERNAL: Class " << names->input
+            << "... Not written by this run (its listing is missing); left as it is.\n";
       }
-      if (passes(*names, read, out)) {
-        std::optional<z4::EntryTable> entries =
-            resolveExternal(*names, std::move(read.value), run.listings, out);
-        if (entries) {
-          ok = write(*names, applyCharacterTable(std::move(*entries), table), out, nullptr, bytes);
+      continue;
+    }
+    StagedListing& listing = found->second;
+    const std::optional<std::string> bytes = z4::readWholeFile(listing.write.temporary);
+    z4::Outcome<z4::EntryTable> read;
+    if (bytes) {
+      read = z4::parseListing(*bytes, names->input);
+    } else {
+      read.refuse(z4::listingOpenForReadingMessage(listing.write.temporary));
+    }
+    std::optional<z4::StagedWrite> resolvedWrite;
+    bool ok = false;
+    if (passes(*names, read, run, out)) {
+      if (std::optional<z4::EntryTable> entries =
+              resolveExternal(*names, std::move(read.value), run, out)) {
+        const z4::EntryTable final = applyCharacterTable(std::move(*entries), table);
+        // A listing with nothing to change stays as the partial pass staged
+        // it.
+        std::string formatted = z4::formatListing(final);
+        ok = formatted == *bytes;
+        if (!ok) {
+          if (const auto lines = checkedLines(*names, final, run, out, std::move(formatted))) {
+            resolvedWrite = stage(*names, *lines, run, out);
+            ok = resolvedWrite.has_value();
+          }
         }
       }
-      out << doneLine("External", names->classNumber);
-      const std::vector<std::int32_t> used = run.listings.takeUsed();
-      if (ok) {
-        for (const std::int32_t callee : used) callersOf[callee].push_back(names->classNumber);
-        if (!used.empty()) namesOf.emplace(names->classNumber, *names);
-      } else {
-        refusedHere.insert(names->classNumber);
-        summary.record(classKey(*names), classKey(*names), Outcome::kRefused);
-        refuseCallers(names->classNumber);
-      }
     }
+    const std::vector<std::int32_t> used = run.listings.takeUsed();
+    if (ok) {
+      if (resolvedWrite) {
+        z4::discardStagedFile(listing.write);
+        listing.write = *resolvedWrite;
+      }
+      out << doneLine("External", names->classNumber);
+      for (const std::int32_t callee : used) callersOf[callee].push_back(names->classNumber);
+      if (!used.empty()) namesOf.emplace(names->classNumber, *names);
+    } else {
+      discard(names->output);
+      refusedHere.insert(names->classNumber);
+      summary.record(classKey(*names), classKey(*names), Outcome::kRefused);
+      refuseCallers(names->classNumber);
+    }
+  }
+
+  // The end: every listing of the run put in place, and the earlier
+  // results of the refused classes removed. What the passes said is out
+  // first: a run stopped after it has changed no file.
+  out.flush();
+  for (const std::string& output : stagedOrder) {
+    const auto found = staged.find(output);
+    if (found == staged.end()) continue;
+    const z4::WriteResult result = z4::commitStagedFile(found->second.write);
+    if (result == z4::WriteResult::kWritten) continue;
+    const ListingNames& names = found->second.names;
+    out << z4::withNote(writeFailure(output, result), z4::removeEarlierFiles(derivedFiles(names)));
+    summary.record(classKey(names), classKey(names), Outcome::kRefused);
+  }
+  z4::removeEarlierFiles(*run.removeAtEnd);
+  for (const std::string& left : presentFiles(*run.removeAtEnd)) {
+    out << "Error: the earlier " << left
+        << " of a refused class could not be removed; delete it before running z4comp.\n";
   }
   out << summary.line();
   return summary.exitStatus();

@@ -14,7 +14,8 @@ namespace z4calc {
 int recalculateOne(const std::string& listingName, bool withExternal, std::ostream& out);
 
 // The batch run over index.txt, ending with its summary line; returns the
-// exit status.
+// exit status. It stages every listing and puts them in place (and removes
+// the earlier results of the classes it refused) only at its end.
 int recalculateAll(std::ostream& out);
 
 void printUsage(std::ostream& out);

@@ -114,6 +114,116 @@ TEST(Z4calcProgram, FullRunFollowsCallsIntoOtherClasses) {
   EXPECT_EQ(dir.read("0044.txt.new"), "01|0080|0080\n05|0082|0045:0092\n05|0087|0046:0090\n");
 }
 
+// A call's new address comes from the routine line at its target alone: the
+// value column of a string line (its stated length) or of a call line (its
+// class number) is no address.
+TEST(Z4calcProgram, CallsTakeOnlyRoutineStartsOfOtherClasses) {
+  TempDir dir;
+  const std::string other = "01|0080|0080\n02|0082|0002|abcdef\n05|0088|0044:0080\n01|008D|0091\n";
+  const std::string listing =
+      "01|0080|0080\n05|0082|0045:0082\n06|0087|0045:0088\n07|008C|0045:0082|0010\n"
+      "05|0098|0045:008D\n";
+  const Files before{{"0045.txt.new", other}, {"0044.txt", listing}};
+  for (const auto& [name, data] : before) dir.write(name, data);
+  const auto run = z4calc(dir, {"-c", "0044.txt", "-l"});
+  EXPECT_EQ(run.output,
+            kNoTable +
+                "0044.txt line 2: 0045:0082 is not a routine start in 0045.txt.new; left as it "
+                "is.\n"
+                "0044.txt line 3: 0045:0088 is not a routine start in 0045.txt.new; left as it "
+                "is.\n"
+                "0044.txt line 4: 0045:0082 is not a routine start in 0045.txt.new; left as it "
+                "is.\n"
+                "Full proccess done for 0044 class file.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  Files after = before;
+  after["0044.txt.new"] =
+      "01|0080|0080\n05|0082|0045:0082\n06|0087|0045:0088\n07|008C|0045:0082|0010\n"
+      "05|0098|0045:0091\n";
+  EXPECT_EQ(dir.files(), after);
+}
+
+// The numbers of another class's listing are read whatever the length of
+// its texts; a listing that cannot be read at all refuses the class, whose
+// calls would otherwise keep addresses that moved.
+TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
+  const std::string listing = "01|0080|0080\n05|0082|0045:0090\n";
+  const std::string refusalLine =
+      "Error: 0044.txt line 2 calls into class 0045, whose recalculated listing 0045.txt.new "
+      "cannot be read; make it readable or remove it. No .txt.new written; the earlier "
+      "0044.txt.new was removed.\n";
+  struct Case {
+    const char* name;
+    std::string other;  // 0045.txt.new; empty: a folder of that name
+    std::string output;
+    std::string result;  // 0044.txt.new, empty when refused
+  };
+  const Case cases[] = {
+      {"a text past what the game takes",
+       "02|0080|0001|" + std::string(9000, 'x') + "\n01|0090|0090\n",
+       kNoTable + "Full proccess done for 0044 class file.\n", "01|0080|0080\n05|0082|0045:0090\n"},
+      {"a line longer than a listing line",
+       "01|0080|0080\n02|0082|0001|" + std::string(70000, 'x') + "\n01|0090|0090\n",
+       kNoTable + "Full proccess done for 0044 class file.\n", "01|0080|0080\n05|0082|0045:0090\n"},
+      {"a line out of form", "01|0080|0080\n01|0090\n",
+       kNoTable +
+           "Error: line 2 of listing 0045.txt.new does not have the form 01|AAAA|RRRR: the line "
+           "ends before character 8; it is not read.\n" +
+           refusalLine,
+       ""},
+      {"a folder", "", kNoTable + "Error opening external class file 0045.txt.new.\n" + refusalLine,
+       ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("0044.txt", listing);
+    dir.write("0044.txt.new", "earlier\n");
+    if (c.other.empty()) {
+      std::filesystem::create_directory(dir.file("0045.txt.new"));
+    } else {
+      dir.write("0045.txt.new", c.other);
+    }
+    const auto run = z4calc(dir, {"-c", "0044.txt", "-l"});
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.exitStatus, c.result.empty() ? 1 : 0) << c.name;
+    Files after{{"0044.txt", listing}};
+    if (!c.other.empty()) after["0045.txt.new"] = c.other;
+    if (!c.result.empty()) after["0044.txt.new"] = c.result;
+    EXPECT_EQ(dir.files(), after) << c.name;
+  }
+}
+
+// Without -l the calls into other classes keep their original targets:
+// where those classes were recalculated, the run says how to follow them.
+TEST(Z4calcProgram, APartialRunNamesTheRecalculatedClassesItDidNotFollow) {
+  TempDir dir;
+  const std::string listing =
+      "01|0080|0080\n05|0082|0045:0090\n06|0087|0046:0090\n05|008C|0045:0080\n"
+      "05|0091|0044:0080\n";
+  dir.write("0044.txt", listing);
+  dir.write("0045.txt.new", "01|0090|0092\n");
+  auto run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_EQ(run.output, kNoTable +
+                            "Note: 0044.txt calls into classes recalculated here (0045.txt.new); "
+                            "their targets were left as in the original. Run z4calc -c 0044.txt "
+                            "-l to follow them.\n"
+                            "Partial proccess done for 0044 class file.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.read("0044.txt.new"), listing);
+  dir.write("0046.txt.new", "01|0090|0092\n");
+  run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_NE(run.output.find("(0045.txt.new, 0046.txt.new)"), std::string::npos) << run.output;
+  // Followed, nothing is left to say.
+  run = z4calc(dir, {"-c", "0044.txt", "-l"});
+  EXPECT_EQ(run.output, kNoTable +
+                            "0044.txt line 4: 0045:0080 is not a routine start in 0045.txt.new; "
+                            "left as it is.\n"
+                            "Full proccess done for 0044 class file.\n");
+  EXPECT_EQ(dir.read("0044.txt.new"),
+            "01|0080|0080\n05|0082|0045:0092\n06|0087|0046:0092\n05|008C|0045:0080\n"
+            "05|0091|0044:0080\n");
+}
+
 TEST(Z4calcProgram, ClassesBelowTwoAreProcessedInSingleRuns) {
   TempDir dir;
   dir.write("0001.txt", "02|0080|0001|ab\n01|0084|0084\n");
@@ -133,20 +243,17 @@ TEST(Z4calcProgram, RefusalsWriteNothing) {
       {"missing listing keeps a stale result",
        {"-c", "0099.txt"},
        {{"0099.txt.new", "old\n"}},
-       kNoTable + "Error opening class 0099.txt for reading.\n"
-                  "Partial proccess done for 0099 class file.\n"},
+       kNoTable + "Error opening class 0099.txt for reading.\n"},
       {"listing that does not fit",
        {"-c", "0044.txt"},
        {{"0044.txt", "02|0080|0001|" + std::string(9000, 'x') + "\n"}},
        kNoTable +
            "Error: line 1 of listing 0044.txt holds a text longer than 8191 characters; it is "
-           "not read.\n"
-           "Partial proccess done for 0044 class file.\n"},
+           "not read.\n"},
       {"input equal to output",
        {"-c", "0044.txt.new", "-l"},
        {{"0044.txt.new", kWorkedResult}},
-       "Error: listing 0044.txt.new would be written over itself; nothing written.\n"
-       "Full proccess done for 0044 class file.\n"},
+       "Error: listing 0044.txt.new would be written over itself; nothing written.\n"},
       {"no class number",
        {"-c", "ab.txt"},
        {{"ab.txt", kWorkedListing}},
@@ -162,8 +269,7 @@ TEST(Z4calcProgram, RefusalsWriteNothing) {
        {{"0044.txt", "01|0080|0080\n02|0082|0003|\n01|0083|0001\n"}},
        kNoTable +
            "Error: class 0044, entry at [0083]: new routine value -0002 leaves 0000 to FFFF; "
-           "no .txt.new written.\n"
-           "Partial proccess done for 0044 class file.\n"},
+           "no .txt.new written.\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -190,20 +296,18 @@ TEST(Z4calcProgram, AListingWhoseEveryLineWouldEndInCrIsRefused) {
   }
   EXPECT_EQ(run.output, kNoTable +
                             "Error: every line of 0044.txt.new would end in CR; no .txt.new "
-                            "written.\n"
-                            "Partial proccess done for 0044 class file.\n");
+                            "written.\n");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(dir.files(), before);
 }
 
-TEST(Z4calcProgram, UnwritableOutputStillEndsWithTheDoneLine) {
+TEST(Z4calcProgram, UnwritableOutputIsARefusal) {
   TempDir dir;
   dir.write("0044.txt", kWorkedListing);
   std::filesystem::create_directory(dir.file("0044.txt.new"));
-  EXPECT_EQ(z4calc(dir, {"-c", "0044.txt"}).output,
-            kNoTable +
-                "Error opening .txt file 0044.txt.new for writing.\n"
-                "Partial proccess done for 0044 class file.\n");
+  const auto run = z4calc(dir, {"-c", "0044.txt"});
+  EXPECT_EQ(run.output, kNoTable + "Error opening .txt file 0044.txt.new for writing.\n");
+  EXPECT_EQ(run.exitStatus, 1);
 }
 
 TEST(Z4calcProgram, BatchRunInTwoPasses) {
@@ -247,6 +351,46 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
       "06|0092|0044:0093\n";
   after["0045.txt.new"] = "01|0080|0080\n02|0082|0003|abcdef\n01|0090|0093\n05|0092|0044:0093\n";
   EXPECT_EQ(dir.files(), after);
+}
+
+// A class refused in either pass ends with its refusal, without a done
+// line; its earlier results go at the end of the run.
+TEST(Z4calcProgram, BatchRefusalsEndWithTheRefusal) {
+  TempDir dir;
+  const Files before = {
+      {"index.txt", "h\nh\n0044.cls;\n0045.cls;\n0046.cls;\n"},
+      {"0044.txt", "01|0080|0080\n02|0082|0001|ab\n01|0086|0086\n"},
+      {"0045.txt", "01|0080\n"},
+      {"0045.txt.new", "earlier\n"},
+      {"0045.cls.new", "earlier class"},
+      {"0046.txt", "01|0080|0080\n05|0082|0047:0080\n"},
+      {"0046.txt.new", "earlier\n"},
+      {"0047.txt.new", "01|0080\n"},
+  };
+  for (const auto& [name, data] : before) dir.write(name, data);
+  const auto run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.output,
+            kNoTable + "Partial proccess done for 0044 class file.\n" + kNoTable +
+                "Error: line 1 of listing 0045.txt does not have the form 01|AAAA|RRRR: the line "
+                "ends before character 8; it is not read; the earlier 0045.txt.new and "
+                "0045.cls.new are removed at the end of the run.\n" +
+                kNoTable +
+                "Partial proccess done for 0046 class file.\n"
+                "External proccess done for 0044 class file.\n"
+                "EXTERNAL: Class 0045.txt.new... No exists.\n"
+                "Error: line 1 of listing 0047.txt.new does not have the form 01|AAAA|RRRR: the "
+                "line ends before character 8; it is not read.\n"
+                "Error: 0046.txt.new line 2 calls into class 0047, whose recalculated listing "
+                "0047.txt.new cannot be read; make it readable or remove it. No .txt.new "
+                "written; the earlier 0046.txt.new is removed at the end of the run.\n"
+                "3 classes: 1 written, 2 refused (0045, 0046), 0 missing, 0 skipped.\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(dir.files(), (Files{{"index.txt", before.at("index.txt")},
+                                {"0044.txt", before.at("0044.txt")},
+                                {"0044.txt.new", "01|0080|0080\n02|0082|0001|ab\n01|0086|0087\n"},
+                                {"0045.txt", before.at("0045.txt")},
+                                {"0046.txt", before.at("0046.txt")},
+                                {"0047.txt.new", before.at("0047.txt.new")}}));
 }
 
 TEST(Z4calcProgram, BatchTableMessagesComeFromThePartialPass) {

@@ -1,15 +1,21 @@
 #include "comp_tool.h"
 
-#include <filesystem>
+#include <algorithm>
+#include <deque>
 #include <optional>
+#include <sstream>
 
 #include "batch_summary.h"
+#include "character_table.h"
 #include "command_line.h"
 #include "file_io.h"
+#include "game_proof.h"
 #include "index_file.h"
 #include "listing.h"
 #include "names.h"
+#include "numbers.h"
 #include "rebuild_class.h"
+#include "stale_listing.h"
 
 namespace z4comp {
 
@@ -27,70 +33,203 @@ std::optional<CompileNames> namesOfListing(const std::string& listingName) {
   return CompileNames{*cls, *cls + ".new"};
 }
 
-// A recalculated listing older than the listing it was made from: the
-// translator edited after the last recalculation.
-std::string staleWarning(const std::string& listingName) {
-  constexpr std::string_view kNew = ".new";
-  if (listingName.size() <= kNew.size() ||
-      listingName.compare(listingName.size() - kNew.size(), kNew.size(), kNew) != 0) {
-    return {};
-  }
-  const std::string edited = listingName.substr(0, listingName.size() - kNew.size());
-  std::error_code error;
-  const auto editedTime = std::filesystem::last_write_time(edited, error);
-  if (error) return {};
-  const auto recalculatedTime = std::filesystem::last_write_time(listingName, error);
-  if (error || editedTime <= recalculatedTime) return {};
-  return "Warning: " + edited + " was changed after " + listingName +
-         " was made; its texts may not be in the class yet. Run z4calc -c " + edited +
-         " -l (or z4calc -a) first.\n";
+// The number a class goes by in calls; -1, which no call names, for a name
+// without one.
+std::int32_t numberOf(const std::string& className) {
+  return z4::classNumberOfClassName(className).value_or(-1);
 }
 
-}  // namespace
+// The recalculated listing name of a class: 0044.cls gives 0044.txt.new.
+std::string listingOf(const std::string& className) {
+  return z4::listingNameOfClass(className).value_or(className) + ".new";
+}
 
-namespace {
-
-// Compiles the class from its listing's bytes and the original class's
-// bytes, each nothing when the file could not be read; returns the exit
-// status.
-int compileRead(const std::string& listingName, const std::string& className,
-                const std::string& newClassName, const std::optional<std::string>& listingBytes,
-                const std::optional<std::string>& original, std::ostream& out) {
-  // A refused class leaves no earlier nnnn.cls.new behind: it would ship
-  // beside classes compiled against this run's listings.
-  auto refuse = [&](const std::string& messages) {
-    out << z4::withNote(messages, z4::removeEarlierFiles({newClassName}));
-    return z4::kStatusRefused;
-  };
-  if (!listingBytes) return refuse(z4::listingOpenForReadingMessage(listingName));
-  const z4::Outcome<z4::EntryTable> listing = z4::parseListing(*listingBytes, listingName);
-  if (!listing.ok()) return refuse(listing.report());
-  out << listing.messages << staleWarning(listingName);
-  if (!original) return refuse("Error opening " + className + " class file for reading.\n");
-  const z4::Outcome<std::string> rebuilt =
-      rebuildClass(*original, listing.value, listingName, className);
-  if (!rebuilt.ok()) return refuse(rebuilt.report());
-  switch (z4::replaceFile(newClassName, rebuilt.value)) {
-    case z4::WriteResult::kWritten:
-      out << "Compiled " << newClassName << " new class file... Done!\n";
-      return z4::kStatusDone;
-    case z4::WriteResult::kCannotOpen:
-      return refuse("Error opening ." + newClassName + " class file for writing.\n");
-    case z4::WriteResult::kWriteFailed:
-      break;
+// What brings a class whose transfer does not land in line: the commands
+// that rebuild the caller, or the callee's compile when its recalculated
+// listing already puts the target where the caller aims.
+std::string advice(const Game& game, const MisLanding& fault, const std::string& callerClass,
+                   bool callerCompiledThisRun, bool calleeCompiledThisRun) {
+  if (reachesChangedText(fault)) {
+    return "keep that text as it was, or aim the call elsewhere";
   }
-  return refuse("Error writing " + newClassName + " class file.\n");
+  const ShippedClass& callee = game.at(fault.callee);
+  const std::string callerListing = listingOf(callerClass);
+  if (!callerCompiledThisRun &&
+      fault.landing.address == targetByListing(callerListing, fault.transfer)) {
+    return "run z4comp " + callerListing;
+  }
+  if (!calleeCompiledThisRun) {
+    const std::string calleeListing = listingOf(callee.className);
+    if (movedByListing(calleeListing, fault.transfer.oldTarget) == fault.transfer.newTarget) {
+      return "run z4comp " + calleeListing;
+    }
+  }
+  const std::string edited = z4::listingNameOfClass(callerClass).value_or(callerClass);
+  const std::string rebuild = "z4calc -c " + edited + " -l; z4comp " + edited + ".new";
+  return "run " + (z4::fileExists(edited) ? rebuild : "z4dec " + callerClass + "; " + rebuild);
+}
+
+// Reads and rebuilds one class; the outcome carries the listing's
+// messages and the refusal.
+z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
+                                           const std::string& className,
+                                           const std::string& listingBytes,
+                                           const std::optional<std::string>& original,
+                                           z4::CharacterTableFile& table) {
+  z4::Outcome<z4::EntryTable> listing = z4::parseListing(listingBytes, listingName);
+  if (!listing.ok()) return z4::Outcome<RebuiltClass>::carrying(std::move(listing));
+  z4::Outcome<RebuiltClass> result;
+  result.messages = std::move(listing.messages);
+  const std::string stale = staleListingRefusal(listingName, listing.value, table);
+  if (!stale.empty()) {
+    result.refuse(stale);
+    return result;
+  }
+  if (!original) {
+    result.refuse("Error opening " + className + " class file for reading.\n");
+    return result;
+  }
+  z4::Outcome<RebuiltClass> rebuilt =
+      rebuildAndProve(*original, listing.value, listingName, className);
+  result.refuse(rebuilt.refusal);
+  result.messages += rebuilt.messages;
+  result.value = std::move(rebuilt.value);
+  return result;
+}
+
+std::string writeFailure(const std::string& newClassName, z4::WriteResult result) {
+  return result == z4::WriteResult::kCannotOpen
+             ? "Error opening ." + newClassName + " class file for writing.\n"
+             : "Error writing " + newClassName + " class file.\n";
+}
+
+// The folder part of a name, without its last separator ("" for none).
+std::string folderOf(const std::string& name) {
+  const std::size_t start = z4::fileNamePartStart(name);
+  return start == 0 ? std::string() : name.substr(0, start - 1);
+}
+
+// After the single run wrote `written`: the game as shipped around it,
+// each class whose transfers do not land named with what to run. Returns
+// the exit status.
+int proveGameAround(ShippedClass written, std::ostream& out) {
+  Game game;
+  const std::size_t own = game.add(std::move(written));
+  bool proven = true;
+  for (const std::string& name : classesOfFolder(folderOf(game.at(own).className))) {
+    const std::int32_t number = numberOf(name);
+    if (number < 0 || game.find(number)) continue;
+    const std::optional<std::string> original = z4::readWholeFile(name);
+    if (!original) continue;  // not in the folder as far as the proof goes
+    z4::Outcome<ShippedClass> shipped = shippedClassOf(number, name, *original);
+    if (!shipped.ok()) {
+      out << shipped.refusal;
+      proven = false;
+    }
+    game.add(std::move(shipped.value));
+  }
+  for (std::size_t i = 0; i < game.size(); ++i) {
+    const ShippedClass& caller = game.at(i);
+    for (const Transfer& t : transfersOutOfTheGame(game, i)) {
+      out << outOfTheGameWarning(caller.shippedName, t);
+    }
+    const std::vector<MisLanding> faults = misLandings(game, i, true);
+    if (faults.empty()) continue;
+    proven = false;
+    out << "Error: " << caller.shippedName << ": " << describeMisLanding(game, faults[0]) << ": "
+        << advice(game, faults[0], caller.className, i == own, faults[0].callee == own) << ".\n";
+  }
+  return proven ? z4::kStatusDone : z4::kStatusRefused;
 }
 
 }  // namespace
 
 int compileClass(const std::string& listingName, const std::string& className,
                  const std::string& newClassName, std::ostream& out) {
-  const std::optional<std::string> listingBytes = z4::readWholeFile(listingName);
-  // The class is read only when the listing could be.
-  return compileRead(listingName, className, newClassName, listingBytes,
-                     listingBytes ? z4::readWholeFile(className) : std::nullopt, out);
+  const z4::Input listing = z4::readInput(listingName);
+  // A listing that is not there removes nothing: there is no run to refuse.
+  if (listing.missing) {
+    out << z4::listingOpenForReadingMessage(listingName);
+    return z4::kStatusRefused;
+  }
+  // A refused class leaves no earlier nnnn.cls.new behind: it would ship
+  // beside classes compiled against this run's listings.
+  auto refuse = [&](const std::string& messages) {
+    out << z4::withNote(messages, z4::removeEarlierFiles({newClassName}));
+    return z4::kStatusRefused;
+  };
+  if (!listing.bytes) return refuse(z4::listingOpenForReadingMessage(listingName));
+  z4::CharacterTableFile table;
+  z4::Outcome<RebuiltClass> rebuilt =
+      rebuildFromFiles(listingName, className, *listing.bytes, z4::readWholeFile(className), table);
+  if (!rebuilt.ok()) return refuse(rebuilt.report());
+  out << rebuilt.messages;
+  const z4::WriteResult written = z4::replaceFile(newClassName, rebuilt.value.bytes);
+  if (written != z4::WriteResult::kWritten) return refuse(writeFailure(newClassName, written));
+  out << "Compiled " << newClassName << " new class file... Done!\n";
+  return proveGameAround(
+      {numberOf(className), className, newClassName, std::move(rebuilt.value.proof)}, out);
 }
+
+namespace {
+
+// One line of index.txt in a batch run: what it printed so far, and for a
+// class compiled this run its staged bytes, until the run's last step.
+struct BatchItem {
+  std::string key;
+  std::ostringstream report;
+  std::optional<std::size_t> shipped;  // its place in the game
+  bool compiled = false;               // rebuilt this run from its listing
+  bool refused = false;
+  std::string refusal;  // why, printed after its report
+  std::string newClassName;
+  z4::StagedWrite staged;
+};
+
+// Refuses the classes compiled this run whose transfers do not land, and
+// then each compiled class whose transfers no longer land once a class
+// it calls ships as its original, down the chain.
+void refuseWhatDoesNotLand(Game& game, std::vector<BatchItem>& items,
+                           const std::vector<std::size_t>& itemOf) {
+  std::vector<std::vector<std::size_t>> callers(game.size());
+  for (std::size_t i = 0; i < game.size(); ++i) {
+    std::int32_t last = -1;
+    for (const Transfer& t : game.at(i).proof.external) {
+      if (t.targetClass == last) continue;
+      last = t.targetClass;
+      if (const auto callee = game.find(t.targetClass)) callers[*callee].push_back(i);
+    }
+  }
+  std::deque<std::size_t> work;
+  for (std::size_t i = 0; i < game.size(); ++i) {
+    if (items[itemOf[i]].compiled && !items[itemOf[i]].refused) work.push_back(i);
+  }
+  while (!work.empty()) {
+    const std::size_t i = work.front();
+    work.pop_front();
+    BatchItem& item = items[itemOf[i]];
+    if (item.refused) continue;
+    const std::vector<MisLanding> faults = misLandings(game, i, true);
+    if (faults.empty()) continue;
+    const ShippedClass& callee = game.at(faults[0].callee);
+    const bool calleeRefused = items[itemOf[faults[0].callee]].refused;
+    const std::string why =
+        reachesChangedText(faults[0]) ? "keep that text as it was, or aim the call elsewhere"
+        : calleeRefused
+            ? z4::hex(callee.number) + " is refused and ships as " + callee.className +
+                  ": once it compiles, run z4comp -a again"
+            : "recalculate it against the classes as they ship: z4calc -c " +
+                  z4::listingNameOfClass(game.at(i).className).value_or("") + " -l (or z4calc -a)";
+    item.refused = true;
+    item.refusal = "Error: listing " + listingOf(game.at(i).className) + ", class " +
+                   game.at(i).className + ": " + describeMisLanding(game, faults[0]) + "; " + why +
+                   ". No class file written.\n";
+    shipOriginal(game.at(i));
+    for (const std::size_t caller : callers[i]) work.push_back(caller);
+  }
+}
+
+}  // namespace
 
 int compileAll(std::ostream& out) {
   const z4::BatchIndex batch =
@@ -98,34 +237,127 @@ int compileAll(std::ostream& out) {
   if (batch.status) return *batch.status;
   using Outcome = z4::BatchSummary::Outcome;
   z4::BatchSummary summary;
-  for (const z4::IndexName& item : batch.index.names) {
-    if (z4::skipIndexLine(item, summary, out)) continue;
-    const std::string key = z4::classKeyOf(item.name);
-    z4::Input original = z4::readInput(item.name);
+  z4::CharacterTableFile table;
+  Game game;
+  std::vector<BatchItem> items(batch.index.names.size());
+  std::vector<std::size_t> itemOf;  // the item of each class of the game
+  auto join = [&](BatchItem& item, ShippedClass shipped) {
+    if (shipped.number < 0 || game.find(shipped.number)) return;
+    item.shipped = game.add(std::move(shipped));
+    itemOf.push_back(static_cast<std::size_t>(&item - items.data()));
+  };
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const z4::IndexName& index = batch.index.names[n];
+    BatchItem& item = items[n];
+    if (z4::skipIndexLine(index, summary, item.report)) continue;
+    item.key = z4::classKeyOf(index.name);
+    z4::Input original = z4::readInput(index.name);
     if (original.missing) {
-      out << "Original " << item.name << " class file... No exists.\n";
-      summary.record(key, key, Outcome::kMissing);
+      item.report << "Original " << index.name << " class file... No exists.\n";
+      summary.record(item.key, item.key, Outcome::kMissing);
       continue;
     }
-    const std::size_t dot = z4::findInFileNamePartAnyCase(item.name, ".cls");
+    const std::size_t dot = z4::findInFileNamePartAnyCase(index.name, ".cls");
     if (dot == std::string::npos) {
-      out << z4::nameWithoutPieceMessage("class file", item.name, ".cls");
-      summary.record(key, key, Outcome::kRefused);
+      item.report << z4::nameWithoutPieceMessage("class file", index.name, ".cls");
+      summary.record(item.key, item.key, Outcome::kRefused);
       continue;
     }
-    const std::string kept = item.name.substr(0, dot + 1);
-    const std::string_view cls = std::string_view(item.name).substr(dot + 1, 3);
+    const std::string kept = index.name.substr(0, dot + 1);
+    const std::string_view cls = std::string_view(index.name).substr(dot + 1, 3);
     const std::string listingName = kept + z4::inCaseOf("txt", cls) + ".new";
+    item.newClassName = kept + std::string(cls) + ".new";
+    const std::int32_t number = numberOf(index.name);
     const z4::Input listing = z4::readInput(listingName);
     if (listing.missing) {
-      out << "Modified " << listingName << " text file... No exists.\n";
-      summary.record(key, key, Outcome::kMissing);
+      item.report << "Modified " << listingName << " text file... No exists.\n";
+      summary.record(item.key, item.key, Outcome::kMissing);
+      if (!original.bytes) continue;
+      // Not compiled, but in the game as it ships.
+      z4::Outcome<ShippedClass> shipped = shippedClassOf(number, index.name, *original.bytes);
+      if (!shipped.ok()) {
+        item.report << shipped.refusal;
+        summary.record(item.key, item.key, Outcome::kRefused);
+      }
+      join(item, std::move(shipped.value));
       continue;
     }
+    item.compiled = true;
     if (!listing.bytes) original.bytes.reset();  // as a run of the single class reads it
-    const int status = compileRead(listingName, item.name, kept + std::string(cls) + ".new",
-                                   listing.bytes, original.bytes, out);
-    summary.record(key, key, status == 0 ? Outcome::kWritten : Outcome::kRefused);
+    z4::Outcome<RebuiltClass> rebuilt =
+        listing.bytes
+            ? rebuildFromFiles(listingName, index.name, *listing.bytes, original.bytes, table)
+            : z4::Outcome<RebuiltClass>{{}, {}, z4::listingOpenForReadingMessage(listingName)};
+    item.report << rebuilt.messages;
+    if (rebuilt.ok()) {
+      item.staged = z4::stageFile(item.newClassName, rebuilt.value.bytes);
+      if (item.staged.result != z4::WriteResult::kWritten) {
+        rebuilt.refuse(writeFailure(item.newClassName, item.staged.result));
+      }
+    }
+    if (!rebuilt.ok()) {
+      item.refused = true;
+      item.refusal = rebuilt.refusal;
+      // It ships as its original: what the game proof counts on.
+      if (original.bytes) {
+        ShippedClass shipped{number, index.name, index.name,
+                             proveClass(*original.bytes, *original.bytes, number, "", "").value};
+        join(item, std::move(shipped));
+      }
+      continue;
+    }
+    join(item, {number, index.name, item.newClassName, std::move(rebuilt.value.proof)});
+  }
+
+  refuseWhatDoesNotLand(game, items, itemOf);
+  // What the run cannot mend: classes it did not compile whose transfers
+  // do not land, and transfers into classes the folder lacks.
+  std::vector<std::string> absent;
+  for (std::size_t i = 0; i < game.size(); ++i) {
+    BatchItem& item = items[itemOf[i]];
+    const ShippedClass& caller = game.at(i);
+    for (const Transfer& t : transfersOutOfTheGame(game, i)) {
+      item.report << outOfTheGameWarning(caller.shippedName, t);
+      const std::string key = z4::hex(t.targetClass);
+      if (std::find(absent.begin(), absent.end(), key) == absent.end()) absent.push_back(key);
+    }
+    if (item.compiled) continue;
+    const std::vector<MisLanding> faults = misLandings(game, i, true);
+    if (faults.empty()) continue;
+    item.report << "Error: " << caller.shippedName << ": " << describeMisLanding(game, faults[0])
+                << ": " << advice(game, faults[0], caller.className, false, true) << ".\n";
+    summary.record(item.key, item.key, Outcome::kRefused);
+  }
+
+  // The last step: every proven class put in place, every refused one's
+  // bytes discarded and its earlier new class removed.
+  for (BatchItem& item : items) {
+    if (!item.compiled) {
+      out << item.report.str();
+      continue;
+    }
+    if (!item.refused) {
+      const z4::WriteResult put = z4::commitStagedFile(item.staged);
+      if (put == z4::WriteResult::kWritten) {
+        out << item.report.str() << "Compiled " << item.newClassName
+            << " new class file... Done!\n";
+        summary.record(item.key, item.key, Outcome::kWritten);
+        continue;
+      }
+      item.refusal = writeFailure(item.newClassName, put);
+    } else {
+      z4::discardStagedFile(item.staged);
+    }
+    out << item.report.str()
+        << z4::withNote(item.refusal, z4::removeEarlierFiles({item.newClassName}));
+    summary.record(item.key, item.key, Outcome::kRefused);
+  }
+  if (!absent.empty()) {
+    std::sort(absent.begin(), absent.end());
+    out << absent.size() << (absent.size() == 1 ? " class" : " classes")
+        << " called into but not in the folder (";
+    for (std::size_t i = 0; i < absent.size(); ++i) out << (i ? ", " : "") << absent[i];
+    out << "); calls into them are not proven.\n";
   }
   out << summary.line();
   return summary.exitStatus();

@@ -37,13 +37,15 @@ const std::string kUsage =
     "           z4comp -a\n"
     "\n";
 
-std::string original() {
+// A class that calls a routine of its own: class 0044 unless `number` says
+// otherwise.
+std::string original(std::uint16_t number = 0x44) {
   return ClassBuilder()
       .routineStart(2)
       .raw({0x08, 0x08})
       .string("Hello")
       .routineStart()
-      .call(0x44, 0x8D)
+      .call(number, 0x8D)
       .raw({0x08, 0x08, 0x08})
       .slot(0, 0x80)
       .slot(1, 0x8D)
@@ -94,21 +96,67 @@ TEST(Z4compProgram, HelpAndVersion) {
   EXPECT_EQ(result.exitStatus, 0);
 }
 
-TEST(Z4compProgram, WarnsOfAListingEditedAfterTheRecalculation) {
+// A recalculated listing is compiled only when its texts are what z4calc
+// makes of the listing beside it now: compared by content, never by file
+// times, and through table.txt as z4calc writes them.
+TEST(Z4compProgram, RefusesAListingEditedAfterTheRecalculation) {
+  const std::string stale =
+      "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 2, the string "
+      "at [0084], differs); run z4calc -c 0044.txt -l (or z4calc -a) again. No class file "
+      "written.\n";
+  struct Case {
+    const char* name;
+    Files extra;
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"an edit after the recalculation",
+       {{"0044.txt", "01|0080|0080\n02|0084|0005|Hello, world, again\n"}},
+       {"0044.txt.new"},
+       stale},
+      {"the same in a batch run",
+       {{"0044.txt", "01|0080|0080\n02|0084|0005|Hello, world, again\n"},
+        {"index.txt", "h\nh\n0044.cls;door\n"}},
+       {"-a"},
+       stale + "1 class: 0 written, 1 refused (0044), 0 missing, 0 skipped.\n"},
+      {"a string line the recalculation does not have",
+       {{"0044.txt", "01|0080|0080\n02|0084|0005|Hello, world\n02|0090|0001|x\n"}},
+       {"0044.txt.new"},
+       "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 3, the "
+       "string at [0090], is not in 0044.txt.new); run z4calc -c 0044.txt -l (or z4calc -a) "
+       "again. No class file written.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("0044.cls", original());
+    dir.write("0044.txt.new", kRecalculated);
+    for (const auto& [name, data] : c.extra) dir.write(name, data);
+    const auto before = dir.files();
+    const auto result = run(dir, Z4COMP_PATH, c.args);
+    EXPECT_EQ(result.output, c.output) << c.name;
+    EXPECT_EQ(result.exitStatus, 1) << c.name;
+    EXPECT_EQ(dir.files(), before) << c.name;
+  }
+}
+
+TEST(Z4compProgram, AListingOfTheSameTextsIsCompiledWhateverItsTime) {
   TempDir dir;
   dir.write("0044.cls", original());
   dir.write("0044.txt.new", kRecalculated);
-  dir.write("0044.txt", "01|0080|0080\n02|0084|0005|Hello, world, again\n");
+  dir.write("0044.txt", "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|008D\n");
   const auto later =
       std::filesystem::last_write_time(dir.file("0044.txt.new")) + std::chrono::seconds(5);
   std::filesystem::last_write_time(dir.file("0044.txt"), later);
   const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
-  EXPECT_EQ(result.output,
-            "Warning: 0044.txt was changed after 0044.txt.new was made; its texts may not be in "
-            "the class yet. Run z4calc -c 0044.txt -l (or z4calc -a) first.\n"
-            "Compiled 0044.cls.new new class file... Done!\n");
+  EXPECT_EQ(result.output, "Compiled 0044.cls.new new class file... Done!\n");
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(dir.read("0044.cls.new"), rebuilt());
+  // A character typed through table.txt is compared as the game gets it.
+  dir.write("table.txt", "2C #\n");
+  dir.write("0044.txt", "01|0080|0080\n02|0084|0005|Hello# world\n");
+  EXPECT_EQ(run(dir, Z4COMP_PATH, {"0044.txt.new"}).output,
+            "Compiled 0044.cls.new new class file... Done!\n");
 }
 
 TEST(Z4compProgram, SingleRun) {
@@ -131,11 +179,11 @@ TEST(Z4compProgram, TheFileNamePartDecidesTheNames) {
             "Compiled old.txt.d/0044.cls.new new class file... Done!\n");
   EXPECT_EQ(dir.read("old.txt.d/0044.cls.new"), rebuilt());
   // A listing that was never recalculated is read as it is.
-  dir.write("0045.cls", original());
+  dir.write("0045.cls", original(0x45));
   dir.write("0045.txt", "01|0080|0080\n02|0084|0005|Hello\n");
   EXPECT_EQ(run(dir, Z4COMP_PATH, {"0045.txt"}).output,
             "Compiled 0045.cls.new new class file... Done!\n");
-  EXPECT_EQ(dir.read("0045.cls.new"), original());
+  EXPECT_EQ(dir.read("0045.cls.new"), original(0x45));
 }
 
 TEST(Z4compProgram, AListingFromAWindowsEditorGivesTheSameClass) {
@@ -279,6 +327,56 @@ TEST(Z4compProgram, TheLandingProofRefusesWhatWouldLandElsewhere) {
   }
 }
 
+// Every transfer inside a class lands by the offset rule, not only those
+// aimed at routine starts: a call into the class at an instruction that
+// starts no routine, a 0x75 jump at a string's length word, a jump into a
+// text. Each listing that moves it wrongly is refused, the right one
+// compiles.
+TEST(Z4compProgram, EveryTransferInsideTheClassIsProved) {
+  const std::string callMid =
+      ClassBuilder().routineStart().string("Hi").raw({0x08}).call(0x44, 0x88).build();
+  const std::string jumpAtLength =
+      ClassBuilder().routineStart().jump75(6).string("Hi").raw({0x08}).build();
+  const std::string jumpIntoText =
+      ClassBuilder().routineStart().jump52(4).string("Hi").string("Yo").raw({0x08}).build();
+  struct Case {
+    const char* name;
+    std::string original;
+    std::string listing;
+    std::string output;  // empty: compiled
+  };
+  const Case cases[] = {
+      {"a call not moved", callMid, "01|0080|0080\n02|0082|0002|Hi there\n05|0089|0044:0088\n",
+       "Error: listing 0044.txt.new, class 0044.cls: call at [0089] lands at 0088, inside the "
+       "string at [0082]; it should land at 008E. No class file written.\n"},
+      {"the call moved", callMid, "01|0080|0080\n02|0082|0002|Hi there\n05|0089|0044:008E\n", ""},
+      {"a 0x75 jump given its string's growth", jumpAtLength,
+       "01|0080|0080\n10|0082|000C\n02|0087|0002|Hi there\n",
+       "Error: listing 0044.txt.new, class 0044.cls: jump at [0082] lands at 008E, inside the "
+       "string at [0087]; it should land at 0088. No class file written.\n"},
+      {"the 0x75 jump kept", jumpAtLength, "01|0080|0080\n10|0082|0006\n02|0087|0002|Hi there\n",
+       ""},
+      {"a jump into a text that changed", jumpIntoText,
+       "01|0080|0080\n03|0082|0004\n02|0085|0002|Hi there\n02|008B|0002|Yo\n",
+       "Error: listing 0044.txt.new, class 0044.cls: jump at [0082] lands at 0089, inside the "
+       "text of the string at [0085], which changed; keep that text as it was or aim it "
+       "elsewhere. No class file written.\n"},
+      {"a jump into a text that stayed", jumpIntoText,
+       "01|0080|0080\n03|0082|0004\n02|0085|0002|Hi\n02|008B|0002|Yo there\n", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("0044.cls", c.original);
+    dir.write("0044.txt.new", c.listing);
+    const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
+    EXPECT_EQ(result.output,
+              c.output.empty() ? "Compiled 0044.cls.new new class file... Done!\n" : c.output)
+        << c.name;
+    EXPECT_EQ(result.exitStatus, c.output.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(dir.exists("0044.cls.new"), c.output.empty()) << c.name;
+  }
+}
+
 TEST(Z4compProgram, EverySlotOfAMovedRoutineIsProvedToLand) {
   TempDir dir;
   dir.write("0044.cls", calledTwice("Hello", 0x8B));
@@ -305,9 +403,9 @@ TEST(Z4compProgram, BatchOverTheIndex) {
             "0047.CLS;y\n0044.cls;again\n0048.cls;last line");
   dir.write("0044.cls", original());
   dir.write("0044.txt.new", kRecalculated);
-  dir.write("0045.cls", original());
-  dir.write("0047.CLS", original());
-  dir.write("0048.cls", original());
+  dir.write("0045.cls", original(0x45));
+  dir.write("0047.CLS", original(0x47));
+  dir.write("0048.cls", original(0x48));
   dir.write("0048.txt.new", "");
   const auto before = dir.files();
   const auto result = run(dir, Z4COMP_PATH, {"-a"});
@@ -323,7 +421,7 @@ TEST(Z4compProgram, BatchOverTheIndex) {
   EXPECT_EQ(result.exitStatus, 0);
   Files after = before;
   after["0044.cls.new"] = rebuilt();
-  after["0048.cls.new"] = original();  // an empty listing gives a copy
+  after["0048.cls.new"] = original(0x48);  // an empty listing gives a copy
   EXPECT_EQ(dir.files(), after);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "class_layout.h"
 #include "numbers.h"
@@ -11,19 +10,17 @@ namespace z4comp {
 
 namespace {
 
-// Where each instruction of the original lies in the new code. Offsets
-// count from the first instruction, at the end of the header.
-struct Walk {
-  // For each offset of the original's code, the new address of the
-  // instruction that starts there, or -1 where none starts: the proof asks
-  // it of every target.
-  std::vector<std::int64_t> newAt;
-  // The offsets of the instructions that make listing entries, the only
-  // ones the proof looks into.
-  std::vector<std::size_t> entryOffsets;
-  std::int64_t oldEnd = 0;
-  std::int64_t newEnd = 0;
-  std::string fault;  // set when the two codes are not the same instructions
+std::int64_t addressOf(std::size_t fileOffset) {
+  return static_cast<std::int64_t>(fileOffset) - z4::kAddressBase;
+}
+
+// A transfer inside the class, proven once the walk has made the map.
+struct InnerTransfer {
+  std::int32_t at;
+  std::int32_t oldTarget;
+  std::int32_t newTarget;
+  std::uint8_t opcode;
+  bool spanEnd;
 };
 
 // Which opcodes make listing entries, as a table for the walk.
@@ -39,202 +36,212 @@ const std::array<bool, 256>& entryOpcodes() {
   return table;
 }
 
-std::int64_t addressOf(std::size_t fileOffset) {
-  return static_cast<std::int64_t>(fileOffset) - z4::kAddressBase;
-}
+constexpr std::uint8_t kRoutineStartOpcode = 0x5A;
 
-// The address of the first instruction, at the end of the header.
-const std::int64_t kFirstCodeAddress = addressOf(z4::kHeaderSize);
-
-Walk walkSideBySide(std::string_view original, std::string_view rebuilt) {
-  Walk walk;
-  walk.oldEnd = addressOf(original.size());
-  walk.newEnd = addressOf(rebuilt.size());
-  std::size_t po = z4::kHeaderSize;
-  std::size_t pn = z4::kHeaderSize;
-  const std::size_t codeSize = original.size() - std::min(original.size(), po);
-  walk.newAt.assign(codeSize, -1);
-  const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
-  const std::array<bool, 256>& isEntry = entryOpcodes();
-  while (po < original.size()) {
-    const auto opcode = static_cast<std::uint8_t>(original[po]);
-    if (pn >= rebuilt.size() || static_cast<std::uint8_t>(rebuilt[pn]) != opcode) {
-      walk.fault = "the new code at " + z4::hex(addressOf(pn)) +
-                   " is not the instruction of the original at [" + z4::hex(addressOf(po)) + "]";
-      return walk;
-    }
-    const std::size_t offset = po - z4::kHeaderSize;
-    if (isEntry[opcode]) walk.entryOffsets.push_back(offset);
-    walk.newAt[offset] = addressOf(pn);
-    const std::size_t length = lengths[opcode];
-    if (length != 0) {
-      po += length;
-      pn += length;
-    } else {
-      po += z4::instructionLength(original, po);
-      pn += z4::instructionLength(rebuilt, pn);
-    }
-  }
-  // A last instruction cut short ends both codes at the end of the file.
-  if ((po > original.size()) != (pn > rebuilt.size()) ||
-      (po <= original.size() && pn != rebuilt.size())) {
-    walk.fault = "the new code does not end where the original's instructions do";
-  }
-  return walk;
-}
-
-class Proof {
- public:
-  Proof(const Walk& walk, std::string_view original, std::string_view rebuilt)
-      : walk_(walk), original_(original), rebuilt_(rebuilt) {}
-
-  // The code offset of the instruction that starts at `address`, or nothing.
-  std::optional<std::size_t> startAt(std::int64_t address) const {
-    const std::int64_t at = address - kFirstCodeAddress;
-    if (at < 0 || at >= static_cast<std::int64_t>(walk_.newAt.size())) return std::nullopt;
-    if (walk_.newAt[static_cast<std::size_t>(at)] < 0) return std::nullopt;
-    return static_cast<std::size_t>(at);
-  }
-
-  // The new address of an old instruction start or of the old end.
-  std::optional<std::int64_t> map(std::int64_t address) const {
-    if (address == walk_.oldEnd) return walk_.newEnd;
-    const auto k = startAt(address);
-    if (!k) return std::nullopt;
-    return walk_.newAt[*k];
-  }
-
-  bool isRoutineStart(std::int64_t address) const {
-    const auto k = startAt(address);
-    return k && opcodeAt(*k) == 0x5A;
-  }
-
-  // The old and the new address of the instruction at code offset `k`.
-  static std::int64_t oldStart(std::size_t k) {
-    return kFirstCodeAddress + static_cast<std::int64_t>(k);
-  }
-  std::int64_t newStart(std::size_t k) const { return walk_.newAt[k]; }
-  std::uint8_t opcodeAt(std::size_t k) const {
-    return static_cast<std::uint8_t>(original_[z4::kHeaderSize + k]);
-  }
-
-  std::uint32_t oldU16(std::size_t k, int at) const {
-    return z4::readU16(original_, fileOffset(oldStart(k), at));
-  }
-  std::uint32_t newU16(std::size_t k, int at) const {
-    return z4::readU16(rebuilt_, fileOffset(newStart(k), at));
-  }
-
-  // Where a new address lies in the new code, in the listing's terms: the
-  // instruction whose new place holds it (looked for only when a proof
-  // fails).
-  std::string describe(std::int64_t address) const {
-    if (address == walk_.newEnd) return "at the end of the code";
-    std::optional<std::size_t> holder;
-    for (std::size_t k = 0; k < walk_.newAt.size(); ++k) {
-      if (walk_.newAt[k] < 0) continue;
-      if (walk_.newAt[k] > address) break;
-      holder = k;
-    }
-    if (address > walk_.newEnd || !holder) return "outside the code";
-    const std::string what = nameOf(opcodeAt(*holder)) + " at [" + z4::hex(oldStart(*holder)) + "]";
-    return (newStart(*holder) == address ? "at the start of the " : "inside the ") + what;
-  }
-
- private:
-  static std::size_t fileOffset(std::int64_t address, int at) {
-    return static_cast<std::size_t>(address + z4::kAddressBase + at);
-  }
-  static std::string nameOf(std::uint8_t opcode) {
-    const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
-    if (info.kind != z4::OpcodeKind::kEntry) return "instruction";
-    switch (info.entry.entryType) {
-      case z4::kRoutineStart:
-        return "routine start";
-      case z4::kString:
-        return "string";
-      case z4::kCall:
-        return "call";
-      case z4::kSpawn57:
-      case z4::kSpawn58:
-        return "spawn";
-      default:
-        return "jump";
-    }
-  }
-
-  const Walk& walk_;
-  std::string_view original_;
-  std::string_view rebuilt_;
+// The routine-table slots, and which of them name a routine start.
+struct Slots {
+  std::array<std::int64_t, z4::kRoutineSlots> value{};
+  std::array<bool, z4::kRoutineSlots> namesRoutine{};
 };
 
-// The refusal of the first target that does not land, or empty.
-std::string findMisLanding(std::string_view original, std::string_view rebuilt,
-                           std::optional<std::int32_t> ownClass, std::string_view listingName,
-                           std::string_view className) {
-  const std::string head =
-      "Error: listing " + std::string(listingName) + ", class " + std::string(className) + ": ";
-  const std::string tail = ". No class file written.\n";
-  const Walk walk = walkSideBySide(original, rebuilt);
-  if (!walk.fault.empty()) return head + walk.fault + tail;
-  const Proof proof(walk, original, rebuilt);
-  auto refuse = [&](const std::string& what, const char* verb, std::int64_t now,
-                    std::int64_t should) {
-    return head + what + " " + verb + " " + z4::hex(now) + ", " + proof.describe(now) +
-           "; it should " + (std::string(verb) == "ends at" ? "end at " : "land at ") +
-           z4::hex(should) + tail;
-  };
-  for (const std::size_t k : walk.entryOffsets) {
-    const std::uint8_t opcode = proof.opcodeAt(k);
-    const z4::EntryEncoding& encoding = z4::opcodeInfo(opcode).entry;
-    const auto at = [&] { return " at [" + z4::hex(Proof::oldStart(k)) + "]"; };
-    if (encoding.offsetAt >= 0) {
-      const auto oldTarget =
-          z4::jumpTarget(opcode, Proof::oldStart(k), proof.oldU16(k, encoding.offsetAt));
-      const auto should = proof.map(*oldTarget);
-      if (!should) continue;
-      const auto now =
-          *z4::jumpTarget(opcode, proof.newStart(k), proof.newU16(k, encoding.offsetAt));
-      if (now != *should) return refuse("jump" + at(), "lands at", now, *should);
-    } else if (encoding.classAt >= 0) {
-      const std::uint32_t classNumber = proof.oldU16(k, encoding.classAt);
-      if (!ownClass || classNumber != static_cast<std::uint32_t>(*ownClass)) continue;
-      const std::int64_t oldRoutine = proof.oldU16(k, encoding.routineAt);
-      if (!proof.isRoutineStart(oldRoutine)) continue;
-      const auto what = [&] { return (encoding.entryType == z4::kCall ? "call" : "spawn") + at(); };
-      const std::int64_t newRoutine = proof.newU16(k, encoding.routineAt);
-      const std::int64_t should = *proof.map(oldRoutine);
-      if (newRoutine != should) return refuse(what(), "lands at", newRoutine, should);
-      if (encoding.spanAt < 0) continue;
-      const auto windowEnd = proof.map(oldRoutine + proof.oldU16(k, encoding.spanAt));
-      if (!windowEnd) continue;
-      const std::int64_t newEnd = newRoutine + proof.newU16(k, encoding.spanAt);
-      if (newEnd != *windowEnd) {
-        return refuse("the span of the " + what(), "ends at", newEnd, *windowEnd);
-      }
-    }
-  }
-  for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
-    const std::size_t at = z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot);
-    const std::int64_t value = z4::readU32(original, at);
-    if (!proof.isRoutineStart(value)) continue;
-    const std::int64_t now = z4::readU32(rebuilt, at);
-    const std::int64_t should = *proof.map(value);
-    if (now != should) {
-      return refuse("routine-table slot " + std::to_string(slot), "lands at", now, should);
-    }
-  }
-  return {};
+std::string transferName(std::uint8_t opcode, bool spanEnd) {
+  if (spanEnd) return "the span of the spawn";
+  const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
+  return info.entry.offsetAt >= 0 ? "jump" : instructionName(opcode);
 }
 
 }  // namespace
 
+std::string instructionName(std::uint8_t opcode) {
+  const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
+  if (info.kind != z4::OpcodeKind::kEntry) return "instruction";
+  switch (info.entry.entryType) {
+    case z4::kRoutineStart:
+      return "routine start";
+    case z4::kString:
+      return "string";
+    case z4::kCall:
+      return "call";
+    case z4::kSpawn57:
+    case z4::kSpawn58:
+      return "spawn";
+    default:
+      return "jump";
+  }
+}
+
+std::string describeNewAddress(std::string_view original, std::string_view shipped,
+                               std::int64_t address) {
+  const std::int64_t newEnd = addressOf(shipped.size());
+  if (address == newEnd) return "at the end of the code";
+  if (address > newEnd || address < kFirstCodeAddress) return "outside the code";
+  std::size_t po = z4::kHeaderSize;
+  std::size_t pn = z4::kHeaderSize;
+  std::int64_t holderOld = -1;
+  std::int64_t holderNew = -1;
+  std::uint8_t holderOpcode = 0;
+  while (po < original.size() && pn < shipped.size() && addressOf(pn) <= address) {
+    holderOld = addressOf(po);
+    holderNew = addressOf(pn);
+    holderOpcode = static_cast<std::uint8_t>(original[po]);
+    po += z4::instructionLength(original, po);
+    pn += z4::instructionLength(shipped, pn);
+  }
+  if (holderOld < 0) return "outside the code";
+  const std::string what = instructionName(holderOpcode) + " at [" + z4::hex(holderOld) + "]";
+  return (holderNew == address ? "at the start of the " : "inside the ") + what;
+}
+
+z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view shipped,
+                                   std::optional<std::int32_t> ownClass, std::string_view head,
+                                   std::string_view tail) {
+  z4::Outcome<ClassProof> result;
+  auto refuse = [&](const std::string& what) {
+    result.refuse(std::string(head) + what + std::string(tail));
+    return result;
+  };
+  ClassProof& proof = result.value;
+  Slots slots;
+  for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
+    slots.value[static_cast<std::size_t>(slot)] =
+        z4::readU32(original, z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot));
+  }
+  std::vector<InnerTransfer> inner;
+  const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
+  const std::array<bool, 256>& isEntry = entryOpcodes();
+  const bool same = original.data() == shipped.data() && original.size() == shipped.size();
+  std::size_t po = z4::kHeaderSize;
+  std::size_t pn = z4::kHeaderSize;
+  while (po < original.size()) {
+    const auto opcode = static_cast<std::uint8_t>(original[po]);
+    if (pn >= shipped.size() || static_cast<std::uint8_t>(shipped[pn]) != opcode) {
+      return refuse("the new code at " + z4::hex(addressOf(pn)) +
+                    " is not the instruction of the original at [" + z4::hex(addressOf(po)) + "]");
+    }
+    const std::size_t fixed = lengths[opcode];
+    if (fixed != 0 && !isEntry[opcode]) {  // the most common case first
+      po += fixed;
+      pn += fixed;
+      continue;
+    }
+    const std::int64_t oldAt = addressOf(po);
+    const std::int64_t newAt = addressOf(pn);
+    if (opcode == z4::kStringOpcode) {
+      const std::size_t oldLength = z4::instructionLength(original, po);
+      const std::size_t newLength = z4::instructionLength(shipped, pn);
+      const bool changed = !same && (oldLength != newLength || original.substr(po, oldLength) !=
+                                                                   shipped.substr(pn, newLength));
+      if (changed) {
+        proof.map.addChangedString(oldAt, static_cast<std::int64_t>(oldLength) - 4,
+                                   static_cast<std::int64_t>(newLength) - 4);
+      }
+      po += oldLength;
+      pn += newLength;
+      continue;
+    }
+    const z4::EntryEncoding& encoding = z4::opcodeInfo(opcode).entry;
+    const auto oldU16 = [&](int at) {
+      return z4::readU16(original, po + static_cast<std::size_t>(at));
+    };
+    const auto newU16 = [&](int at) {
+      return z4::readU16(shipped, pn + static_cast<std::size_t>(at));
+    };
+    if (opcode == kRoutineStartOpcode) {
+      for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
+        if (slots.value[static_cast<std::size_t>(slot)] == oldAt) {
+          slots.namesRoutine[static_cast<std::size_t>(slot)] = true;
+        }
+      }
+    } else if (encoding.offsetAt >= 0) {
+      inner.push_back(
+          {static_cast<std::int32_t>(oldAt),
+           static_cast<std::int32_t>(*z4::jumpTarget(opcode, oldAt, oldU16(encoding.offsetAt))),
+           static_cast<std::int32_t>(*z4::jumpTarget(opcode, newAt, newU16(encoding.offsetAt))),
+           opcode, false});
+    } else if (encoding.classAt >= 0) {
+      const std::uint32_t classNumber = oldU16(encoding.classAt);
+      if (newU16(encoding.classAt) != classNumber) {
+        return refuse(instructionName(opcode) + " at [" + z4::hex(oldAt) + "] names class " +
+                      z4::hex(newU16(encoding.classAt)) + " where the original names " +
+                      z4::hex(classNumber));
+      }
+      const auto oldRoutine = static_cast<std::int32_t>(oldU16(encoding.routineAt));
+      const auto newRoutine = static_cast<std::int32_t>(newU16(encoding.routineAt));
+      const bool own = ownClass && classNumber == static_cast<std::uint32_t>(*ownClass);
+      const auto add = [&](std::int32_t oldTarget, std::int32_t newTarget, bool spanEnd) {
+        if (own) {
+          inner.push_back(
+              {static_cast<std::int32_t>(oldAt), oldTarget, newTarget, opcode, spanEnd});
+          return;
+        }
+        const Transfer::Kind kind = spanEnd                           ? Transfer::Kind::kSpanEnd
+                                    : encoding.entryType == z4::kCall ? Transfer::Kind::kCall
+                                                                      : Transfer::Kind::kSpawn;
+        proof.external.push_back({static_cast<std::int32_t>(oldAt), oldTarget, newTarget,
+                                  static_cast<std::uint16_t>(classNumber), kind});
+      };
+      add(oldRoutine, newRoutine, false);
+      if (encoding.spanAt >= 0) {
+        add(oldRoutine + static_cast<std::int32_t>(oldU16(encoding.spanAt)),
+            newRoutine + static_cast<std::int32_t>(newU16(encoding.spanAt)), true);
+      }
+    }
+    const std::size_t length = fixed != 0 ? fixed : z4::instructionLength(original, po);
+    po += length;
+    pn += length;
+  }
+  // A last instruction cut short ends both codes at the end of the file.
+  if ((po > original.size()) != (pn > shipped.size()) ||
+      (po <= original.size() && pn != shipped.size())) {
+    return refuse("the new code does not end where the original's instructions do");
+  }
+  proof.map.setEnds(addressOf(original.size()), addressOf(shipped.size()));
+
+  const auto misLanding = [&](const std::string& what, std::int64_t oldTarget,
+                              std::int64_t newTarget, bool spanEnd) -> std::string {
+    const Landing landing = proof.map.landing(oldTarget);
+    switch (landing.where) {
+      case Landing::Where::kOutsideCode:
+        return {};
+      case Landing::Where::kInChangedText:
+      case Landing::Where::kAtChangedTerminator:
+        return what + (spanEnd ? " ends at " : " lands at ") + z4::hex(oldTarget) +
+               (landing.where == Landing::Where::kInChangedText ? ", inside the text of"
+                                                                : ", at the terminator of") +
+               " the string at [" + z4::hex(landing.address) +
+               "], which changed; keep that text as it was or aim it elsewhere";
+      case Landing::Where::kMoved:
+        break;
+    }
+    if (landing.address == newTarget) return {};
+    return what + (spanEnd ? " ends at " : " lands at ") + z4::hex(newTarget) + ", " +
+           describeNewAddress(original, shipped, newTarget) + "; it should " +
+           (spanEnd ? "end at " : "land at ") + z4::hex(landing.address);
+  };
+  for (const InnerTransfer& t : inner) {
+    const std::string what = transferName(t.opcode, t.spanEnd) + " at [" + z4::hex(t.at) + "]";
+    const std::string fault = misLanding(what, t.oldTarget, t.newTarget, t.spanEnd);
+    if (!fault.empty()) return refuse(fault);
+  }
+  for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    if (!slots.namesRoutine[index]) continue;
+    const std::int64_t now =
+        z4::readU32(shipped, z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot));
+    const std::string fault =
+        misLanding("routine-table slot " + std::to_string(slot), slots.value[index], now, false);
+    if (!fault.empty()) return refuse(fault);
+  }
+  return result;
+}
+
 z4::Check proveLanding(std::string_view original, std::string_view rebuilt,
                        std::optional<std::int32_t> ownClass, std::string_view listingName,
                        std::string_view className) {
-  z4::Check proof;
-  proof.refuse(findMisLanding(original, rebuilt, ownClass, listingName, className));
-  return proof;
+  const std::string head =
+      "Error: listing " + std::string(listingName) + ", class " + std::string(className) + ": ";
+  return z4::Check::carrying(
+      proveClass(original, rebuilt, ownClass, head, ". No class file written.\n"));
 }
 
 }  // namespace z4comp

@@ -156,8 +156,11 @@ void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
   }
 }
 
-z4::Outcome<std::string> rebuildClass(std::string_view original, const z4::EntryTable& entries,
-                                      std::string_view listingName, std::string_view className) {
+namespace {
+
+// The new class's bytes, before the landing proof.
+z4::Outcome<std::string> rebuildUnproven(std::string_view original, const z4::EntryTable& entries,
+                                         std::string_view listingName, std::string_view className) {
   z4::Outcome<std::string> result;
   if (original.size() < z4::kHeaderSize) {
     result.refuse("Error: class file " + std::string(className) +
@@ -194,10 +197,35 @@ z4::Outcome<std::string> rebuildClass(std::string_view original, const z4::Entry
                z4::readU32(bytes, z4::kSecondLengthWordOffset) + delta);
   patchRoutineTable(bytes, entries);
   z4::writeU32(bytes, z4::kFileLengthOffset, static_cast<std::uint32_t>(bytes.size()));
-  result.refuse(
-      proveLanding(original, bytes, z4::classNumberOfClassName(className), listingName, className)
-          .refusal);
-  if (!result.ok()) bytes.clear();
+  return result;
+}
+
+}  // namespace
+
+z4::Outcome<RebuiltClass> rebuildAndProve(std::string_view original, const z4::EntryTable& entries,
+                                          std::string_view listingName,
+                                          std::string_view className) {
+  z4::Outcome<std::string> built = rebuildUnproven(original, entries, listingName, className);
+  if (!built.ok()) return z4::Outcome<RebuiltClass>::carrying(std::move(built));
+  const std::string head =
+      "Error: listing " + std::string(listingName) + ", class " + std::string(className) + ": ";
+  z4::Outcome<ClassProof> proof =
+      proveClass(original, built.value, z4::classNumberOfClassName(className), head,
+                 ". No class file written.\n");
+  z4::Outcome<RebuiltClass> result;
+  result.messages = std::move(built.messages);
+  result.refuse(proof.refusal);
+  if (result.ok()) result.value = {std::move(built.value), std::move(proof.value)};
+  return result;
+}
+
+z4::Outcome<std::string> rebuildClass(std::string_view original, const z4::EntryTable& entries,
+                                      std::string_view listingName, std::string_view className) {
+  z4::Outcome<RebuiltClass> rebuilt = rebuildAndProve(original, entries, listingName, className);
+  z4::Outcome<std::string> result;
+  result.messages = std::move(rebuilt.messages);
+  result.refusal = std::move(rebuilt.refusal);
+  result.value = std::move(rebuilt.value.bytes);
   return result;
 }
 

@@ -12,9 +12,20 @@
 #include <string>
 #include <string_view>
 
+#include "landing_proof.h"
 #include "listing.h"
 
 namespace z4comp {
+
+// A rebuilt class with what its proof gives the proof of the game.
+struct RebuiltClass {
+  std::string bytes;
+  ClassProof proof;
+};
+
+// The rebuild and its landing proof; the refusal as rebuildClass's.
+z4::Outcome<RebuiltClass> rebuildAndProve(std::string_view original, const z4::EntryTable& entries,
+                                          std::string_view listingName, std::string_view className);
 
 // The new class file's bytes, or the refusal of a listing that does not
 // match its class or of a class whose targets would not land.

@@ -5,6 +5,7 @@
 #include "class_builder.h"
 #include "class_layout.h"
 #include "decompile.h"
+#include "landing_proof.h"
 #include "scan_class.h"
 
 namespace z4comp {
@@ -57,20 +58,20 @@ TEST(RebuildClass, TheWorkedExample) {
 
 TEST(RebuildClass, ReEncodesEveryEntryType) {
   ClassBuilder before;
-  before.routineStart(7).string("ab").jump52(0x10).jump51(0xFFF0).call(0x44, 0x80);
+  before.routineStart(7).string("ab").jump52(0x6000).jump51(0xFFF0).call(0x44, 0x80);
   before.spawn57(0x45, 0x90, 1, 2).spawn58(0x46, 0xA0, 0x20, 3, 4).jump75(0x30, 5, 6);
   before.jump52(0x7000).jump51(0xFE00).raw({0x08});
   // Values of no meaning, to see each land in its bytes: the class's name
   // gives no class number, so the call into 0044 is outside the proof.
   const auto result =
       rebuildClass(before.build(),
-                   listing("01|0080|0080\n02|0082|0002|ab\n03|0088|0011\n04|008B|FFF1\n"
+                   listing("01|0080|0080\n02|0082|0002|ab\n03|0088|6001\n04|008B|FFF1\n"
                            "05|008E|0099:0081\n06|0093|0099:0091\n07|009A|0099:00A1|0021\n"
                            "10|00A3|0031\n08|00A8|7001\n09|00AB|FE01\n"),
                    "test.txt.new", "test.cls");
   ASSERT_EQ(result.refusal, "");
   ClassBuilder after;
-  after.routineStart(7).string("ab").jump52(0x11).jump51(0xFFF1).call(0x44, 0x81);
+  after.routineStart(7).string("ab").jump52(0x6001).jump51(0xFFF1).call(0x44, 0x81);
   after.spawn57(0x45, 0x91, 1, 2).spawn58(0x46, 0xA1, 0x21, 3, 4).jump75(0x31, 5, 6);
   after.jump52(0x7001).jump51(0xFE01).raw({0x08});
   // Class numbers stay the original's whatever the listing says.
@@ -195,6 +196,60 @@ TEST(RebuildClass, RefusesInstructionsMovedAboveFFFF) {
   const auto fits =
       rebuild(builder.build(), "02|0080|0001|" + std::string(16, 'y') + "\n01|FFF0|FFFF\n");
   EXPECT_EQ(fits.refusal, "");
+}
+
+// The proof on rebuilt bytes made by hand, as a faulty rebuild would make
+// them: Hi (0080) became Hello, so what stood at 0086 stands at 0089.
+TEST(ProveLanding, RefusesCodeThatIsNotTheOriginalsInstructions) {
+  const std::string original = ClassBuilder().string("Hi").raw({0x08, 0x08}).build();
+  const std::string head = "Error: listing 0044.txt.new, class 0044.cls: ";
+  const std::string tail = ". No class file written.\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {ClassBuilder().string("Hello").raw({0x08, 0x08}).build(), ""},
+      // 12 is as long as 08: only the opcode differs.
+      {ClassBuilder().string("Hello").raw({0x08, 0x12}).build(),
+       head + "the new code at 008A is not the instruction of the original at [0087]" + tail},
+      {ClassBuilder().string("Hello").raw({0x08}).build(),
+       head + "the new code at 008A is not the instruction of the original at [0087]" + tail},
+      {ClassBuilder().string("Hello").raw({0x08, 0x08, 0x08}).build(),
+       head + "the new code does not end where the original's instructions do" + tail},
+  };
+  for (const auto& [rebuilt, refusal] : cases) {
+    EXPECT_EQ(proveLanding(original, rebuilt, 0x44, "0044.txt.new", "0044.cls").report(), refusal)
+        << refusal;
+  }
+}
+
+TEST(ProveLanding, EverySlotOfARoutineStartMustFollowIt) {
+  // Slots 3 and 7 hold the routine start at 0086; slot 5 holds the string
+  // at 0080, which is no routine start, so the proof leaves it alone.
+  ClassBuilder original;
+  original.string("Hi").routineStart().raw({0x08}).slot(3, 0x86).slot(5, 0x80).slot(7, 0x86);
+  const auto rebuiltWith = [](std::uint32_t slot3, std::uint32_t slot5, std::uint32_t slot7) {
+    return ClassBuilder()
+        .string("Hello")
+        .routineStart()
+        .raw({0x08})
+        .slot(3, slot3)
+        .slot(5, slot5)
+        .slot(7, slot7)
+        .build();
+  };
+  const std::string head = "Error: listing 0044.txt.new, class 0044.cls: routine-table slot ";
+  const std::string tail = "; it should land at 0089. No class file written.\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {rebuiltWith(0x89, 0x80, 0x89), ""},
+      {rebuiltWith(0x89, 0x1234, 0x89), ""},
+      {rebuiltWith(0x86, 0x80, 0x89), head + "3 lands at 0086, inside the string at [0080]" + tail},
+      {rebuiltWith(0x89, 0x80, 0x8B),
+       head + "7 lands at 008B, at the start of the instruction at [0088]" + tail},
+      {rebuiltWith(0x89, 0x80, 0x90), head + "7 lands at 0090, outside the code" + tail},
+  };
+  for (const auto& [rebuilt, refusal] : cases) {
+    EXPECT_EQ(proveLanding(original.build(), rebuilt, 0x44, "0044.txt.new", "0044.cls").report(),
+              refusal)
+        << refusal;
+  }
 }
 
 }  // namespace

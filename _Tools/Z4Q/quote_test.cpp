@@ -58,6 +58,40 @@ TEST(Scramble, LineFeedsBecomeZeroOthersPassThroughTheKey) {
   EXPECT_EQ(descramble(""), "");
 }
 
+// Known answers worked out from the key's definition alone: the key byte at
+// position i is (64ab + 32i + 32 + (i >> 1)) mod 256 from position 3 on, with
+// a = bits 6-7 and b = bits 0-5 of i. For example position 3 ('d'): key
+// 32 * 4 + 1 = 81, 64 ^ 81 = E5; position 8 (a line feed, so zero): key
+// 32 * 9 + 4 = 24; position 65 (a = 1, b = 1): 64 + 32 * 66 + 32 = A0.
+TEST(Scramble, KnownAnswersOfAShortText) {
+  const std::string text = "Credits:\nZyndra 4\r\n";
+  const std::string quote =
+      "\x43\x72\x84\xE5\xCB\xB6\x90\x39\x24\x1E\x1C\xEB\xC2\xB4\x86\x27\x1C\x45\x69";
+  EXPECT_EQ(scramble(text), quote);
+  // Extract gives the text back with its line feeds as zero bytes.
+  EXPECT_EQ(descramble(quote), std::string("Credits:\0Zyndra 4\r\0", 19));
+}
+
+TEST(Scramble, KnownAnswersWhereEveryPartOfTheKeyCounts) {
+  // Positions with a = 0 to 3 and b = 0, 1 and 63; all but 129 hold 'q' (71),
+  // 129 a line feed.
+  std::string text(256, 'q');
+  text[129] = '\n';
+  const std::string quote = scramble(text);
+  const std::string extracted = descramble(text);
+  ASSERT_EQ(quote.size(), text.size());
+  const std::pair<std::size_t, int> known[] = {
+      {63, 0x6E},  {64, 0x31},  {65, 0xD1},  {100, 0xA3}, {127, 0x8E},
+      {128, 0x11}, {129, 0x00}, {191, 0xAE}, {192, 0xF1}, {255, 0xCE},
+  };
+  for (const auto& [position, byte] : known) {
+    EXPECT_EQ(static_cast<std::uint8_t>(quote[position]), byte) << "position " << position;
+    // Extract keeps a line feed a line feed: the key at 129 is zero.
+    EXPECT_EQ(static_cast<std::uint8_t>(extracted[position]), position == 129 ? 0x0A : byte)
+        << "position " << position;
+  }
+}
+
 TEST(Scramble, RoundTripOfTextWithoutLineFeeds) {
   std::string quote;
   for (int i = 0; i < 20000; ++i) quote += static_cast<char>(i * 7);
@@ -128,8 +162,7 @@ TEST(Z4qProgram, CrLfLineEndsOfAnEditorAreNotQuoteBytes) {
   const std::vector<Case> cases = {
       {"One\r\nTwo\r\n\r\n", "One\nTwo\n\n", ""},
       {"One\nTwo\r", "One\nTwo\r", ""},  // a CR of the game's text
-      {"One\r\nTwo\n",
-       "One\r\nTwo\n",
+      {"One\r\nTwo\n", "One\r\nTwo\n",
        "Warning: text file (Q.txt) mixes CR LF and LF line ends; its CRs stay in the quotes. "
        "Save it with LF line ends (or CR LF throughout).\n"},
   };

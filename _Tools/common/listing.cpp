@@ -283,8 +283,9 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
   int lineNumber = 0;
   for (std::string_view line : lines) {
     ++lineNumber;
-    // The line end counts as one character of the line.
-    if (line.size() + 1 > kMaxLineLength) {
+    // The line end counts as one character of the line. A reader of the
+    // numbers alone takes lines of any length: their texts are only counted.
+    if (withTexts && line.size() + 1 > kMaxLineLength) {
       return refuse(lineNumber, "is longer than " + std::to_string(kMaxLineLength) + " characters");
     }
     ListingEntry entry;
@@ -310,12 +311,15 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
     }
     if (entry.type == kString) {
       const std::string_view text = line.substr(form.pattern.size());
-      if (text.size() > kMaxTextLength) {
+      if (withTexts && text.size() > kMaxTextLength) {
         return refuse(lineNumber,
                       "holds a text longer than " + std::to_string(kMaxTextLength) + " characters");
       }
       if (withTexts) entry.text = std::string(text);
-      entry.textLength = static_cast<std::int32_t>(text.size());
+      // Only a numbers reader meets a text past 32 bits; any length that
+      // large puts every address it moves out of range alike.
+      constexpr std::size_t kLongestCounted = 0x7FFFFFFF;
+      entry.textLength = static_cast<std::int32_t>(std::min(text.size(), kLongestCounted));
     } else if (&form == &kOtherForm) {
       result.messages += "This should not happen.\n";
     }

@@ -115,7 +115,9 @@ Outcome<EntryTable> parseListing(std::string_view data, std::string_view name);
 
 // The same without the texts of string lines (their lengths are set): for
 // readers that need the numbers alone, such as the lookups into other
-// classes' recalculated listings.
+// classes' recalculated listings. Texts and lines of any length are taken:
+// a text too long for the game must still give the numbers of the lines
+// around it (the compile tool refuses the text itself).
 Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view name);
 
 // Opens and reads the listing file `name`.

@@ -1,0 +1,205 @@
+#include "game_proof.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "class_layout.h"
+#include "file_io.h"
+#include "index_file.h"
+#include "listing.h"
+#include "names.h"
+#include "numbers.h"
+
+namespace z4comp {
+
+std::size_t Game::add(ShippedClass shipped) {
+  byNumber_.emplace(shipped.number, classes_.size());
+  classes_.push_back(std::move(shipped));
+  return classes_.size() - 1;
+}
+
+std::optional<std::size_t> Game::find(std::int32_t number) const {
+  const auto found = byNumber_.find(number);
+  if (found == byNumber_.end()) return std::nullopt;
+  return found->second;
+}
+
+void shipOriginal(ShippedClass& shipped) {
+  shipped.shippedName = shipped.className;
+  shipped.proof.map = AddressMap::identity(shipped.proof.map.oldEnd());
+  for (Transfer& t : shipped.proof.external) t.newTarget = t.oldTarget;
+}
+
+std::vector<MisLanding> misLandings(const Game& game, std::size_t caller, bool firstOnly) {
+  std::vector<MisLanding> faults;
+  if (!game.at(caller).proven) return faults;
+  for (const Transfer& t : game.at(caller).proof.external) {
+    const std::optional<std::size_t> callee = game.find(t.targetClass);
+    if (!callee || !game.at(*callee).proven) continue;
+    const Landing landing = game.at(*callee).proof.map.landing(t.oldTarget);
+    if (landing.where == Landing::Where::kOutsideCode) continue;
+    if (landing.where == Landing::Where::kMoved && landing.address == t.newTarget) continue;
+    faults.push_back({t, *callee, landing});
+    if (firstOnly) break;
+  }
+  return faults;
+}
+
+std::vector<Transfer> transfersOutOfTheGame(const Game& game, std::size_t caller) {
+  std::vector<Transfer> first;
+  std::set<std::uint16_t> seen;
+  if (!game.at(caller).proven) return first;
+  for (const Transfer& t : game.at(caller).proof.external) {
+    if (game.find(t.targetClass) || !seen.insert(t.targetClass).second) continue;
+    first.push_back(t);
+  }
+  return first;
+}
+
+namespace {
+
+std::string transferWhat(const Transfer& t) {
+  switch (t.kind) {
+    case Transfer::Kind::kCall:
+      return "the call at [" + z4::hex(t.at) + "]";
+    case Transfer::Kind::kSpawn:
+      return "the spawn at [" + z4::hex(t.at) + "]";
+    case Transfer::Kind::kSpanEnd:
+      break;
+  }
+  return "the span of the spawn at [" + z4::hex(t.at) + "]";
+}
+
+std::string transferVerb(const Transfer& t) {
+  return t.kind == Transfer::Kind::kSpanEnd ? " ends at " : " lands at ";
+}
+
+std::string inClass(std::uint16_t number, std::int64_t address) {
+  return z4::hex(number) + ":" + z4::hex(address);
+}
+
+}  // namespace
+
+bool reachesChangedText(const MisLanding& fault) {
+  return fault.landing.where != Landing::Where::kMoved;
+}
+
+std::string describeMisLanding(const Game& game, const MisLanding& fault) {
+  const ShippedClass& callee = game.at(fault.callee);
+  const Transfer& t = fault.transfer;
+  std::string text = transferWhat(t) + transferVerb(t) + inClass(t.targetClass, t.newTarget) +
+                     ", but what it reached in " + callee.className + " (" +
+                     inClass(t.targetClass, t.oldTarget) + ") ";
+  if (fault.landing.where == Landing::Where::kMoved) {
+    return text + "is at " + inClass(t.targetClass, fault.landing.address) + " in " +
+           callee.shippedName;
+  }
+  return text + "is " +
+         (fault.landing.where == Landing::Where::kInChangedText ? "inside the text"
+                                                                : "the terminator") +
+         " of the string at [" + z4::hex(fault.landing.address) + "], which changed in " +
+         callee.shippedName;
+}
+
+std::string outOfTheGameWarning(const std::string& caller, const Transfer& transfer) {
+  return "Warning: " + caller + ": " + transferWhat(transfer) + " goes into class " +
+         z4::hex(transfer.targetClass) + ", which is not in the folder; it is not proven.\n";
+}
+
+z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string& className,
+                                         std::string_view original) {
+  z4::Outcome<ShippedClass> result;
+  const std::string newName = className + ".new";
+  const z4::Input shipped = z4::readInput(newName);
+  ShippedClass& c = result.value;
+  c.number = number;
+  c.className = className;
+  if (!shipped.bytes) {
+    c.shippedName = className;
+    if (!shipped.missing) {
+      result.refuse("Error opening " + newName +
+                    " class file for reading; the game is not "
+                    "proven.\n");
+      c.proven = false;
+      return result;
+    }
+  } else {
+    c.shippedName = newName;
+  }
+  const std::string_view bytes = shipped.bytes ? std::string_view(*shipped.bytes) : original;
+  const std::string listing = z4::listingNameOfClass(className).value_or(className) + ".new";
+  z4::Outcome<ClassProof> proof = proveClass(
+      original, bytes, number, "Error: " + c.shippedName + ", against " + className + ": ",
+      "; it is not a proven rebuild of it: run z4comp " + listing + " again.\n");
+  result.refuse(proof.refusal);
+  c.proof = std::move(proof.value);
+  c.proven = result.ok();
+  return result;
+}
+
+namespace {
+
+bool endsInClsAnyCase(const std::string& name) {
+  return name.size() > 4 && z4::lowerCase(name.substr(name.size() - 4)) == ".cls";
+}
+
+}  // namespace
+
+std::vector<std::string> classesOfFolder(const std::string& folder) {
+  const std::string prefix = folder.empty() ? std::string() : folder + "/";
+  std::vector<std::string> names;
+  if (const std::optional<std::string> index = z4::readWholeFile(prefix + z4::kIndexFileName)) {
+    for (const z4::IndexName& item : z4::indexClassNames(*index)) {
+      if (!item.hasFolderPart && !item.repeated) names.push_back(prefix + item.name);
+    }
+    return names;
+  }
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (endsInClsAnyCase(name) && z4::classNumberOfClassName(name) &&
+        entry.is_regular_file(error)) {
+      names.push_back(prefix + name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+std::optional<z4::EntryTable> listingNumbers(const std::string& listingName) {
+  const std::optional<std::string> bytes = z4::readWholeFile(listingName);
+  if (!bytes) return std::nullopt;
+  z4::Outcome<z4::EntryTable> entries = z4::parseListingNumbers(*bytes, listingName);
+  if (!entries.ok()) return std::nullopt;
+  return std::move(entries.value);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> targetByListing(const std::string& listingName,
+                                            const Transfer& transfer) {
+  const std::optional<z4::EntryTable> entries = listingNumbers(listingName);
+  if (!entries) return std::nullopt;
+  const z4::ListingEntry* e = z4::findEntryAt(*entries, transfer.at);
+  if (!e || !z4::isCallOrSpawnEntry(e->type)) return std::nullopt;
+  return transfer.kind == Transfer::Kind::kSpanEnd ? std::int64_t{e->routine} + e->span
+                                                   : std::int64_t{e->routine};
+}
+
+std::optional<std::int64_t> movedByListing(const std::string& listingName, std::int64_t oldTarget) {
+  const std::optional<z4::EntryTable> entries = listingNumbers(listingName);
+  if (!entries) return std::nullopt;
+  std::int64_t moved = oldTarget;
+  for (const z4::ListingEntry& e : *entries) {
+    if (e.type != z4::kString) continue;
+    if (e.address + z4::kStringOverhead + e.length > oldTarget) break;
+    moved += z4::growthOf(e);
+  }
+  return moved;
+}
+
+}  // namespace z4comp

@@ -1,0 +1,99 @@
+// The proof of the game as shipped: every call and spawn (and a 0x58's
+// window end) from one class into another lands on the new address of
+// what it reached in the original game, by the offset rule of the callee's
+// address map (address_map.h). Each class ships as nnnn.cls.new where that
+// exists, else as nnnn.cls, whose map is the identity. The maps come from
+// walking each class's original and shipped code side by side, never from
+// a listing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "landing_proof.h"
+#include "outcome.h"
+
+namespace z4comp {
+
+// A class of the folder as it ships.
+struct ShippedClass {
+  std::int32_t number = 0;
+  std::string className;    // the original, 0045.cls
+  std::string shippedName;  // 0045.cls.new, or the original's name
+  ClassProof proof;         // its map and its transfers into other classes
+  // False for a class whose shipped file is not a proven rebuild of its
+  // original: its map is unknown, so nothing into it or out of it is
+  // checked (its refusal says so).
+  bool proven = true;
+};
+
+// The classes of the game, found by number.
+class Game {
+ public:
+  std::size_t add(ShippedClass shipped);
+  ShippedClass& at(std::size_t index) { return classes_[index]; }
+  const ShippedClass& at(std::size_t index) const { return classes_[index]; }
+  std::size_t size() const { return classes_.size(); }
+  // The class of that number, or nothing when it is not in the folder.
+  std::optional<std::size_t> find(std::int32_t number) const;
+
+ private:
+  std::vector<ShippedClass> classes_;
+  std::unordered_map<std::int32_t, std::size_t> byNumber_;
+};
+
+// A class that now ships as its original (a refused rebuild): every
+// address stays, and its transfers aim where the original's do.
+void shipOriginal(ShippedClass& shipped);
+
+struct MisLanding {
+  Transfer transfer;
+  std::size_t callee = 0;
+  Landing landing;  // where what it reached is in the callee as shipped
+};
+
+// The transfers of the class at `caller` into classes of the game that do
+// not land; only the first when `firstOnly`.
+std::vector<MisLanding> misLandings(const Game& game, std::size_t caller, bool firstOnly);
+
+// The first transfer of the class at `caller` into each class that is not
+// in the game, in the order they come.
+std::vector<Transfer> transfersOutOfTheGame(const Game& game, std::size_t caller);
+
+// "the call at [008F] lands at 0045:0094, but what it reached in 0045.cls
+// is at 0045:0099 in 0045.cls.new".
+std::string describeMisLanding(const Game& game, const MisLanding& fault);
+
+// Whether the fault is one that no rebuild of the caller mends: what it
+// reached is inside a text that changed.
+bool reachesChangedText(const MisLanding& fault);
+
+// "Warning: 0044.cls.new: the call at [008F] goes into class 0046, which
+// is not in the folder; it is not proven.\n"
+std::string outOfTheGameWarning(const std::string& caller, const Transfer& transfer);
+
+// The class as shipped: its original `className` (its bytes `original`)
+// and `className`.new where that exists, proven against each other;
+// refused (and not proven) when the .new is not a proven rebuild of it.
+z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string& className,
+                                         std::string_view original);
+
+// The class files of a folder ("" for the current one), by name with the
+// folder part: those index.txt lists when there is one, else every
+// nnnn.cls of the folder.
+std::vector<std::string> classesOfFolder(const std::string& folder);
+
+// The new address of an old one in the class a listing (nnnn.txt.new)
+// would rebuild, for advice only; nothing when it cannot be read.
+std::optional<std::int64_t> movedByListing(const std::string& listingName, std::int64_t oldTarget);
+
+// Where the recalculated listing `listingName` aims the transfer at
+// `transfer.at`, for advice only; nothing when it cannot be read or lists
+// no call or spawn there.
+std::optional<std::int64_t> targetByListing(const std::string& listingName,
+                                            const Transfer& transfer);
+
+}  // namespace z4comp

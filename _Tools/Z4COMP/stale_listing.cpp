@@ -1,0 +1,85 @@
+#include "stale_listing.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "file_io.h"
+#include "numbers.h"
+
+namespace z4comp {
+
+namespace {
+
+// A string line of a listing: its entry and its line number.
+struct StringLine {
+  const z4::ListingEntry* entry;
+  int line;
+};
+
+std::vector<StringLine> stringLines(const z4::EntryTable& entries) {
+  std::vector<StringLine> lines;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].type == z4::kString) lines.push_back({&entries[i], static_cast<int>(i) + 1});
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const StringLine& a, const StringLine& b) {
+    return a.entry->address < b.entry->address;
+  });
+  return lines;
+}
+
+}  // namespace
+
+std::string staleListingRefusal(const std::string& listingName, const z4::EntryTable& recalculated,
+                                z4::CharacterTableFile& table) {
+  constexpr std::string_view kNew = ".new";
+  if (listingName.size() <= kNew.size() ||
+      listingName.compare(listingName.size() - kNew.size(), kNew.size(), kNew) != 0) {
+    return {};
+  }
+  const std::string edited = listingName.substr(0, listingName.size() - kNew.size());
+  const z4::Input input = z4::readInput(edited);
+  if (input.missing) return {};
+  const std::string again = "; run z4calc -c " + edited +
+                            " -l (or z4calc -a) again. No class "
+                            "file written.\n";
+  const std::string head =
+      "Error: " + listingName + " is not the recalculation of " + edited + " as it is now (";
+  if (!input.bytes) {
+    return "Error opening " + edited + " for reading, so " + listingName +
+           " cannot be checked against it. No class file written.\n";
+  }
+  z4::Outcome<z4::EntryTable> listing = z4::parseListing(*input.bytes, edited);
+  if (!listing.ok()) return head + edited + " does not read as a listing)" + again;
+  const z4::Outcome<z4::CharacterTable> characters = table.load();
+  if (!characters.ok()) {
+    return characters.refusal + "Error: " + listingName + " cannot be checked against " + edited +
+           " without table.txt. No class file written.\n";
+  }
+  for (z4::ListingEntry& e : listing.value) {
+    if (e.type == z4::kString) z4::substituteCharacters(e.text, characters.value);
+  }
+  const std::vector<StringLine> now = stringLines(listing.value);
+  const std::vector<StringLine> made = stringLines(recalculated);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < now.size() || j < made.size()) {
+    if (j == made.size() || (i < now.size() && now[i].entry->address < made[j].entry->address)) {
+      return head + "line " + std::to_string(now[i].line) + ", the string at [" +
+             z4::hex(now[i].entry->address) + "], is not in " + listingName + ")" + again;
+    }
+    if (i == now.size() || made[j].entry->address < now[i].entry->address) {
+      return head + "the string at [" + z4::hex(made[j].entry->address) + "], line " +
+             std::to_string(made[j].line) + " of " + listingName + ", is not in " + edited + ")" +
+             again;
+    }
+    if (now[i].entry->text != made[j].entry->text) {
+      return head + "line " + std::to_string(now[i].line) + ", the string at [" +
+             z4::hex(now[i].entry->address) + "], differs)" + again;
+    }
+    ++i;
+    ++j;
+  }
+  return {};
+}
+
+}  // namespace z4comp

@@ -1,0 +1,191 @@
+// z4po import of any PO file into a scratch folder holding two small classes
+// with their listings, charmap.txt and one class named in no file. The
+// outcome is worked out here, message by message, from the classes' own
+// strings: a message is taken when its context is NNNN:AAAA of a string of a
+// class in the folder, its msgid is that string as the text codec shows it,
+// and it is fuzzy, untranslated or encodes (through the codec) into at most
+// 8191 bytes. The listing of a class whose messages were all taken must hold
+// the text of the last message for each of its strings (the original for
+// a fuzzy or untranslated one) and be otherwise unchanged; the listing of a
+// class with a refused message, and every listing of a PO file that does
+// not read, must be as it was. The exit status is 0 exactly when every
+// message was taken.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "charmap.h"
+#include "class_builder.h"
+#include "decompile.h"
+#include "file_io.h"
+#include "listing.h"
+#include "numbers.h"
+#include "po_file.h"
+#include "po_tool.h"
+#include "scan_class.h"
+#include "text_codec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCharMap = "E9=\xC3\xA9\n80=\xE2\x82\xAC\n";
+
+struct GameClass {
+  std::int32_t number = 0;
+  std::string bytes;
+  std::string listing;                          // as z4dec writes it
+  z4::EntryTable entries;                       // the listing as read
+  std::map<std::int32_t, std::string> strings;  // the class's strings by address
+};
+
+GameClass makeClass(std::int32_t number, const z4test::ClassBuilder& builder) {
+  GameClass c;
+  c.number = number;
+  c.bytes = builder.build();
+  const std::string name = z4::hex(number) + ".cls";
+  const auto scan = z4dec::scanClass(c.bytes, name);
+  const auto listing =
+      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, name);
+  if (!scan.refusal.empty() || !listing.refusal.empty()) std::abort();
+  c.listing = listing.value;
+  c.entries = z4::parseListing(c.listing, "fixture").value;
+  for (const z4::ListingEntry& e : c.entries) {
+    if (e.type == z4::kString) c.strings[e.address] = e.text;
+  }
+  return c;
+}
+
+const std::vector<GameClass>& game() {
+  static const std::vector<GameClass> classes = [] {
+    std::vector<GameClass> made;
+    z4test::ClassBuilder door;
+    door.routineStart().string("The door is locked.").jump52(0x0C).string("Caf\xE9");
+    door.string("x{y").string("").call(0x44, 0x80);
+    made.push_back(makeClass(0x44, door));
+    z4test::ClassBuilder coins;
+    coins.string("Hello").string("\x80uro").routineStart().string("{x41}");
+    made.push_back(makeClass(0x45, coins));
+    return made;
+  }();
+  return classes;
+}
+
+// The class and address of a context "0044:0085": four hexadecimal digits,
+// a colon, four more.
+std::optional<std::pair<std::int32_t, std::int32_t>> contextOf(const z4po::PoMessage& message) {
+  const std::string& c = message.context;
+  if (!message.hasContext || c.size() != 9 || c[4] != ':') return std::nullopt;
+  std::int32_t parts[2] = {0, 0};
+  for (std::size_t i = 0; i < 9; ++i) {
+    if (i == 4) continue;
+    const char d = c[i];
+    int digit = -1;
+    if (d >= '0' && d <= '9') digit = d - '0';
+    if (d >= 'A' && d <= 'F') digit = d - 'A' + 10;
+    if (d >= 'a' && d <= 'f') digit = d - 'a' + 10;
+    if (digit < 0) return std::nullopt;
+    parts[i / 5] = parts[i / 5] * 16 + digit;
+  }
+  return std::make_pair(parts[0], parts[1]);
+}
+
+// The listing each class must have after the import, and whether every
+// message is taken.
+std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4po::PoFile& po,
+                                                                     const z4po::CharMap& map) {
+  bool everyTaken = true;
+  std::map<std::int32_t, std::map<std::int32_t, std::string>> textsOf;
+  std::map<std::int32_t, bool> refused;
+  for (const z4po::PoMessage& message : po.messages) {
+    const auto context = contextOf(message);
+    if (!context || message.plural) {
+      everyTaken = false;
+      continue;
+    }
+    const auto [number, address] = *context;
+    const std::string* original = nullptr;
+    for (const GameClass& c : game()) {
+      const auto found = c.strings.find(address);
+      if (c.number == number && found != c.strings.end()) original = &found->second;
+    }
+    bool taken = original != nullptr && z4po::decodeText(*original, map) == message.id;
+    std::string text;
+    if (taken && (message.fuzzy || message.str.empty())) {
+      text = *original;
+    } else if (taken) {
+      const auto encoded = z4po::encodeText(message.str, map);
+      taken = encoded.ok() && encoded.value.size() <= 8191;
+      text = encoded.value;
+    }
+    if (!taken) {
+      everyTaken = false;
+      refused[number] = true;
+      continue;
+    }
+    textsOf[number][address] = text;
+  }
+  std::map<std::int32_t, std::string> listings;
+  for (const GameClass& c : game()) {
+    if (refused[c.number]) {
+      listings[c.number] = c.listing;
+      continue;
+    }
+    z4::EntryTable entries = c.entries;
+    for (z4::ListingEntry& e : entries) {
+      const auto text = textsOf[c.number].find(e.address);
+      if (e.type != z4::kString || text == textsOf[c.number].end()) continue;
+      e.text = text->second;
+      e.textLength = static_cast<std::int32_t>(e.text.size());
+    }
+    listings[c.number] = z4::formatListing(entries);
+  }
+  return {listings, everyTaken};
+}
+
+void writeFile(const std::string& name, std::string_view bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const fs::path scratch =
+      fs::temp_directory_path() / ("z4-fuzz-po-import-" + std::to_string(::getpid()));
+  static const fs::path started = fs::current_path();
+  static const z4po::CharMap map = z4po::parseCharMap(kCharMap, "charmap.txt").value;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  fs::current_path(scratch);
+  for (const GameClass& c : game()) {
+    writeFile(z4::hex(c.number) + ".cls", c.bytes);
+    writeFile(z4::hex(c.number) + ".txt", c.listing);
+  }
+  writeFile("charmap.txt", kCharMap);
+  writeFile("fuzz.po", input);
+  std::ostringstream out;
+  const int status = z4po::runCommandLine({"import", "fuzz.po"}, out);
+  const auto po = z4po::parsePo(input, "fuzz.po");
+  std::map<std::int32_t, std::string> expected;
+  bool everyTaken = false;
+  if (po.ok()) {
+    std::tie(expected, everyTaken) = expectedOutcome(po.value, map);
+  } else {
+    for (const GameClass& c : game()) expected[c.number] = c.listing;
+  }
+  if ((status == 0) != everyTaken) std::abort();
+  for (const GameClass& c : game()) {
+    if (z4::readWholeFile(z4::hex(c.number) + ".txt") != expected[c.number]) std::abort();
+  }
+  fs::current_path(started);
+  return 0;
+}
