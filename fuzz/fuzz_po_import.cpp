@@ -2,14 +2,14 @@
 // with their listings, charmap.txt and one class named in no file. The
 // outcome is worked out here, message by message, from the classes' own
 // strings: a message is taken when its context is NNNN:AAAA of a string of a
-// class in the folder, its msgid is that string as the text codec shows it,
-// and it is fuzzy, untranslated or encodes (through the codec) into at most
-// 8191 bytes. The listing of a class whose messages were all taken must hold
-// the text of the last message for each of its strings (the original for
-// a fuzzy or untranslated one) and be otherwise unchanged; the listing of a
-// class with a refused message, and every listing of a PO file that does
-// not read, must be as it was. The exit status is 0 exactly when every
-// message was taken.
+// class in the folder that no earlier message of that context named, its
+// msgid and msgstr are UTF-8, its msgid encodes (through the codec) into that
+// string's bytes, and it is fuzzy, untranslated or its msgstr encodes into
+// at most 8191 bytes. The listing of each class must hold the translation of
+// each taken, translated message and be otherwise unchanged (a fuzzy,
+// untranslated or refused message leaves its line as it was); every listing
+// of a PO file that does not read must be as it was. The exit status is 0
+// exactly when every message was taken.
 #include <unistd.h>
 
 #include <cstdint>
@@ -104,7 +104,7 @@ std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4po:
                                                                      const z4po::CharMap& map) {
   bool everyTaken = true;
   std::map<std::int32_t, std::map<std::int32_t, std::string>> textsOf;
-  std::map<std::int32_t, bool> refused;
+  std::map<std::int32_t, std::map<std::int32_t, bool>> named;  // strings a message named
   for (const z4po::PoMessage& message : po.messages) {
     const auto context = contextOf(message);
     if (!context || message.plural) {
@@ -117,28 +117,23 @@ std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4po:
       const auto found = c.strings.find(address);
       if (c.number == number && found != c.strings.end()) original = &found->second;
     }
-    bool taken = original != nullptr && z4po::decodeText(*original, map) == message.id;
-    std::string text;
-    if (taken && (message.fuzzy || message.str.empty())) {
-      text = *original;
-    } else if (taken) {
+    // A second message naming the same string is refused.
+    bool taken = original != nullptr && !named[number][address];
+    if (original != nullptr) named[number][address] = true;
+    if (taken) {
+      const auto id = z4po::encodeText(message.id, map);
+      taken = z4po::firstNonUtf8(message.id) == 0 && z4po::firstNonUtf8(message.str) == 0 &&
+              id.ok() && id.value == *original;
+    }
+    if (taken && !message.fuzzy && !message.str.empty()) {
       const auto encoded = z4po::encodeText(message.str, map);
       taken = encoded.ok() && encoded.value.size() <= 8191;
-      text = encoded.value;
+      if (taken) textsOf[number][address] = encoded.value;
     }
-    if (!taken) {
-      everyTaken = false;
-      refused[number] = true;
-      continue;
-    }
-    textsOf[number][address] = text;
+    if (!taken) everyTaken = false;
   }
   std::map<std::int32_t, std::string> listings;
   for (const GameClass& c : game()) {
-    if (refused[c.number]) {
-      listings[c.number] = c.listing;
-      continue;
-    }
     z4::EntryTable entries = c.entries;
     for (z4::ListingEntry& e : entries) {
       const auto text = textsOf[c.number].find(e.address);
