@@ -10,8 +10,6 @@ bool shownByCodePoint(std::uint32_t c) {
          (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF;
 }
 
-std::string unicodeName(std::uint32_t codePoint) { return "U+" + z4::hex(codePoint, 4); }
-
 std::string shownText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
@@ -23,7 +21,7 @@ std::string shownText(std::string_view text) {
       continue;
     }
     if (shownByCodePoint(character->value)) {
-      shown += unicodeName(character->value);
+      shown += z4::codePointName(character->value);
     } else {
       shown.append(text, i, character->length);
     }

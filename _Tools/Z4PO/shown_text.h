@@ -15,10 +15,6 @@ namespace z4po {
 // itself.
 bool shownByCodePoint(std::uint32_t codePoint);
 
-// A code point as Unicode writes it: U+0009, U+00E9, U+1F600, U+10FFFF
-// (four to six hexadecimal digits).
-std::string unicodeName(std::uint32_t codePoint);
-
 std::string shownText(std::string_view text);
 
 }  // namespace z4po

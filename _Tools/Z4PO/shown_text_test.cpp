@@ -15,9 +15,6 @@ TEST(ShownText, NamesWhatAConsoleWouldNotShow) {
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(shownText(text), shown) << text;
-  EXPECT_EQ(unicodeName(0x9), "U+0009");
-  EXPECT_EQ(unicodeName(0x1F600), "U+1F600");
-  EXPECT_EQ(unicodeName(0x10FFFF), "U+10FFFF");
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
     if (!character) return fail("it is not UTF-8 at byte " + std::to_string(i + 1));
     const auto found = map.byteOf.find(character->value);
     if (found == map.byteOf.end()) {
-      const std::string name = unicodeName(character->value);
+      const std::string name = z4::codePointName(character->value);
       return fail("the character " +
                   (shownByCodePoint(character->value)
                        ? name

@@ -35,6 +35,8 @@ std::optional<CodePoint> decodeUtf8(std::string_view text, std::size_t at) {
   return CodePoint{value, length};
 }
 
-std::string codePointName(std::uint32_t value) { return "U+" + hex(value, value > 0xFFFF ? 6 : 4); }
+// As Unicode writes them: at least four digits, more only where needed
+// (U+00E9, U+1F600).
+std::string codePointName(std::uint32_t value) { return "U+" + hex(value, 4); }
 
 }  // namespace z4

@@ -14,6 +14,8 @@ TEST(DecodeUtf8, WellFormedSequencesOnly) {
     EXPECT_FALSE(decodeUtf8(bad, 0)) << bad;
   }
   EXPECT_EQ(codePointName(0xE9), "U+00E9");
+  EXPECT_EQ(codePointName(0x1F600), "U+1F600");
+  EXPECT_EQ(codePointName(0x10FFFF), "U+10FFFF");
 }
 
 }  // namespace
