@@ -28,6 +28,7 @@
 #include "listing.h"
 #include "numbers.h"
 #include "recalc_tool.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -75,17 +76,7 @@ void changeListing(int k, std::uint8_t how, bool numbers) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  static const fs::path scratch = [] {
-    fs::path folder = fs::temp_directory_path() / ("z4-fuzz-batch-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder;
-  }();
-  // The fuzzer writes its corpus relative to the folder it was started in:
-  // work in the scratch folder and go back there after each input.
-  static const fs::path started = fs::current_path();
-  fs::remove_all(scratch);
-  fs::create_directories(scratch);
-  fs::current_path(scratch);
+  const z4fuzz::InScratchFolder folder("z4-fuzz-batch");
   z4gen::GameOptions options;
   options.seed = data[0];
   options.classes = kClasses;
@@ -147,6 +138,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkEveryNewClass();
   }
-  fs::current_path(started);
   return 0;
 }

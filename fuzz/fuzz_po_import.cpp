@@ -31,6 +31,7 @@
 #include "po_file.h"
 #include "po_tool.h"
 #include "scan_class.h"
+#include "scratch_folder.h"
 #include "text_codec.h"
 
 namespace {
@@ -153,14 +154,9 @@ void writeFile(const std::string& name, std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const fs::path scratch =
-      fs::temp_directory_path() / ("z4-fuzz-po-import-" + std::to_string(::getpid()));
-  static const fs::path started = fs::current_path();
   static const z4po::CharMap map = z4po::parseCharMap(kCharMap, "charmap.txt").value;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  fs::remove_all(scratch);
-  fs::create_directories(scratch);
-  fs::current_path(scratch);
+  const z4fuzz::InScratchFolder folder("z4-fuzz-po-import");
   for (const GameClass& c : game()) {
     writeFile(z4::hex(c.number) + ".cls", c.bytes);
     writeFile(z4::hex(c.number) + ".txt", c.listing);
@@ -181,6 +177,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const GameClass& c : game()) {
     if (z4::readWholeFile(z4::hex(c.number) + ".txt") != expected[c.number]) std::abort();
   }
-  fs::current_path(started);
   return 0;
 }
