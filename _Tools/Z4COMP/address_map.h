@@ -48,13 +48,15 @@ class AddressMap {
   bool moves() const { return !changed_.empty(); }
 
  private:
+  // The growth after a string is the next one's growth before it, or
+  // growthOfAll_ after the last.
   struct ChangedString {
     std::int32_t address;       // old address of its opcode
     std::int32_t terminator;    // old address of its terminator
     std::int32_t growthBefore;  // of the changed strings before it
-    std::int32_t growthAfter;   // the same with its own
   };
   std::vector<ChangedString> changed_;
+  std::int64_t growthOfAll_ = 0;
   std::int64_t oldEnd_ = kFirstCodeAddress;
   std::int64_t newEnd_ = kFirstCodeAddress;
 };

@@ -196,6 +196,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
     return refuse("the new code does not end where the original's instructions do");
   }
   proof.map.setEnds(addressOf(original.size()), addressOf(shipped.size()));
+  proof.external.shrink_to_fit();  // kept for the whole game's proof
 
   const auto misLanding = [&](const std::string& what, std::int64_t oldTarget,
                               std::int64_t newTarget, bool spanEnd) -> std::string {
