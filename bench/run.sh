@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The benchmark: a generated game of 2,000 classes in a scratch folder, run
 # through z4dec -a, the scripted edit, z4calc -a, z4comp -a and z4po as whole
-# processes, each beside a plain cp of the files it reads, measured in the
-# same run; then scaling probes at n and 2n. Prints wall time, CPU time, peak
-# memory and megabytes of class data per second.
+# processes, each measured in the same run beside two baselines: its floor
+# (z4sample floor: the same file work with no computation, each input read
+# once, each output written at its real size under a temporary name and
+# renamed, each kept file renamed to its backup) and a plain cp of the files
+# it reads. Then scaling probes at n and 2n. Prints wall time, CPU time,
+# peak memory, megabytes of class data per second, and each step's time
+# over its floor and over its copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 classes="${1:-2000}"
 scripts/setup.sh --ci
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
+cmake --build --preset default -j 8 >/dev/null
 root="$PWD"
 bin="$root/build/default/_Tools"
 sample="$root/build/default/sample/z4sample"
@@ -53,6 +57,8 @@ copyOf() { echo "$(declare -f copy); copy $*"; }
 step game decompiled "$bin/Z4DEC/z4dec" -a
 step decompiled edited "$sample" edit .
 step edited recalculated "$bin/Z4CALC/z4calc" -a
+step recalculated compiled "$bin/Z4COMP/z4comp" -a
+step decompiled exported "$bin/Z4PO/z4po" export -o game.po
 # z4po: a translation of the listings as z4dec wrote them, every message
 # translated as a translator would (its text, escapes kept, after a word of
 # the translation), in a game without table.txt, as a game translated
@@ -60,41 +66,60 @@ step edited recalculated "$bin/Z4CALC/z4calc" -a
 step decompiled translated "$bin/Z4PO/z4po" export -o game.pot
 (cd "$work/translated" && rm -f table.txt && msgen -o fr.po game.pot &&
   sed -i '/^msgctxt/,/^$/s/^msgstr "/msgstr "[fr] /' fr.po)
+step translated imported "$bin/Z4PO/z4po" import fr.po
+
+# The files of a folder with their sizes, one a line.
+sizes() { (cd "$1" && find . -maxdepth 1 -type f -printf '%f %s\n' | sort); }
+# floor NAME STATE RESULT STEP [ARGS]: measures the floor of STEP in STATE,
+# with the real step's result RESULT as its reference, and checks that it
+# left the same files at the same sizes as the real step did.
+floor() {
+  local name="$1" state="$2" result="$3"; shift 3
+  measure "$name" "$state" "$sample" floor "$1" . "$work/$result" "${@:2}"
+  if ! diff <(sizes "$work/run") <(sizes "$work/$result") >"$work/floor.diff"; then
+    echo "the floor of $1 did not leave the files the real step left:"
+    cat "$work/floor.diff"
+    exit 1
+  fi
+}
 
 measure "cp .cls" game bash -c "$(copyOf "./*.cls")"
+floor "floor dec" game decompiled dec
 measure "z4dec -a" game "$bin/Z4DEC/z4dec" -a
 measure "edit" decompiled "$sample" edit .
 measure "cp .txt .cls" edited bash -c "$(copyOf "./*.txt" "./*.cls")"
+floor "floor calc" edited recalculated calc
 measure "z4calc -a" edited "$bin/Z4CALC/z4calc" -a
-measure "cp .cls .new" recalculated bash -c "$(copyOf "./*.cls" "./*.txt.new")"
+measure "cp .cls .new .txt" recalculated bash -c "$(copyOf "./*.cls" "./*.txt.new" "./*.txt")"
+floor "floor comp" recalculated compiled comp
 measure "z4comp -a" recalculated "$bin/Z4COMP/z4comp" -a
-measure "cp .txt" decompiled bash -c "$(copyOf "./*.txt")"
+measure "cp .cls .txt" decompiled bash -c "$(copyOf "./*.cls" "./*.txt")"
+floor "floor export" decompiled exported po-export game.po
 measure "z4po export" decompiled "$bin/Z4PO/z4po" export -o game.po
+measure "cp .po .cls .txt" translated bash -c "$(copyOf "./fr.po" "./*.cls" "./*.txt")"
+floor "floor import" translated imported po-import fr.po
 measure "z4po import" translated "$bin/Z4PO/z4po" import fr.po
-# The file work the import must do under the backup rule, and nothing else.
-measure "import files" translated "$sample" import-floor . fr.po
 
 echo
 echo "Game: $classes classes, $megabytes MB of class data ($(nproc) cores)"
 echo
-printf '| %-12s | %8s | %8s | %8s | %8s | %-12s | %6s |\n' "run" "wall s" "CPU s" "peak MB" "MB/s" "beside" "x copy"
-printf '|%s|%s|%s|%s|%s|%s|%s|\n' "--------------" "----------" "----------" "----------" "----------" "--------------" "--------"
-for name in "cp .cls" "z4dec -a" "edit" "cp .txt .cls" "z4calc -a" "cp .cls .new" "z4comp -a" \
-            "cp .txt" "z4po export" "z4po import" "import files"; do
-  case "$name" in
-    "z4dec -a") base="cp .cls" ;;
-    "z4calc -a") base="cp .txt .cls" ;;
-    "z4comp -a") base="cp .cls .new" ;;
-    "z4po "* | "import files") base="cp .txt" ;;
-    *) base="" ;;
-  esac
-  baseWall=0
-  if [ -n "$base" ]; then baseWall="${wall[$base]}"; fi
+printf '| %-17s | %8s | %8s | %8s | %8s | %7s | %6s |\n' "run" "wall s" "CPU s" "peak MB" "MB/s" "x floor" "x copy"
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' "-------------------" "----------" "----------" "----------" "----------" "---------" "--------"
+# Each step after its copy and its floor.
+for row in "cp .cls" "floor dec" "z4dec -a|floor dec|cp .cls" "edit" \
+           "cp .txt .cls" "floor calc" "z4calc -a|floor calc|cp .txt .cls" \
+           "cp .cls .new .txt" "floor comp" "z4comp -a|floor comp|cp .cls .new .txt" \
+           "cp .cls .txt" "floor export" "z4po export|floor export|cp .cls .txt" \
+           "cp .po .cls .txt" "floor import" "z4po import|floor import|cp .po .cls .txt"; do
+  IFS='|' read -r name floorName copyName <<< "$row"
+  floorWall=0 copyWall=0
+  if [ -n "$floorName" ]; then floorWall="${wall[$floorName]}"; copyWall="${wall[$copyName]}"; fi
   awk -v n="$name" -v w="${wall[$name]}" -v c="${cpu[$name]}" -v p="${peak[$name]}" \
-      -v mb="$megabytes" -v b="$base" -v bw="$baseWall" 'BEGIN {
+      -v mb="$megabytes" -v fw="$floorWall" -v cw="$copyWall" 'BEGIN {
     rate = w > 0 ? mb / w : 0
-    ratio = bw > 0 ? sprintf("%.2f", w / bw) : ""
-    printf "| %-12s | %8.2f | %8.2f | %8s | %8.1f | %-12s | %6s |\n", n, w, c, p, rate, b, ratio }'
+    overFloor = fw > 0 ? sprintf("%.2f", w / fw) : ""
+    overCopy = cw > 0 ? sprintf("%.2f", w / cw) : ""
+    printf "| %-17s | %8.2f | %8.2f | %8s | %8.1f | %7s | %6s |\n", n, w, c, p, rate, overFloor, overCopy }'
 done
 
 # Scaling probes: best of five runs at n and 2n, and t(2n)/t(n).
