@@ -114,11 +114,12 @@ inline constexpr std::int64_t kLastForwardJumpOffset = 0x7FFF;
 // FFFF: FFFF reaches the jump itself.
 inline constexpr std::int64_t kJumpRangeBackwardBase = 0xFFFF;
 // The recalculation walks back from a backward jump over the entries above
-// address + offset - 65537, the bound the tools have always used.
+// address + offset - 65537: listings recalculated by other versions of the
+// chain must give the same numbers.
 inline constexpr std::int64_t kRecalcBackwardBase = 65537;
-// Jumps out of the class (entry types 8 and 9) keep the threshold and base
-// they have always been recalculated with: the tools cannot see where they
-// land.
+// Jumps out of the class (entry types 8 and 9) are recalculated with a
+// threshold and base of their own: the tools cannot see where they land, and
+// listings recalculated elsewhere must give the same numbers.
 inline constexpr std::int64_t kOutOfRangeLastForwardOffset = 32766;
 inline constexpr std::int64_t kOutOfRangeBase = 65533;
 

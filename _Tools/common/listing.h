@@ -105,7 +105,7 @@ void appendListingLine(std::string& out, const ListingEntry& entry);
 // the lines are written into them.
 std::size_t formattedSizeBound(const EntryTable& entries);
 
-// The lines of entries 0 to count-1, in one buffer sized for them.
+// The lines of the entries, in one buffer sized for them.
 std::string formatListing(const EntryTable& entries);
 
 // Reads a listing held in memory; `name` is only for messages. A listing
@@ -140,7 +140,7 @@ std::string readBackFault(const EntryTable& entries, std::string_view lines);
 // refused with the message to print when they do not all reach it.
 Check writeListingFile(const std::string& name, std::string_view lines);
 
-// Writes entries 0 to count-1 to the listing file `name`.
+// Writes the lines of the entries to the listing file `name`.
 Check writeListing(const std::string& name, const EntryTable& entries);
 
 }  // namespace z4
