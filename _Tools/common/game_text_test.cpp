@@ -58,14 +58,16 @@ TEST(GameBytesOfText, TheCharmapEncodingWithOrWithoutTheTable) {
 }
 
 TEST(ListingTextFor, TheTableGivesBackEveryByteItCan) {
-  // 23 '#' becomes 82, so byte 23 needs a character the table turns into
-  // 23; '~' (7E) becomes A4, and no character gives 7E.
+  // '#' (23) becomes 82 and '$' (24) becomes 23: bytes 82 and A4 are
+  // themselves, 23 is
+  // given by '$'. '~' (7E) becomes A4 and '$' itself becomes 23, so no
+  // character gives 7E or 24.
   const CharacterTable table = tableOf("82 #\n23 $\nA4 ~\n");
-  const ListingTextFor ok = listingTextFor("\x82#a", table);
-  EXPECT_EQ(ok.text, "#$a");
+  const ListingTextFor ok = listingTextFor("\x82#a\xA4", table);
+  EXPECT_EQ(ok.text, "\x82$a\xA4");  // A4 is no character of the table: itself
   EXPECT_EQ(ok.unreachable, "");
   const ListingTextFor refused = listingTextFor("~~#~$", table);
-  EXPECT_EQ(refused.unreachable, "~");
+  EXPECT_EQ(refused.unreachable, "~$");
 }
 
 TEST(ListingTextFor, SubstitutionGivesTheBytesBackOverRandomTables) {
