@@ -59,9 +59,8 @@ TEST(GameBytesOfText, TheCharmapEncodingWithOrWithoutTheTable) {
 
 TEST(ListingTextFor, TheTableGivesBackEveryByteItCan) {
   // '#' (23) becomes 82 and '$' (24) becomes 23: bytes 82 and A4 are
-  // themselves, 23 is
-  // given by '$'. '~' (7E) becomes A4 and '$' itself becomes 23, so no
-  // character gives 7E or 24.
+  // themselves, 23 is given by '$'. '~' (7E) becomes A4 and '$' itself
+  // becomes 23, so no character gives 7E or 24.
   const CharacterTable table = tableOf("82 #\n23 $\nA4 ~\n");
   const ListingTextFor ok = listingTextFor("\x82#a\xA4", table);
   EXPECT_EQ(ok.text, "\x82$a\xA4");  // A4 is no character of the table: itself
