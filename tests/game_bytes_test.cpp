@@ -86,12 +86,17 @@ TEST(GameBytes, ImportWritesWhatTableTxtTurnsIntoTheCharmapEncoding) {
   std::string locked;
   int openedLine = 0;
   int lockedLine = 0;
-  std::string po = translated(pot, "You open the door.", "Porte 3 verrouill\xC3\xA9" "e, ma\xC3\xB1" "ana",
+  std::string po = translated(pot, "You open the door.",
+                              "Porte 3 verrouill\xC3\xA9"
+                              "e, ma\xC3\xB1"
+                              "ana",
                               opened, openedLine);
   // table.txt turns a typed '#', '~' and '^' into E9, F1 and E1, and no
   // character into 23, 7E or 5E: no listing line gives them.
-  po = translated(po, "The door is locked.", "Porte #3 ~ verrouill\xC3\xA9" "e ^^", locked,
-                  lockedLine);
+  po = translated(po, "The door is locked.",
+                  "Porte #3 ~ verrouill\xC3\xA9"
+                  "e ^^",
+                  locked, lockedLine);
   dir.write("fr.po", po);
   const Files before = dir.files();
   const std::string listing = dir.read("0044.txt");
@@ -120,8 +125,10 @@ TEST(GameBytes, ImportWritesWhatTableTxtTurnsIntoTheCharmapEncoding) {
   // The line holds what table.txt turns into the charmap encoding: E9 and
   // F1 themselves, which the table leaves as they are.
   Files want = before;
-  want["0044.txt"] =
-      replaced(listing, "|You open the door.", "|Porte 3 verrouill\xE9" "e, ma\xF1" "ana");
+  want["0044.txt"] = replaced(listing, "|You open the door.",
+                              "|Porte 3 verrouill\xE9"
+                              "e, ma\xF1"
+                              "ana");
   want["0044.txt.~1~"] = listing;
   EXPECT_EQ(dir.files(), want);
 
@@ -130,7 +137,9 @@ TEST(GameBytes, ImportWritesWhatTableTxtTurnsIntoTheCharmapEncoding) {
   ASSERT_EQ(comp.exitStatus, 0) << comp.output;
   std::vector<std::string> shipped = stringsOf(dir.read("0044.cls"));
   std::replace(shipped.begin(), shipped.end(), std::string("You open the door."),
-               std::string("Porte 3 verrouill\xE9" "e, ma\xF1" "ana"));
+               std::string("Porte 3 verrouill\xE9"
+                           "e, ma\xF1"
+                           "ana"));
   EXPECT_EQ(stringsOf(dir.read("0044.cls.new")), shipped);
 }
 
@@ -142,15 +151,18 @@ TEST(GameBytes, ExportDecodesAHandEditThroughTableTxtThenCharmapTxt) {
   writeSampleGame(typed);
   writeSampleGame(bytes);
   typed.write("0044.txt", replaced(typed.read("0044.txt"), "|You open the door.", "|Caf# ma~ana"));
-  bytes.write("0044.txt",
-              replaced(bytes.read("0044.txt"), "|You open the door.", "|Caf\xE9 ma\xF1" "ana"));
+  bytes.write("0044.txt", replaced(bytes.read("0044.txt"), "|You open the door.",
+                                   "|Caf\xE9 ma\xF1"
+                                   "ana"));
   const auto a = run(typed, Z4PO_PATH, {"export"});
   const auto b = run(bytes, Z4PO_PATH, {"export"});
   EXPECT_EQ(a.exitStatus, 0) << a.output;
   EXPECT_EQ(a.output, b.output);
   EXPECT_EQ(typed.read("game.pot"), bytes.read("game.pot"));
-  EXPECT_NE(typed.read("game.pot").find("msgid \"You open the door.\"\nmsgstr \"Caf\xC3\xA9 "
-                                        "ma\xC3\xB1" "ana\""),
+  EXPECT_NE(typed.read("game.pot")
+                .find("msgid \"You open the door.\"\nmsgstr \"Caf\xC3\xA9 "
+                      "ma\xC3\xB1"
+                      "ana\""),
             std::string::npos);
   // Imported back, the line already gives that translation: nothing moves.
   typed.write("fr.po", typed.read("game.pot"));
@@ -163,8 +175,12 @@ TEST(GameBytes, ExportDecodesAHandEditThroughTableTxtThenCharmapTxt) {
 }
 
 // "mañana á é" as an editor saves it (UTF-8) and as the game's bytes.
-const std::string kUtf8Edit = "Puerta: ma\xC3\xB1" "ana \xC3\xA1 \xC3\xA9";
-const std::string kByteEdit = "Puerta: ma\xF1" "ana \xE1 \xE9";
+const std::string kUtf8Edit =
+    "Puerta: ma\xC3\xB1"
+    "ana \xC3\xA1 \xC3\xA9";
+const std::string kByteEdit =
+    "Puerta: ma\xF1"
+    "ana \xE1 \xE9";
 
 TEST(GameBytes, AListingSavedAsUtf8ShipsAsTheCharmapEncoding) {
   TempDir utf8;
@@ -219,8 +235,8 @@ TEST(GameBytes, AListingSavedAsUtf8IsRefusedWithoutTheCharacters) {
     dir.write("0044.txt", listing);
     const Files before = dir.files();
     const auto single = run(dir, Z4CALC_PATH, {"-c", "0044.txt", "-l"});
-    const std::string error = "Error: 0044.txt line " +
-                              std::to_string(lineHolding(listing, c.text)) + ": " + c.fault;
+    const std::string error =
+        "Error: 0044.txt line " + std::to_string(lineHolding(listing, c.text)) + ": " + c.fault;
     EXPECT_EQ(single.output, error) << c.name;
     EXPECT_EQ(single.exitStatus, 1) << c.name;
     EXPECT_EQ(dir.files(), before) << c.name;

@@ -43,7 +43,7 @@ std::vector<std::string> derivedFiles(const ListingNames& names) {
 struct Run {
   CharacterTableFile tableFile;
   z4::CharMapFile charmapFile;  // read when a listing saved as UTF-8 needs it
-  z4::FolderNames folders;  // of the class files, which no run writes
+  z4::FolderNames folders;      // of the class files, which no run writes
   ExternalListings listings;
   // Set in a batch run, which changes no file before its end: the earlier
   // derived files of the classes it refused, removed then.
@@ -134,8 +134,7 @@ std::string zeroByteWarnings(const z4::EntryTable& entries, const std::string& l
 // for a text saved as UTF-8. `fromClass` is the class's own listing, null
 // without a class file. charmap.txt is read only when a text needs it.
 // Every text that cannot go into the game is named.
-z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries,
-                                            const z4::EntryTable* fromClass,
+z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::EntryTable* fromClass,
                                             const CharacterTable& table,
                                             z4::CharMapFile& charmapFile,
                                             const std::string& listingName) {
@@ -188,7 +187,6 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
          names.input + " was not used (run z4calc in " + folder + ").\n";
 }
 
-
 // Reads, checks and recalculates the listing `names.input`; loads the
 // character table first, as every recalculation does. Returns nothing,
 // after the refusal, when the listing cannot be read, does not match its
@@ -196,8 +194,8 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
 // `listing` is the listing's bytes when the caller has read them already
 // (nothing when they could not be read); null to read them here.
 std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
-                                               std::ostream& out,
-                                               const z4::Input* listing = nullptr) {
+                                                 std::ostream& out,
+                                                 const z4::Input* listing = nullptr) {
   const z4::Outcome<CharacterTable> load = run.tableFile.load();
   if (!passes(names, load, run, out)) return std::nullopt;
   out << besideListingNote(kCharacterTableName, names);
@@ -230,8 +228,8 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   // messages name the listing's own lines, which the number check
   // renumbers.
   const auto ship = [&](const z4::EntryTable* fromClass) {
-    z4::Outcome<z4::EntryTable> shipped = textsForTheGame(std::move(entries), fromClass, load.value,
-                                                          run.charmapFile, names.input);
+    z4::Outcome<z4::EntryTable> shipped =
+        textsForTheGame(std::move(entries), fromClass, load.value, run.charmapFile, names.input);
     if (!passes(names, shipped, run, out)) return false;
     out << zeroByteWarnings(shipped.value, names.input);
     entries = std::move(shipped.value);

@@ -172,17 +172,19 @@ TEST(Z4compProgram, AListingSavedAsUtf8IsComparedAsTheGameGetsIt) {
     const char* name;
     std::string charmap;  // empty: none
     std::string listing;
-    std::string output;   // empty: compiled
+    std::string output;  // empty: compiled
   };
   const Case cases[] = {
       {"through charmap.txt", "2C=\xC3\xA9\n", utf8, ""},
       {"another letter of the map", "2C=\xC3\xA9\n2E=\xC3\xB1\n",
        "01|0080|0080\n02|0084|0005|Hello\xC3\xB1 world\n", head + "differs" + again},
       {"without charmap.txt", "", utf8,
-       head + "cannot go into the game: the text is UTF-8, as an editor saves it, with the "
-              "character \xC3\xA9 (U+00E9), and there is no charmap.txt to say which byte of the "
-              "game each character is; add charmap.txt (lines XX=c), or save the listing in the "
-              "game's 8-bit encoding" + again},
+       head +
+           "cannot go into the game: the text is UTF-8, as an editor saves it, with the "
+           "character \xC3\xA9 (U+00E9), and there is no charmap.txt to say which byte of the "
+           "game each character is; add charmap.txt (lines XX=c), or save the listing in the "
+           "game's 8-bit encoding" +
+           again},
   };
   for (const Case& c : cases) {
     TempDir dir;

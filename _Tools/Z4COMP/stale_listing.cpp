@@ -33,7 +33,8 @@ std::vector<StringLine> stringLines(const z4::EntryTable& entries) {
 
 // The class's own text of a string of the listing, or empty where the class
 // does not hold it (which the rebuild refuses).
-std::string_view classTextOf(const z4::ListingEntry& e, const std::optional<std::string>& original) {
+std::string_view classTextOf(const z4::ListingEntry& e,
+                             const std::optional<std::string>& original) {
   if (!original || e.address < 0 || e.length < 0) return {};
   const std::size_t at = static_cast<std::size_t>(e.address) + z4::kAddressBase + z4::kStringTextAt;
   if (at > original->size() || original->size() - at < static_cast<std::size_t>(e.length)) {

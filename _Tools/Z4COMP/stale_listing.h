@@ -5,9 +5,8 @@
 // it, z4::gameBytesOfText, as z4calc writes it), never by file times.
 #pragma once
 
-#include <string>
-
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "character_table.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "character_table.h"
-#include "text_codec.h"
 #include "listing.h"
 #include "scan_class.h"
+#include "text_codec.h"
 
 namespace z4po {
 

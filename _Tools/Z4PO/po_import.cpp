@@ -254,12 +254,13 @@ std::optional<std::string> ClassImport::listingTextOf(const PoMessage& message,
       hexBytes += std::string(hexBytes.empty() ? "" : " ") +
                   z4::hex(static_cast<unsigned char>(listing.text[i]), 2);
     }
-    refuse(message, "the translation cannot go into the game: in the listing, the bytes " +
-                        hexBytes + " of " + characters + " would read as the UTF-8 character " +
-                        z4::namedCharacter(first.codePoint,
-                                           std::string_view(listing.text).substr(first.at, first.length)) +
-                        ", which z4calc takes for one typed in an editor; put another character "
-                        "between them.");
+    refuse(message,
+           "the translation cannot go into the game: in the listing, the bytes " + hexBytes +
+               " of " + characters + " would read as the UTF-8 character " +
+               z4::namedCharacter(first.codePoint,
+                                  std::string_view(listing.text).substr(first.at, first.length)) +
+               ", which z4calc takes for one typed in an editor; put another character "
+               "between them.");
   } else {
     refuse(message, "the translation cannot go into the game: no listing text gives its bytes.");
   }

@@ -33,14 +33,25 @@ TEST(GameBytesOfText, TheCharmapEncodingWithOrWithoutTheTable) {
     std::string refusal;
   };
   const Case cases[] = {
-      {"typed through table.txt", "Caf# ma~ana", "Cafe", &table, &map, "Caf\x82 ma\xA4" "ana", ""},
+      {"typed through table.txt", "Caf# ma~ana", "Cafe", &table, &map,
+       "Caf\x82 ma\xA4"
+       "ana",
+       ""},
       {"8-bit text as it is", "Caf\x82", "Cafe", &table, nullptr, "Caf\x82", ""},
-      {"saved as UTF-8", "ferm\xC3\xA9" "e \xC3\xA0 cl\xC3\xA9 #", "x", &table, &map,
-       "ferm\x82" "e \xE0 cl\x82 \x82", ""},
+      {"saved as UTF-8",
+       "ferm\xC3\xA9"
+       "e \xC3\xA0 cl\xC3\xA9 #",
+       "x", &table, &map,
+       "ferm\x82"
+       "e \xE0 cl\x82 \x82",
+       ""},
       {"saved as UTF-8, no table", "\xC3\xB1#", "x", &none, &map, "\xA4#", ""},
       {"the class's own UTF-8 bytes stay", "\xC3\xA9t\xC3\xA9 #", "\xC3\xA9t\xC3\xA9", &table,
        nullptr, "\xC3\xA9t\xC3\xA9 \x82", ""},
-      {"UTF-8 without charmap.txt", "ferm\xC3\xA9" "e \xC3\xA0", "x", &table, nullptr, "",
+      {"UTF-8 without charmap.txt",
+       "ferm\xC3\xA9"
+       "e \xC3\xA0",
+       "x", &table, nullptr, "",
        "the text is UTF-8, as an editor saves it, with the characters \xC3\xA9 (U+00E9) and "
        "\xC3\xA0 (U+00E0), and there is no charmap.txt to say which byte of the game each "
        "character is; add charmap.txt (lines XX=c), or save the listing in the game's 8-bit "
