@@ -212,10 +212,11 @@ TEST(GameBytes, AListingSavedAsUtf8ShipsAsTheCharmapEncoding) {
 TEST(GameBytes, AListingSavedAsUtf8IsRefusedWithoutTheCharacters) {
   struct Case {
     const char* name;
-    std::string charmap;  // empty: none
+    std::string charmap;  // empty: none; "sample": the sample game's
     std::string text;
     std::string fault;
   };
+  const std::string brokenMap = "E9=ab\n";
   const Case cases[] = {
       {"no charmap.txt", "", kUtf8Edit,
        "the text is UTF-8, as an editor saves it, with the characters \xC3\xB1 (U+00F1), "
@@ -226,17 +227,25 @@ TEST(GameBytes, AListingSavedAsUtf8IsRefusedWithoutTheCharacters) {
        "the text is UTF-8, as an editor saves it, with the characters \xC3\x9F (U+00DF) and "
        "U+200B, which charmap.txt gives no byte of the game; add a line XX=c for each to "
        "charmap.txt, or type another.\n"},
+      {"a broken charmap.txt", brokenMap, kUtf8Edit,
+       "the text is UTF-8, as an editor saves it, and charmap.txt, which says which byte of the "
+       "game each character is, cannot be used.\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     writeSampleGame(dir);
     if (c.charmap.empty()) dir.remove("charmap.txt");
+    if (c.charmap == brokenMap) dir.write("charmap.txt", brokenMap);
     const std::string listing = replaced(dir.read("0044.txt"), "You open the door.", c.text);
     dir.write("0044.txt", listing);
     const Files before = dir.files();
     const auto single = run(dir, Z4CALC_PATH, {"-c", "0044.txt", "-l"});
-    const std::string error =
-        "Error: 0044.txt line " + std::to_string(lineHolding(listing, c.text)) + ": " + c.fault;
+    const std::string mapFault =
+        c.charmap == brokenMap ? "Error: charmap.txt line 1 is not of the form XX=c (two "
+                                 "hexadecimal digits, '=', one character); the map is not used.\n"
+                               : "";
+    const std::string error = mapFault + "Error: 0044.txt line " +
+                              std::to_string(lineHolding(listing, c.text)) + ": " + c.fault;
     EXPECT_EQ(single.output, error) << c.name;
     EXPECT_EQ(single.exitStatus, 1) << c.name;
     EXPECT_EQ(dir.files(), before) << c.name;

@@ -142,7 +142,9 @@ z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::En
   for (std::size_t i = 0; i < entries.size(); ++i) {
     z4::ListingEntry& e = entries[i];
     if (e.type != z4::kString) continue;
-    const std::string where = "Error: " + listingName + " line " + std::to_string(i + 1) + ": ";
+    const auto where = [&] {
+      return "Error: " + listingName + " line " + std::to_string(i + 1) + ": ";
+    };
     std::string_view classText;
     if (fromClass != nullptr) {
       if (const z4::ListingEntry* found = z4::findEntryAt(*fromClass, e.address)) {
@@ -153,7 +155,7 @@ z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::En
     if (!z4::savedAsUtf8(e.text, classText).empty()) {
       const z4::Outcome<std::optional<z4::CharMap>>& map = charmapFile.load();
       if (!map.ok()) {
-        shipped.refuse(map.refusal + where +
+        shipped.refuse(map.refusal + where() +
                        "the text is UTF-8, as an editor saves it, and charmap.txt, which says "
                        "which byte of the game each character is, cannot be used.\n");
         return shipped;
@@ -162,7 +164,7 @@ z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::En
     }
     z4::Outcome<std::string> bytes = z4::gameBytesOfText(e.text, classText, table, charmap);
     if (!bytes.ok()) {
-      shipped.refuse(where + bytes.refusal + ".\n");
+      shipped.refuse(where() + bytes.refusal + ".\n");
       continue;
     }
     e.text = std::move(bytes.value);
