@@ -209,6 +209,41 @@ TEST(GameBytes, AListingSavedAsUtf8ShipsAsTheCharmapEncoding) {
   EXPECT_NE(a.at("0044.txt.new").find(kByteEdit), std::string::npos);
 }
 
+TEST(GameBytes, ExportTakesAListingSavedAsUtf8AsZ4calcDoes) {
+  // Through charmap.txt: the same PO file as from the game's bytes.
+  TempDir utf8;
+  TempDir bytes;
+  writeSampleGame(utf8);
+  writeSampleGame(bytes);
+  utf8.write("0044.txt", replaced(utf8.read("0044.txt"), "You open the door.", kUtf8Edit));
+  bytes.write("0044.txt", replaced(bytes.read("0044.txt"), "You open the door.", kByteEdit));
+  const auto a = run(utf8, Z4PO_PATH, {"export"});
+  EXPECT_EQ(a.output, run(bytes, Z4PO_PATH, {"export"}).output);
+  EXPECT_EQ(a.exitStatus, 0);
+  EXPECT_EQ(utf8.read("game.pot"), bytes.read("game.pot"));
+  EXPECT_NE(utf8.read("game.pot").find("msgstr \"" + kUtf8Edit + "\""), std::string::npos);
+  // Without it, z4calc would refuse the line: the message goes out
+  // untranslated, and the run says so.
+  TempDir plain;
+  writeSampleGame(plain);
+  plain.remove("charmap.txt");
+  utf8.remove("charmap.txt");
+  utf8.remove("game.pot");
+  const auto refused = run(utf8, Z4PO_PATH, {"export"});
+  const auto reference = run(plain, Z4PO_PATH, {"export"});
+  EXPECT_EQ(refused.output,
+            "Error: 0044.txt line " +
+                std::to_string(lineHolding(utf8.read("0044.txt"), kUtf8Edit)) +
+                ": the text is UTF-8, as an editor saves it, with the characters \xC3\xB1 "
+                "(U+00F1), \xC3\xA1 (U+00E1) and \xC3\xA9 (U+00E9), and there is no charmap.txt "
+                "to say which byte of the game each character is; add charmap.txt (lines XX=c), "
+                "or save the listing in the game's 8-bit encoding; its message is exported "
+                "untranslated.\n" +
+                reference.output);
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(utf8.read("game.pot"), plain.read("game.pot"));
+}
+
 TEST(GameBytes, AListingSavedAsUtf8IsRefusedWithoutTheCharacters) {
   struct Case {
     const char* name;
@@ -295,12 +330,14 @@ def encode(text):
             out.append(ord(text[i]))
             i += 1
     return bytes(out)
+used = set()
 def translation():
     parts = []
     for _ in range(rng.randint(1, 12)):
         roll = rng.random()
         if roll < 0.4:
             parts.append(rng.choice(letters))
+            used.add(parts[-1])
         elif roll < 0.5:
             parts.append('{x%02X}' % rng.choice(escapes))
         elif roll < 0.55:
@@ -325,6 +362,8 @@ for entry in po:
     live = entry.msgstr and 'fuzzy' not in entry.flags
     shipped = encode(entry.msgstr if live else entry.msgid)
     expected.append(entry.msgctxt + ' ' + shipped.hex().upper())
+if used != set(letters):
+    sys.exit('not every letter of charmap.txt was used')
 po.wrapwidth = rng.choice([20, 33, 79, 100, 100000])
 text = str(po)
 head, sep, rest = text.partition('\n\n')
