@@ -185,6 +185,10 @@ TEST(Z4compProgram, AListingSavedAsUtf8IsComparedAsTheGameGetsIt) {
            "game each character is; add charmap.txt (lines XX=c), or save the listing in the "
            "game's 8-bit encoding" +
            again},
+      {"a broken charmap.txt", "2C=ab\n", utf8,
+       "Error: charmap.txt line 1 is not of the form XX=c (two hexadecimal digits, '=', one "
+       "character); the map is not used.\nError: 0044.txt.new cannot be checked against "
+       "0044.txt, whose line 2 is saved as UTF-8, without charmap.txt. No class file written.\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -77,7 +77,12 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
     const z4::CharMap* charmap = nullptr;
     if (!z4::savedAsUtf8(e.text, classText).empty()) {
       const z4::Outcome<std::optional<z4::CharMap>>& map = files.charmap.load();
-      if (map.ok() && map.value) charmap = &*map.value;
+      if (!map.ok()) {
+        return map.refusal + "Error: " + listingName + " cannot be checked against " + edited +
+               ", whose line " + std::to_string(i + 1) +
+               " is saved as UTF-8, without charmap.txt. No class file written.\n";
+      }
+      if (map.value) charmap = &*map.value;
     }
     z4::Outcome<std::string> bytes =
         z4::gameBytesOfText(e.text, classText, characters.value, charmap);

@@ -1,6 +1,7 @@
 // The character map charmap.txt: which byte of the game's character set a
-// PO file shows as which Unicode character. It is a table file as the
-// ROM-translation community writes them, in UTF-8:
+// PO file (z4po) or a listing saved as UTF-8 (z4calc, z4comp) shows as which
+// Unicode character. It is a table file as the ROM-translation community
+// writes them, in UTF-8:
 //
 //   # comment
 //   82=é
