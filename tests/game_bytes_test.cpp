@@ -143,6 +143,29 @@ TEST(GameBytes, ImportWritesWhatTableTxtTurnsIntoTheCharmapEncoding) {
   EXPECT_EQ(stringsOf(dir.read("0044.cls.new")), shipped);
 }
 
+TEST(GameBytes, ImportRefusesBytesThatWouldReadAsUtf8InTheListing) {
+  // E9 80 80, the game's é and two bytes without a character, is also the
+  // UTF-8 of U+9000: z4calc would take the line for one an editor saved.
+  TempDir dir;
+  writeSampleGame(dir);
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  std::string context;
+  int line = 0;
+  dir.write("fr.po", translated(dir.read("game.pot"), "You open the door.",
+                                "Ouvert \xC3\xA9{x80}{x80}", context, line));
+  const Files before = dir.files();
+  const auto imported = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_NE(imported.output.find("Error: fr.po line " + std::to_string(line) + ", " + context +
+                                 ": the translation cannot go into the game: in the listing, the "
+                                 "bytes E9 80 80 of \xC3\xA9 {x80} {x80} would read as the UTF-8 "
+                                 "character \xE9\x80\x80 (U+9000), which z4calc takes for one "
+                                 "typed in an editor; put another character between them.\n"),
+            std::string::npos)
+      << imported.output;
+  EXPECT_EQ(imported.exitStatus, 1);
+  EXPECT_EQ(dir.files(), before);
+}
+
 TEST(GameBytes, ExportDecodesAHandEditThroughTableTxtThenCharmapTxt) {
   // The README's hand edit typed through table.txt, and the same text typed
   // as the game's bytes: one PO file.
