@@ -6,6 +6,7 @@
 
 #include "class_builder.h"
 #include "class_layout.h"
+#include "game_text.h"
 #include "listing.h"
 #include "numbers.h"
 #include "quote.h"
@@ -330,7 +331,11 @@ std::string editListingRandomly(std::string_view listing, std::uint64_t seed) {
       if (roll <= 25) {
         std::string more = randomText(rng, static_cast<std::size_t>(rng.between(1, 20)));
         if (rng.chance(30)) more[0] = kTableCharacters[static_cast<std::size_t>(rng.between(0, 2))];
+        const std::string before = entry.text;
         entry.text += more;
+        // The game's 8-bit characters that happen to read as UTF-8 new to
+        // the class would be taken for a text an editor saved as UTF-8.
+        if (!z4::savedAsUtf8(entry.text, before).empty()) entry.text += '\xFF';
       } else if (roll <= 50) {
         entry.text.resize(static_cast<std::size_t>(rng.between(
             1, std::max<std::int64_t>(1, static_cast<std::int64_t>(entry.text.size()) - 1))));

@@ -152,28 +152,36 @@ TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
   EXPECT_FALSE(dir.exists("0044.txt.new"));
 }
 
-TEST(Z4calcGuards, WarnsOfUtf8TypedIntoATextTheClassDidNotHold) {
+TEST(Z4calcGuards, RefusesUtf8TypedIntoATextTheClassDidNotHoldWithoutACharmap) {
   TempDir dir;
   // The class already holds C3 A9 in its first string: that is the game's.
-  dir.write("0044.cls", ClassBuilder().routineStart().string("\xC3\xA9t\xE9").string("x").build());
-  dir.write("0044.txt", "01|0080|0080\n02|0082|0004|\xC3\xA9t\xE9\n02|008A|0001|Caf\xC3\xA9\n");
+  dir.write("0044.cls",
+            ClassBuilder().routineStart().string("\xC3\xA9t\xC3\xA9").string("x").build());
+  dir.write("0044.txt",
+            "01|0080|0080\n02|0082|0004|\xC3\xA9t\xC3\xA9!\n02|0089|0001|Caf\xC3\xA9 \xC2\xA0\n");
+  const Files before = dir.files();
   auto run = z4calc(dir, {"-c", "0044.txt"});
   EXPECT_EQ(run.output,
             kNoTable +
-                "Warning: 0044.txt line 3: the text holds the UTF-8 character \xC3\xA9 (C3 A9), "
-                "which the game shows as 2 characters of its own; type the game's characters "
-                "through table.txt, translate with z4po (UTF-8 through charmap.txt), or save "
-                "the listing in the game's 8-bit encoding.\n"
-                "Partial proccess done for 0044 class file.\n");
-  EXPECT_EQ(run.exitStatus, 0);
-  // Without the class file, any UTF-8 sequence is reported; a lone 8-bit
-  // character of the game (E9) is not.
+                "Error: 0044.txt line 3: the text is UTF-8, as an editor saves it, with the "
+                "characters \xC3\xA9 (U+00E9) and U+00A0, and there is no charmap.txt to say "
+                "which byte of the game each character is; add charmap.txt (lines XX=c), or save "
+                "the listing in the game's 8-bit encoding.\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(dir.files(), before);
+  // Without the class file, any UTF-8 text is refused, every line named; a
+  // text with a lone 8-bit character of the game (E9) is no UTF-8.
   TempDir alone;
-  alone.write("0044.txt", "02|0080|0004|\xC3\xA9t\xE9\n");
+  alone.write("0044.txt",
+              "02|0080|0004|\xC3\xA9t\xE9\n02|0087|0001|\xC3\xA9\n02|008B|0001|\xC3\xA9\n");
   run = z4calc(alone, {"-c", "0044.txt"});
-  EXPECT_NE(run.output.find("0044.txt line 1: the text holds the UTF-8 character"),
-            std::string::npos)
-      << run.output;
+  const std::string fault =
+      ": the text is UTF-8, as an editor saves it, with the character \xC3\xA9 (U+00E9), and "
+      "there is no charmap.txt to say which byte of the game each character is; add charmap.txt "
+      "(lines XX=c), or save the listing in the game's 8-bit encoding.\n";
+  EXPECT_EQ(run.output,
+            kNoTable + "Error: 0044.txt line 2" + fault + "Error: 0044.txt line 3" + fault);
+  EXPECT_EQ(run.exitStatus, 1);
 }
 
 TEST(Z4calcGuards, NamesTheFolderBesideTheListingThatWasNotSearched) {

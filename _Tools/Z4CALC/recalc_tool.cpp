@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "external_targets.h"
 #include "file_io.h"
+#include "game_text.h"
 #include "index_file.h"
 #include "listing.h"
 #include "names.h"
@@ -20,11 +21,9 @@
 #include "read_back.h"
 #include "recalculate.h"
 #include "set_names.h"
-#include "utf8.h"
 
 namespace z4calc {
 
-using z4::applyCharacterTable;
 using z4::CharacterTable;
 using z4::CharacterTableFile;
 using z4::kCharacterTableName;
@@ -43,7 +42,8 @@ std::vector<std::string> derivedFiles(const ListingNames& names) {
 // for all of them.
 struct Run {
   CharacterTableFile tableFile;
-  z4::FolderNames folders;  // of the class files, which no run writes
+  z4::CharMapFile charmapFile;  // read when a listing saved as UTF-8 needs it
+  z4::FolderNames folders;      // of the class files, which no run writes
   ExternalListings listings;
   // Set in a batch run, which changes no file before its end: the earlier
   // derived files of the classes it refused, removed then.
@@ -129,54 +129,49 @@ std::string zeroByteWarnings(const z4::EntryTable& entries, const std::string& l
   return messages;
 }
 
-// A well-formed multi-byte UTF-8 sequence at `at`: its length, or 0.
-std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
-  const std::optional<z4::CodePoint> character = z4::decodeUtf8(text, at);
-  return character && character->length > 1 ? character->length : 0;
-}
-
-// Warnings for UTF-8 typed into texts: an editor that saves UTF-8 puts two
-// to four bytes of the game's 8-bit characters where one was meant. Only
-// sequences the class's own text does not hold count.
-std::string utf8Warnings(const z4::EntryTable& entries, const z4::EntryTable* fromClass,
-                         const std::string& listingName) {
-  std::string messages;
+// The listing's string texts as the game gets them (z4::gameBytesOfText),
+// with the lengths that follow: through table.txt, or through charmap.txt
+// for a text saved as UTF-8. `fromClass` is the class's own listing, null
+// without a class file. charmap.txt is read only when a text needs it.
+// Every text that cannot go into the game is named.
+z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::EntryTable* fromClass,
+                                            const CharacterTable& table,
+                                            z4::CharMapFile& charmapFile,
+                                            const std::string& listingName) {
+  z4::Outcome<z4::EntryTable> shipped;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const z4::ListingEntry& e = entries[i];
+    z4::ListingEntry& e = entries[i];
     if (e.type != z4::kString) continue;
-    // The class's text is looked up at the first sequence: most texts have
-    // none.
-    std::optional<std::string_view> original;
-    for (std::size_t at = 0; at < e.text.size(); ++at) {
-      if (static_cast<unsigned char>(e.text[at]) < 0x80) continue;
-      const std::size_t length = utf8SequenceAt(e.text, at);
-      if (length == 0) continue;
-      if (!original) {
-        original = std::string_view();
-        if (fromClass != nullptr) {
-          if (const z4::ListingEntry* found = z4::findEntryAt(*fromClass, e.address)) {
-            original = found->text;
-          }
-        }
+    const auto where = [&] {
+      return "Error: " + listingName + " line " + std::to_string(i + 1) + ": ";
+    };
+    std::string_view classText;
+    if (fromClass != nullptr) {
+      if (const z4::ListingEntry* found = z4::findEntryAt(*fromClass, e.address)) {
+        classText = found->text;
       }
-      const std::string_view sequence = std::string_view(e.text).substr(at, length);
-      if (original->find(sequence) != std::string_view::npos) {
-        at += length - 1;
-        continue;
-      }
-      std::string bytes;
-      for (char c : sequence)
-        bytes += (bytes.empty() ? "" : " ") + z4::hex(static_cast<unsigned char>(c), 2);
-      messages += "Warning: " + listingName + " line " + std::to_string(i + 1) +
-                  ": the text holds the UTF-8 character " + std::string(sequence) + " (" + bytes +
-                  "), which the game shows as " + std::to_string(length) +
-                  " characters of its own; type the game's characters through table.txt, "
-                  "translate with z4po (UTF-8 through charmap.txt), or save the listing in the "
-                  "game's 8-bit encoding.\n";
-      break;
     }
+    const z4::CharMap* charmap = nullptr;
+    if (!z4::savedAsUtf8(e.text, classText).empty()) {
+      const z4::Outcome<std::optional<z4::CharMap>>& map = charmapFile.load();
+      if (!map.ok()) {
+        shipped.refuse(map.refusal + where() +
+                       "the text is UTF-8, as an editor saves it, and charmap.txt, which says "
+                       "which byte of the game each character is, cannot be used.\n");
+        return shipped;
+      }
+      if (map.value) charmap = &*map.value;
+    }
+    z4::Outcome<std::string> bytes = z4::gameBytesOfText(e.text, classText, table, charmap);
+    if (!bytes.ok()) {
+      shipped.refuse(where() + bytes.refusal + ".\n");
+      continue;
+    }
+    e.text = std::move(bytes.value);
+    e.textLength = static_cast<std::int32_t>(e.text.size());
   }
-  return messages;
+  if (shipped.ok()) shipped.value = std::move(entries);
+  return shipped;
 }
 
 // The folder part of a name, with its '/' or '\\' ("wf/"), or empty.
@@ -194,22 +189,15 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
          names.input + " was not used (run z4calc in " + folder + ").\n";
 }
 
-// A recalculated listing, and the character table its texts are to be
-// written through.
-struct Recalculated {
-  z4::EntryTable entries;
-  CharacterTable table;
-};
-
 // Reads, checks and recalculates the listing `names.input`; loads the
 // character table first, as every recalculation does. Returns nothing,
 // after the refusal, when the listing cannot be read, does not match its
 // class or a value no longer fits.
 // `listing` is the listing's bytes when the caller has read them already
 // (nothing when they could not be read); null to read them here.
-std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& run,
-                                               std::ostream& out,
-                                               const z4::Input* listing = nullptr) {
+std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
+                                                 std::ostream& out,
+                                                 const z4::Input* listing = nullptr) {
   const z4::Outcome<CharacterTable> load = run.tableFile.load();
   if (!passes(names, load, run, out)) return std::nullopt;
   out << besideListingNote(kCharacterTableName, names);
@@ -227,7 +215,6 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
   }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(*input.bytes, names.input);
   if (!passes(names, read, run, out)) return std::nullopt;
-  out << zeroByteWarnings(read.value, names.input);
   z4::EntryTable entries = std::move(read.value);
   const ClassFile classFile = classFileOf(names.input, run.folders);
   if (!classFile.otherName.empty()) {
@@ -238,8 +225,20 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
            run, out);
     return std::nullopt;
   }
+  // The texts go to the game's bytes before the addresses move: a text
+  // saved as UTF-8 takes fewer bytes in the game than in the listing. The
+  // messages name the listing's own lines, which the number check
+  // renumbers.
+  const auto ship = [&](const z4::EntryTable* fromClass) {
+    z4::Outcome<z4::EntryTable> shipped =
+        textsForTheGame(std::move(entries), fromClass, load.value, run.charmapFile, names.input);
+    if (!passes(names, shipped, run, out)) return false;
+    out << zeroByteWarnings(shipped.value, names.input);
+    entries = std::move(shipped.value);
+    return true;
+  };
   if (classFile.name.empty()) {
-    out << utf8Warnings(entries, nullptr, names.input);
+    if (!ship(nullptr)) return std::nullopt;
   } else {
     const std::string& className = classFile.name;
     const std::optional<std::string> bytes = z4::readWholeFile(className);
@@ -250,18 +249,16 @@ std::optional<Recalculated> readAndRecalculate(const ListingNames& names, Run& r
     }
     const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
     if (!passes(names, fromClass, run, out)) return std::nullopt;
-    // The warnings name the listing's own lines, which the check renumbers.
-    const std::string utf8 = utf8Warnings(entries, &fromClass.value, names.input);
+    if (!ship(&fromClass.value)) return std::nullopt;
     z4::Outcome<z4::EntryTable> check =
         checkNumbers(std::move(entries), fromClass.value, names.input, className);
     if (!passes(names, check, run, out)) return std::nullopt;
-    out << utf8;
     entries = std::move(check.value);
   }
   z4::Outcome<z4::EntryTable> recalculated =
       recalculateAddresses(std::move(entries), names.classNumber);
   if (!passes(names, recalculated, run, out)) return std::nullopt;
-  return Recalculated{std::move(recalculated.value), load.value};
+  return std::move(recalculated.value);
 }
 
 // The lines of the recalculated listing, once it is known that they read
@@ -360,9 +357,7 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
     return z4::kStatusRefused;
   }
   Run run;
-  std::optional<Recalculated> recalculated = readAndRecalculate(*names, run, out);
-  std::optional<z4::EntryTable> entries;
-  if (recalculated) entries = std::move(recalculated->entries);
+  std::optional<z4::EntryTable> entries = readAndRecalculate(*names, run, out);
   if (entries && withExternal) entries = resolveExternal(*names, std::move(*entries), run, out);
   // A listing that does not exist is refused too: nothing was written.
   if (!entries) return z4::kStatusRefused;
@@ -372,7 +367,7 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
     }
   }
   const std::string note = withExternal ? "" : unfollowedCallsNote(*names, *entries, run);
-  if (!write(*names, applyCharacterTable(std::move(*entries), recalculated->table), run, out)) {
+  if (!write(*names, *entries, run, out)) {
     return z4::kStatusRefused;
   }
   out << note;
@@ -437,9 +432,7 @@ int recalculateAll(std::ostream& out) {
     staged.erase(found);
   };
 
-  // Partial pass: every class on its own. The external pass applies the
-  // character table of the last recalculation.
-  CharacterTable table;
+  // Partial pass: every class on its own, its texts as the game gets them.
   for (const z4::IndexName& item : items) {
     const std::optional<ListingNames> names = namesFromIndex(item, out);
     if (!names) {
@@ -462,10 +455,9 @@ int recalculateAll(std::ostream& out) {
       summary.record(key, key, Outcome::kSkipped);
     } else {
       std::optional<z4::StagedWrite> written;
-      if (const std::optional<Recalculated> recalculated =
+      if (const std::optional<z4::EntryTable> recalculated =
               readAndRecalculate(*names, run, out, &listing)) {
-        table = recalculated->table;
-        if (const auto lines = checkedLines(*names, recalculated->entries, run, out)) {
+        if (const auto lines = checkedLines(*names, *recalculated, run, out)) {
           written = stage(*names, *lines, run, out);
           if (written) run.listings.remember(names->classNumber, names->output, *lines);
         }
@@ -544,7 +536,7 @@ int recalculateAll(std::ostream& out) {
     if (passes(*names, read, run, out)) {
       if (std::optional<z4::EntryTable> entries =
               resolveExternal(*names, std::move(read.value), run, out)) {
-        const z4::EntryTable final = applyCharacterTable(std::move(*entries), table);
+        const z4::EntryTable& final = *entries;
         // A listing with nothing to change stays as the partial pass staged
         // it.
         std::string formatted = z4::formatListing(final);

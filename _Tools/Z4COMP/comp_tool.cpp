@@ -75,12 +75,12 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
                                            const std::string& className,
                                            const std::string& listingBytes,
                                            const std::optional<std::string>& original,
-                                           z4::CharacterTableFile& table) {
+                                           ListingTextFiles& table) {
   z4::Outcome<z4::EntryTable> listing = z4::parseListing(listingBytes, listingName);
   if (!listing.ok()) return z4::Outcome<RebuiltClass>::carrying(std::move(listing));
   z4::Outcome<RebuiltClass> result;
   result.messages = std::move(listing.messages);
-  const std::string stale = staleListingRefusal(listingName, listing.value, table);
+  const std::string stale = staleListingRefusal(listingName, listing.value, original, table);
   if (!stale.empty()) {
     result.refuse(stale);
     return result;
@@ -159,7 +159,7 @@ int compileClass(const std::string& listingName, const std::string& className,
     return z4::kStatusRefused;
   };
   if (!listing.bytes) return refuse(z4::listingOpenForReadingMessage(listingName));
-  z4::CharacterTableFile table;
+  ListingTextFiles table;
   z4::Outcome<RebuiltClass> rebuilt =
       rebuildFromFiles(listingName, className, *listing.bytes, z4::readWholeFile(className), table);
   if (!rebuilt.ok()) return refuse(rebuilt.report());
@@ -237,7 +237,7 @@ int compileAll(std::ostream& out) {
   if (batch.status) return *batch.status;
   using Outcome = z4::BatchSummary::Outcome;
   z4::BatchSummary summary;
-  z4::CharacterTableFile table;
+  ListingTextFiles table;
   Game game;
   std::vector<BatchItem> items(batch.index.names.size());
   std::vector<std::size_t> itemOf;  // the item of each class of the game

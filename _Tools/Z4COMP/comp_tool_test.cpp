@@ -159,6 +159,57 @@ TEST(Z4compProgram, AListingOfTheSameTextsIsCompiledWhateverItsTime) {
             "Compiled 0044.cls.new new class file... Done!\n");
 }
 
+// A listing saved as UTF-8 is compared as z4calc writes it: through
+// charmap.txt (here byte 2C, the comma, is the game's é).
+TEST(Z4compProgram, AListingSavedAsUtf8IsComparedAsTheGameGetsIt) {
+  const std::string utf8 = "01|0080|0080\n02|0084|0005|Hello\xC3\xA9 world\n";
+  const std::string head =
+      "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 2, the string "
+      "at [0084], ";
+  const std::string again =
+      "); run z4calc -c 0044.txt -l (or z4calc -a) again. No class file written.\n";
+  struct Case {
+    const char* name;
+    std::string charmap;  // empty: none
+    std::string listing;
+    std::string output;  // empty: compiled
+  };
+  const Case cases[] = {
+      {"through charmap.txt", "2C=\xC3\xA9\n", utf8, ""},
+      {"another letter of the map", "2C=\xC3\xA9\n2E=\xC3\xB1\n",
+       "01|0080|0080\n02|0084|0005|Hello\xC3\xB1 world\n", head + "differs" + again},
+      {"without charmap.txt", "", utf8,
+       head +
+           "cannot go into the game: the text is UTF-8, as an editor saves it, with the "
+           "character \xC3\xA9 (U+00E9), and there is no charmap.txt to say which byte of the "
+           "game each character is; add charmap.txt (lines XX=c), or save the listing in the "
+           "game's 8-bit encoding" +
+           again},
+      {"a broken charmap.txt", "2C=ab\n", utf8,
+       "Error: charmap.txt line 1 is not of the form XX=c (two hexadecimal digits, '=', one "
+       "character); the map is not used.\nError: 0044.txt.new cannot be checked against "
+       "0044.txt, whose line 2 is saved as UTF-8, without charmap.txt. No class file written.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("0044.cls", original());
+    dir.write("0044.txt.new", kRecalculated);
+    dir.write("0044.txt", c.listing);
+    if (!c.charmap.empty()) dir.write("charmap.txt", c.charmap);
+    Files want = dir.files();
+    const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
+    if (c.output.empty()) {
+      EXPECT_EQ(result.output, "Compiled 0044.cls.new new class file... Done!\n") << c.name;
+      EXPECT_EQ(result.exitStatus, 0) << c.name;
+      want["0044.cls.new"] = rebuilt();
+    } else {
+      EXPECT_EQ(result.output, c.output) << c.name;
+      EXPECT_EQ(result.exitStatus, 1) << c.name;
+    }
+    EXPECT_EQ(dir.files(), want) << c.name;
+  }
+}
+
 TEST(Z4compProgram, SingleRun) {
   TempDir dir;
   dir.write("0044.cls", original());

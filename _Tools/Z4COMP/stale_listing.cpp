@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "class_layout.h"
 #include "file_io.h"
+#include "game_text.h"
 #include "numbers.h"
 
 namespace z4comp {
@@ -29,8 +31,21 @@ std::vector<StringLine> stringLines(const z4::EntryTable& entries) {
 
 }  // namespace
 
+// The class's own text of a string of the listing, or empty where the class
+// does not hold it (which the rebuild refuses).
+std::string_view classTextOf(const z4::ListingEntry& e,
+                             const std::optional<std::string>& original) {
+  if (!original || e.address < 0 || e.length < 0) return {};
+  const std::size_t at = static_cast<std::size_t>(e.address) + z4::kAddressBase + z4::kStringTextAt;
+  if (at > original->size() || original->size() - at < static_cast<std::size_t>(e.length)) {
+    return {};
+  }
+  return std::string_view(*original).substr(at, static_cast<std::size_t>(e.length));
+}
+
 std::string staleListingRefusal(const std::string& listingName, const z4::EntryTable& recalculated,
-                                z4::CharacterTableFile& table) {
+                                const std::optional<std::string>& original,
+                                ListingTextFiles& files) {
   constexpr std::string_view kNew = ".new";
   if (listingName.size() <= kNew.size() ||
       listingName.compare(listingName.size() - kNew.size(), kNew.size(), kNew) != 0) {
@@ -50,13 +65,33 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
   }
   z4::Outcome<z4::EntryTable> listing = z4::parseListing(*input.bytes, edited);
   if (!listing.ok()) return head + edited + " does not read as a listing)" + again;
-  const z4::Outcome<z4::CharacterTable> characters = table.load();
+  const z4::Outcome<z4::CharacterTable> characters = files.table.load();
   if (!characters.ok()) {
     return characters.refusal + "Error: " + listingName + " cannot be checked against " + edited +
            " without table.txt. No class file written.\n";
   }
-  for (z4::ListingEntry& e : listing.value) {
-    if (e.type == z4::kString) z4::substituteCharacters(e.text, characters.value);
+  for (std::size_t i = 0; i < listing.value.size(); ++i) {
+    z4::ListingEntry& e = listing.value[i];
+    if (e.type != z4::kString) continue;
+    const std::string_view classText = classTextOf(e, original);
+    const z4::CharMap* charmap = nullptr;
+    if (!z4::savedAsUtf8(e.text, classText).empty()) {
+      const z4::Outcome<std::optional<z4::CharMap>>& map = files.charmap.load();
+      if (!map.ok()) {
+        return map.refusal + "Error: " + listingName + " cannot be checked against " + edited +
+               ", whose line " + std::to_string(i + 1) +
+               " is saved as UTF-8, without charmap.txt. No class file written.\n";
+      }
+      if (map.value) charmap = &*map.value;
+    }
+    z4::Outcome<std::string> bytes =
+        z4::gameBytesOfText(e.text, classText, characters.value, charmap);
+    // z4calc refuses such a text, so it made the .new of another listing.
+    if (!bytes.ok()) {
+      return head + "line " + std::to_string(i + 1) + ", the string at [" + z4::hex(e.address) +
+             "], cannot go into the game: " + bytes.refusal + ")" + again;
+    }
+    e.text = std::move(bytes.value);
   }
   const std::vector<StringLine> now = stringLines(listing.value);
   const std::vector<StringLine> made = stringLines(recalculated);

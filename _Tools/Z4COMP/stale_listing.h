@@ -1,22 +1,34 @@
 // Whether a recalculated listing nnnn.txt.new is still the recalculation of
 // the listing nnnn.txt beside it: a text edited after the last z4calc run
 // would otherwise ship without the edit, with every command exiting 0. The
-// string texts are compared by content (each of nnnn.txt through the
-// character table, as z4calc writes it), never by file times.
+// string texts are compared by content (each of nnnn.txt as the game gets
+// it, z4::gameBytesOfText, as z4calc writes it), never by file times.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "character_table.h"
+#include "charmap.h"
 #include "listing.h"
 
 namespace z4comp {
 
+// The tables of the current folder that z4calc writes texts through, each
+// read once a run.
+struct ListingTextFiles {
+  z4::CharacterTableFile table;
+  z4::CharMapFile charmap;  // read only when a text saved as UTF-8 needs it
+};
+
 // The refusal of a recalculated listing whose string texts are not what
 // z4calc makes of the listing beside it now, or empty when they are, or
 // when the name does not end in .new or there is no listing beside it.
-// `table` is the character table of the current folder, read once a run.
+// `original` is the class file (nothing when it cannot be read), whose own
+// texts tell a listing saved as UTF-8.
 std::string staleListingRefusal(const std::string& listingName, const z4::EntryTable& recalculated,
-                                z4::CharacterTableFile& table);
+                                const std::optional<std::string>& original,
+                                ListingTextFiles& files);
 
 }  // namespace z4comp

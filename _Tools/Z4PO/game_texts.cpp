@@ -6,13 +6,26 @@
 
 namespace z4po {
 
-std::optional<CharMap> loadCharMap(std::ostream& out) {
-  const std::optional<std::string> data = z4::readWholeFile(kCharMapName);
-  if (!data) return asciiCharMap();
-  z4::Outcome<CharMap> read = parseCharMap(*data, kCharMapName);
-  out << read.report();
-  if (!read.ok()) return std::nullopt;
-  return std::move(read.value);
+std::optional<GameTables> loadGameTables(std::ostream& out) {
+  GameTables tables;
+  if (const std::optional<std::string> data = z4::readWholeFile(kCharMapName)) {
+    z4::Outcome<CharMap> read = parseCharMap(*data, kCharMapName);
+    out << read.report();
+    if (!read.ok()) return std::nullopt;
+    tables.map = std::move(read.value);
+    tables.mapFromFile = true;
+  } else {
+    tables.map = asciiCharMap();
+  }
+  // z4calc applies table.txt to every text: the texts read and written here
+  // are what it makes of them.
+  if (const std::optional<std::string> data = z4::readWholeFile(z4::kCharacterTableName)) {
+    z4::Outcome<z4::CharacterTable> read = z4::parseCharacterTable(*data);
+    out << read.report();
+    if (!read.ok()) return std::nullopt;
+    tables.table = read.value;
+  }
+  return tables;
 }
 
 std::string withThousands(std::size_t value) {

@@ -11,15 +11,27 @@
 #include <utility>
 #include <vector>
 
-#include "charmap.h"
+#include "character_table.h"
 #include "listing.h"
 #include "scan_class.h"
+#include "text_codec.h"
 
 namespace z4po {
 
-// charmap.txt of the current folder, or printable ASCII alone; nothing,
-// after the report, when it is there and broken.
-std::optional<CharMap> loadCharMap(std::ostream& out);
+// The tables of the current folder that a listing's texts go through on
+// their way into the game.
+struct GameTables {
+  CharMap map;               // charmap.txt, or printable ASCII alone
+  bool mapFromFile = false;  // whether charmap.txt is there
+  z4::CharacterTable table;  // table.txt, or the empty table
+
+  // The map for z4::gameBytesOfText: none without charmap.txt.
+  const CharMap* charmap() const { return mapFromFile ? &map : nullptr; }
+};
+
+// charmap.txt and table.txt of the current folder; nothing, after the
+// report, when either is there and broken.
+std::optional<GameTables> loadGameTables(std::ostream& out);
 
 // 1203 as "1,203".
 std::string withThousands(std::size_t value);

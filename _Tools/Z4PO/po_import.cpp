@@ -10,6 +10,7 @@
 #include "character_table.h"
 #include "command_line.h"
 #include "file_io.h"
+#include "game_text.h"
 #include "game_texts.h"
 #include "listing.h"
 #include "names.h"
@@ -86,9 +87,9 @@ std::string escapeText(char byte) {
 // Imports the messages of one class into its listing.
 class ClassImport {
  public:
-  ClassImport(const std::string& poName, const CharMap& map,
-              const std::optional<z4::CharacterTable>& table, std::ostream& out, ImportTally& tally)
-      : poName_(poName), map_(map), table_(table), out_(out), tally_(tally) {}
+  ClassImport(const std::string& poName, const GameTables& tables, std::ostream& out,
+              ImportTally& tally)
+      : poName_(poName), tables_(tables), map_(tables.map), out_(out), tally_(tally) {}
 
   void run(std::int32_t classNumber, const std::vector<Placed>& messages, z4::FolderNames& folders);
 
@@ -125,9 +126,14 @@ class ClassImport {
            " messages " + (refusedHere_ == 1 ? "was" : "were") + " refused";
   }
 
+  // The listing text that gives the game `bytes`, or nothing after the
+  // refusal of the message.
+  std::optional<std::string> listingTextOf(const PoMessage& message, const std::string& bytes,
+                                           std::string_view classText);
+
   const std::string& poName_;
+  const GameTables& tables_;
   const CharMap& map_;
-  const std::optional<z4::CharacterTable>& table_;
   std::ostream& out_;
   ImportTally& tally_;
   std::vector<const PoMessage*> written_;  // messages whose translation changes their line
@@ -163,7 +169,11 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
                         "and a fresh template from z4po export.");
     return std::nullopt;
   }
-  const bool handEdited = line.text != original.text;
+  // What the line gives the game now; a line z4calc would refuse holds no
+  // text of the class.
+  const z4::Outcome<std::string> shipped =
+      z4::gameBytesOfText(line.text, original.text, tables_.table, tables_.charmap());
+  const bool handEdited = !shipped.ok() || shipped.value != original.text;
   const std::string lineName = std::string(listingName) + " line " + std::to_string(lineIndex + 1);
   if (message.str.empty() || message.fuzzy) {
     // Only a translation replaces a text: an untranslated or fuzzy message
@@ -176,7 +186,7 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
         out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName
              << " holds a text that is not the class's: that text stays; translate the message "
                 "to replace it.\n";
-      } else if (!fuzzy.ok() || fuzzy.value != line.text) {
+      } else if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
         out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName
              << " holds a text that is neither the class's nor the translation: that text "
                 "stays; clear the fuzzy flag to import the translation.\n";
@@ -196,9 +206,65 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
     return std::nullopt;
   }
   warnOfTranslation(message, original.text, encoded.value);
-  if (line.text == encoded.value) return Fate::kUnchanged;
-  wanted = std::move(encoded.value);
+  if (shipped.ok() && shipped.value == encoded.value) return Fate::kUnchanged;
+  std::optional<std::string> text = listingTextOf(message, encoded.value, original.text);
+  if (!text) return std::nullopt;
+  wanted = std::move(*text);
   return Fate::kWritten;
+}
+
+std::optional<std::string> ClassImport::listingTextOf(const PoMessage& message,
+                                                      const std::string& bytes,
+                                                      std::string_view classText) {
+  // The character of the translation that a byte stands for.
+  const auto characterOf = [this](char byte) {
+    const std::string& character = map_.characterOf[static_cast<unsigned char>(byte)];
+    return character.empty() ? escapeText(byte) : shownText(character);
+  };
+  z4::ListingTextFor listing = z4::listingTextFor(bytes, tables_.table);
+  if (!listing.unreachable.empty()) {
+    std::string which;
+    for (const char byte : listing.unreachable) {
+      const auto b = static_cast<unsigned char>(byte);
+      which += std::string(which.empty() ? "" : " or ") + characterOf(byte) + " (byte " +
+               z4::hex(b, 2) + ", which table.txt turns into " +
+               z4::hex(tables_.table.codeFor[b], 2) + ")";
+    }
+    refuse(message, "the translation cannot go into the game: no listing text gives " + which +
+                        "; take the line for " +
+                        (listing.unreachable.size() == 1 ? "that byte" : "those bytes") +
+                        " out of table.txt (a game translated through PO files needs none), or "
+                        "leave " +
+                        (listing.unreachable.size() == 1 ? "the character" : "the characters") +
+                        " out of the translation.");
+    return std::nullopt;
+  }
+  // The line must give these very bytes to z4calc, which takes a text that
+  // reads as UTF-8 for one saved by an editor.
+  const z4::Outcome<std::string> back =
+      z4::gameBytesOfText(listing.text, classText, tables_.table, tables_.charmap());
+  if (back.ok() && back.value == bytes) return std::move(listing.text);
+  const std::vector<z4::Utf8Character> utf8 = z4::savedAsUtf8(listing.text, classText);
+  std::string characters;
+  std::string hexBytes;
+  if (!utf8.empty()) {
+    const z4::Utf8Character& first = utf8.front();
+    for (std::size_t i = first.at; i < first.at + first.length; ++i) {
+      characters += std::string(characters.empty() ? "" : " ") + characterOf(bytes[i]);
+      hexBytes += std::string(hexBytes.empty() ? "" : " ") +
+                  z4::hex(static_cast<unsigned char>(listing.text[i]), 2);
+    }
+    refuse(message,
+           "the translation cannot go into the game: in the listing, the bytes " + hexBytes +
+               " of " + characters + " would read as the UTF-8 character " +
+               z4::namedCharacter(first.codePoint,
+                                  std::string_view(listing.text).substr(first.at, first.length)) +
+               ", which z4calc takes for one typed in an editor; put another character "
+               "between them.");
+  } else {
+    refuse(message, "the translation cannot go into the game: no listing text gives its bytes.");
+  }
+  return std::nullopt;
 }
 
 void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view original,
@@ -243,17 +309,6 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
       out_ << "Warning: " << where(message) << "the translation brings in the byte "
            << z4::hex(static_cast<unsigned char>(control), 2)
            << ", which the original text does not hold.\n";
-    }
-  }
-  if (table_) {
-    for (const char c : text) {
-      const std::int16_t code = table_->codeFor[static_cast<unsigned char>(c)];
-      if (code < 0) continue;
-      out_ << "Warning: " << where(message) << "table.txt turns the byte "
-           << z4::hex(static_cast<unsigned char>(c), 2) << " of the translation into "
-           << z4::hex(code, 2)
-           << " when z4calc runs; a game translated through PO files needs no table.txt.\n";
-      break;
     }
   }
 }
@@ -410,13 +465,8 @@ int importFile(const std::string& poName, std::ostream& out) {
   data.reset();  // the messages hold what they need of it
   out << po.report();
   if (!po.ok()) return z4::kStatusRefused;
-  const std::optional<CharMap> map = loadCharMap(out);
-  if (!map) return z4::kStatusRefused;
-  // z4calc still applies table.txt after an import.
-  std::optional<z4::CharacterTable> table;
-  if (const std::optional<std::string> tableData = z4::readWholeFile(z4::kCharacterTableName)) {
-    table = z4::parseCharacterTable(*tableData).value;
-  }
+  const std::optional<GameTables> tables = loadGameTables(out);
+  if (!tables) return z4::kStatusRefused;
 
   ImportTally tally;
   // The messages of each class, with their string's address, in the order
@@ -446,7 +496,7 @@ int importFile(const std::string& poName, std::ostream& out) {
   }
 
   z4::FolderNames folders;
-  ClassImport import(poName, *map, table, out, tally);
+  ClassImport import(poName, *tables, out, tally);
   for (const std::int32_t classNumber : order)
     import.run(classNumber, byClass[classNumber], folders);
   std::size_t total = 0;

@@ -5,6 +5,7 @@
 #include "batch_summary.h"
 #include "command_line.h"
 #include "file_io.h"
+#include "game_text.h"
 #include "game_texts.h"
 #include "index_file.h"
 #include "names.h"
@@ -14,8 +15,9 @@
 namespace z4po {
 
 int exportGame(const std::string& output, std::ostream& out) {
-  const std::optional<CharMap> map = loadCharMap(out);
-  if (!map) return z4::kStatusRefused;
+  const std::optional<GameTables> tables = loadGameTables(out);
+  if (!tables) return z4::kStatusRefused;
+  const CharMap& map = tables->map;
   const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
   if (batch.status) return *batch.status;
   const z4::IndexFile& index = batch.index;
@@ -69,11 +71,22 @@ int exportGame(const std::string& output, std::ostream& out) {
         po += std::to_string(*found + 1);
       }
       po += '\n';
-      // A listing edited by hand carries its translation over.
-      const bool translated = edited != nullptr && edited->text != e.text;
-      decodeTextInto(e.text, *map, id);
+      // A listing edited by hand carries its translation over, as the game
+      // will get it: through table.txt, or charmap.txt for a listing saved
+      // as UTF-8.
+      z4::Outcome<std::string> shipped;
+      if (edited != nullptr) {
+        shipped = z4::gameBytesOfText(edited->text, e.text, tables->table, tables->charmap());
+        if (!shipped.ok()) {
+          out << "Error: " << texts->listingName << " line " << *found + 1 << ": "
+              << shipped.refusal << "; its message is exported untranslated.\n";
+          refused = true;
+        }
+      }
+      const bool translated = edited != nullptr && shipped.ok() && shipped.value != e.text;
+      decodeTextInto(e.text, map, id);
       if (translated) {
-        decodeTextInto(edited->text, *map, str);
+        decodeTextInto(shipped.value, map, str);
       } else {
         str.clear();
       }

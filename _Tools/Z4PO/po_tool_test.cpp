@@ -355,6 +355,11 @@ TEST(Z4poClients, EditorsSavesImportAlikeAndTheChainCarriesThem) {
   TempDir plain;
   for (const TempDir* dir : {&wrapped, &plain}) {
     writeEveryByteGame(*dir, 5);
+    // The game's table.txt turns '#', '~' and '^' into other bytes, and no
+    // character into those: a translation that holds them is refused (see
+    // tests/game_bytes_test.cpp). A game translated through PO files goes
+    // without it.
+    dir->remove("table.txt");
     ASSERT_EQ(run(*dir, Z4PO_PATH, {"export"}).exitStatus, 0);
     dir->write("polib_save.py", kPolibScript);
     const auto saved = host(*dir, kPython, {"polib_save.py"});
@@ -371,11 +376,6 @@ TEST(Z4poClients, EditorsSavesImportAlikeAndTheChainCarriesThem) {
   const Files imported = plain.files();
   run(plain, Z4PO_PATH, {"import", "plain.po"});
   EXPECT_EQ(plain.files(), imported);
-  // The game's table.txt would turn the translations' '#' into E9: import
-  // says so, and a game translated through PO files goes without it.
-  EXPECT_NE(b.output.find("table.txt turns the byte 23 of the translation into E9"),
-            std::string::npos);
-  plain.remove("table.txt");
   // Through the chain: every string of the new classes holds its
   // translation, and every class lands.
   ASSERT_EQ(run(plain, Z4CALC_PATH, {"-a"}).exitStatus, 0);

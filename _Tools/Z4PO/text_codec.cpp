@@ -1,7 +1,6 @@
 #include "text_codec.h"
 
 #include "numbers.h"
-#include "shown_text.h"
 
 namespace z4po {
 
@@ -131,11 +130,8 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
     if (!character) return fail("it is not UTF-8 at byte " + std::to_string(i + 1));
     const auto found = map.byteOf.find(character->value);
     if (found == map.byteOf.end()) {
-      const std::string name = z4::codePointName(character->value);
       return fail("the character " +
-                  (shownByCodePoint(character->value)
-                       ? name
-                       : std::string(text.substr(i, character->length)) + " (" + name + ")") +
+                  z4::namedCharacter(character->value, text.substr(i, character->length)) +
                   " has no byte in the character map");
     }
     bytes[count++] = static_cast<char>(found->second);

@@ -14,8 +14,16 @@
 
 #include "charmap.h"
 #include "outcome.h"
+#include "shown_text.h"
 
 namespace z4po {
+
+using z4::asciiCharMap;
+using z4::CharMap;
+using z4::kCharMapName;
+using z4::parseCharMap;
+using z4::shownByCodePoint;
+using z4::shownText;
 
 // The game's bytes as UTF-8 with escapes.
 std::string decodeText(std::string_view bytes, const CharMap& map);

@@ -45,10 +45,11 @@ class CharacterTableFile {
   std::optional<std::string> data_;
 };
 
-// The text as the game gets it from a listing line: every character the
-// table names replaced by its code. A byte is looked up once, with its value
-// as read, so substitutions never chain. z4calc writes texts through this,
-// and z4comp compares a recalculated listing with its listing through it.
+// A listing text in the game's 8-bit bytes as the game gets it: every
+// character the table names replaced by its code. A byte is looked up once,
+// with its value as read, so substitutions never chain. The tools take a
+// listing's texts to the game's bytes through z4::gameBytesOfText
+// (game_text.h), which applies this to every text not saved as UTF-8.
 void substituteCharacters(std::string& text, const CharacterTable& table);
 
 // The entries with the table substituted in the text of every string

@@ -1,5 +1,6 @@
 // UTF-8 as the tools meet it: in PO files and charmap.txt (z4po), and typed
-// into listings by editors that save UTF-8 (z4calc warns of it).
+// into listings by editors that save UTF-8 (z4calc encodes it through
+// charmap.txt).
 #pragma once
 
 #include <cstddef>

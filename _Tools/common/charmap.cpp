@@ -1,9 +1,10 @@
 #include "charmap.h"
 
+#include "file_io.h"
 #include "numbers.h"
 #include "text_lines.h"
 
-namespace z4po {
+namespace z4 {
 
 namespace {
 
@@ -77,4 +78,17 @@ z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name) 
   return read;
 }
 
-}  // namespace z4po
+const z4::Outcome<std::optional<CharMap>>& CharMapFile::load() {
+  if (!read_) {
+    read_ = true;
+    if (const std::optional<std::string> data = z4::readWholeFile(kCharMapName)) {
+      z4::Outcome<CharMap> read = parseCharMap(*data, kCharMapName);
+      loaded_.messages = std::move(read.messages);
+      loaded_.refusal = std::move(read.refusal);
+      if (loaded_.ok()) loaded_.value = std::move(read.value);
+    }
+  }
+  return loaded_;
+}
+
+}  // namespace z4

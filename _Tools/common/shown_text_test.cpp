@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace z4po {
+namespace z4 {
 namespace {
 
 TEST(ShownText, NamesWhatAConsoleWouldNotShow) {
@@ -18,4 +18,4 @@ TEST(ShownText, NamesWhatAConsoleWouldNotShow) {
 }
 
 }  // namespace
-}  // namespace z4po
+}  // namespace z4

@@ -1,6 +1,7 @@
 // The character map charmap.txt: which byte of the game's character set a
-// PO file shows as which Unicode character. It is a table file as the
-// ROM-translation community writes them, in UTF-8:
+// PO file (z4po) or a listing saved as UTF-8 (z4calc, z4comp) shows as which
+// Unicode character. It is a table file as the ROM-translation community
+// writes them, in UTF-8:
 //
 //   # comment
 //   82=é
@@ -23,7 +24,7 @@
 #include "outcome.h"
 #include "utf8.h"
 
-namespace z4po {
+namespace z4 {
 
 inline constexpr const char* kCharMapName = "charmap.txt";
 
@@ -49,4 +50,18 @@ CharMap asciiCharMap();
 // wrong bytes into the game.
 z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name);
 
-}  // namespace z4po
+// charmap.txt of the current folder, read at the first load of a run, for
+// the tools that take a listing's texts to the game's bytes. A missing file
+// gives nothing and no message: a game needs a map only for listings saved
+// as UTF-8.
+class CharMapFile {
+ public:
+  // The map, or nothing when there is no file; refused when it is broken.
+  const z4::Outcome<std::optional<CharMap>>& load();
+
+ private:
+  bool read_ = false;
+  z4::Outcome<std::optional<CharMap>> loaded_;
+};
+
+}  // namespace z4

@@ -1,4 +1,4 @@
-// A text of a PO file as z4po's messages quote it. A character that a
+// A text as the messages of z4po and z4calc quote it. A character that a
 // console would not show as itself (a TAB, a CR, another control character,
 // a no-break or zero-width space, a direction mark) is written as Unicode
 // names it, U+0009; a byte that is not UTF-8 is written \xE9, as PO writes
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace z4po {
+namespace z4 {
 
 // Whether a message shows the character as its code point rather than as
 // itself.
@@ -17,4 +17,8 @@ bool shownByCodePoint(std::uint32_t codePoint);
 
 std::string shownText(std::string_view text);
 
-}  // namespace z4po
+// One character (`utf8`, of code point `codePoint`) as a message names it:
+// "é (U+00E9)", or "U+00A0" for one not shown as itself.
+std::string namedCharacter(std::uint32_t codePoint, std::string_view utf8);
+
+}  // namespace z4

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace z4po {
+namespace z4 {
 namespace {
 
 TEST(ParseCharMap, TableFileLinesAsEditorsSaveThem) {
@@ -47,4 +47,4 @@ TEST(ParseCharMap, RefusesWhatWouldPutWrongBytesIntoTheGame) {
 }
 
 }  // namespace
-}  // namespace z4po
+}  // namespace z4

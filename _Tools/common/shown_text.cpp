@@ -3,7 +3,7 @@
 #include "numbers.h"
 #include "utf8.h"
 
-namespace z4po {
+namespace z4 {
 
 bool shownByCodePoint(std::uint32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x2000 && c <= 0x200F) ||
@@ -30,4 +30,9 @@ std::string shownText(std::string_view text) {
   return shown;
 }
 
-}  // namespace z4po
+std::string namedCharacter(std::uint32_t codePoint, std::string_view utf8) {
+  const std::string name = z4::codePointName(codePoint);
+  return shownByCodePoint(codePoint) ? name : std::string(utf8) + " (" + name + ")";
+}
+
+}  // namespace z4
