@@ -87,9 +87,9 @@ std::string escapeText(char byte) {
 // Imports the messages of one class into its listing.
 class ClassImport {
  public:
-  ClassImport(const std::string& poName, const GameTables& tables, std::ostream& out,
-              ImportTally& tally)
-      : poName_(poName), tables_(tables), map_(tables.map), out_(out), tally_(tally) {}
+  ClassImport(const std::string& poName, const GameTables& tables, ImportMode mode,
+              std::ostream& out, ImportTally& tally)
+      : poName_(poName), tables_(tables), map_(tables.map), mode_(mode), out_(out), tally_(tally) {}
 
   void run(std::int32_t classNumber, const std::vector<Placed>& messages, z4::FolderNames& folders);
 
@@ -134,6 +134,7 @@ class ClassImport {
   const std::string& poName_;
   const GameTables& tables_;
   const CharMap& map_;
+  ImportMode mode_;
   std::ostream& out_;
   ImportTally& tally_;
   std::vector<const PoMessage*> written_;  // messages whose translation changes their line
@@ -432,6 +433,13 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
     leaveListing(texts.listingName, messages.size());
     return;
   }
+  // A check has done all an import does but the write.
+  if (mode_ == ImportMode::kCheck) {
+    out_ << "Would import " << texts.listingName << ".\n";
+    tally_.count(Fate::kWritten, written_.size());
+    ++tally_.listingsWritten;
+    return;
+  }
   const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(texts.listingName, lines);
   switch (kept.result) {
     case z4::WriteResult::kWritten:
@@ -455,7 +463,7 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
 
 }  // namespace
 
-int importFile(const std::string& poName, std::ostream& out) {
+int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
   std::optional<std::string> data = z4::readWholeFile(poName);
   if (!data) {
     out << "Error opening " << poName << " for reading.\n";
@@ -496,7 +504,7 @@ int importFile(const std::string& poName, std::ostream& out) {
   }
 
   z4::FolderNames folders;
-  ClassImport import(poName, *tables, out, tally);
+  ClassImport import(poName, *tables, mode, out, tally);
   for (const std::int32_t classNumber : order)
     import.run(classNumber, byClass[classNumber], folders);
   std::size_t total = 0;

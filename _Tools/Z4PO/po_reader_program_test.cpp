@@ -85,5 +85,37 @@ TEST(Z4poReading, FilesAsGettextToolsLeaveThem) {
   }
 }
 
+// z4po check says what import would, but for the lines of the listings it
+// would write, and writes nothing: the import after it says the rest.
+TEST(Z4poCheck, SaysWhatImportWouldAndWritesNothing) {
+  TempDir dir;
+  z4test::ClassBuilder b;
+  b.routineStart();
+  b.string("Go now.");
+  b.string("Stop.");
+  dir.write("0046.cls", b.build());
+  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0046.cls"}).exitStatus, 0);
+  const std::string po = poHeader() +
+                         "\nmsgctxt \"0046:0082\"\nmsgid \"Go now.\"\nmsgstr \"Allez.\"\n"
+                         "\nmsgctxt \"0046:008D\"\nmsgid \"Stop.\"\nmsgstr \"Halte{x}\"\n";
+  dir.write("fr.po", po);
+  const Files before = dir.files();
+  const auto check = z4test::runProgram(dir, Z4PO_PATH, {"check", "fr.po"});
+  EXPECT_EQ(dir.files(), before);
+  EXPECT_EQ(check.exitStatus, 1);
+  const auto import = z4test::runProgram(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(import.exitStatus, 1);
+  const std::string written = "Kept the earlier 0046.txt as 0046.txt.~1~.\nImported 0046.txt.\n";
+  ASSERT_NE(import.output.find(written), std::string::npos) << import.output;
+  std::string expected = import.output;
+  expected.replace(expected.find(written), written.size(), "Would import 0046.txt.\n");
+  EXPECT_EQ(check.output, expected);
+  EXPECT_NE(check.output.find("Error: fr.po line "), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find("2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 "
+                              "refused; 1 listing: 1 written, 0 unchanged\n"),
+            std::string::npos)
+      << check.output;
+}
+
 }  // namespace
 }  // namespace z4po

@@ -129,12 +129,13 @@ void printUsage(std::ostream& out) {
   out << "Z4PO - Zyndra 4 PO Tool\n"
          "=======================\n\n"
          "Usage:\n"
-         "z4po export [-o <file.po>] | import <file.po>\n\n"
+         "z4po export [-o <file.po>] | import <file.po> | check <file.po>\n\n"
          " export            : Writes every string of every class of index.txt\n"
          "                     to one PO file (game.pot unless -o names another),\n"
          "                     for PO editors. Needs the listings of z4dec -a.\n"
          " import <file.po>  : Puts the translations of the PO file into the\n"
          "                     listings nnnn.txt; run z4calc -a and z4comp -a after.\n"
+         " check <file.po>   : Says all that import would say, and writes nothing.\n"
          "\n"
          "charmap.txt (optional, UTF-8): lines XX=c say which character byte XX is.\n"
          "\n"
@@ -147,6 +148,9 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
   if (args.size() == 1 && args[0] == "export") return exportGame(kDefaultTemplate, out);
   if (args.size() == 3 && args[0] == "export" && args[1] == "-o") return exportGame(args[2], out);
   if (args.size() == 2 && args[0] == "import") return importFile(args[1], out);
+  if (args.size() == 2 && args[0] == "check") {
+    return importFile(args[1], out, ImportMode::kCheck);
+  }
   printUsage(out);
   return z4::kStatusUsage;
 }

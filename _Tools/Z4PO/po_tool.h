@@ -3,6 +3,7 @@
 //
 //   z4po export [-o FILE]   every string of every class of index.txt
 //   z4po import FILE.po     the translations into the listings nnnn.txt
+//   z4po check FILE.po      what import would say, writing nothing
 //
 // z4po runs no other tool: z4calc -a and z4comp -a follow an import.
 #pragma once
@@ -18,9 +19,13 @@ inline constexpr const char* kDefaultTemplate = "game.pot";
 // Writes the PO file `output`; returns the exit status.
 int exportGame(const std::string& output, std::ostream& out);
 
+// What an import does with the listings it would change: writes them, or
+// (z4po check) only says which it would write.
+enum class ImportMode { kWrite, kCheck };
+
 // Reads the PO file `poName` and rewrites the listings whose texts change;
-// returns the exit status.
-int importFile(const std::string& poName, std::ostream& out);
+// returns the exit status, 1 when a message is refused.
+int importFile(const std::string& poName, std::ostream& out, ImportMode mode = ImportMode::kWrite);
 
 void printUsage(std::ostream& out);
 
