@@ -1,6 +1,7 @@
 #include "po_tool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -24,6 +25,24 @@ namespace {
 // The last second a four-digit year holds: 9999-12-31 23:59:59 UTC.
 constexpr std::uint64_t kLastEpochSecond = 253402300799;
 
+// The UTC time of a moment given in seconds since 1970, by the calendar
+// alone: the C library's gmtime goes only as far as the year 3000 on
+// Windows.
+std::tm utcTime(std::uint64_t seconds) {
+  using namespace std::chrono;
+  const sys_seconds moment{std::chrono::seconds(seconds)};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date{day};
+  const hh_mm_ss<std::chrono::seconds> time{moment - day};
+  std::tm utc{};
+  utc.tm_year = static_cast<int>(date.year()) - 1900;
+  utc.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  utc.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  utc.tm_hour = static_cast<int>(time.hours().count());
+  utc.tm_min = static_cast<int>(time.minutes().count());
+  return utc;
+}
+
 // The template's creation date: the time SOURCE_DATE_EPOCH gives in UTC,
 // as reproducible builds set it (and tests, for a header that does not
 // change with the clock), else now, in local time. Nothing, after the
@@ -38,15 +57,13 @@ std::optional<std::string> creationDate(std::ostream& out) {
       good = good && c >= '0' && c <= '9';
       if (good) seconds = seconds * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    const std::time_t when = good ? static_cast<std::time_t>(seconds) : 0;
-    const std::tm* utc = good && seconds <= kLastEpochSecond ? std::gmtime(&when) : nullptr;
-    if (utc == nullptr) {
+    if (!good || seconds > kLastEpochSecond) {
       out << "Error: SOURCE_DATE_EPOCH is " << digits
           << ", not the seconds since 1970-01-01 00:00 UTC of a date up to the year 9999; set it "
              "to such a count or unset it. Nothing written.\n";
       return std::nullopt;
     }
-    return poDate(*utc, 0);
+    return poDate(utcTime(seconds), 0);
   }
   const std::time_t now = std::time(nullptr);
   const std::tm local = *std::localtime(&now);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <regex>
 
 #include "class_builder.h"
 #include "files.h"
@@ -403,6 +405,56 @@ for name in sys.argv[1:]:
             "game.pot,  0, 0, 0, 0, 0, " + messages + ", 86, " + messages +
                 ", 86 \nfr.po,  0, 0, 0, 0, 0, " + messages + ", 86, " + messages + ", 86 \n");
   EXPECT_EQ(counted.exitStatus, 0);
+}
+
+// The creation date line of a PO file.
+std::string creationLine(const std::string& po) {
+  const std::size_t at = po.find("\"POT-Creation-Date: ");
+  return at == std::string::npos ? "" : po.substr(at, po.find('\n', at) - at);
+}
+
+TEST(Z4poExport, TheCreationDateIsNowInLocalTimeUnlessSourceDateEpochSaysWhen) {
+  TempDir dir;
+  writeSampleGame(dir);
+  struct Case {
+    const char* epoch;  // nullptr: unset
+    const char* zone;   // TZ, as POSIX writes a zone
+    std::string line;   // a regular expression
+  };
+  const std::vector<Case> cases = {
+      {nullptr, "XST-5:30", R"("POT-Creation-Date: 20\d\d-\d\d-\d\d \d\d:\d\d\+0530\\n")"},
+      {nullptr, "YST+3:30", R"("POT-Creation-Date: 20\d\d-\d\d-\d\d \d\d:\d\d-0330\\n")"},
+      {"0", "XST-5:30", R"("POT-Creation-Date: 1970-01-01 00:00\+0000\\n")"},
+      {"951827399", "UTC0", R"("POT-Creation-Date: 2000-02-29 12:29\+0000\\n")"},
+      {"253402300799", "UTC0", R"("POT-Creation-Date: 9999-12-31 23:59\+0000\\n")"},
+  };
+  for (const Case& c : cases) {
+    if (c.epoch == nullptr && z4test::testingWindowsPrograms()) continue;  // POSIX zones
+    if (c.epoch == nullptr) {
+      unsetenv("SOURCE_DATE_EPOCH");
+    } else {
+      setenv("SOURCE_DATE_EPOCH", c.epoch, 1);
+    }
+    setenv("TZ", c.zone, 1);
+    const auto result = run(dir, Z4PO_PATH, {"export", "-o", "dated.po"});
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    const std::string line = creationLine(dir.read("dated.po"));
+    EXPECT_TRUE(std::regex_match(line, std::regex(c.line))) << c.zone << ": " << line;
+  }
+  // A value that is no count of seconds: nothing is written.
+  const Files before = dir.files();
+  for (const char* epoch : {"soon", "-1", "253402300800"}) {
+    setenv("SOURCE_DATE_EPOCH", epoch, 1);
+    const auto result = run(dir, Z4PO_PATH, {"export", "-o", "dated.po"});
+    EXPECT_EQ(result.output, std::string("Error: SOURCE_DATE_EPOCH is ") + epoch +
+                                 ", not the seconds since 1970-01-01 00:00 UTC of a date up to "
+                                 "the year 9999; set it to such a count or unset it. Nothing "
+                                 "written.\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(dir.files(), before);
+  }
+  unsetenv("TZ");
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
 }
 
 TEST(Z4poExport, NamedClassesAloneInIndexOrderAndAnUnknownNameWritesNothing) {
