@@ -337,7 +337,8 @@ TEST(Z4poExport, TheHeaderIsATemplatesOrWithALanguageATranslationsAsGettextWrite
       "msgstr \"\"\n"
       "\"Project-Id-Version: Zyndra 4\\n\"\n"
       "\"Report-Msgid-Bugs-To: \\n\"\n"
-      "\"POT-Creation-Date: 2023-11-14 22:13+0000\\n\"\n";
+      "\"POT-Creation-Date: " +
+      std::string(kCreationDate) + "\\n\"\n";
   const std::string end =
       "\"MIME-Version: 1.0\\n\"\n"
       "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
@@ -349,8 +350,8 @@ TEST(Z4poExport, TheHeaderIsATemplatesOrWithALanguageATranslationsAsGettextWrite
                                      "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
                                      "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n" +
                                      end;
-  const std::string frHeader = comment + start +
-                               "\"PO-Revision-Date: 2023-11-14 22:13+0000\\n\"\n"
+  const std::string frHeader = comment + start + "\"PO-Revision-Date: " + kCreationDate +
+                               "\\n\"\n"
                                "\"Last-Translator: Automatically generated\\n\"\n"
                                "\"Language-Team: none\\n\"\n"
                                "\"Language: fr\\n\"\n" +
