@@ -66,8 +66,12 @@ std::optional<std::string> creationDate(std::ostream& out) {
     return poDate(utcTime(seconds), 0);
   }
   const std::time_t now = std::time(nullptr);
-  const std::tm local = *std::localtime(&now);
-  const std::tm utc = *std::gmtime(&now);
+  const std::tm* const localReading = std::localtime(&now);
+  if (localReading == nullptr) return poDate(utcTime(static_cast<std::uint64_t>(now)), 0);
+  const std::tm local = *localReading;
+  const std::tm* const utcReading = std::gmtime(&now);
+  if (utcReading == nullptr) return poDate(utcTime(static_cast<std::uint64_t>(now)), 0);
+  const std::tm utc = *utcReading;
   // The zone's offset: the two readings of one moment differ by at most a
   // day, so the day of the year tells which day each is on.
   const int days = local.tm_year != utc.tm_year ? (local.tm_year > utc.tm_year ? 1 : -1)
