@@ -66,11 +66,13 @@ std::optional<std::string> creationDate(std::ostream& out) {
     return poDate(utcTime(seconds), 0);
   }
   const std::time_t now = std::time(nullptr);
+  const std::uint64_t sinceEpoch =
+      now < 0 ? 0 : std::min(static_cast<std::uint64_t>(now), kLastEpochSecond);
   const std::tm* const localReading = std::localtime(&now);
-  if (localReading == nullptr) return poDate(utcTime(static_cast<std::uint64_t>(now)), 0);
+  if (localReading == nullptr) return poDate(utcTime(sinceEpoch), 0);
   const std::tm local = *localReading;
   const std::tm* const utcReading = std::gmtime(&now);
-  if (utcReading == nullptr) return poDate(utcTime(static_cast<std::uint64_t>(now)), 0);
+  if (utcReading == nullptr) return poDate(utcTime(sinceEpoch), 0);
   const std::tm utc = *utcReading;
   // The zone's offset: the two readings of one moment differ by at most a
   // day, so the day of the year tells which day each is on.
