@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing need: cmake, g++, make, GoogleTest,
-# gettext and Python's polib;
+# gettext, Python's polib and Babel, and translate-toolkit;
 # with "--ci" also clang with its sanitizer and libFuzzer runtimes and GNU
 # time, clang-format and clang-tidy (for the CI builds, the fuzzers, the
 # style check and the benchmark); with "--windows" mingw-w64, wine, groff and
@@ -8,9 +8,9 @@
 # installs the missing Debian packages; otherwise it names them and stops.
 set -euo pipefail
 
-# gettext and python3-polib are what the PO tests compare z4po against; the
-# programs link neither.
-wanted=(cmake g++ make libgtest-dev gettext python3-polib)
+# gettext, python3-polib, python3-babel and translate-toolkit are what the
+# PO tests compare z4po against; the programs link none of them.
+wanted=(cmake g++ make libgtest-dev gettext python3-polib python3-babel translate-toolkit)
 if [ "${1:-}" = "--ci" ]; then
   wanted+=(clang libclang-rt-14-dev time clang-format clang-tidy)
 fi
@@ -25,6 +25,7 @@ for package in "${wanted[@]}"; do
   else
     case "$package" in
       lib*|*-mingw-*|python3-*) ;;  # libraries and cross tools: no command to test
+      translate-toolkit) command -v pocount >/dev/null 2>&1 || missing+=("$package") ;;
       *) command -v "$package" >/dev/null 2>&1 || missing+=("$package") ;;
     esac
   fi

@@ -1,6 +1,7 @@
 #include "po_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -412,16 +413,49 @@ std::string quotePo(std::string_view text) {
   return out;
 }
 
-std::string poHeader() {
-  return "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
-         "# class; its context is the class and the string's address.\n"
-         "msgid \"\"\n"
-         "msgstr \"\"\n"
-         "\"Project-Id-Version: Zyndra 4\\n\"\n"
-         "\"Language: \\n\"\n"
-         "\"MIME-Version: 1.0\\n\"\n"
-         "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-         "\"Content-Transfer-Encoding: 8bit\\n\"\n";
+std::string poHeader(const PoHeaderFields& fields) {
+  // A template's header is a translation's to come: gettext marks it fuzzy.
+  const bool translation = !fields.language.empty();
+  std::string header =
+      "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
+      "# class; its context is the class and the string's address.\n"
+      "#\n";
+  if (!translation) header += "#, fuzzy\n";
+  header +=
+      "msgid \"\"\n"
+      "msgstr \"\"\n"
+      "\"Project-Id-Version: Zyndra 4\\n\"\n"
+      "\"Report-Msgid-Bugs-To: \\n\"\n";
+  const auto field = [&header](std::string_view name, std::string_view value) {
+    appendQuotedPo(header, std::string(name) + ": " + std::string(value) + "\n");
+    header += '\n';
+  };
+  field("POT-Creation-Date", fields.creationDate);
+  if (translation) {
+    // What msginit --no-translator writes: the translator's editor fills in
+    // the translator and the team when the translation is first saved.
+    field("PO-Revision-Date", fields.creationDate);
+    field("Last-Translator", "Automatically generated");
+    field("Language-Team", "none");
+    field("Language", fields.language);
+  } else {
+    field("PO-Revision-Date", "YEAR-MO-DA HO:MI+ZONE");
+    field("Last-Translator", "FULL NAME <EMAIL@ADDRESS>");
+    field("Language-Team", "LANGUAGE <LL@li.org>");
+  }
+  field("MIME-Version", "1.0");
+  field("Content-Type", "text/plain; charset=UTF-8");
+  field("Content-Transfer-Encoding", "8bit");
+  return header;
+}
+
+std::string poDate(const std::tm& local, int offsetMinutes) {
+  const int offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  char date[64];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d%c%02d%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  return date;
 }
 
 }  // namespace z4po

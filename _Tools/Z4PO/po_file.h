@@ -14,6 +14,7 @@
 // the header.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,7 +60,22 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name);
 std::string quotePo(std::string_view text);
 void appendQuotedPo(std::string& out, std::string_view text);
 
-// The header entry z4po writes: charset UTF-8.
-std::string poHeader();
+// What the header of an export says that differs from one export to the
+// next.
+struct PoHeaderFields {
+  std::string creationDate;  // POT-Creation-Date, as poDate writes it
+  std::string language;      // Language, such as "fr"; no such line when empty
+};
+
+// The header entry z4po writes, charset UTF-8. Without a language, a
+// template's as xgettext writes it: marked fuzzy, the fields a translator
+// fills in holding gettext's placeholders. With one, a translation's as
+// msginit --no-translator writes it: revised when made, by no translator
+// yet, so that msgfmt --check finds nothing to warn of.
+std::string poHeader(const PoHeaderFields& fields = {});
+
+// A time as PO headers write it, "2026-12-25 14:07+0100": `local` is the
+// time of the zone `offsetMinutes` east of UTC.
+std::string poDate(const std::tm& local, int offsetMinutes);
 
 }  // namespace z4po

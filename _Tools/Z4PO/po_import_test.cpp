@@ -198,8 +198,8 @@ TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
             "1 message of 1 class written to game.pot.\n");
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(dir.read("game.pot"),
-            poHeader() +
-                "\n#. original length 5\n#: 0044.txt:2\nmsgctxt \"0044:0082\"\n"
+            poHeader({"2023-11-14 22:13+0000", ""}) +  // SOURCE_DATE_EPOCH of the tests
+                "\n#. class: door\n#. original length 5\n#: 0044.txt:2\nmsgctxt \"0044:0082\"\n"
                 "msgid \"Door.\"\nmsgstr \"\"\n");
   // A PO file of an older z4po holds class 0001 still.
   const std::string po = poText({{context(1, system[0]), "System.", "Systeme."},

@@ -1,7 +1,9 @@
 // The PO tool z4po: the game's texts as one gettext PO file in UTF-8, for
 // the editors translators use, and the translations back into the listings.
 //
-//   z4po export [-o FILE]   every string of every class of index.txt
+//   z4po export [--language LL] [-o FILE] [NAME...]
+//                           every string of every class of index.txt, or of
+//                           the classes named
 //   z4po import FILE.po     the translations into the listings nnnn.txt
 //   z4po check FILE.po      what import would say, writing nothing
 //
@@ -16,8 +18,15 @@ namespace z4po {
 
 inline constexpr const char* kDefaultTemplate = "game.pot";
 
-// Writes the PO file `output`; returns the exit status.
-int exportGame(const std::string& output, std::ostream& out);
+// What an export writes, and of which classes.
+struct ExportRequest {
+  std::string output = kDefaultTemplate;
+  std::string language;              // the header's Language; none when empty
+  std::vector<std::string> classes;  // as index.txt names them; empty: all
+};
+
+// Writes the PO file of the request; returns the exit status.
+int exportGame(const ExportRequest& request, std::ostream& out);
 
 // What an import does with the listings it would change: writes them, or
 // (z4po check) only says which it would write.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <regex>
 
 #include "class_builder.h"
 #include "files.h"
@@ -30,8 +32,18 @@ z4test::RunResult host(const TempDir& dir, const std::string& program,
                        const std::vector<std::string>& args) {
   return z4test::runHostProgram(dir, program, args);
 }
-// Debian's own Python, which sees Debian's polib.
+// Debian's own Python, which sees Debian's polib and Babel.
 constexpr const char* kPython = "/usr/bin/python3";
+
+// Every export of the tests of z4po is made at one moment, the one
+// SOURCE_DATE_EPOCH gives, so that no expected header depends on the clock.
+constexpr const char* kCreationDate = "2023-11-14 22:13+0000";
+class FixedCreationDate : public ::testing::Environment {
+ public:
+  void SetUp() override { setenv("SOURCE_DATE_EPOCH", "1700000000", 1); }
+};
+[[maybe_unused]] ::testing::Environment* const kFixedCreationDate =
+    ::testing::AddGlobalTestEnvironment(new FixedCreationDate);
 
 void writeSampleGame(const TempDir& dir) {
   for (const auto& [name, bytes] : z4sample::sampleGame()) dir.write(name, bytes);
@@ -86,7 +98,8 @@ TEST(Z4poProgram, ExportsEveryStringOfTheGame) {
             "0001.txt -l and z4comp 0001.txt.new.\n" +
                 std::to_string(messages) + " messages of 6 classes written to game.pot.\n");
   EXPECT_EQ(pot.find("msgctxt \"0001:"), std::string::npos);
-  EXPECT_NE(pot.find("\n#. original length 19\n#: 0044.txt:3\nmsgctxt \"0044:0085\"\n"
+  EXPECT_NE(pot.find("\n#. class: door\n#. original length 19\n#: 0044.txt:3\n"
+                     "msgctxt \"0044:0085\"\n"
                      "msgid \"The door is locked.\"\nmsgstr \"\"\n"),
             std::string::npos)
       << pot;
@@ -268,8 +281,13 @@ TEST(Z4poProgram, ImportRefusesAListingWhoseEveryLineWouldEndInCr) {
 
 TEST(Z4poProgram, CommandLine) {
   TempDir dir;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"export", "x"}, {"import"}, {"other"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"export", "-o"},
+                                               {"export", "-x"},
+                                               {"export", "--language"},
+                                               {"export", "-o", "a.po", "-o", "b.po"},
+                                               {"import"},
+                                               {"other"}}) {
     EXPECT_EQ(run(dir, Z4PO_PATH, args).exitStatus, 2);
   }
   EXPECT_EQ(run(dir, Z4PO_PATH, {"--version"}).output,
@@ -278,7 +296,229 @@ TEST(Z4poProgram, CommandLine) {
   const auto noIndex = run(dir, Z4PO_PATH, {"export"});
   EXPECT_EQ(noIndex.output, "Error opening index.txt for reading.\n");
   EXPECT_EQ(noIndex.exitStatus, 255);
+  const auto noLanguage = run(dir, Z4PO_PATH, {"export", "--language", "fr\"x"});
+  EXPECT_EQ(noLanguage.output,
+            "Error: --language fr\"x is no language code; give one such as fr, pt_BR or "
+            "sr@latin.\n");
+  EXPECT_EQ(noLanguage.exitStatus, 2);
+  EXPECT_EQ(dir.files(), Files{});
   EXPECT_EQ(run(dir, Z4PO_PATH, {"import", "none.po"}).exitStatus, 1);
+}
+
+// The messages of a PO file after its header, each with its comments, by
+// the class of its context.
+std::vector<std::string> messagesOfClasses(const std::string& po,
+                                           const std::vector<std::string>& classes) {
+  std::vector<std::string> kept;
+  for (std::size_t at = po.find("\n\n"); at != std::string::npos;) {
+    const std::size_t next = po.find("\n\n", at + 2);
+    const std::string message =
+        po.substr(at + 2, next == std::string::npos ? next : next + 1 - (at + 2));
+    for (const std::string& number : classes) {
+      if (message.find("msgctxt \"" + number + ":") != std::string::npos) kept.push_back(message);
+    }
+    at = next;
+  }
+  return kept;
+}
+
+TEST(Z4poExport, TheHeaderIsATemplatesOrWithALanguageATranslationsAsGettextWritesThem) {
+  TempDir dir;
+  writeSampleGame(dir);
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  const auto fr = run(dir, Z4PO_PATH, {"export", "--language", "fr", "-o", "fr.po"});
+  EXPECT_EQ(fr.exitStatus, 0) << fr.output;
+  const std::string comment =
+      "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
+      "# class; its context is the class and the string's address.\n"
+      "#\n";
+  const std::string start =
+      "msgid \"\"\n"
+      "msgstr \"\"\n"
+      "\"Project-Id-Version: Zyndra 4\\n\"\n"
+      "\"Report-Msgid-Bugs-To: \\n\"\n"
+      "\"POT-Creation-Date: " +
+      std::string(kCreationDate) + "\\n\"\n";
+  const std::string end =
+      "\"MIME-Version: 1.0\\n\"\n"
+      "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+      "\"Content-Transfer-Encoding: 8bit\\n\"\n\n";
+  const std::string pot = dir.read("game.pot");
+  const std::string po = dir.read("fr.po");
+  const std::string templateHeader = comment + "#, fuzzy\n" + start +
+                                     "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n"
+                                     "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
+                                     "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n" +
+                                     end;
+  const std::string frHeader = comment + start + "\"PO-Revision-Date: " + kCreationDate +
+                               "\\n\"\n"
+                               "\"Last-Translator: Automatically generated\\n\"\n"
+                               "\"Language-Team: none\\n\"\n"
+                               "\"Language: fr\\n\"\n" +
+                               end;
+  EXPECT_EQ(pot.substr(0, templateHeader.size()), templateHeader);
+  EXPECT_EQ(po.substr(0, frHeader.size()), frHeader);
+  EXPECT_EQ(po.substr(frHeader.size()), pot.substr(templateHeader.size()));
+  std::size_t count = 0;
+  for (std::size_t at = pot.find("\nmsgctxt "); at != std::string::npos;
+       at = pot.find("\nmsgctxt ", at + 1)) {
+    ++count;
+  }
+  const std::string messages = std::to_string(count);
+
+  // msgfmt checks the translation's header too: not one warning. A template
+  // it always warns of, for the placeholders, as of xgettext's own: every
+  // other check is silent.
+  const auto checked = host(dir, "msgfmt", {"--check", "-o", "/dev/null", "fr.po"});
+  EXPECT_EQ(checked.output, "");
+  EXPECT_EQ(checked.exitStatus, 0);
+  const auto formats =
+      host(dir, "msgfmt", {"--check-format", "--check-domain", "-o", "/dev/null", "game.pot"});
+  EXPECT_EQ(formats.output, "");
+  EXPECT_EQ(formats.exitStatus, 0);
+  // Babel and polib, with every warning shown, and translate-toolkit.
+  dir.write("read.py", R"(
+import sys, warnings
+from babel.messages.pofile import read_po
+import polib
+# After the imports: Babel's own import of cgi is deprecated.
+warnings.simplefilter('always')
+for name in sys.argv[1:]:
+    with open(name, 'rb') as f:
+        catalog = read_po(f, abort_invalid=True)
+    ids = sum(1 for m in catalog if m.id)
+    print(name, 'babel', ids, catalog.locale, catalog.fuzzy, catalog.creation_date.isoformat(),
+          catalog.charset, catalog.last_translator)
+    po = polib.pofile(name)
+    print(name, 'polib', len(po), po.metadata.get('Language'), po.percent_translated())
+)");
+  const auto read = host(dir, kPython, {"read.py", "game.pot", "fr.po"});
+  EXPECT_EQ(read.output,
+            "game.pot babel " + messages +
+                " None True 2023-11-14T22:13:00+00:00 utf-8 FULL NAME <EMAIL@ADDRESS>\n"
+                "game.pot polib " +
+                messages + " None 0\nfr.po babel " + messages +
+                " fr False 2023-11-14T22:13:00+00:00 utf-8 Automatically generated\nfr.po polib " +
+                messages + " fr 0\n");
+  EXPECT_EQ(read.exitStatus, 0);
+  const auto counted = host(dir, "pocount", {"--csv", "game.pot", "fr.po"});
+  EXPECT_EQ(counted.output.substr(counted.output.find('\n') + 1),
+            "game.pot,  0, 0, 0, 0, 0, " + messages + ", 86, " + messages +
+                ", 86 \nfr.po,  0, 0, 0, 0, 0, " + messages + ", 86, " + messages + ", 86 \n");
+  EXPECT_EQ(counted.exitStatus, 0);
+}
+
+// The creation date line of a PO file.
+std::string creationLine(const std::string& po) {
+  const std::size_t at = po.find("\"POT-Creation-Date: ");
+  return at == std::string::npos ? "" : po.substr(at, po.find('\n', at) - at);
+}
+
+TEST(Z4poExport, TheCreationDateIsNowInLocalTimeUnlessSourceDateEpochSaysWhen) {
+  TempDir dir;
+  writeSampleGame(dir);
+  struct Case {
+    const char* epoch;  // nullptr: unset
+    const char* zone;   // TZ, as POSIX writes a zone
+    std::string line;   // a regular expression
+  };
+  const std::vector<Case> cases = {
+      {nullptr, "XST-5:30", R"("POT-Creation-Date: 20\d\d-\d\d-\d\d \d\d:\d\d\+0530\\n")"},
+      {nullptr, "YST+3:30", R"("POT-Creation-Date: 20\d\d-\d\d-\d\d \d\d:\d\d-0330\\n")"},
+      {"0", "XST-5:30", R"("POT-Creation-Date: 1970-01-01 00:00\+0000\\n")"},
+      {"951827399", "UTC0", R"("POT-Creation-Date: 2000-02-29 12:29\+0000\\n")"},
+      {"253402300799", "UTC0", R"("POT-Creation-Date: 9999-12-31 23:59\+0000\\n")"},
+  };
+  for (const Case& c : cases) {
+    if (c.epoch == nullptr && z4test::testingWindowsPrograms()) continue;  // POSIX zones
+    if (c.epoch == nullptr) {
+      unsetenv("SOURCE_DATE_EPOCH");
+    } else {
+      setenv("SOURCE_DATE_EPOCH", c.epoch, 1);
+    }
+    setenv("TZ", c.zone, 1);
+    const auto result = run(dir, Z4PO_PATH, {"export", "-o", "dated.po"});
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    const std::string line = creationLine(dir.read("dated.po"));
+    EXPECT_TRUE(std::regex_match(line, std::regex(c.line))) << c.zone << ": " << line;
+  }
+  // A value that is no count of seconds: nothing is written.
+  const Files before = dir.files();
+  for (const char* epoch : {"soon", "-1", "253402300800"}) {
+    setenv("SOURCE_DATE_EPOCH", epoch, 1);
+    const auto result = run(dir, Z4PO_PATH, {"export", "-o", "dated.po"});
+    EXPECT_EQ(result.output, std::string("Error: SOURCE_DATE_EPOCH is ") + epoch +
+                                 ", not the seconds since 1970-01-01 00:00 UTC of a date up to "
+                                 "the year 9999; set it to such a count or unset it. Nothing "
+                                 "written.\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(dir.files(), before);
+  }
+  unsetenv("TZ");
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+}
+
+TEST(Z4poExport, NamedClassesAloneInIndexOrderAndAnUnknownNameWritesNothing) {
+  TempDir dir;
+  writeSampleGame(dir);
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  const std::string pot = dir.read("game.pot");
+  const std::string header = pot.substr(0, pot.find("\n\n") + 1);
+  // Named in any case and order, and one of them twice.
+  const auto part =
+      run(dir, Z4PO_PATH, {"export", "-o", "door.po", "0045.cls", "0044.CLS", "0045.cls"});
+  EXPECT_EQ(part.exitStatus, 0) << part.output;
+  std::string want = header;
+  for (const std::string& message : messagesOfClasses(pot, {"0044", "0045"})) {
+    want += "\n" + message;
+  }
+  EXPECT_NE(want.find("msgctxt \"0044:0085\""), std::string::npos);
+  EXPECT_EQ(dir.read("door.po"), want);
+  const std::size_t count = messagesOfClasses(pot, {"0044", "0045"}).size();
+  EXPECT_EQ(part.output, std::to_string(count) + " messages of 2 classes written to door.po.\n");
+  EXPECT_GT(count, 2u);
+  // A name that is no class of index.txt: nothing is written.
+  const Files before = dir.files();
+  const auto unknown =
+      run(dir, Z4PO_PATH, {"export", "-o", "door.po", "0044.cls", "0099.cls", "door"});
+  EXPECT_EQ(unknown.output,
+            "Error: 0099.cls is not a class of index.txt; name the classes as index.txt lists "
+            "them, such as 0001.cls. Nothing written.\n"
+            "Error: door is not a class of index.txt; name the classes as index.txt lists them, "
+            "such as 0001.cls. Nothing written.\n");
+  EXPECT_EQ(unknown.exitStatus, 1);
+  EXPECT_EQ(dir.files(), before);
+}
+
+TEST(Z4poExport, CommentsNameTheClassAndTheControlBytesOfTheText) {
+  TempDir dir;
+  dir.write("0044.cls", z4test::ClassBuilder()
+                            .routineStart()
+                            .string("Go\x01now\rthen")
+                            .string("{x41} plain")
+                            .string("\x02\xE9\x02")
+                            .build());
+  dir.write("0045.cls", z4test::ClassBuilder().routineStart().string("Halt\x03").build());
+  dir.write("index.txt", "h\nh\n0044.cls; the \xE9 gate \r\n0045.cls;\n");
+  dir.write("charmap.txt", "E9=\xC3\xA9\n");
+  ASSERT_EQ(run(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
+  const auto result = run(dir, Z4PO_PATH, {"export"});
+  EXPECT_EQ(result.output, "4 messages of 2 classes written to game.pot.\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string pot = dir.read("game.pot");
+  EXPECT_EQ(pot.substr(pot.find("\n\n") + 1),
+            "\n#. class: the \xC3\xA9 gate\n#. original length 11\n"
+            "#. escapes (control bytes of the game): {x01} {x0D}\n#: 0044.txt:2\n"
+            "msgctxt \"0044:0082\"\nmsgid \"Go{x01}now{x0D}then\"\nmsgstr \"\"\n"
+            "\n#. class: the \xC3\xA9 gate\n#. original length 11\n#: 0044.txt:3\n"
+            "msgctxt \"0044:0091\"\nmsgid \"{x7B}x41} plain\"\nmsgstr \"\"\n"
+            "\n#. class: the \xC3\xA9 gate\n#. original length 3\n"
+            "#. escapes (control bytes of the game): {x02} {x02}\n#: 0044.txt:4\n"
+            "msgctxt \"0044:00A0\"\nmsgid \"{x02}\xC3\xA9{x02}\"\nmsgstr \"\"\n"
+            "\n#. original length 5\n#. escapes (control bytes of the game): {x03}\n"
+            "#: 0045.txt:2\nmsgctxt \"0045:0082\"\nmsgid \"Halt{x03}\"\nmsgstr \"\"\n");
+  const auto check = host(dir, "msgfmt", {"--check-format", "-o", "/dev/null", "game.pot"});
+  EXPECT_EQ(check.output, "");
 }
 
 // A generated game with one more class whose strings hold every byte value

@@ -3,11 +3,12 @@
 //   line 1 and 2   header lines, any text
 //   line 3 ...     nnnn.cls;anything
 //
-// The name of a class line is what stands before its first ';'. Lines are
-// read as a reader with a 256-character buffer reads them, so a longer line
-// comes in pieces of 255 characters, each a class line of its own. No class
-// name ends in CR: a CR right before a line end always belongs to it, also
-// in a file that mixes CR LF and LF line ends.
+// The name of a class line is what stands before its first ';', its
+// description what follows. Lines are read as a reader with a 256-character
+// buffer reads them, so a longer line comes in pieces of 255 characters,
+// each a class line of its own. No class name ends in CR: a CR right before
+// a line end always belongs to it, also in a file that mixes CR LF and LF
+// line ends.
 #pragma once
 
 #include <optional>
@@ -28,6 +29,9 @@ struct IndexName {
   // The class was named by an earlier line already: each class is worked on
   // once per pass, so the tools report the line and go on.
   bool repeated = false;
+  // What the line says of the class after the ';' ("door"), its ends'
+  // blanks and CRs left off; empty when it says nothing.
+  std::string description;
 };
 
 // The class names of an index file, in file order. Blank class lines are

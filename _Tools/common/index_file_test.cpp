@@ -47,6 +47,16 @@ TEST(IndexFile, NoNameEndsInCrAndRepeatsAreFlagged) {
   EXPECT_EQ(indexRepeatMessage(result[2]), "Index line 5: 0044.CLS is listed again; skipped.\n");
 }
 
+TEST(IndexFile, TheDescriptionFollowsTheFirstSemicolon) {
+  const auto result =
+      indexClassNames("h\nh\n0044.cls; door ;a\r\n0045.cls\r\n0046.cls;\n0047.cls;;x \r\n");
+  ASSERT_EQ(result.size(), 4u);
+  EXPECT_EQ(result[0].description, "door ;a");
+  EXPECT_EQ(result[1].description, "");
+  EXPECT_EQ(result[2].description, "");
+  EXPECT_EQ(result[3].description, ";x");
+}
+
 TEST(IndexFile, LongLinesComeInPiecesOf255) {
   const std::string longName(300, 'a');
   const auto result = names("h\nh\n" + longName + ";x\n");
