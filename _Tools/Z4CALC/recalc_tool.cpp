@@ -404,6 +404,7 @@ std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostre
 int recalculateAll(std::ostream& out) {
   const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
   if (batch.status) return *batch.status;
+  z4::removeLeftoverTemporaries(".");
   const std::vector<z4::IndexName>& items = batch.index.names;
   using Outcome = z4::BatchSummary::Outcome;
   z4::BatchSummary summary;

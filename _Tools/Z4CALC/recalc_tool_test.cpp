@@ -326,6 +326,8 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
       {"0046.txt.new", "01|0080|0080\n05|0082|0044:008B\n"},
   };
   for (const auto& [name, data] : before) dir.write(name, data);
+  // Left by a run stopped before its renames: this run clears it.
+  dir.write(".z4tmp99-3", "01|0080|0080\n");
   const auto run = z4calc(dir, {"-a"});
   const std::string skipped =
       "Index line 8: sub/0047.cls is not a file of the current folder; skipped.\n"

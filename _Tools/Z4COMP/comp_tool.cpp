@@ -235,6 +235,7 @@ int compileAll(std::ostream& out) {
   const z4::BatchIndex batch =
       z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
   if (batch.status) return *batch.status;
+  z4::removeLeftoverTemporaries(".");
   using Outcome = z4::BatchSummary::Outcome;
   z4::BatchSummary summary;
   ListingTextFiles table;

@@ -458,6 +458,7 @@ TEST(Z4compProgram, BatchOverTheIndex) {
   dir.write("0047.CLS", original(0x47));
   dir.write("0048.cls", original(0x48));
   dir.write("0048.txt.new", "");
+  dir.write(".z4tmp99-3", "left by a run stopped before its renames");
   const auto before = dir.files();
   const auto result = run(dir, Z4COMP_PATH, {"-a"});
   EXPECT_EQ(result.output,
@@ -471,6 +472,7 @@ TEST(Z4compProgram, BatchOverTheIndex) {
             "7 classes: 2 written, 0 refused, 3 missing, 2 skipped.\n");
   EXPECT_EQ(result.exitStatus, 0);
   Files after = before;
+  after.erase(".z4tmp99-3");  // the batch run clears what stopped runs left
   after["0044.cls.new"] = rebuilt();
   after["0048.cls.new"] = original(0x48);  // an empty listing gives a copy
   EXPECT_EQ(dir.files(), after);

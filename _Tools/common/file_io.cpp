@@ -131,13 +131,16 @@ fs::path writeTarget(const fs::path& name, fs::file_status& status) {
   return target;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".z4tmp";
+
 fs::path temporaryBeside(const fs::path& target) {
   // One random tag per run and a counter: names no other run will pick. The
   // name is short and of its own, not the target's name with a suffix, so
   // that it fits the file system whenever the target's name does.
   static const unsigned tag = std::random_device()();
   static unsigned count = 0;
-  return target.parent_path() / (".z4tmp" + std::to_string(tag) + "-" + std::to_string(++count));
+  return target.parent_path() /
+         (std::string(kTemporaryPrefix) + std::to_string(tag) + "-" + std::to_string(++count));
 }
 
 }  // namespace
@@ -218,6 +221,17 @@ fs::path nextBackupName(const fs::path& target) {
 }
 
 }  // namespace
+
+void removeLeftoverTemporaries(const std::string& folder) {
+  std::error_code error;
+  std::vector<fs::path> leftovers;
+  for (const auto& item : fs::directory_iterator(fs::path(folder), error)) {
+    const std::string name = item.path().filename().string();
+    if (name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0) continue;
+    if (item.is_regular_file(error)) leftovers.push_back(item.path());
+  }
+  for (const fs::path& path : leftovers) fs::remove(path, error);
+}
 
 StagedWrite stageFile(const std::string& name, std::string_view data) {
   StagedWrite staged;

@@ -75,6 +75,10 @@ struct StagedWrite {
   std::string temporary;  // where the bytes are until then
 };
 StagedWrite stageFile(const std::string& name, std::string_view data);
+// Removes the temporary files that runs stopped before their end (Ctrl-C,
+// a crash) left in `folder`: a batch run stages thousands. The batch runs
+// call it at their start; no two runs work in one folder at once.
+void removeLeftoverTemporaries(const std::string& folder);
 // Renames the staged bytes over the target; a failed stage stays failed.
 WriteResult commitStagedFile(const StagedWrite& staged);
 // Removes the staged bytes of an output that is not to be put in place.

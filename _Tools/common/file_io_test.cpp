@@ -45,6 +45,21 @@ TEST(StageFile, PutsNothingInPlaceBeforeTheCommit) {
   EXPECT_EQ(commitStagedFile(refused), WriteResult::kCannotOpen);
 }
 
+TEST(RemoveLeftoverTemporaries, RemovesOnlyTheTemporaryFilesOfStoppedRuns) {
+  z4test::TempDir dir;
+  // What a run stopped before its renames leaves, beside files of the game.
+  const StagedWrite left = stageFile(dir.file("0044.txt.new"), "staged");
+  ASSERT_EQ(left.result, WriteResult::kWritten);
+  dir.write(".z4tmp7-1", "left by another run");
+  dir.write("0044.txt", "listing");
+  dir.write("z4tmp.txt", "not one");
+  fs::create_directory(dir.file(".z4tmpfolder"));
+  removeLeftoverTemporaries(dir.path().string());
+  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"0044.txt", "listing"},
+                                                             {"z4tmp.txt", "not one"}}));
+  EXPECT_TRUE(fs::is_directory(dir.file(".z4tmpfolder")));
+}
+
 TEST(ReplaceFile, FollowsASymbolicLink) {
   z4test::TempDir dir;
   dir.write("real", "old");
