@@ -9,11 +9,8 @@ std::string readBackRefusal(const std::string& outputName, const z4::EntryTable&
   if (z4::linesWouldLoseTheirCrs(entries)) {
     return "Error: every line of " + outputName + " would end in CR; no .txt.new written.\n";
   }
-  std::string fault = z4::readBackFault(entries, lines);
+  const std::string fault = z4::readBackFault(entries, lines);
   if (fault.empty()) return {};
-  // A reason that quotes the reader's refusal ends as a message does; in
-  // parentheses it ends with the reason.
-  while (!fault.empty() && (fault.back() == '\n' || fault.back() == '.')) fault.pop_back();
   return "Error: " + outputName + " would not read back as written (" + fault +
          "); no .txt.new written.\n";
 }

@@ -72,9 +72,8 @@ z4::Outcome<std::string> formatDecompiledListing(const z4::EntryTable& entries,
   listing.value = z4::formatListing(listed);
   // The file is written only when a reader would take these very entries
   // from it.
-  std::string fault = z4::readBackFault(listed, listing.value);
+  const std::string fault = z4::readBackFault(listed, listing.value);
   if (!fault.empty()) {
-    if (fault.back() == '\n') fault.pop_back();  // it may quote a reader's message
     listing.value.clear();
     listing.refuse("Error: the listing of " + std::string(className) +
                    " would not read back as written (" + fault + "); no listing written.\n");

@@ -425,8 +425,7 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
   }
   const std::string lines = z4::formatListing(listing);
   // Written only when a reader takes these very entries from it.
-  if (std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
-    if (fault.back() == '\n') fault.pop_back();  // it may quote a reader's message
+  if (const std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
     out_ << "Error: " << texts.listingName << " would not read back as written (" << fault
          << "): the translations of " << poName_ << " " << linesOf(written_)
          << " are not written.\n";

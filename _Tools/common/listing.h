@@ -132,7 +132,8 @@ std::string listingWriteFailedMessage(std::string_view name);
 
 // Why `lines`, the formatted listing of `entries`, would not read back as
 // those very entries (every text losing its last CR, a field that does not
-// fit its digits, ...), or empty when they would. Every tool that writes a
+// fit its digits, ...) as a bare reason with no end of sentence, or empty
+// when they would. Every tool that writes a
 // listing asks this before the file is put in place.
 std::string readBackFault(const EntryTable& entries, std::string_view lines);
 
