@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "quote.h"
+#include "quote_file.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ std::uint8_t definedKey(std::size_t i) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string extracted = z4q::descramble(bytes);
-  const std::string created = z4q::scramble(bytes);
+  const std::string extracted = z4::descrambleQuotes(bytes);
+  const std::string created = z4::scrambleQuotes(bytes);
   if (extracted.size() != size || created.size() != size) std::abort();
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint8_t key = definedKey(i);
@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<std::uint8_t>(extracted[i]) != (data[i] ^ key)) std::abort();
     if (static_cast<std::uint8_t>(created[i]) != (plain ^ key)) std::abort();
   }
-  if (extracted.find('\n') == std::string::npos && z4q::scramble(extracted) != bytes) std::abort();
+  if (extracted.find('\n') == std::string::npos && z4::scrambleQuotes(extracted) != bytes) std::abort();
   return 0;
 }

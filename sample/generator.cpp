@@ -9,7 +9,7 @@
 #include "game_text.h"
 #include "listing.h"
 #include "numbers.h"
-#include "quote.h"
+#include "quote_file.h"
 
 namespace z4gen {
 
@@ -309,8 +309,8 @@ void generateGame(const GameOptions& options, const EmitFile& emit) {
   emit("index.txt", index);
   emit("table.txt", generatedCharacterTable());
   Rng quotes(options.seed ^ 0x51ull);
-  emit("ECREDITS.DAT", z4q::scramble(quoteText(quotes, 40)));
-  emit("QUOTES.DAT", z4q::scramble(quoteText(quotes, 120)));
+  emit("ECREDITS.DAT", z4::scrambleQuotes(quoteText(quotes, 40)));
+  emit("QUOTES.DAT", z4::scrambleQuotes(quoteText(quotes, 120)));
 }
 
 std::string generateClass(std::uint64_t seed, std::size_t codeSize, int classNumber) {

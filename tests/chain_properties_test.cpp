@@ -18,7 +18,7 @@
 #include "listing.h"
 #include "number_check.h"
 #include "numbers.h"
-#include "quote.h"
+#include "quote_file.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
 #include "scan_class.h"
@@ -391,9 +391,9 @@ TEST(ChainProperties, QuoteFilesComeBackWithoutLineFeeds) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::string quote(static_cast<std::size_t>(rng.between(0, 400)), '\0');
     for (char& c : quote) c = static_cast<char>(rng.between(0, 255));
-    const std::string text = z4q::descramble(quote);
+    const std::string text = z4::descrambleQuotes(quote);
     if (text.find('\n') != std::string::npos) continue;
-    ASSERT_EQ(z4q::scramble(text), quote);
+    ASSERT_EQ(z4::scrambleQuotes(text), quote);
   }
 }
 

@@ -1,53 +1,10 @@
-#include "quote.h"
+#include "quote_tool.h"
 
 #include "command_line.h"
 #include "file_io.h"
-#include "names.h"
-#include "text_lines.h"
+#include "quote_file.h"
 
 namespace z4q {
-
-std::uint8_t keyByte(std::uint32_t i) {
-  if (i < 2) return 0x00;
-  if (i == 2) return 0xE1;
-  const std::uint32_t a = (i >> 6) & 3;
-  const std::uint32_t b = i & 0x3F;
-  return static_cast<std::uint8_t>(32 * (i + 1 + 2 * a * b) + (i >> 1));
-}
-
-namespace {
-
-std::string xorWithKey(std::string_view data, bool lineFeedToZero) {
-  std::string result(data.size(), '\0');
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    auto c = static_cast<std::uint8_t>(data[i]);
-    if (lineFeedToZero && c == 0x0A) c = 0x00;
-    result[i] = static_cast<char>(c ^ keyByte(static_cast<std::uint32_t>(i)));
-  }
-  return result;
-}
-
-}  // namespace
-
-std::string withoutCrsBeforeLineFeeds(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    kept += text[i];
-  }
-  return kept;
-}
-
-std::string descramble(std::string_view quote) { return xorWithKey(quote, false); }
-
-std::string scramble(std::string_view text) { return xorWithKey(text, true); }
-
-std::optional<std::string> outputNameFor(std::string_view input, std::string_view ending) {
-  const std::size_t dot = z4::findInFileNamePart(input, ".");
-  if (dot == std::string_view::npos) return std::nullopt;
-  return std::string(input.substr(0, dot + 1)) + std::string(ending);
-}
 
 std::optional<std::string> convertFile(const std::string& name, Direction direction,
                                        std::ostream& out) {
@@ -65,7 +22,7 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
       return std::nullopt;
   }
   const bool extract = direction == Direction::kExtract;
-  std::optional<std::string> outputName = outputNameFor(name, extract ? "txt" : "DAT.new");
+  std::optional<std::string> outputName = z4::quoteOutputNameFor(name, extract ? "txt" : "DAT.new");
   if (!outputName) {
     out << "Error: no '.' in file name (" << name << ") for the new ending; nothing written.\n";
     return std::nullopt;
@@ -73,28 +30,22 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
   // A text saved by a Windows editor ends its lines in CR LF: those CRs are
   // the editor's, not the game's. In a file that mixes both kinds no CR can
   // be told from a quote byte, so all stay, with a word.
+  z4::QuoteFileOfText created;
   if (!extract) {
-    switch (z4::lineEndsOf(input)) {
-      case z4::LineEnds::kCrLf:
-        input = withoutCrsBeforeLineFeeds(input);
-        break;
-      case z4::LineEnds::kMixed:
-        out << "Warning: text file (" << name
-            << ") mixes CR LF and LF line ends; its CRs stay in the quotes. Save it with "
-               "LF line ends (or CR LF throughout).\n";
-        break;
-      case z4::LineEnds::kLf:
-      case z4::LineEnds::kCrOnly:
-        break;
+    created = z4::quoteFileOfText(input);
+    if (created.mixedLineEnds) {
+      out << "Warning: text file (" << name
+          << ") mixes CR LF and LF line ends; its CRs stay in the quotes. Save it with "
+             "LF line ends (or CR LF throughout).\n";
     }
   }
   // The text form is what a person edits: an edited one is kept as a
   // numbered backup. The quote file made from it is derived and is not.
   z4::KeptWrite written;
   if (extract) {
-    written = z4::replaceFileKeepingEarlier(*outputName, descramble(input));
+    written = z4::replaceFileKeepingEarlier(*outputName, z4::descrambleQuotes(input));
   } else {
-    written.result = z4::replaceFile(*outputName, scramble(input));
+    written.result = z4::replaceFile(*outputName, created.quote);
   }
   switch (written.result) {
     case z4::WriteResult::kWritten:
