@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "generator.h"
 #include "listing.h"
 #include "numbers.h"
+#include "quote_file.h"
 #include "sample_game.h"
 
 namespace {
@@ -106,7 +108,9 @@ TEST(GameBytes, ImportWritesWhatTableTxtTurnsIntoTheCharmapEncoding) {
   std::set<std::string> classes;  // whose messages the template holds
   for (std::size_t at = pot.find("\nmsgctxt \""); at != std::string::npos;
        at = pot.find("\nmsgctxt \"", at + 1)) {
-    classes.insert(pot.substr(at + 10, 4));
+    const std::string context = pot.substr(at + 10, 12);
+    if (context.rfind("QUOTES.DAT", 0) == 0 || context.rfind("ECREDITS.DAT", 0) == 0) continue;
+    classes.insert(context.substr(0, 4));
   }
   EXPECT_EQ(imported.output,
             "Error: fr.po line " + std::to_string(lockedLine) + ", " + locked +
@@ -320,7 +324,9 @@ TEST(GameBytes, AListingSavedAsUtf8IsRefusedWithoutTheCharacters) {
 // backslashes, fuzzy messages, untranslated ones, obsolete entries before
 // the live ones, a random wrapping width and line ends. Writes expected.txt:
 // for each context, the bytes (hexadecimal) the game must get, worked out
-// here from the msgstr or, for untranslated and fuzzy messages, the msgid.
+// here from the msgstr or, for untranslated and fuzzy messages, the msgid;
+// and expected-quotes.txt the same for the texts of the quote files, by
+// the text form and line of their references.
 const char* kTranslate = R"(
 import polib, random, re, sys
 seed, table = int(sys.argv[1]), sys.argv[2] == 'table'
@@ -371,6 +377,7 @@ def translation():
     return text
 po = polib.pofile('game.pot')
 expected = []
+quotes = []
 obsolete = []
 for entry in po:
     roll = rng.random()
@@ -381,10 +388,14 @@ for entry in po:
         if roll < 0.35:
             entry.flags.append('fuzzy')
     if rng.random() < 0.1:
-        obsolete.append('#~ msgctxt "%s"\n#~ msgid "%s"\n#~ msgstr "Gone"\n' % (entry.msgctxt, 'x'))
+        obsolete.append('#~ msgctxt "%s"\n#~ msgid "%s"\n#~ msgstr "Gone"\n' % (entry.msgctxt, 'gone %d' % len(obsolete)))
     live = entry.msgstr and 'fuzzy' not in entry.flags
     shipped = encode(entry.msgstr if live else entry.msgid)
-    expected.append(entry.msgctxt + ' ' + shipped.hex().upper())
+    if entry.msgctxt.startswith(('QUOTES.DAT', 'ECREDITS.DAT')):
+        where = entry.occurrences[0]
+        quotes.append(where[0] + ' ' + where[1] + ' ' + shipped.hex().upper())
+    else:
+        expected.append(entry.msgctxt + ' ' + shipped.hex().upper())
 if used != set(letters):
     sys.exit('not every letter of charmap.txt was used')
 po.wrapwidth = rng.choice([20, 33, 79, 100, 100000])
@@ -395,6 +406,7 @@ if rng.random() < 0.5:
     text = text.replace('\n', '\r\n')
 open('fr.po', 'wb').write(text.encode('utf-8'))
 open('expected.txt', 'w').write('\n'.join(expected) + '\n')
+open('expected-quotes.txt', 'w').write('\n'.join(quotes) + '\n')
 )";
 
 TEST(GameBytes, TranslatedGeneratedGamesShipTheCharmapEncodingOfEveryMsgstr) {
@@ -455,6 +467,44 @@ TEST(GameBytes, TranslatedGeneratedGamesShipTheCharmapEncodingOfEveryMsgstr) {
       ++checked;
     }
     EXPECT_GT(checked, 20u);
+
+    // The quote files z4q -c builds of the text forms import wrote (or
+    // the game's own, where nothing was translated) hold the same.
+    std::map<std::string, std::vector<std::string_view>> texts;  // by text form
+    std::map<std::string, std::string> plain;
+    for (const char* name : {"QUOTES", "ECREDITS"}) {
+      const std::string textForm = std::string(name) + ".txt";
+      std::string quote = dir.read(std::string(name) + ".DAT");
+      if (dir.exists(textForm)) {
+        ASSERT_EQ(run(dir, Z4Q_PATH, {"-c", textForm}).exitStatus, 0);
+        quote = dir.read(std::string(name) + ".DAT.new");
+      }
+      plain[textForm] = z4::descrambleQuotes(quote);
+      texts[textForm] = z4::quoteTexts(plain[textForm]);
+    }
+    std::istringstream expectedQuotes(dir.read("expected-quotes.txt"));
+    std::size_t quotesChecked = 0;
+    while (std::getline(expectedQuotes, line)) {
+      std::istringstream fields(line);
+      std::string textForm;
+      std::size_t number = 0;
+      std::string hexBytes;
+      fields >> textForm >> number >> hexBytes;
+      std::string want;
+      for (std::size_t i = 0; i + 1 < hexBytes.size(); i += 2) {
+        want += static_cast<char>(z4::parseNumber(hexBytes.substr(i, 2), 16));
+      }
+      ASSERT_TRUE(number >= 1 && number <= texts[textForm].size()) << line;
+      EXPECT_EQ(texts[textForm][number - 1], want) << "seed " << seed << ", " << line;
+      ++quotesChecked;
+    }
+    // Every text that is not empty has its message.
+    std::size_t nonEmpty = 0;
+    for (const auto& [textForm, all] : texts) {
+      nonEmpty += static_cast<std::size_t>(
+          std::count_if(all.begin(), all.end(), [](std::string_view t) { return !t.empty(); }));
+    }
+    EXPECT_EQ(quotesChecked, nonEmpty);
   }
 }
 

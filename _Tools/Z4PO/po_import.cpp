@@ -17,6 +17,7 @@
 #include "numbers.h"
 #include "po_file.h"
 #include "po_tool.h"
+#include "quote_texts.h"
 #include "shown_text.h"
 #include "text_codec.h"
 
@@ -480,7 +481,12 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
   // the file names the classes.
   std::vector<std::int32_t> order;
   std::map<std::int32_t, std::vector<Placed>> byClass;
+  std::vector<const PoMessage*> quoteMessages;  // of QUOTES.DAT and ECREDITS.DAT
   for (const PoMessage& message : po.value.messages) {
+    if (message.hasContext && isQuoteContext(message.context)) {
+      quoteMessages.push_back(&message);
+      continue;
+    }
     const auto context = message.hasContext ? parseContext(message.context) : std::nullopt;
     const std::string at = poName + " line " + std::to_string(message.line) + ", " +
                            (message.hasContext ? shownText(message.context) : "no context");
@@ -506,6 +512,12 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
   ClassImport import(poName, *tables, mode, out, tally);
   for (const std::int32_t classNumber : order)
     import.run(classNumber, byClass[classNumber], folders);
+  const QuoteTally quotes = importQuoteMessages(quoteMessages, poName, tables->map, mode, out);
+  tally.count(Fate::kWritten, quotes.written);
+  tally.count(Fate::kUnchanged, quotes.unchanged);
+  tally.count(Fate::kUntranslated, quotes.untranslated);
+  tally.count(Fate::kFuzzy, quotes.fuzzy);
+  tally.count(Fate::kRefused, quotes.refused);
   std::size_t total = 0;
   for (const std::size_t n : tally.messages) total += n;
   out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))

@@ -17,6 +17,7 @@
 #include "names.h"
 #include "numbers.h"
 #include "po_file.h"
+#include "quote_texts.h"
 #include "text_codec.h"
 
 namespace z4po {
@@ -143,7 +144,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     }
     bool unknown = false;
     for (const std::string& name : request.classes) {
-      if (listed.count(z4::lowerCase(name)) != 0) continue;
+      if (listed.count(z4::lowerCase(name)) != 0 || quoteFileOfName(name)) continue;
       out << "Error: " << name << " is not a class of index.txt; name the classes as index.txt "
           << "lists them, such as " << example << ". Nothing written.\n";
       unknown = true;
@@ -228,6 +229,10 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       ++messages;
     }
   }
+  // The texts of the quote files follow those of the classes.
+  const QuoteExport quotes = appendQuoteMessages(po, request.classes, map, out);
+  messages += quotes.messages;
+  refused = refused || quotes.refused;
   if (!leftOut.empty()) {
     const std::string example = z4::listingNameOfClass(leftOut[0]).value_or("0001.txt");
     out << "Note: " << leftOut[0];
@@ -244,7 +249,9 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     case z4::WriteResult::kWritten:
       if (!written.backupName.empty()) out << z4::keptEarlierMessage(output, written.backupName);
       out << counted(messages, "message", "messages") << " of "
-          << counted(classes, "class", "classes") << " written to " << output << ".\n";
+          << counted(classes, "class", "classes")
+          << (quotes.files == 0 ? "" : " and " + counted(quotes.files, "quote file", "quote files"))
+          << " written to " << output << ".\n";
       return refused ? z4::kStatusRefused : z4::kStatusDone;
     case z4::WriteResult::kCannotOpen:
       out << "Error opening " << output << " for writing.\n";

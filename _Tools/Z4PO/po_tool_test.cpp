@@ -96,7 +96,8 @@ TEST(Z4poProgram, ExportsEveryStringOfTheGame) {
             "Note: 0001.cls is left out of game.pot: z4calc -a and z4comp -a do not rebuild "
             "classes 0000 and 0001; translate it by hand: edit the listing, then z4calc -c "
             "0001.txt -l and z4comp 0001.txt.new.\n" +
-                std::to_string(messages) + " messages of 6 classes written to game.pot.\n");
+                std::to_string(messages) +
+                " messages of 6 classes and 2 quote files written to game.pot.\n");
   EXPECT_EQ(pot.find("msgctxt \"0001:"), std::string::npos);
   EXPECT_NE(pot.find("\n#. class: door\n#. original length 19\n#: 0044.txt:3\n"
                      "msgctxt \"0044:0085\"\n"
@@ -401,10 +402,11 @@ for name in sys.argv[1:]:
                 " fr False 2023-11-14T22:13:00+00:00 utf-8 Automatically generated\nfr.po polib " +
                 messages + " fr 0\n");
   EXPECT_EQ(read.exitStatus, 0);
+  // 86 words of the classes' strings, 28 of the quote files' texts.
   const auto counted = host(dir, "pocount", {"--csv", "game.pot", "fr.po"});
   EXPECT_EQ(counted.output.substr(counted.output.find('\n') + 1),
-            "game.pot,  0, 0, 0, 0, 0, " + messages + ", 86, " + messages +
-                ", 86 \nfr.po,  0, 0, 0, 0, 0, " + messages + ", 86, " + messages + ", 86 \n");
+            "game.pot,  0, 0, 0, 0, 0, " + messages + ", 114, " + messages +
+                ", 114 \nfr.po,  0, 0, 0, 0, 0, " + messages + ", 114, " + messages + ", 114 \n");
   EXPECT_EQ(counted.exitStatus, 0);
 }
 

@@ -1,0 +1,374 @@
+#include "quote_texts.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "file_io.h"
+#include "game_texts.h"
+#include "names.h"
+#include "numbers.h"
+#include "quote_file.h"
+#include "shown_text.h"
+
+namespace z4po {
+
+namespace {
+
+// The quote files in the order an export writes them.
+constexpr std::array<const char*, 2> kQuoteFiles = {"QUOTES.DAT", "ECREDITS.DAT"};
+
+// A quote file of the current folder, descrambled.
+struct QuoteFile {
+  std::string name;      // as the folder has it (QUOTES.DAT, quotes.dat)
+  std::string textForm;  // the name of its text form (QUOTES.txt)
+  std::string plain;     // its bytes descrambled, as z4q -x writes them
+  std::vector<std::string_view> texts;  // of `plain`
+};
+
+// The quote file `gameName` of the current folder, in whatever case its
+// name has there; nothing when it is not there. `missing` tells a file that
+// is not there from one that cannot be read (after its report).
+std::optional<QuoteFile> readQuoteFile(const std::string& gameName, z4::FolderNames& folders,
+                                       std::ostream& out, bool& missing) {
+  missing = false;
+  const std::vector<std::string> found = folders.namedAnyCase(gameName);
+  if (found.empty()) {
+    missing = true;
+    return std::nullopt;
+  }
+  QuoteFile file;
+  file.name = found[0];
+  std::string bytes;
+  if (z4::readFile(file.name, bytes) != z4::ReadResult::kRead) {
+    out << "Error opening " << file.name << " for reading.\n";
+    return std::nullopt;
+  }
+  file.textForm = z4::quoteOutputNameFor(file.name, "txt").value_or(file.name + ".txt");
+  file.plain = z4::descrambleQuotes(bytes);
+  file.texts = z4::quoteTexts(file.plain);
+  return file;
+}
+
+// The context of the n-th copy (from 1) of a text in a quote file.
+std::string contextOf(const std::string& gameName, std::size_t copy) {
+  return copy == 1 ? gameName : gameName + "#" + std::to_string(copy);
+}
+
+// The copy numbers of the texts of a file: 1 for the first of its text,
+// 2 for the second, and so on; 0 for an empty text, which has no message.
+std::vector<std::size_t> copyNumbers(const std::vector<std::string_view>& texts) {
+  std::vector<std::size_t> copies(texts.size(), 0);
+  std::unordered_map<std::string_view, std::size_t> seen;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!texts[i].empty()) copies[i] = ++seen[texts[i]];
+  }
+  return copies;
+}
+
+// The #. comments of a message: its text's number, then the escapes of its
+// msgid other than a literal brace, as for the strings of a class.
+void appendComments(std::string& po, const std::string& gameName, std::size_t number,
+                    std::string_view id) {
+  po += "\n#. ";
+  po += gameName;
+  po += ':';
+  po += std::to_string(number);
+  bool first = true;
+  for (const std::uint8_t byte : escapesOf(id)) {
+    if (byte == '{') continue;
+    po += first ? "\n#. escapes (control bytes of the game): {x" : " {x";
+    po += z4::hex(byte, 2);
+    po += '}';
+    first = false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> quoteFileOfName(std::string_view name) {
+  for (const char* file : kQuoteFiles) {
+    if (z4::lowerCase(name) == z4::lowerCase(file)) return std::string(file);
+  }
+  return std::nullopt;
+}
+
+QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>& names,
+                                const CharMap& map, std::ostream& out) {
+  std::vector<std::string> named;
+  for (const std::string& name : names) {
+    if (const auto file = quoteFileOfName(name)) named.push_back(*file);
+  }
+  QuoteExport exported;
+  z4::FolderNames folders;
+  PoMessage message;
+  message.hasContext = true;
+  std::string id;
+  for (const char* gameName : kQuoteFiles) {
+    const bool wanted = std::find(named.begin(), named.end(), gameName) != named.end();
+    // Named classes alone leave the quote files out.
+    if (!wanted && !names.empty()) continue;
+    bool missing = false;
+    const std::optional<QuoteFile> file = readQuoteFile(gameName, folders, out, missing);
+    if (!file) {
+      if (missing && wanted) {
+        out << "Error: " << gameName << " is not in this folder; export in the game's folder, "
+            << "or leave the name out.\n";
+      }
+      exported.refused = exported.refused || !missing || wanted;
+      continue;
+    }
+    ++exported.files;
+    const std::vector<std::size_t> copies = copyNumbers(file->texts);
+    for (std::size_t i = 0; i < file->texts.size(); ++i) {
+      if (copies[i] == 0) continue;
+      decodeTextInto(file->texts[i], map, id);
+      appendComments(po, gameName, i + 1, id);
+      po += "\n#: ";
+      po += file->textForm;
+      po += ':';
+      po += std::to_string(i + 1);
+      po += '\n';
+      message.context = contextOf(gameName, copies[i]);
+      message.id = id;
+      appendPoMessage(po, message);
+      ++exported.messages;
+    }
+  }
+  return exported;
+}
+
+bool isQuoteContext(std::string_view context) {
+  for (const std::string_view file : kQuoteFiles) {
+    if (context.substr(0, file.size()) != file) continue;
+    if (context.size() == file.size() || context[file.size()] == '#') return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The copy number of a quote context: 1 without "#n", else n, which is
+// 2 or more, written without leading zeros. Nothing when it is not so.
+std::optional<std::size_t> copyOfContext(std::string_view context, std::string_view file) {
+  if (context.size() == file.size()) return 1;
+  const std::string_view digits = context.substr(file.size() + 1);
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return std::nullopt;
+  std::size_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (n < 2) return std::nullopt;
+  return n;
+}
+
+// The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
+std::string linesOf(const std::vector<const PoMessage*>& messages) {
+  std::string text = messages.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (i > 0) text += i + 1 == messages.size() ? " and " : ", ";
+    text += std::to_string(messages[i]->line);
+  }
+  return text;
+}
+
+// The messages of one quote file into its text form.
+class QuoteImport {
+ public:
+  QuoteImport(const std::string& poName, const CharMap& map, ImportMode mode, std::ostream& out,
+              QuoteTally& tally)
+      : poName_(poName), map_(map), mode_(mode), out_(out), tally_(tally) {}
+
+  void run(const std::string& gameName, const std::vector<const PoMessage*>& messages,
+           z4::FolderNames& folders);
+
+ private:
+  void refuse(const PoMessage& message, const std::string& why) {
+    out_ << "Error: " << poName_ << " line " << message.line << ", " << shownText(message.context)
+         << ": " << why << "\n";
+    ++tally_.refused;
+  }
+  // The game's bytes of the message's translation, when it is to replace
+  // the text; nothing when it leaves the text as it is or is refused.
+  std::optional<std::string> judge(const PoMessage& message, std::string_view gameName,
+                                   std::string_view text);
+  // Every message of a file that cannot be imported, counted as refused.
+  void notImported(const std::string& gameName, const std::vector<const PoMessage*>& messages,
+                   const std::string& why) {
+    out_ << "Error: " << poName_ << " " << linesOf(messages) << ", " << gameName << ": " << why
+         << "\n";
+    tally_.refused += messages.size();
+  }
+
+  const std::string& poName_;
+  const CharMap& map_;
+  ImportMode mode_;
+  std::ostream& out_;
+  QuoteTally& tally_;
+};
+
+std::optional<std::string> QuoteImport::judge(const PoMessage& message, std::string_view gameName,
+                                              std::string_view text) {
+  if (message.str.empty()) {
+    ++tally_.untranslated;
+    return std::nullopt;
+  }
+  if (message.fuzzy) {
+    ++tally_.fuzzy;
+    return std::nullopt;
+  }
+  if (const std::size_t at = firstNonUtf8(message.str); at != 0) {
+    refuse(message, "the translation is not valid UTF-8 (at byte " + std::to_string(at) +
+                        "); save the file as UTF-8, with no escapes such as \\351 for a "
+                        "character.");
+    return std::nullopt;
+  }
+  // A zero byte ends a text of a quote file, and z4q -c makes one of a line
+  // feed: either would split the text in two.
+  const std::vector<std::uint8_t> escapes = escapesOf(message.str);
+  const auto escaped = [&](std::uint8_t byte) {
+    return std::find(escapes.begin(), escapes.end(), byte) != escapes.end();
+  };
+  if (message.str.find('\n') != std::string_view::npos || escaped(0x0A)) {
+    refuse(message, "the translation holds a line feed, which would end the text there and "
+                    "split it in two in " +
+                        std::string(gameName) + "; write it as one line.");
+    return std::nullopt;
+  }
+  if (escaped(0x00)) {
+    refuse(message, "the translation holds the byte 00 ({x00}), which ends a text in " +
+                        std::string(gameName) + " and would split it in two; leave it out.");
+    return std::nullopt;
+  }
+  z4::Outcome<std::string> encoded = encodeText(message.str, map_);
+  if (!encoded.ok()) {
+    refuse(message, "the translation cannot go into the game: " + encoded.refusal + ".");
+    return std::nullopt;
+  }
+  if (encoded.value == text) {
+    ++tally_.unchanged;
+    return std::nullopt;
+  }
+  return std::move(encoded.value);
+}
+
+void QuoteImport::run(const std::string& gameName, const std::vector<const PoMessage*>& messages,
+                      z4::FolderNames& folders) {
+  bool missing = false;
+  const std::optional<QuoteFile> file = readQuoteFile(gameName, folders, out_, missing);
+  if (!file) {
+    notImported(gameName, messages,
+                missing ? "there is no " + gameName +
+                              " in this folder; import in the game's folder, where z4po export "
+                              "found it."
+                        : std::string(messages.size() == 1 ? "the message was" : "the messages were") +
+                              " not imported.");
+    return;
+  }
+  // The texts by their msgid and copy number, as export wrote them.
+  const std::vector<std::size_t> copies = copyNumbers(file->texts);
+  std::map<std::pair<std::string, std::size_t>, std::size_t> byId;
+  for (std::size_t i = 0; i < file->texts.size(); ++i) {
+    if (copies[i] != 0) byId.emplace(std::make_pair(decodeText(file->texts[i], map_), copies[i]), i);
+  }
+  std::vector<std::optional<std::string>> replaced(file->texts.size());
+  std::vector<const PoMessage*> written;
+  for (const PoMessage* message : messages) {
+    if (message->plural) {
+      refuse(*message, "a plural message (msgid_plural), which no text of a quote file has; the "
+                       "message is not z4po's.");
+      continue;
+    }
+    const std::optional<std::size_t> copy = copyOfContext(message->context, gameName);
+    if (!copy) {
+      refuse(*message, "no copy number (" + gameName + "#2, " + gameName +
+                           "#3, ...) of a text; the message is not z4po's.");
+      continue;
+    }
+    const auto found = byId.find(std::make_pair(std::string(message->id), *copy));
+    if (found == byId.end()) {
+      refuse(*message, "the msgid is not a text of " + file->name +
+                           (*copy > 1 ? " that often" : "") +
+                           " (the PO file was made from another version of the game, or "
+                           "charmap.txt changed); update it with msgmerge and a fresh template "
+                           "from z4po export.");
+      continue;
+    }
+    std::optional<std::string> bytes = judge(*message, gameName, file->texts[found->second]);
+    if (!bytes) continue;
+    replaced[found->second] = std::move(bytes);
+    written.push_back(message);
+  }
+  if (written.empty()) return;
+  // The text form as z4q -x writes it, each translated text in its place.
+  std::string textForm;
+  textForm.reserve(file->plain.size());
+  const bool lastEnds = !file->plain.empty() && file->plain.back() == '\0';
+  for (std::size_t i = 0; i < file->texts.size(); ++i) {
+    textForm += replaced[i] ? std::string_view(*replaced[i]) : file->texts[i];
+    if (i + 1 < file->texts.size() || lastEnds) textForm += '\0';
+  }
+  // Written only when z4q -c makes of it a quote file that holds these very
+  // texts: a line feed of the game's own text would become a zero byte.
+  const std::string made = z4::descrambleQuotes(z4::quoteFileOfText(textForm).quote);
+  if (made != textForm) {
+    std::size_t at = 0;
+    while (at < made.size() && at < textForm.size() && made[at] == textForm[at]) ++at;
+    out_ << "Error: " << file->textForm << " would not give back the texts of " << file->name
+         << " through z4q -c (from byte " << at + 1
+         << " on: z4q -c keeps no line feed or CR LF of the game's own texts): the translations of "
+         << poName_ << " " << linesOf(written) << " are not written.\n";
+    tally_.refused += written.size();
+    return;
+  }
+  if (z4::readWholeFile(file->textForm) == textForm) {
+    tally_.unchanged += written.size();
+    return;
+  }
+  if (mode_ == ImportMode::kCheck) {
+    out_ << "Would import " << file->textForm << ".\n";
+    tally_.written += written.size();
+    return;
+  }
+  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(file->textForm, textForm);
+  switch (kept.result) {
+    case z4::WriteResult::kWritten:
+      if (!kept.backupName.empty()) out_ << z4::keptEarlierMessage(file->textForm, kept.backupName);
+      out_ << "Imported " << file->textForm << "; make the quote file of it with z4q -c "
+           << file->textForm << ".\n";
+      tally_.written += written.size();
+      return;
+    case z4::WriteResult::kCannotOpen:
+      out_ << "Error opening " << file->textForm << " for writing.\n";
+      break;
+    case z4::WriteResult::kWriteFailed:
+      out_ << "Error writing " << file->textForm << ".\n";
+      break;
+  }
+  tally_.refused += written.size();
+}
+
+}  // namespace
+
+QuoteTally importQuoteMessages(const std::vector<const PoMessage*>& messages,
+                               const std::string& poName, const CharMap& map, ImportMode mode,
+                               std::ostream& out) {
+  QuoteTally tally;
+  z4::FolderNames folders;
+  QuoteImport import(poName, map, mode, out, tally);
+  for (const char* name : kQuoteFiles) {
+    const std::string gameName(name);
+    std::vector<const PoMessage*> mine;
+    for (const PoMessage* message : messages) {
+      const std::string_view context = message->context;
+      if (context.substr(0, gameName.size()) == gameName) mine.push_back(message);
+    }
+    if (!mine.empty()) import.run(gameName, mine, folders);
+  }
+  return tally;
+}
+
+}  // namespace z4po
