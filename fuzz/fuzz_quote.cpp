@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<std::uint8_t>(extracted[i]) != (data[i] ^ key)) std::abort();
     if (static_cast<std::uint8_t>(created[i]) != (plain ^ key)) std::abort();
   }
-  if (extracted.find('\n') == std::string::npos && z4::scrambleQuotes(extracted) != bytes) std::abort();
+  if (extracted.find('\n') == std::string::npos && z4::scrambleQuotes(extracted) != bytes)
+    std::abort();
   return 0;
 }

@@ -131,9 +131,9 @@ std::map<std::string, std::string> sampleGame() {
        "0046.cls;plain\n"},
       // The quote files hold their lines with a zero byte after each.
       {"ECREDITS.DAT", z4::scrambleQuotes("ZYNDRA 4 (sample)\nA synthetic game for the tools\n"
-                                     "Made by the tool chain itself\n")},
+                                          "Made by the tool chain itself\n")},
       {"QUOTES.DAT", z4::scrambleQuotes("The door is locked.\nNo one passes the guard.\n"
-                                   "Knock twice, then wait.\n")},
+                                        "Knock twice, then wait.\n")},
       // Characters a translator types for letters of the game's character set.
       {"table.txt", "E9 #  e acute\nF1 ~  n tilde\nE1 ^  a acute\n"},
       // The same letters for PO files: which byte z4po shows as which

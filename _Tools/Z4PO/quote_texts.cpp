@@ -22,9 +22,9 @@ constexpr std::array<const char*, 2> kQuoteFiles = {"QUOTES.DAT", "ECREDITS.DAT"
 
 // A quote file of the current folder, descrambled.
 struct QuoteFile {
-  std::string name;      // as the folder has it (QUOTES.DAT, quotes.dat)
-  std::string textForm;  // the name of its text form (QUOTES.txt)
-  std::string plain;     // its bytes descrambled, as z4q -x writes them
+  std::string name;                     // as the folder has it (QUOTES.DAT, quotes.dat)
+  std::string textForm;                 // the name of its text form (QUOTES.txt)
+  std::string plain;                    // its bytes descrambled, as z4q -x writes them
   std::vector<std::string_view> texts;  // of `plain`
 };
 
@@ -233,9 +233,10 @@ std::optional<std::string> QuoteImport::judge(const PoMessage& message, std::str
     return std::find(escapes.begin(), escapes.end(), byte) != escapes.end();
   };
   if (message.str.find('\n') != std::string_view::npos || escaped(0x0A)) {
-    refuse(message, "the translation holds a line feed, which would end the text there and "
-                    "split it in two in " +
-                        std::string(gameName) + "; write it as one line.");
+    refuse(message,
+           "the translation holds a line feed, which would end the text there and "
+           "split it in two in " +
+               std::string(gameName) + "; write it as one line.");
     return std::nullopt;
   }
   if (escaped(0x00)) {
@@ -261,25 +262,28 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
   const std::optional<QuoteFile> file = readQuoteFile(gameName, folders, out_, missing);
   if (!file) {
     notImported(gameName, messages,
-                missing ? "there is no " + gameName +
-                              " in this folder; import in the game's folder, where z4po export "
-                              "found it."
-                        : std::string(messages.size() == 1 ? "the message was" : "the messages were") +
-                              " not imported.");
+                missing
+                    ? "there is no " + gameName +
+                          " in this folder; import in the game's folder, where z4po export "
+                          "found it."
+                    : std::string(messages.size() == 1 ? "the message was" : "the messages were") +
+                          " not imported.");
     return;
   }
   // The texts by their msgid and copy number, as export wrote them.
   const std::vector<std::size_t> copies = copyNumbers(file->texts);
   std::map<std::pair<std::string, std::size_t>, std::size_t> byId;
   for (std::size_t i = 0; i < file->texts.size(); ++i) {
-    if (copies[i] != 0) byId.emplace(std::make_pair(decodeText(file->texts[i], map_), copies[i]), i);
+    if (copies[i] != 0)
+      byId.emplace(std::make_pair(decodeText(file->texts[i], map_), copies[i]), i);
   }
   std::vector<std::optional<std::string>> replaced(file->texts.size());
   std::vector<const PoMessage*> written;
   for (const PoMessage* message : messages) {
     if (message->plural) {
-      refuse(*message, "a plural message (msgid_plural), which no text of a quote file has; the "
-                       "message is not z4po's.");
+      refuse(*message,
+             "a plural message (msgid_plural), which no text of a quote file has; the "
+             "message is not z4po's.");
       continue;
     }
     const std::optional<std::size_t> copy = copyOfContext(message->context, gameName);

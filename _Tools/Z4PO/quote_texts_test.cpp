@@ -48,8 +48,8 @@ std::string quoteMessages(const std::string& locked, const std::string& wait,
          "msgctxt \"QUOTES.DAT\"\nmsgid \"Caf\xC3\xA9{x01}{#\"\nmsgstr \"" +
          cafe +
          "\"\n\n"
-         "#. QUOTES.DAT:6\n#: QUOTES.txt:6\nmsgctxt \"QUOTES.DAT\"\nmsgid \"Go\"\nmsgstr \"" + go +
-         "\"\n";
+         "#. QUOTES.DAT:6\n#: QUOTES.txt:6\nmsgctxt \"QUOTES.DAT\"\nmsgid \"Go\"\nmsgstr \"" +
+         go + "\"\n";
 }
 
 // The header and the class messages of an export, without its quote
@@ -75,9 +75,8 @@ TEST(QuoteTextsProgram, ExportTranslateImportAndZ4qGiveTheTranslatedQuoteFile) {
   // The translation: '#' stays the byte 23 (no table.txt), é is E9
   // (charmap.txt); the fuzzy message and the untranslated one leave their
   // texts. An edited QUOTES.txt is kept.
-  std::string po = upToTheQuotes(pot) +
-                   quoteMessages("Ferm\xC3\xA9.", "", "Ferm\xC3\xA9 #2.", "Caf\xC3\xA9{x01}{x7B}!",
-                                 "Va");
+  std::string po = upToTheQuotes(pot) + quoteMessages("Ferm\xC3\xA9.", "", "Ferm\xC3\xA9 #2.",
+                                                      "Caf\xC3\xA9{x01}{x7B}!", "Va");
   po.insert(po.find("#: QUOTES.txt:6\n") + 16, "#, fuzzy\n");
   dir.write("fr.po", po);
   dir.write("QUOTES.txt", "my edit");
@@ -134,20 +133,16 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
     return std::to_string(2 + std::count(po.begin(), po.begin() + found, '\n'));
   };
   const Case cases[] = {
-      {"a line feed",
-       quoteMessages("", "Attends.", "", "", "deux\\nlignes"),
+      {"a line feed", quoteMessages("", "Attends.", "", "", "deux\\nlignes"),
        ", QUOTES.DAT: the translation holds a line feed, which would end the text there and "
        "split it in two in QUOTES.DAT; write it as one line.\n"},
-      {"a line feed as an escape",
-       quoteMessages("", "Attends.", "", "", "deux{x0A}lignes"),
+      {"a line feed as an escape", quoteMessages("", "Attends.", "", "", "deux{x0A}lignes"),
        ", QUOTES.DAT: the translation holds a line feed, which would end the text there and "
        "split it in two in QUOTES.DAT; write it as one line.\n"},
-      {"a zero byte",
-       quoteMessages("", "Attends.", "", "", "deux{x00}textes"),
+      {"a zero byte", quoteMessages("", "Attends.", "", "", "deux{x00}textes"),
        ", QUOTES.DAT: the translation holds the byte 00 ({x00}), which ends a text in "
        "QUOTES.DAT and would split it in two; leave it out.\n"},
-      {"a character the map lacks",
-       quoteMessages("", "Attends.", "", "", "5 \xE2\x82\xAC"),
+      {"a character the map lacks", quoteMessages("", "Attends.", "", "", "5 \xE2\x82\xAC"),
        ", QUOTES.DAT: the translation cannot go into the game: the character \xE2\x82\xAC "
        "(U+20AC) has no byte in the character map.\n"},
       {"a text the file does not hold",
@@ -183,10 +178,8 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
     dir.write("fr.po", po);
     const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
     EXPECT_EQ(result.exitStatus, 1) << c.name;
-    EXPECT_NE(result.output.find(at + lineOfGo(po) + c.error),
-              std::string::npos)
-        << c.name << "\n"
-        << result.output;
+    EXPECT_NE(result.output.find(at + lineOfGo(po) + c.error), std::string::npos) << c.name << "\n"
+                                                                                  << result.output;
     EXPECT_NE(result.output.find(": 1 written, 0 unchanged, "), std::string::npos) << c.name;
     EXPECT_NE(result.output.find(" fuzzy, 1 refused; "), std::string::npos) << c.name;
     EXPECT_EQ(dir.read("QUOTES.txt"),
@@ -203,8 +196,8 @@ TEST(QuoteTextsProgram, AQuoteFileThatIsNotThereOrWouldNotReadBack) {
   // (XOR with the key alone, as the game's file has it.)
   dir.write("QUOTES.DAT", z4::descrambleQuotes(
                               std::string("Locked.\0\0Wa\nit.\0Locked.\0Caf\xE9\x01{#\0Go", 34)));
-  std::string po = upToTheQuotes(dir.read("game.pot")) +
-                   quoteMessages("Ferm\xC3\xA9.", "", "", "", "Va");
+  std::string po =
+      upToTheQuotes(dir.read("game.pot")) + quoteMessages("Ferm\xC3\xA9.", "", "", "", "Va");
   po.replace(po.find("msgid \"Wait.\""), 13, "msgid \"Wa{x0A}it.\"");
   dir.write("fr.po", po);
   const Files before = dir.files();

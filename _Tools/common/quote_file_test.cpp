@@ -78,7 +78,8 @@ TEST(Scramble, RoundTripOfTextWithoutLineFeeds) {
   } else {
     std::string expected = quote;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n') expected[i] = static_cast<char>(quoteKeyByte(static_cast<std::uint32_t>(i)));
+      if (text[i] == '\n')
+        expected[i] = static_cast<char>(quoteKeyByte(static_cast<std::uint32_t>(i)));
     }
     EXPECT_EQ(scrambleQuotes(text), expected);
   }
