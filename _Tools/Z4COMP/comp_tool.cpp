@@ -97,9 +97,11 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
   return result;
 }
 
+// Names the new class file as the user knows it, never the temporary file
+// its bytes were staged in.
 std::string writeFailure(const std::string& newClassName, z4::WriteResult result) {
   return result == z4::WriteResult::kCannotOpen
-             ? "Error opening ." + newClassName + " class file for writing.\n"
+             ? "Error opening " + newClassName + " class file for writing.\n"
              : "Error writing " + newClassName + " class file.\n";
 }
 
