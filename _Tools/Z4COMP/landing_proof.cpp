@@ -36,8 +36,6 @@ const std::array<bool, 256>& entryOpcodes() {
   return table;
 }
 
-constexpr std::uint8_t kRoutineStartOpcode = 0x5A;
-
 // The routine-table slots, and which of them name a routine start.
 struct Slots {
   std::array<std::int64_t, z4::kRoutineSlots> value{};
@@ -104,7 +102,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
   Slots slots;
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
     slots.value[static_cast<std::size_t>(slot)] =
-        z4::readU32(original, z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot));
+        z4::readU32(original, z4::routineSlotOffset(slot));
   }
   std::vector<InnerTransfer> inner;
   const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
@@ -146,7 +144,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
     const auto newU16 = [&](int at) {
       return z4::readU16(shipped, pn + static_cast<std::size_t>(at));
     };
-    if (opcode == kRoutineStartOpcode) {
+    if (opcode == z4::kRoutineStartOpcode) {
       for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
         if (slots.value[static_cast<std::size_t>(slot)] == oldAt) {
           slots.namesRoutine[static_cast<std::size_t>(slot)] = true;
@@ -227,8 +225,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
     const auto index = static_cast<std::size_t>(slot);
     if (!slots.namesRoutine[index]) continue;
-    const std::int64_t now =
-        z4::readU32(shipped, z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot));
+    const std::int64_t now = z4::readU32(shipped, z4::routineSlotOffset(slot));
     const std::string fault =
         misLanding("routine-table slot " + std::to_string(slot), slots.value[index], now, false);
     if (!fault.empty()) return refuse(fault);
