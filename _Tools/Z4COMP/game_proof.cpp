@@ -128,7 +128,8 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
     c.shippedName = newName;
   }
   const std::string_view bytes = shipped.bytes ? std::string_view(*shipped.bytes) : original;
-  const std::string listing = z4::newFileNameOf(z4::listingNameOfClass(className).value_or(className));
+  const std::string listing =
+      z4::newFileNameOf(z4::listingNameOfClass(className).value_or(className));
   z4::Outcome<ClassProof> proof = proveClass(
       original, bytes, number, "Error: " + c.shippedName + ", against " + className + ": ",
       "; it is not a proven rebuild of it: run z4comp " + listing + " again.\n");
