@@ -30,7 +30,7 @@ struct CompileNames {
 std::optional<CompileNames> namesOfListing(const std::string& listingName) {
   const std::optional<std::string> cls = z4::classNameOfListing(listingName);
   if (!cls) return std::nullopt;
-  return CompileNames{*cls, *cls + ".new"};
+  return CompileNames{*cls, z4::newFileNameOf(*cls)};
 }
 
 // The number a class goes by in calls; -1, which no call names, for a name
@@ -41,7 +41,7 @@ std::int32_t numberOf(const std::string& className) {
 
 // The recalculated listing name of a class: 0044.cls gives 0044.txt.new.
 std::string listingOf(const std::string& className) {
-  return z4::listingNameOfClass(className).value_or(className) + ".new";
+  return z4::newFileNameOf(z4::listingNameOfClass(className).value_or(className));
 }
 
 // What brings a class whose transfer does not land in line: the commands
@@ -65,7 +65,7 @@ std::string advice(const Game& game, const MisLanding& fault, const std::string&
     }
   }
   const std::string edited = z4::listingNameOfClass(callerClass).value_or(callerClass);
-  const std::string rebuild = "z4calc -c " + edited + " -l; z4comp " + edited + ".new";
+  const std::string rebuild = "z4calc -c " + edited + " -l; z4comp " + z4::newFileNameOf(edited);
   return "run " + (z4::fileExists(edited) ? rebuild : "z4dec " + callerClass + "; " + rebuild);
 }
 
@@ -97,9 +97,11 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
   return result;
 }
 
+// Names the new class file as the user knows it, never the temporary file
+// its bytes were staged in.
 std::string writeFailure(const std::string& newClassName, z4::WriteResult result) {
   return result == z4::WriteResult::kCannotOpen
-             ? "Error opening ." + newClassName + " class file for writing.\n"
+             ? "Error opening " + newClassName + " class file for writing.\n"
              : "Error writing " + newClassName + " class file.\n";
 }
 
@@ -264,10 +266,10 @@ int compileAll(std::ostream& out) {
       summary.record(item.key, item.key, Outcome::kRefused);
       continue;
     }
-    const std::string kept = index.name.substr(0, dot + 1);
-    const std::string_view cls = std::string_view(index.name).substr(dot + 1, 3);
-    const std::string listingName = kept + z4::inCaseOf("txt", cls) + ".new";
-    item.newClassName = kept + std::string(cls) + ".new";
+    // Up to its first .cls, as a single run names them from the listing.
+    const std::string className = index.name.substr(0, dot + 4);
+    const std::string listingName = z4::newFileNameOf(*z4::listingNameOfClass(className));
+    item.newClassName = z4::newFileNameOf(className);
     const std::int32_t number = numberOf(index.name);
     const z4::Input listing = z4::readInput(listingName);
     if (listing.missing) {

@@ -1,9 +1,11 @@
 #include "comp_tool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "class_builder.h"
 #include "files.h"
@@ -437,14 +439,49 @@ TEST(Z4compProgram, EverySlotOfAMovedRoutineIsProvedToLand) {
   EXPECT_EQ(dir.read("0044.cls.new"), calledTwice("Hello!", 0x8C));
 }
 
+// A write that fails names the new class file, never the temporary file
+// its bytes were staged in, in the single run and in the batch run.
 TEST(Z4compProgram, UnwritableNewClassFile) {
-  TempDir dir;
-  dir.write("0044.cls", original());
-  dir.write("0044.txt.new", kRecalculated);
-  std::filesystem::create_directory(dir.file("0044.cls.new"));
-  EXPECT_EQ(run(dir, Z4COMP_PATH, {"0044.txt.new"}).output,
-            "Error opening .0044.cls.new class file for writing.\n");
-  EXPECT_EQ(dir.files().size(), 2u);
+  namespace fs = std::filesystem;
+  const std::string refused = "Error opening 0044.cls.new class file for writing.\n";
+  const std::string batchEnd = "1 class: 0 written, 1 refused (0044), 0 missing, 0 skipped.\n";
+  struct Case {
+    const char* name;
+    bool readOnlyFolder;  // else a folder stands where the new class goes
+    std::string arg;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"folder in the way", false, "0044.txt.new", refused},
+      {"folder in the way, -a", false, "-a", refused + batchEnd},
+      {"read-only folder", true, "0044.txt.new", refused},
+      {"read-only folder, -a", true, "-a", refused + batchEnd},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    // Permission bits do not bind root; a read-only file system does.
+    const bool root = geteuid() == 0;
+    std::optional<z4test::SmallDisk> disk;
+    if (c.readOnlyFolder && root) {
+      disk.emplace(dir.path(), 256 * 1024);
+      if (!disk->available()) continue;
+    }
+    dir.write("index.txt", "h\nh\n0044.cls;door\n");
+    dir.write("0044.cls", original());
+    dir.write("0044.txt.new", kRecalculated);
+    if (!c.readOnlyFolder) {
+      fs::create_directory(dir.file("0044.cls.new"));
+    } else if (root) {
+      disk->makeReadOnly();
+    } else {
+      fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const auto result = run(dir, Z4COMP_PATH, {c.arg});
+    if (c.readOnlyFolder && !root) fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(result.output, c.output) << c.name;
+    EXPECT_EQ(result.exitStatus, 1) << c.name;
+    EXPECT_EQ(dir.files().size(), 3u) << c.name;
+  }
 }
 
 TEST(Z4compProgram, BatchOverTheIndex) {

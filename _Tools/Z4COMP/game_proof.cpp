@@ -110,7 +110,7 @@ std::string outOfTheGameWarning(const std::string& caller, const Transfer& trans
 z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string& className,
                                          std::string_view original) {
   z4::Outcome<ShippedClass> result;
-  const std::string newName = className + ".new";
+  const std::string newName = z4::newFileNameOf(className);
   const z4::Input shipped = z4::readInput(newName);
   ShippedClass& c = result.value;
   c.number = number;
@@ -128,7 +128,8 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
     c.shippedName = newName;
   }
   const std::string_view bytes = shipped.bytes ? std::string_view(*shipped.bytes) : original;
-  const std::string listing = z4::listingNameOfClass(className).value_or(className) + ".new";
+  const std::string listing =
+      z4::newFileNameOf(z4::listingNameOfClass(className).value_or(className));
   z4::Outcome<ClassProof> proof = proveClass(
       original, bytes, number, "Error: " + c.shippedName + ", against " + className + ": ",
       "; it is not a proven rebuild of it: run z4comp " + listing + " again.\n");

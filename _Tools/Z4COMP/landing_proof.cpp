@@ -36,8 +36,6 @@ const std::array<bool, 256>& entryOpcodes() {
   return table;
 }
 
-constexpr std::uint8_t kRoutineStartOpcode = 0x5A;
-
 // The routine-table slots, and which of them name a routine start.
 struct Slots {
   std::array<std::int64_t, z4::kRoutineSlots> value{};
@@ -104,7 +102,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
   Slots slots;
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
     slots.value[static_cast<std::size_t>(slot)] =
-        z4::readU32(original, z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot));
+        z4::readU32(original, z4::routineSlotOffset(slot));
   }
   std::vector<InnerTransfer> inner;
   const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
@@ -146,7 +144,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
     const auto newU16 = [&](int at) {
       return z4::readU16(shipped, pn + static_cast<std::size_t>(at));
     };
-    if (opcode == kRoutineStartOpcode) {
+    if (opcode == z4::kRoutineStartOpcode) {
       for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
         if (slots.value[static_cast<std::size_t>(slot)] == oldAt) {
           slots.namesRoutine[static_cast<std::size_t>(slot)] = true;
@@ -198,15 +196,17 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
   proof.map.setEnds(addressOf(original.size()), addressOf(shipped.size()));
   proof.external.shrink_to_fit();  // kept for the whole game's proof
 
-  const auto misLanding = [&](const std::string& what, std::int64_t oldTarget,
-                              std::int64_t newTarget, bool spanEnd) -> std::string {
+  // `what` names the transfer; it is called only for a fault, so that a
+  // transfer that lands costs no message.
+  const auto misLanding = [&](const auto& what, std::int64_t oldTarget, std::int64_t newTarget,
+                              bool spanEnd) -> std::string {
     const Landing landing = proof.map.landing(oldTarget);
     switch (landing.where) {
       case Landing::Where::kOutsideCode:
         return {};
       case Landing::Where::kInChangedText:
       case Landing::Where::kAtChangedTerminator:
-        return what + (spanEnd ? " ends at " : " lands at ") + z4::hex(oldTarget) +
+        return what() + (spanEnd ? " ends at " : " lands at ") + z4::hex(oldTarget) +
                (landing.where == Landing::Where::kInChangedText ? ", inside the text of"
                                                                 : ", at the terminator of") +
                " the string at [" + z4::hex(landing.address) +
@@ -215,22 +215,23 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
         break;
     }
     if (landing.address == newTarget) return {};
-    return what + (spanEnd ? " ends at " : " lands at ") + z4::hex(newTarget) + ", " +
+    return what() + (spanEnd ? " ends at " : " lands at ") + z4::hex(newTarget) + ", " +
            describeNewAddress(original, shipped, newTarget) + "; it should " +
            (spanEnd ? "end at " : "land at ") + z4::hex(landing.address);
   };
   for (const InnerTransfer& t : inner) {
-    const std::string what = transferName(t.opcode, t.spanEnd) + " at [" + z4::hex(t.at) + "]";
+    const auto what = [&] {
+      return transferName(t.opcode, t.spanEnd) + " at [" + z4::hex(t.at) + "]";
+    };
     const std::string fault = misLanding(what, t.oldTarget, t.newTarget, t.spanEnd);
     if (!fault.empty()) return refuse(fault);
   }
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
     const auto index = static_cast<std::size_t>(slot);
     if (!slots.namesRoutine[index]) continue;
-    const std::int64_t now =
-        z4::readU32(shipped, z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot));
-    const std::string fault =
-        misLanding("routine-table slot " + std::to_string(slot), slots.value[index], now, false);
+    const std::int64_t now = z4::readU32(shipped, z4::routineSlotOffset(slot));
+    const auto what = [&] { return "routine-table slot " + std::to_string(slot); };
+    const std::string fault = misLanding(what, slots.value[index], now, false);
     if (!fault.empty()) return refuse(fault);
   }
   return result;

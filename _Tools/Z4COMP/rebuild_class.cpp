@@ -148,7 +148,7 @@ void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
   // Every slot that names a moved routine follows it, also when several
   // slots name the same routine; the others stay as they are.
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
-    const std::size_t at = z4::kRoutineTableOffset + 4 * static_cast<std::size_t>(slot);
+    const std::size_t at = z4::routineSlotOffset(slot);
     const std::uint32_t value = z4::readU32(header, at);
     const auto found =
         std::lower_bound(moved.begin(), moved.end(), std::make_pair(value, std::uint32_t{0}));

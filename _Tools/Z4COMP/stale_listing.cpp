@@ -23,9 +23,13 @@ std::vector<StringLine> stringLines(const z4::EntryTable& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].type == z4::kString) lines.push_back({&entries[i], static_cast<int>(i) + 1});
   }
-  std::stable_sort(lines.begin(), lines.end(), [](const StringLine& a, const StringLine& b) {
+  const auto byAddress = [](const StringLine& a, const StringLine& b) {
     return a.entry->address < b.entry->address;
-  });
+  };
+  // A listing as the tools write it is in address order already.
+  if (!std::is_sorted(lines.begin(), lines.end(), byAddress)) {
+    std::stable_sort(lines.begin(), lines.end(), byAddress);
+  }
   return lines;
 }
 

@@ -29,7 +29,7 @@ struct EntryRow {
 };
 
 constexpr std::array<EntryRow, 8> kEntryRows{{
-    {0x5A, {kRoutineStart, 2, -1, -1, -1, -1}},
+    {kRoutineStartOpcode, {kRoutineStart, 2, -1, -1, -1, -1}},
     {kStringOpcode, {kString, kStringOverhead, -1, -1, -1, -1}},
     {0x52, {kJump52, 3, -1, -1, -1, 1}},
     {0x51, {kJump51, 3, -1, -1, -1, 1}},

@@ -32,6 +32,10 @@ inline constexpr std::size_t kFileLengthOffset = 4;
 inline constexpr std::size_t kSecondLengthWordOffset = 8;
 inline constexpr std::size_t kRoutineTableOffset = 12;
 inline constexpr int kRoutineSlots = 32;
+// The file offset of routine-table slot `slot` (0 to 31), 4 bytes each.
+inline constexpr std::size_t routineSlotOffset(int slot) {
+  return kRoutineTableOffset + 4 * static_cast<std::size_t>(slot);
+}
 // File offset of address 0; the first instruction is address 0x0080.
 inline constexpr std::int32_t kAddressBase = 12;
 inline constexpr std::int32_t kFirstAddress = 0x80;
@@ -51,6 +55,9 @@ enum EntryType : int {
   kJump75 = 10,
 };
 
+// The instruction a routine begins with, whose address the routine table
+// and the calls name.
+inline constexpr std::uint8_t kRoutineStartOpcode = 0x5A;
 inline constexpr std::uint8_t kStringOpcode = 0x0D;
 // String instruction: opcode, 16-bit length, text, terminator.
 inline constexpr int kStringOverhead = 4;

@@ -71,6 +71,8 @@ std::optional<std::string> classNameOfListing(std::string_view listingName) {
          inCaseOf("cls", listingName.substr(dot + 1, 3));
 }
 
+std::string newFileNameOf(std::string_view name) { return std::string(name) + ".new"; }
+
 bool hasFolderOrDrivePart(std::string_view name) {
   return name.find_first_of("/\\:") != std::string_view::npos;
 }

@@ -46,6 +46,11 @@ std::optional<std::string> listingNameOfClass(std::string_view className);
 // Nothing without a ".txt".
 std::optional<std::string> classNameOfListing(std::string_view listingName);
 
+// The name of the file a step makes from the file `name`, beside it:
+// 0044.cls gives the new class 0044.cls.new, 0044.txt the recalculated
+// listing 0044.txt.new.
+std::string newFileNameOf(std::string_view name);
+
 // A name with a folder or drive part ('/', '\' or ':').
 bool hasFolderOrDrivePart(std::string_view name);
 

@@ -13,6 +13,11 @@ TEST(Names, PiecesAreFoundInTheFileNamePartOnly) {
   EXPECT_EQ(findInFileNamePart(".\\QUOTES.DAT", "."), 8u);
 }
 
+TEST(Names, NewFileNames) {
+  EXPECT_EQ(newFileNameOf("sub/0044.CLS"), "sub/0044.CLS.new");
+  EXPECT_EQ(newFileNameOf("0044.txt"), "0044.txt.new");
+}
+
 TEST(Names, FolderOrDrivePart) {
   EXPECT_FALSE(hasFolderOrDrivePart("0044.cls"));
   EXPECT_TRUE(hasFolderOrDrivePart("sub/0044.cls"));
