@@ -1,6 +1,7 @@
 #include "file_io.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -66,34 +67,39 @@ bool bytesLeft(std::ifstream& in, std::optional<std::size_t>& left) {
 
 ReadResult readFile(const std::string& name, std::string& data) {
   data.clear();
-  // The stream has no buffer of its own: the bytes are read straight into
-  // `data`, most files in one read. A file that fills the first block tells
-  // its size, and the buffer grows to it at once, so that a large file is
-  // read with no copy and no regrowth; the size is only a hint, and the file
-  // is read to its end whatever it holds by then (one byte more lets the
-  // read see the end). A folder opens on some systems but gives no byte and
-  // sets badbit before any size is asked.
+  // The stream has no buffer of its own. The first block is read into a
+  // scratch buffer kept between calls, and only the bytes that came are
+  // copied out: most files are a few kilobytes, and a string grown to the
+  // block would be zeroed in full first, once per file of a batch run. A
+  // file that fills the first block tells its size, and the string grows to
+  // it at once, so that the rest of a large file is read straight into it
+  // with no regrowth; the size is only a hint, and the file is read to its
+  // end whatever it holds by then (one byte more lets the read see the
+  // end). A folder opens on some systems but gives no byte and sets badbit
+  // before any size is asked.
   std::ifstream in;
   in.rdbuf()->pubsetbuf(nullptr, 0);
   in.open(name, std::ios::binary);
   if (!in) return ReadResult::kCannotOpen;
   constexpr std::size_t kFirstBlock = 1 << 16;
   constexpr std::size_t kBlock = 1 << 16;
-  std::size_t have = 0;
-  data.resize(kFirstBlock);
-  while (in.read(data.data() + have, static_cast<std::streamsize>(data.size() - have))) {
-    have = data.size();
-    std::size_t grown = have + std::max(have, kBlock);
-    if (have == kFirstBlock) {
-      std::optional<std::size_t> left;
-      if (!bytesLeft(in, left)) return ReadResult::kReadFailed;
-      if (left) grown = have + *left + 1;
+  thread_local std::array<char, kFirstBlock> firstBlock;
+  in.read(firstBlock.data(), static_cast<std::streamsize>(firstBlock.size()));
+  std::size_t have = static_cast<std::size_t>(in.gcount());
+  data.assign(firstBlock.data(), have);
+  if (in) {
+    std::optional<std::size_t> left;
+    if (!bytesLeft(in, left)) return ReadResult::kReadFailed;
+    data.resize(left ? have + *left + 1 : have + kBlock);
+    while (in.read(data.data() + have, static_cast<std::streamsize>(data.size() - have))) {
+      have = data.size();
+      data.resize(have + std::max(have, kBlock));
     }
-    data.resize(grown);
+    have += static_cast<std::size_t>(in.gcount());
+    data.resize(have);
   }
-  have += static_cast<std::size_t>(in.gcount());
-  data.resize(have);
   if (in.bad()) {
+    data.clear();
     std::error_code error;
     return fs::is_directory(fs::path(name), error) ? ReadResult::kCannotOpen
                                                    : ReadResult::kReadFailed;
