@@ -64,7 +64,7 @@ std::string translated(const std::string& po, const std::string& msgid, const st
   EXPECT_NE(at, std::string::npos) << msgid;
   if (at == std::string::npos) return po;
   const std::size_t contextAt = po.rfind("msgctxt \"", at);
-  context = po.substr(contextAt + 9, 9);
+  context = po.substr(contextAt + 9, po.find('"', contextAt + 9) - (contextAt + 9));
   line = 1 + static_cast<int>(std::count(po.begin(), po.begin() + contextAt, '\n'));
   std::string out = po;
   out.replace(at, keyword.size(), "msgid \"" + msgid + "\"\nmsgstr \"" + msgstr + "\"");
@@ -381,10 +381,11 @@ for entry in po:
         if roll < 0.35:
             entry.flags.append('fuzzy')
     if rng.random() < 0.1:
-        obsolete.append('#~ msgctxt "%s"\n#~ msgid "%s"\n#~ msgstr "Gone"\n' % (entry.msgctxt, 'x'))
+        obsolete.append('#~ msgctxt "%s"\n#~ msgid "%s"\n#~ msgstr "Gone"\n' % (entry.msgctxt, 'x%d' % len(obsolete)))
     live = entry.msgstr and 'fuzzy' not in entry.flags
     shipped = encode(entry.msgstr if live else entry.msgid)
-    expected.append(entry.msgctxt + ' ' + shipped.hex().upper())
+    # The last extracted comment gives the class and address of the string.
+    expected.append(entry.comment.split('\n')[-1] + ' ' + shipped.hex().upper())
 if used != set(letters):
     sys.exit('not every letter of charmap.txt was used')
 po.wrapwidth = rng.choice([20, 33, 79, 100, 100000])

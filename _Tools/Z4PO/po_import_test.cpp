@@ -199,7 +199,7 @@ TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(dir.read("game.pot"),
             poHeader({"2023-11-14 22:13+0000", ""}) +  // SOURCE_DATE_EPOCH of the tests
-                "\n#. class: door\n#. original length 5\n#: 0044.txt:2\nmsgctxt \"0044:0082\"\n"
+                "\n#. class: door\n#. original length 5\n#. 0044:0082\n#: 0044.txt:2\nmsgctxt \"0044\"\n"
                 "msgid \"Door.\"\nmsgstr \"\"\n");
   // A PO file of an older z4po holds class 0001 still.
   const std::string po = poText({{context(1, system[0]), "System.", "Systeme."},
@@ -358,7 +358,8 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
                 "not z4po's.\n"
                 "Error: " +
                 tabContext +
-                "no class and address (NNNN:AAAA) of a string; the message is not z4po's.\n"
+                "no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the message is "
+      "not z4po's.\n"
                 "Warning: " +
                 at(po, context(0x44, a[1])) +
                 "the translation drops an escape {x01} of its msgid; the byte it stands for is "
