@@ -233,7 +233,7 @@ class ClassImport {
   bool byIdMade_ = false;
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
-  std::optional<ByAddress> classAt_;  // the strings of the class being imported
+  std::optional<ByAddress> classAt_;    // the strings of the class being imported
   std::optional<ByAddress> listingAt_;  // and its listing's entries
   const std::string& poName_;
   const GameTables& tables_;
@@ -486,8 +486,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
   const std::string noContext =
       "; the message has no msgctxt, so its #: reference names the string: translate in a PO "
       "file of z4po export, or export again and msgmerge the translations into it.";
-  if (placed.line <= texts.listing.size() &&
-      texts.listing[placed.line - 1].type == z4::kString) {
+  if (placed.line <= texts.listing.size() && texts.listing[placed.line - 1].type == z4::kString) {
     inListing = placed.line - 1;
     inClass = classAt_->find(texts.listing[*inListing].address);
   }
@@ -512,8 +511,8 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
   }
   const std::optional<std::string> id = undoubledBackslashes(message.id);
   if (!hasBackslash || !id || *id != decoded) {
-    refuse(message, lineName + " holds another text of class " + number + " than the msgid" +
-                        noContext);
+    refuse(message,
+           lineName + " holds another text of class " + number + " than the msgid" + noContext);
     return std::nullopt;
   }
   // The msgid is the string's text with every backslash doubled: the
@@ -575,7 +574,7 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
   const std::int64_t growthBefore = growthOfListing(texts.listing);
   z4::EntryTable& listing = texts.listing;                   // changed in place; written only whole
   std::vector<std::pair<std::size_t, std::string>> changes;  // line index, new text
-  std::unordered_map<std::size_t, const Placed*> lineTakenBy;  // listing line to its message
+  std::unordered_map<std::size_t, const Placed*> lineTakenBy;    // listing line to its message
   std::vector<std::pair<const PoMessage*, std::size_t>> lineOf;  // each message's listing line
   written_.clear();
   refusedHere_ = 0;

@@ -60,8 +60,8 @@ std::vector<z4::ListingEntry> stringsOf(const std::string& listing) {
 // own chain: its listings edited, z4calc -a and z4comp -a, the new classes
 // put in place and decompiled again.
 // `changes` gets the change of each string line, by listing.
-void buildVersion(const TempDir& dir, const std::map<std::string, std::string>& base,
-                  bool patched, std::map<std::string, std::vector<Change>>& changes) {
+void buildVersion(const TempDir& dir, const std::map<std::string, std::string>& base, bool patched,
+                  std::map<std::string, std::vector<Change>>& changes) {
   for (const auto& [name, bytes] : base) dir.write(name, bytes);
   ASSERT_EQ(run(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
   for (const auto& [name, bytes] : base) {
@@ -129,7 +129,8 @@ std::vector<Merged> mergedMessages(const std::string& po) {
       continue;
     }
     if (line.rfind("#~", 0) == 0) obsolete = true;
-    if (line.rfind("#. ", 0) == 0 && line.size() == 12 && line[7] == ':') m.address = line.substr(3);
+    if (line.rfind("#. ", 0) == 0 && line.size() == 12 && line[7] == ':')
+      m.address = line.substr(3);
     if (line.rfind("#, ", 0) == 0 && line.find("fuzzy") != std::string::npos) m.fuzzy = true;
     if (line.rfind("#| msgid ", 0) == 0) m.previousId = stringAfter(line, 9);
     if (line.rfind("msgid ", 0) == 0) m.id = stringAfter(line, 6);
@@ -158,11 +159,11 @@ TEST(Z4poPatch, MsgmergeKeepsTheTranslationOfEveryStringWhoseTextStayedThoughItM
 
     // The old game translated whole, as bench/run.sh does.
     ASSERT_EQ(run(old, Z4PO_PATH, {"export"}).exitStatus, 0);
-    ASSERT_EQ(z4test::runHostProgram(old, "msgen", {"--no-wrap", "-o", "fr.po", "game.pot"})
-                  .exitStatus,
-              0);
-    ASSERT_EQ(z4test::runHostProgram(
-                  old, "sed", {"-i", "/^msgctxt/,/^$/s/^msgstr \"/msgstr \"[fr] /", "fr.po"})
+    ASSERT_EQ(
+        z4test::runHostProgram(old, "msgen", {"--no-wrap", "-o", "fr.po", "game.pot"}).exitStatus,
+        0);
+    ASSERT_EQ(z4test::runHostProgram(old, "sed",
+                                     {"-i", "/^msgctxt/,/^$/s/^msgstr \"/msgstr \"[fr] /", "fr.po"})
                   .exitStatus,
               0);
     // Through the patch.

@@ -43,9 +43,9 @@ void writeTranslatedGame(const TempDir& dir) {
   ASSERT_EQ(run(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
   ASSERT_EQ(run(dir, Z4PO_PATH, {"export", "--language", "fr", "-o", "game.po"}).exitStatus, 0);
   ASSERT_EQ(host(dir, "msgen", {"--no-wrap", "-o", "fr.po", "game.po"}).exitStatus, 0);
-  ASSERT_EQ(host(dir, "sed", {"-i", "/^msgctxt/,/^$/s/^msgstr \"/msgstr \"[fr] /", "fr.po"})
-                .exitStatus,
-            0);
+  ASSERT_EQ(
+      host(dir, "sed", {"-i", "/^msgctxt/,/^$/s/^msgstr \"/msgstr \"[fr] /", "fr.po"}).exitStatus,
+      0);
 }
 
 Files listingsOf(const TempDir& dir) {
