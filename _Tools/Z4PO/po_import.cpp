@@ -1,5 +1,8 @@
 // z4po import: the translations of a PO file into the listings, message by
-// message; a listing is rewritten whole, or not at all.
+// message; a listing is rewritten whole, or not at all. A message names its
+// string by its class and msgid (msgctxt "0044", or "0044#2" for the second
+// string with that text), by an older export's address ("0044:0085"), or,
+// in a file a tool left without msgctxt, by its #: reference (0044.txt:5).
 #include <algorithm>
 #include <array>
 #include <iterator>
