@@ -1,8 +1,13 @@
 // z4po import of any PO file into a scratch folder holding two small classes
 // with their listings, charmap.txt and one class named in no file. The
 // outcome is worked out here, message by message, from the classes' own
-// strings: a message is taken when its context is NNNN:AAAA of a string of a
-// class in the folder that no earlier message of that context named, its
+// strings: a message names a string by its context NNNN:AAAA, by NNNN or
+// NNNN#n and its msgid (the n-th string of the class whose decoded text is
+// the msgid), or, without a context, by each #: reference NNNN.txt:L whose
+// line's decoded text is the msgid (or is it with every backslash doubled,
+// as csv2po leaves it: the msgstr's backslashes are then halved). It is
+// taken when it names a string of a class in the folder that no earlier
+// message named, its
 // msgid and msgstr are UTF-8, its msgid encodes (through the codec) into that
 // string's bytes, and it is fuzzy, untranslated or its msgstr encodes into
 // at most 8191 bytes. The listing of each class must hold the translation of
@@ -27,6 +32,7 @@
 #include "decompile.h"
 #include "file_io.h"
 #include "listing.h"
+#include "names.h"
 #include "numbers.h"
 #include "po_file.h"
 #include "po_tool.h"
@@ -99,6 +105,119 @@ std::optional<std::pair<std::int32_t, std::int32_t>> contextOf(const z4po::PoMes
   return std::make_pair(parts[0], parts[1]);
 }
 
+// The class and listing line of a reference "0044.txt:5".
+std::optional<std::pair<std::int32_t, std::size_t>> referenceOf(std::string_view r) {
+  if (r.size() < 10 || r.size() > 15 || z4::lowerCase(r.substr(4, 5)) != ".txt:" || r[9] == '0') {
+    return std::nullopt;
+  }
+  std::size_t line = 0;
+  for (const char d : r.substr(9)) {
+    if (d < '0' || d > '9') return std::nullopt;
+    line = line * 10 + static_cast<std::size_t>(d - '0');
+  }
+  std::int32_t number = 0;
+  for (const char d : r.substr(0, 4)) {
+    const int digit = z4::hexDigitValue(d);
+    if (digit < 0) return std::nullopt;
+    number = number * 16 + digit;
+  }
+  return std::make_pair(number, line);
+}
+
+// A text with each pair of backslashes made one; nothing for a lone one.
+std::optional<std::string> halved(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] != '\\') continue;
+    if (i + 1 >= text.size() || text[i + 1] != '\\') return std::nullopt;
+    ++i;
+  }
+  return out;
+}
+
+// A message placed on a string: its class, the string's address, and the
+// msgid and msgstr to take for it.
+struct Placement {
+  std::int32_t number;
+  std::int32_t address;
+  std::string id;
+  std::string str;
+};
+
+// Where a message goes, by the three ways import finds a string; a
+// placement with no address for a message that names none.
+std::vector<Placement> placementsOf(const z4po::PoMessage& message, const z4po::CharMap& map) {
+  const std::string id(message.id);
+  const std::string str(message.str);
+  if (const auto context = contextOf(message)) {
+    return {{context->first, context->second, id, str}};
+  }
+  const std::string& c = message.context;
+  const std::string& refs = message.references;
+  bool echo = !refs.empty() && refs.find(' ') == std::string::npos && !c.empty() &&
+              c.size() % refs.size() == 0;
+  for (std::size_t at = 0; echo && at < c.size(); at += refs.size()) {
+    echo = c.compare(at, refs.size(), refs) == 0;
+  }
+  if (message.hasContext && !echo) {
+    // NNNN or NNNN#n: the n-th string of the class with the msgid as text.
+    std::int32_t number = 0;
+    bool good = c.size() >= 4;
+    for (std::size_t i = 0; good && i < 4; ++i) {
+      good = z4::hexDigitValue(c[i]) >= 0;
+      if (good) number = number * 16 + z4::hexDigitValue(c[i]);
+    }
+    std::size_t copy = 1;
+    if (good && c.size() > 4) {
+      good = c[4] == '#' && c.size() > 5 && c.size() <= 11 && c[5] != '0';
+      copy = 0;
+      for (std::size_t i = 5; good && i < c.size(); ++i) {
+        good = c[i] >= '0' && c[i] <= '9';
+        copy = copy * 10 + static_cast<std::size_t>(c[i] - '0');
+      }
+      good = good && copy >= 2;
+    }
+    if (!good) return {{0, -1, id, str}};
+    for (const GameClass& g : game()) {
+      if (g.number != number) continue;
+      for (const auto& [address, text] : g.strings) {
+        if (!text.empty() && z4po::decodeText(text, map) == id && --copy == 0) {
+          return {{number, address, id, str}};
+        }
+      }
+    }
+    return {{number, -1, id, str}};
+  }
+  std::vector<Placement> placements;
+  std::string_view rest = refs;
+  if (rest.empty()) return {{0, -1, id, str}};
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    const auto reference = referenceOf(rest.substr(0, space));
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    if (!reference) return {{0, -1, id, str}};
+    Placement placed{reference->first, -1, id, str};
+    for (const GameClass& g : game()) {
+      const std::size_t line = reference->second;
+      if (g.number != placed.number || line > g.entries.size()) continue;
+      const z4::ListingEntry& e = g.entries[line - 1];
+      if (e.type != z4::kString) continue;
+      const std::string decoded = z4po::decodeText(e.text, map);
+      const bool backslash = decoded.find('\\') != std::string::npos;
+      if (decoded == id) {
+        if (backslash || str.find("\\\\") == std::string::npos) placed.address = e.address;
+      } else if (const auto once = halved(id); backslash && once && *once == decoded) {
+        if (const auto strOnce = halved(str)) {
+          placed = {placed.number, e.address, *once, *strOnce};
+        }
+      }
+    }
+    placements.push_back(placed);
+  }
+  return placements;
+}
+
 // The listing each class must have after the import, and whether every
 // message is taken.
 std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4po::PoFile& po,
@@ -107,31 +226,33 @@ std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4po:
   std::map<std::int32_t, std::map<std::int32_t, std::string>> textsOf;
   std::map<std::int32_t, std::map<std::int32_t, bool>> named;  // strings a message named
   for (const z4po::PoMessage& message : po.messages) {
-    const auto context = contextOf(message);
-    if (!context || message.plural) {
+    if (message.plural) {
       everyTaken = false;
       continue;
     }
-    const auto [number, address] = *context;
-    const std::string* original = nullptr;
-    for (const GameClass& c : game()) {
-      const auto found = c.strings.find(address);
-      if (c.number == number && found != c.strings.end()) original = &found->second;
+    for (const Placement& placed : placementsOf(message, map)) {
+      const std::int32_t number = placed.number;
+      const std::int32_t address = placed.address;
+      const std::string* original = nullptr;
+      for (const GameClass& c : game()) {
+        const auto found = c.strings.find(address);
+        if (c.number == number && found != c.strings.end()) original = &found->second;
+      }
+      // A second message naming the same string is refused.
+      bool taken = original != nullptr && !named[number][address];
+      if (original != nullptr) named[number][address] = true;
+      if (taken) {
+        const auto id = z4po::encodeText(placed.id, map);
+        taken = z4po::firstNonUtf8(placed.id) == 0 && z4po::firstNonUtf8(placed.str) == 0 &&
+                id.ok() && id.value == *original;
+      }
+      if (taken && !message.fuzzy && !placed.str.empty()) {
+        const auto encoded = z4po::encodeText(placed.str, map);
+        taken = encoded.ok() && encoded.value.size() <= 8191;
+        if (taken) textsOf[number][address] = encoded.value;
+      }
+      if (!taken) everyTaken = false;
     }
-    // A second message naming the same string is refused.
-    bool taken = original != nullptr && !named[number][address];
-    if (original != nullptr) named[number][address] = true;
-    if (taken) {
-      const auto id = z4po::encodeText(message.id, map);
-      taken = z4po::firstNonUtf8(message.id) == 0 && z4po::firstNonUtf8(message.str) == 0 &&
-              id.ok() && id.value == *original;
-    }
-    if (taken && !message.fuzzy && !message.str.empty()) {
-      const auto encoded = z4po::encodeText(message.str, map);
-      taken = encoded.ok() && encoded.value.size() <= 8191;
-      if (taken) textsOf[number][address] = encoded.value;
-    }
-    if (!taken) everyTaken = false;
   }
   std::map<std::int32_t, std::string> listings;
   for (const GameClass& c : game()) {

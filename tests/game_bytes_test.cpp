@@ -66,7 +66,7 @@ std::string translated(const std::string& po, const std::string& msgid, const st
   EXPECT_NE(at, std::string::npos) << msgid;
   if (at == std::string::npos) return po;
   const std::size_t contextAt = po.rfind("msgctxt \"", at);
-  context = po.substr(contextAt + 9, 9);
+  context = po.substr(contextAt + 9, po.find('"', contextAt + 9) - (contextAt + 9));
   line = 1 + static_cast<int>(std::count(po.begin(), po.begin() + contextAt, '\n'));
   std::string out = po;
   out.replace(at, keyword.size(), "msgid \"" + msgid + "\"\nmsgstr \"" + msgstr + "\"");
@@ -395,7 +395,8 @@ for entry in po:
         where = entry.occurrences[0]
         quotes.append(where[0] + ' ' + where[1] + ' ' + shipped.hex().upper())
     else:
-        expected.append(entry.msgctxt + ' ' + shipped.hex().upper())
+        # The last extracted comment gives the class and address of the string.
+        expected.append(entry.comment.split('\n')[-1] + ' ' + shipped.hex().upper())
 if used != set(letters):
     sys.exit('not every letter of charmap.txt was used')
 po.wrapwidth = rng.choice([20, 33, 79, 100, 100000])

@@ -46,6 +46,12 @@ std::string contextOf(std::int32_t classNumber, std::int32_t address) {
   return z4::hex(classNumber) + ":" + z4::hex(address);
 }
 
+std::string textContextOf(std::int32_t classNumber, std::size_t copy) {
+  std::string context = z4::hex(classNumber);
+  if (copy > 1) context += "#" + std::to_string(copy);
+  return context;
+}
+
 bool readClass(const std::string& className, std::ostream& out, bool& missing, ClassTexts& texts) {
   missing = false;
   texts.className = className;

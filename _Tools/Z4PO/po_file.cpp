@@ -117,6 +117,20 @@ bool unquote(std::string_view quoted, std::string& out) {
   return true;
 }
 
+// The references of a "#:" line, each after a space when `to` holds some.
+void appendReferences(std::string& to, std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isSpaceOrTab(line[i])) ++i;
+    std::size_t end = i;
+    while (end < line.size() && !isSpaceOrTab(line[end])) ++end;
+    if (end == i) break;
+    if (!to.empty()) to += ' ';
+    to.append(line, i, end - i);
+    i = end;
+  }
+}
+
 // What gettext tells messages apart by, and where a message starts.
 struct MessageKey {
   bool hasContext;
@@ -177,6 +191,7 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   bool sawStr = false;  // the message has its msgstr: a keyword now starts the next
   bool sawHeader = false;
   bool nextFuzzy = false;         // a "#, fuzzy" flag for the message to come
+  std::string nextReferences;     // the "#:" references of the message to come
   int noStrLine = 0;              // the first message that ended without msgstr
   std::string discard;            // strings z4po does not use (plurals)
   std::string* target = nullptr;  // the string continuation lines add to
@@ -210,6 +225,8 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     message.line = line;
     message.fuzzy = nextFuzzy;
     nextFuzzy = false;
+    message.references = std::move(nextReferences);
+    nextReferences.clear();
   };
   auto refuse = [&](int line, const std::string& why) {
     read.refusal =
@@ -248,6 +265,7 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
         if (line.substr(0, 2) == "#," && line.find("fuzzy") != std::string_view::npos) {
           nextFuzzy = true;
         }
+        if (line.substr(0, 2) == "#:") appendReferences(nextReferences, line.substr(2));
         continue;
       }
     }
@@ -418,7 +436,8 @@ std::string poHeader(const PoHeaderFields& fields) {
   const bool translation = !fields.language.empty();
   std::string header =
       "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
-      "# class; its context is the class and the string's address.\n"
+      "# class; its context is the class, with #2, #3... for a text the class\n"
+      "# holds more than once.\n"
       "#\n";
   if (!translation) header += "#, fuzzy\n";
   header +=

@@ -1,9 +1,10 @@
 // gettext PO files as z4po reads and writes them. A message:
 //
 //   #. original length 19
+//   #. 0044:0085
 //   #: 0044.txt:3
 //   #, fuzzy
-//   msgctxt "0044:0085"
+//   msgctxt "0044"
 //   msgid "The door is locked."
 //   msgstr "La porte est fermée."
 //
@@ -27,6 +28,9 @@ namespace z4po {
 struct PoMessage {
   std::string context;
   bool hasContext = false;
+  // The #: references, such as "0044.txt:3", one space between two: what
+  // places a message that tools such as csv2po left without its msgctxt.
+  std::string references;
   std::string_view id;   // in the texts of the PoFile it came from
   std::string_view str;  // likewise
   bool fuzzy = false;

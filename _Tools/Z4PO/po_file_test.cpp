@@ -21,16 +21,28 @@ TEST(ParsePo, MessagesAsEditorsWriteThem) {
       "\"is \\\"locked\\\".\"\r\n"
       "msgstr \"La porte\\t\\101\\x42\"\r\n"
       "\r\n"
+      "#: 0044.txt:5\t 0045.txt:2\r\n"
+      "#: 0046.txt:1 \r\n"
       "msgctxt \"0044:00A1\"\r\n"
       "msgid \"You open the door.\"\r\n"
       "msgstr \"\"\r\n"
+      "#: 0099.txt:1\r\n"
       "#~ msgctxt \"0044:0099\"\r\n"
       "#~ msgid \"Gone.\"\r\n"
-      "#~ msgstr \"Parti.\"\r\n";
+      "#~ msgstr \"Parti.\"\r\n"
+      "\r\n"
+      "msgid \"Bye.\"\r\n"
+      "msgstr \"\"\r\n";
   const auto read = parsePo(po, "fr.po");
   ASSERT_TRUE(read.ok()) << read.refusal;
-  ASSERT_EQ(read.value.messages.size(), 2u);
+  ASSERT_EQ(read.value.messages.size(), 3u);
   EXPECT_EQ(read.value.messages[0].context, "0044:0085");
+  // The references of each message, one space between two; those of an
+  // obsolete message stay with it.
+  EXPECT_EQ(read.value.messages[0].references, "0044.txt:3");
+  EXPECT_EQ(read.value.messages[1].references, "0044.txt:5 0045.txt:2 0046.txt:1");
+  EXPECT_EQ(read.value.messages[2].references, "");
+  EXPECT_FALSE(read.value.messages[2].hasContext);
   EXPECT_EQ(read.value.messages[0].id, "The door is \"locked\".");
   EXPECT_EQ(read.value.messages[0].str, "La porte\tAB");
   EXPECT_TRUE(read.value.messages[0].fuzzy);

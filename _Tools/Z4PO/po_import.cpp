@@ -1,5 +1,8 @@
 // z4po import: the translations of a PO file into the listings, message by
-// message; a listing is rewritten whole, or not at all.
+// message; a listing is rewritten whole, or not at all. A message names its
+// string by its class and msgid (msgctxt "0044", or "0044#2" for the second
+// string with that text), by an older export's address ("0044:0085"), or,
+// in a file a tool left without msgctxt, by its #: reference (0044.txt:5).
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -25,15 +28,107 @@ namespace z4po {
 
 namespace {
 
-// The class and address of a context "0044:0085".
-std::optional<std::pair<std::int32_t, std::int32_t>> parseContext(std::string_view context) {
-  if (context.size() != 9 || context[4] != ':') return std::nullopt;
-  for (std::size_t i = 0; i < 9; ++i) {
-    if (i == 4) continue;
-    if (z4::hexDigitValue(context[i]) < 0) return std::nullopt;
+// How a message names its string.
+enum class Lookup {
+  kText,       // msgctxt "0044" or "0044#2": the class, and the copy of the msgid
+  kAddress,    // msgctxt "0044:0085", as z4po wrote it before: the address
+  kReference,  // no msgctxt: the #: reference "0044.txt:5", the listing line
+};
+
+// A message of the PO file, with what names its string in a class.
+struct Placed {
+  const PoMessage* message;
+  Lookup lookup;
+  std::int32_t address = 0;  // kAddress
+  std::size_t copy = 1;      // kText: which string with the msgid, from 1
+  std::size_t line = 0;      // kReference: the listing line, from 1
+};
+
+bool allHex(std::string_view digits) {
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return z4::hexDigitValue(c) >= 0; });
+}
+
+// A count written in decimal with no leading zero, at most six digits; 0
+// when `digits` is none.
+std::size_t decimalCount(std::string_view digits) {
+  if (digits.empty() || digits.size() > 6 || digits[0] == '0') return 0;
+  std::size_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
   }
-  return std::make_pair(z4::parseNumber(context.substr(0, 4), 16),
-                        z4::parseNumber(context.substr(5, 4), 16));
+  return value;
+}
+
+// The class of a context, and how it names the string: "0044", "0044#2"
+// (never "#1": the first copy has no number) or "0044:0085".
+std::optional<std::pair<std::int32_t, Placed>> parseContext(std::string_view context,
+                                                            const PoMessage& message) {
+  if (context.size() < 4 || !allHex(context.substr(0, 4))) return std::nullopt;
+  const std::int32_t number = z4::parseNumber(context.substr(0, 4), 16);
+  Placed placed{&message, Lookup::kText};
+  if (context.size() == 4) return std::make_pair(number, placed);
+  if (context[4] == '#') {
+    placed.copy = decimalCount(context.substr(5));
+    if (placed.copy < 2) return std::nullopt;
+    return std::make_pair(number, placed);
+  }
+  if (context.size() != 9 || context[4] != ':' || !allHex(context.substr(5))) return std::nullopt;
+  placed.lookup = Lookup::kAddress;
+  placed.address = z4::parseNumber(context.substr(5), 16);
+  return std::make_pair(number, placed);
+}
+
+// The class and listing line of a reference "0044.txt:5".
+std::optional<std::pair<std::int32_t, std::size_t>> parseReference(std::string_view reference) {
+  if (reference.size() < 10 || !allHex(reference.substr(0, 4)) ||
+      z4::lowerCase(reference.substr(4, 5)) != ".txt:") {
+    return std::nullopt;
+  }
+  const std::size_t line = decimalCount(reference.substr(9));
+  if (line == 0) return std::nullopt;
+  return std::make_pair(z4::parseNumber(reference.substr(0, 4), 16), line);
+}
+
+// The references of a message, one by one.
+std::vector<std::string_view> referencesOf(const PoMessage& message) {
+  std::vector<std::string_view> references;
+  std::string_view rest = message.references;
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    references.push_back(rest.substr(0, space));
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  return references;
+}
+
+// Whether a context only repeats the message's one reference:
+// translate-toolkit's csv2po and xliff2po, which drop the msgctxt, give a
+// msgid that comes more than once its reference for context ("0044.txt:5",
+// or twice over).
+bool echoesReference(std::string_view context, std::string_view references) {
+  if (references.empty() || references.find(' ') != std::string_view::npos) return false;
+  if (context.empty() || context.size() % references.size() != 0) return false;
+  for (std::size_t at = 0; at < context.size(); at += references.size()) {
+    if (context.substr(at, references.size()) != references) return false;
+  }
+  return true;
+}
+
+// A text with every backslash of it written twice, as translate-toolkit's
+// po2csv writes a PO file and csv2po reads the CSV file back; nothing when
+// a run of backslashes has an odd length, so that no text gives it.
+std::optional<std::string> undoubledBackslashes(std::string_view text) {
+  std::string undoubled;
+  undoubled.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    undoubled += text[i];
+    if (text[i] != '\\') continue;
+    if (i + 1 >= text.size() || text[i + 1] != '\\') return std::nullopt;
+    ++i;
+  }
+  return undoubled;
 }
 
 // What became of a message.
@@ -46,12 +141,6 @@ struct ImportTally {
 
   void count(Fate fate, std::size_t n = 1) { messages[static_cast<std::size_t>(fate)] += n; }
   std::size_t of(Fate fate) const { return messages[static_cast<std::size_t>(fate)]; }
-};
-
-// A message of the PO file with its string's address.
-struct Placed {
-  const PoMessage* message;
-  std::int32_t address;
 };
 
 // The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
@@ -96,9 +185,17 @@ class ClassImport {
 
  private:
   std::string where(const PoMessage& message) const {
-    return poName_ + " line " + std::to_string(message.line) + ", " + shownText(message.context) +
-           ": ";
+    return poName_ + " line " + std::to_string(message.line) + ", " +
+           shownText(message.hasContext ? message.context : message.references) + ": ";
   }
+  // The string a message names, by its index in the class's strings and
+  // in the listing; nothing after its refusal. A message found by its
+  // reference whose msgid and msgstr a tool gave doubled backslashes goes
+  // into `undoubled`, as the message to import.
+  std::optional<std::pair<std::size_t, std::size_t>> find(const Placed& placed,
+                                                          const ClassTexts& texts,
+                                                          const std::string& number,
+                                                          PoMessage& undoubled);
   void refuse(const PoMessage& message, const std::string& why) {
     out_ << "Error: " << where(message) << why << "\n";
     tally_.count(Fate::kRefused);
@@ -132,6 +229,16 @@ class ClassImport {
   std::optional<std::string> listingTextOf(const PoMessage& message, const std::string& bytes,
                                            std::string_view classText);
 
+  // The strings of the class with each text, in order, by their msgid:
+  // made for the first message that names a string by its text.
+  const std::vector<std::size_t>* stringsWithId(const ClassTexts& texts, std::string_view id);
+
+  std::unordered_map<std::string, std::vector<std::size_t>> byId_;
+  bool byIdMade_ = false;
+  std::string undoubledId_;  // the texts of the message `find` gives back
+  std::string undoubledStr_;
+  std::optional<ByAddress> classAt_;    // the strings of the class being imported
+  std::optional<ByAddress> listingAt_;  // and its listing's entries
   const std::string& poName_;
   const GameTables& tables_;
   const CharMap& map_;
@@ -315,6 +422,121 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
   }
 }
 
+const std::vector<std::size_t>* ClassImport::stringsWithId(const ClassTexts& texts,
+                                                           std::string_view id) {
+  if (!byIdMade_) {
+    // As export names them: the strings that are not empty, decoded.
+    std::string decoded;
+    for (std::size_t i = 0; i < texts.strings.size(); ++i) {
+      if (texts.strings[i].text.empty()) continue;
+      decodeTextInto(texts.strings[i].text, map_, decoded);
+      byId_[decoded].push_back(i);
+    }
+    byIdMade_ = true;
+  }
+  const auto found = byId_.find(std::string(id));
+  return found == byId_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
+                                                                     const ClassTexts& texts,
+                                                                     const std::string& number,
+                                                                     PoMessage& undoubled) {
+  const PoMessage& message = *placed.message;
+  const std::string update =
+      "; update the PO file with msgmerge and a fresh template from z4po export.";
+  std::optional<std::size_t> inClass;
+  std::optional<std::size_t> inListing;
+  switch (placed.lookup) {
+    case Lookup::kAddress:
+      inClass = classAt_->find(placed.address);
+      inListing = listingAt_->find(placed.address);
+      if (!inClass || !inListing || texts.listing[*inListing].type != z4::kString) {
+        refuse(message, "class " + number + " has no string line at [" + z4::hex(placed.address) +
+                            "] in " + texts.className + " and " + texts.listingName + ".");
+        return std::nullopt;
+      }
+      return std::make_pair(*inClass, *inListing);
+    case Lookup::kText: {
+      const std::vector<std::size_t>* strings = stringsWithId(texts, message.id);
+      if (strings == nullptr) {
+        refuse(message, "no string of class " + number +
+                            " has this msgid (the PO file was made from another version of the "
+                            "game)" +
+                            update);
+        return std::nullopt;
+      }
+      if (strings->size() < placed.copy) {
+        refuse(message, "class " + number + " has " +
+                            counted(strings->size(), "string", "strings") +
+                            " with this msgid, not " + std::to_string(placed.copy) + update);
+        return std::nullopt;
+      }
+      inClass = (*strings)[placed.copy - 1];
+      inListing = listingAt_->find(texts.strings[*inClass].address);
+      if (!inListing || texts.listing[*inListing].type != z4::kString) {
+        refuse(message, texts.listingName + " has no string line at [" +
+                            z4::hex(texts.strings[*inClass].address) +
+                            "], where the string with this msgid lies; decompile " +
+                            texts.className + " again (z4dec).");
+        return std::nullopt;
+      }
+      return std::make_pair(*inClass, *inListing);
+    }
+    case Lookup::kReference:
+      break;
+  }
+  const std::string lineName = texts.listingName + " line " + std::to_string(placed.line);
+  const std::string noContext =
+      "; the message has no msgctxt, so its #: reference names the string: translate in a PO "
+      "file of z4po export, or export again and msgmerge the translations into it.";
+  if (placed.line <= texts.listing.size() && texts.listing[placed.line - 1].type == z4::kString) {
+    inListing = placed.line - 1;
+    inClass = classAt_->find(texts.listing[*inListing].address);
+  }
+  if (!inClass) {
+    refuse(message, lineName + " holds no string of class " + number + noContext);
+    return std::nullopt;
+  }
+  const std::string decoded = decodeText(texts.strings[*inClass].text, map_);
+  const bool hasBackslash = decoded.find('\\') != std::string::npos;
+  if (decoded == message.id) {
+    // A tool that doubled backslashes would have doubled those of the
+    // msgid too; without one there, a doubled pair in the translation may
+    // be the tool's or the translator's.
+    if (!hasBackslash && message.str.find("\\\\") != std::string_view::npos) {
+      refuse(message,
+             "the translation holds a doubled backslash (\\\\), and the msgid holds none to tell "
+             "whether a tool doubled it, as csv2po does every backslash of a PO file of po2csv; "
+             "write the backslashes of the translation in a PO file of z4po export.");
+      return std::nullopt;
+    }
+    return std::make_pair(*inClass, *inListing);
+  }
+  const std::optional<std::string> id = undoubledBackslashes(message.id);
+  if (!hasBackslash || !id || *id != decoded) {
+    refuse(message,
+           lineName + " holds another text of class " + number + " than the msgid" + noContext);
+    return std::nullopt;
+  }
+  // The msgid is the string's text with every backslash doubled: the
+  // translation went through po2csv and csv2po, which double them all.
+  const std::optional<std::string> str = undoubledBackslashes(message.str);
+  if (!str) {
+    refuse(message,
+           "the msgid holds every backslash of the string twice, as csv2po leaves a PO file of "
+           "po2csv, but the translation holds a backslash once; write each backslash of the "
+           "translation twice, as csv2po left the others.");
+    return std::nullopt;
+  }
+  undoubledId_ = *id;
+  undoubledStr_ = *str;
+  undoubled = message;
+  undoubled.id = undoubledId_;
+  undoubled.str = undoubledStr_;
+  return std::make_pair(*inClass, *inListing);
+}
+
 // The sum of the string growths of a listing, as z4calc moves addresses.
 std::int64_t growthOfListing(const z4::EntryTable& listing) {
   std::int64_t growth = 0;
@@ -349,38 +571,43 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
                                            " messages of class " + number + " were not imported.");
     return;
   }
-  const ByAddress classAt(texts.strings);
-  const ByAddress listingAt(texts.listing);
+  classAt_.emplace(texts.strings);
+  listingAt_.emplace(texts.listing);
+  byId_.clear();
+  byIdMade_ = false;
   const std::int64_t growthBefore = growthOfListing(texts.listing);
   z4::EntryTable& listing = texts.listing;                   // changed in place; written only whole
   std::vector<std::pair<std::size_t, std::string>> changes;  // line index, new text
-  std::unordered_map<std::size_t, int> lineTakenBy;          // listing line to PO line
+  std::unordered_map<std::size_t, const Placed*> lineTakenBy;    // listing line to its message
+  std::vector<std::pair<const PoMessage*, std::size_t>> lineOf;  // each message's listing line
   written_.clear();
   refusedHere_ = 0;
-  for (const auto& [message, address] : messages) {
-    const auto inClass = classAt.find(address);
-    const auto inListing = listingAt.find(address);
-    if (!inClass || !inListing || listing[*inListing].type != z4::kString) {
-      refuse(*message, "class " + number + " has no string line at [" + z4::hex(address) + "] in " +
-                           texts.className + " and " + texts.listingName + ".");
-      continue;
-    }
+  for (const Placed& placed : messages) {
+    const PoMessage* const message = placed.message;
+    PoMessage undoubled;
+    const auto found = find(placed, texts, number, undoubled);
+    if (!found) continue;
+    const auto [inClass, inListing] = *found;
     // Two messages whose msgids differ only as text ({x82} and the letter
     // of byte 82) name the same string.
-    if (const auto [taken, fresh] = lineTakenBy.emplace(*inListing, message->line); !fresh) {
-      refuse(*message, "the message of line " + std::to_string(taken->second) +
-                           " has the same context and the same text of the class; keep one of "
-                           "the two.");
+    if (const auto [taken, fresh] = lineTakenBy.emplace(inListing, &placed); !fresh) {
+      const Placed& other = *taken->second;
+      refuse(*message, "the message of line " + std::to_string(other.message->line) +
+                           (other.lookup == placed.lookup
+                                ? " has the same context and the same text of the class"
+                                : " names the same string of the class") +
+                           "; keep one of the two.");
       continue;
     }
+    lineOf.emplace_back(message, inListing);
     std::string wanted;
     const std::optional<Fate> fate =
-        judge(*message, texts.className, texts.listingName, texts.strings[*inClass],
-              listing[*inListing], *inListing, wanted);
+        judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
+              texts.strings[inClass], listing[inListing], inListing, wanted);
     if (!fate) continue;
     if (*fate == Fate::kWritten) {
       written_.push_back(message);
-      changes.emplace_back(*inListing, std::move(wanted));
+      changes.emplace_back(inListing, std::move(wanted));
     } else {
       tally_.count(*fate);
     }
@@ -412,9 +639,8 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
   // CRs: the class would get every text short of its last byte. Every
   // message of such a class ends in CR, and each is named.
   if (z4::linesWouldLoseTheirCrs(listing)) {
-    for (const auto& [message, address] : messages) {
-      const auto at = listingAt.find(address);
-      if (!at || !z4::lineEndsInCr(listing[*at])) continue;
+    for (const auto& [message, at] : lineOf) {
+      if (!z4::lineEndsInCr(listing[at])) continue;
       out_ << "Error: " << where(*message) << "the text ends in {x0D}, as would every line of "
            << texts.listingName
            << ", which then reads back as CR LF line ends and loses those CRs; at least one "
@@ -477,25 +703,23 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
   if (!tables) return z4::kStatusRefused;
 
   ImportTally tally;
-  // The messages of each class, with their string's address, in the order
-  // the file names the classes.
+  // The messages of each class, with what names their string, in the
+  // order the file names the classes.
   std::vector<std::int32_t> order;
   std::map<std::int32_t, std::vector<Placed>> byClass;
   std::vector<const PoMessage*> quoteMessages;  // of QUOTES.DAT and ECREDITS.DAT
+  const auto place = [&](std::int32_t classNumber, const Placed& placed) {
+    std::vector<Placed>& messages = byClass[classNumber];
+    if (messages.empty()) order.push_back(classNumber);
+    messages.push_back(placed);
+  };
   for (const PoMessage& message : po.value.messages) {
     if (message.hasContext && isQuoteContext(message.context)) {
       quoteMessages.push_back(&message);
       continue;
     }
-    const auto context = message.hasContext ? parseContext(message.context) : std::nullopt;
     const std::string at = poName + " line " + std::to_string(message.line) + ", " +
                            (message.hasContext ? shownText(message.context) : "no context");
-    if (!context) {
-      out << "Error: " << at
-          << ": no class and address (NNNN:AAAA) of a string; the message is not z4po's.\n";
-      tally.count(Fate::kRefused);
-      continue;
-    }
     if (message.plural) {
       out << "Error: " << at
           << ": a plural message (msgid_plural), which no string of a class has; the message "
@@ -503,9 +727,40 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
       tally.count(Fate::kRefused);
       continue;
     }
-    std::vector<Placed>& messages = byClass[context->first];
-    if (messages.empty()) order.push_back(context->first);
-    messages.push_back({&message, context->second});
+    if (message.hasContext && !echoesReference(message.context, message.references)) {
+      const auto context = parseContext(message.context, message);
+      if (!context) {
+        out << "Error: " << at
+            << ": no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the "
+               "message is not z4po's.\n";
+        tally.count(Fate::kRefused);
+        continue;
+      }
+      place(context->first, context->second);
+      continue;
+    }
+    // No msgctxt: the listing lines of the #: references.
+    std::vector<std::pair<std::int32_t, std::size_t>> references;
+    for (const std::string_view reference : referencesOf(message)) {
+      const auto read = parseReference(reference);
+      if (!read) {
+        references.clear();
+        break;
+      }
+      references.push_back(*read);
+    }
+    if (references.empty()) {
+      out << "Error: " << at
+          << ": no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find "
+             "the string by; the message is not z4po's.\n";
+      tally.count(Fate::kRefused);
+      continue;
+    }
+    for (const auto& [classNumber, line] : references) {
+      Placed placed{&message, Lookup::kReference};
+      placed.line = line;
+      place(classNumber, placed);
+    }
   }
 
   z4::FolderNames folders;

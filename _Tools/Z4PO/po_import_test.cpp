@@ -111,6 +111,178 @@ std::vector<std::int32_t> writeClass(const TempDir& dir, const std::string& name
   return addresses;
 }
 
+// The PO line of the first message after the header: its first keyword.
+int firstMessageLine(const std::string& po) {
+  int line = 1;
+  bool header = true;
+  for (std::size_t at = 0; at < po.size(); at = po.find('\n', at) + 1, ++line) {
+    const bool keyword = po.compare(at, 8, "msgctxt ") == 0 || po.compare(at, 6, "msgid ") == 0;
+    if (keyword && !header) return line;
+    if (po.compare(at, 9, "msgid \"\"\n") == 0 && header) header = false;
+    if (po.find('\n', at) == std::string::npos) break;
+  }
+  ADD_FAILURE() << "no message in\n" << po;
+  return 0;
+}
+
+// A listing with the texts of some lines (from 1) replaced.
+std::string withLines(const std::string& listing, const std::map<int, std::string>& texts) {
+  std::string out;
+  int line = 1;
+  for (std::size_t at = 0; at < listing.size(); ++line) {
+    const std::size_t end = listing.find('\n', at);
+    std::string text = listing.substr(at, end - at);
+    if (const auto found = texts.find(line); found != texts.end()) {
+      // The length field stays: z4calc writes the new one.
+      text = text.substr(0, text.rfind('|') + 1) + found->second;
+    }
+    out += text + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+TEST(Z4poImport, AMessageFindsItsStringByTextByAddressOrByReference) {
+  // Two strings with one text, and one with a backslash, which csv2po
+  // doubles in the msgid and the msgstr of a CSV file that po2csv made.
+  const std::vector<std::string> texts = {"Door.", "Yes.", "Knock?", "Yes.", "a\\b"};
+  std::vector<std::int32_t> a;
+  std::vector<int> lineOfString;  // in the listing, from 1
+  {
+    TempDir dir;
+    a = writeClass(dir, "0044.cls", texts);
+    for (const std::int32_t address : a) {
+      lineOfString.push_back(lineOf(dir.read("0044.txt"), "02|" + z4::hex(address)));
+    }
+  }
+  const auto ref = [&](std::size_t i) { return "0044.txt:" + std::to_string(lineOfString[i]); };
+  const std::string noContext =
+      "; the message has no msgctxt, so its #: reference names the string: translate in a PO "
+      "file of z4po export, or export again and msgmerge the translations into it.";
+  const std::string update =
+      "; update the PO file with msgmerge and a fresh template from z4po export.";
+  struct Case {
+    std::string name;
+    std::string message;                 // after the header
+    std::map<int, std::string> written;  // listing line to its new text
+    std::string where;                   // of the refusal
+    std::string error;                   // none: written
+    bool visitsClass = true;             // the class is read
+  };
+  const std::vector<Case> cases = {
+      {"the class and the msgid",
+       "msgctxt \"0044\"\nmsgid \"Door.\"\nmsgstr \"Porte.\"\n",
+       {{lineOfString[0], "Porte."}},
+       "",
+       ""},
+      {"the second string with the msgid",
+       "msgctxt \"0044#2\"\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {{lineOfString[3], "Oui."}},
+       "",
+       ""},
+      {"an older export's context, by address",
+       "msgctxt \"0044:" + z4::hex(a[2]) + "\"\nmsgid \"Knock?\"\nmsgstr \"Toc ?\"\n",
+       {{lineOfString[2], "Toc ?"}},
+       "",
+       ""},
+      {"no context: the reference",
+       "#: " + ref(3) + "\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {{lineOfString[3], "Oui."}},
+       "",
+       ""},
+      {"a context that repeats the reference, as csv2po gives a repeated msgid",
+       "#: " + ref(1) + "\nmsgctxt \"" + ref(1) + "\"\n\"" + ref(1) +
+           "\"\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {{lineOfString[1], "Oui."}},
+       "",
+       ""},
+      {"backslashes csv2po doubled",
+       "#: " + ref(4) + "\nmsgid \"a\\\\\\\\b\"\nmsgstr \"c\\\\\\\\d\"\n",
+       {{lineOfString[4], "c\\d"}},
+       "",
+       ""},
+      {"a reference to another text",
+       "#: " + ref(0) + "\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {},
+       ref(0),
+       "0044.txt line " + std::to_string(lineOfString[0]) +
+           " holds another text of class 0044 than the msgid" + noContext},
+      {"a reference to a line of no string",
+       "#: 0044.txt:1\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {},
+       "0044.txt:1",
+       "0044.txt line 1 holds no string of class 0044" + noContext},
+      {"a msgid the class lacks",
+       "msgctxt \"0044\"\nmsgid \"Gone.\"\nmsgstr \"Parti.\"\n",
+       {},
+       "0044",
+       "no string of class 0044 has this msgid (the PO file was made from another version of "
+       "the game)" +
+           update},
+      {"a copy the class lacks",
+       "msgctxt \"0044#3\"\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {},
+       "0044#3",
+       "class 0044 has 2 strings with this msgid, not 3" + update},
+      {"a doubled backslash that the msgid cannot tell from a typed one",
+       "#: " + ref(0) + "\nmsgid \"Door.\"\nmsgstr \"P\\\\\\\\orte\"\n",
+       {},
+       ref(0),
+       "the translation holds a doubled backslash (\\\\), and the msgid holds none to tell "
+       "whether a tool doubled it, as csv2po does every backslash of a PO file of po2csv; "
+       "write the backslashes of the translation in a PO file of z4po export."},
+      {"a single backslash beside a doubled msgid",
+       "#: " + ref(4) + "\nmsgid \"a\\\\\\\\b\"\nmsgstr \"c\\\\d\"\n",
+       {},
+       ref(4),
+       "the msgid holds every backslash of the string twice, as csv2po leaves a PO file of "
+       "po2csv, but the translation holds a backslash once; write each backslash of the "
+       "translation twice, as csv2po left the others."},
+      {"no context and no reference",
+       "msgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {},
+       "no context",
+       "no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find the string "
+       "by; the message is not z4po's.",
+       false},
+      {"a first copy numbered",
+       "msgctxt \"0044#1\"\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {},
+       "0044#1",
+       "no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the message is not "
+       "z4po's.",
+       false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeClass(dir, "0044.cls", texts);
+    const std::string po = poHeader() + "\n" + c.message;
+    dir.write("fr.po", po);
+    Files after = filesOf(dir);
+    const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    const bool written = c.error.empty();
+    const std::string tally =
+        std::string("1 message: ") + (written ? "1" : "0") +
+        " written, 0 unchanged, 0 untranslated, 0 fuzzy, " + (written ? "0" : "1") + " refused; " +
+        (c.visitsClass ? "1 listing: " : "0 listings: ") +
+        (written ? "1 written, 0 unchanged\n"
+                 : "0 written, " + std::string(c.visitsClass ? "1" : "0") + " unchanged\n");
+    if (written) {
+      EXPECT_EQ(result.output,
+                "Kept the earlier 0044.txt as 0044.txt.~1~.\nImported 0044.txt.\n" + tally)
+          << c.name;
+      after["0044.txt.~1~"] = after["0044.txt"];
+      after["0044.txt"] = withLines(after["0044.txt"], c.written);
+    } else {
+      EXPECT_EQ(result.output, "Error: fr.po line " + std::to_string(firstMessageLine(po)) + ", " +
+                                   c.where + ": " + c.error + "\n" + tally)
+          << c.name;
+    }
+    EXPECT_EQ(result.exitStatus, written ? 0 : 1) << c.name;
+    EXPECT_EQ(filesOf(dir), after) << c.name;
+  }
+}
+
 TEST(Z4poImport, OnlyATranslationReplacesAListingText) {
   TempDir dir;
   const auto a = writeClass(dir, "0046.cls", {"Go now.", "Stop.", "Wait.", "Keep."});
@@ -197,10 +369,11 @@ TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
             "0001.txt -l and z4comp 0001.txt.new.\n"
             "1 message of 1 class written to game.pot.\n");
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(dir.read("game.pot"),
-            poHeader({"2023-11-14 22:13+0000", ""}) +  // SOURCE_DATE_EPOCH of the tests
-                "\n#. class: door\n#. original length 5\n#: 0044.txt:2\nmsgctxt \"0044:0082\"\n"
-                "msgid \"Door.\"\nmsgstr \"\"\n");
+  EXPECT_EQ(
+      dir.read("game.pot"),
+      poHeader({"2023-11-14 22:13+0000", ""}) +  // SOURCE_DATE_EPOCH of the tests
+          "\n#. class: door\n#. original length 5\n#. 0044:0082\n#: 0044.txt:2\nmsgctxt \"0044\"\n"
+          "msgid \"Door.\"\nmsgstr \"\"\n");
   // A PO file of an older z4po holds class 0001 still.
   const std::string po = poText({{context(1, system[0]), "System.", "Systeme."},
                                  {context(0x44, door[0]), "Door.", "Porte."}});
@@ -352,42 +525,44 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   const std::string tabContext =
       "fr.po line " + std::to_string(lineOf(po, "msgctxt \"00\\t44")) + ", 00U+000944:1: ";
-  EXPECT_EQ(result.output,
-            "Error: " + at(po, context(0x44, a[0])) +
-                "a plural message (msgid_plural), which no string of a class has; the message is "
-                "not z4po's.\n"
-                "Error: " +
-                tabContext +
-                "no class and address (NNNN:AAAA) of a string; the message is not z4po's.\n"
-                "Warning: " +
-                at(po, context(0x44, a[1])) +
-                "the translation drops an escape {x01} of its msgid; the byte it stands for is "
-                "likely a control code of the game.\n"
-                "Error: " +
-                at(po, context(0x44, a[3])) +
-                "the translation cannot go into the game: the character U+0009 has no byte in "
-                "the character map.\n"
-                "Error: " +
-                at(po, context(0x44, a[4])) +
-                "the translation is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
-                "escapes such as \\351 for a character.\n"
-                "Warning: " +
-                at(po, context(0x44, a[5])) +
-                "the translation adds an escape {x02}, which its msgid does not hold; the byte it "
-                "stands for is likely a control code of the game.\n"
-                "Error: " +
-                at(po, context(0x44, a[6])) +
-                "the msgid is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
-                "escapes such as \\351 for a character.\n"
-                "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
-                "Imported 0044.txt.\n"
-                "Class 0047.cls... No exists.\n"
-                "Error: fr.po lines " +
-                std::to_string(lineOf(po, "msgctxt \"0047:0082")) + " and " +
-                std::to_string(lineOf(po, "msgctxt \"0047:0090")) +
-                ", class 0047: the 2 messages of class 0047 were not imported.\n"
-                "10 messages: 3 written, 0 unchanged, 0 untranslated, 0 fuzzy, 7 refused; 1 "
-                "listing: 1 written, 0 unchanged\n");
+  EXPECT_EQ(
+      result.output,
+      "Error: " + at(po, context(0x44, a[0])) +
+          "a plural message (msgid_plural), which no string of a class has; the message is "
+          "not z4po's.\n"
+          "Error: " +
+          tabContext +
+          "no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the message is "
+          "not z4po's.\n"
+          "Warning: " +
+          at(po, context(0x44, a[1])) +
+          "the translation drops an escape {x01} of its msgid; the byte it stands for is "
+          "likely a control code of the game.\n"
+          "Error: " +
+          at(po, context(0x44, a[3])) +
+          "the translation cannot go into the game: the character U+0009 has no byte in "
+          "the character map.\n"
+          "Error: " +
+          at(po, context(0x44, a[4])) +
+          "the translation is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
+          "escapes such as \\351 for a character.\n"
+          "Warning: " +
+          at(po, context(0x44, a[5])) +
+          "the translation adds an escape {x02}, which its msgid does not hold; the byte it "
+          "stands for is likely a control code of the game.\n"
+          "Error: " +
+          at(po, context(0x44, a[6])) +
+          "the msgid is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
+          "escapes such as \\351 for a character.\n"
+          "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
+          "Imported 0044.txt.\n"
+          "Class 0047.cls... No exists.\n"
+          "Error: fr.po lines " +
+          std::to_string(lineOf(po, "msgctxt \"0047:0082")) + " and " +
+          std::to_string(lineOf(po, "msgctxt \"0047:0090")) +
+          ", class 0047: the 2 messages of class 0047 were not imported.\n"
+          "10 messages: 3 written, 0 unchanged, 0 untranslated, 0 fuzzy, 7 refused; 1 "
+          "listing: 1 written, 0 unchanged\n");
   EXPECT_EQ(result.exitStatus, 1);
   const Files after = {
       {"0044.cls", dir.read("0044.cls")},

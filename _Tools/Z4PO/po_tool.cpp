@@ -7,6 +7,8 @@
 #include <ctime>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "batch_summary.h"
 #include "command_line.h"
@@ -97,11 +99,12 @@ bool isLanguageCode(std::string_view code) {
 }
 
 // The #. comments of a message: the class's description in index.txt, the
-// original length, and the escapes of the msgid other than a literal brace,
-// in order: bytes with no character are the game's control codes, which a
-// translation keeps.
+// original length, the escapes of the msgid other than a literal brace, in
+// order (bytes with no character are the game's control codes, which a
+// translation keeps), and the class and address of the string.
 void appendExtractedComments(std::string& po, std::string_view description,
-                             std::size_t statedLength, std::string_view id) {
+                             std::size_t statedLength, std::string_view id,
+                             std::string_view address) {
   if (!description.empty()) {
     po += "\n#. class: ";
     po += description;
@@ -116,6 +119,8 @@ void appendExtractedComments(std::string& po, std::string_view description,
     po += '}';
     first = false;
   }
+  po += "\n#. ";
+  po += address;
 }
 
 }  // namespace
@@ -161,6 +166,9 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   std::string id;
   std::string str;
   std::string description;
+  // How often each text came so far in the class: its copies are told
+  // apart by their order.
+  std::unordered_map<std::string_view, std::size_t> copies;
   for (const z4::IndexName& item : index.names) {
     if (!wanted.empty() && wanted.count(z4::lowerCase(item.name)) == 0) continue;
     if (const auto report = z4::skippedLineReport(item)) {
@@ -190,13 +198,15 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     ++classes;
     decodeTextInto(item.description, map, description);
     const ByAddress byAddress(texts->listing);
+    copies.clear();
     for (const z4dec::ScannedString& e : texts->strings) {
       if (e.text.empty()) continue;
       const auto found = byAddress.find(e.address);
       const z4::ListingEntry* edited = nullptr;
       if (found && texts->listing[*found].type == z4::kString) edited = &texts->listing[*found];
       decodeTextInto(e.text, map, id);
-      appendExtractedComments(po, description, e.statedLength, id);
+      const std::size_t copy = ++copies[e.text];
+      appendExtractedComments(po, description, e.statedLength, id, contextOf(*number, e.address));
       if (edited != nullptr) {
         po += "\n#: ";
         po += texts->listingName;
@@ -222,7 +232,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       } else {
         str.clear();
       }
-      message.context = contextOf(*number, e.address);
+      message.context = textContextOf(*number, copy);
       message.id = id;
       message.str = str;
       appendPoMessage(po, message);

@@ -59,7 +59,8 @@ Files listingsOf(const TempDir& dir) {
   return listings;
 }
 
-// A PO file with the msgstr of each context replaced.
+// A PO file with the msgstr of each string replaced, the strings named by
+// class and address ("0044:0085") as the extracted comment gives them.
 std::string translated(const std::string& po, const std::map<std::string, std::string>& msgstr) {
   std::string out;
   std::string context;
@@ -68,9 +69,26 @@ std::string translated(const std::string& po, const std::map<std::string, std::s
     std::size_t end = po.find('\n', start);
     std::string line = po.substr(start, end - start);
     start = end + 1;
-    if (line.rfind("msgctxt ", 0) == 0) context = line.substr(9, line.size() - 10);
+    if (line.size() == 12 && line.rfind("#. ", 0) == 0 && line[7] == ':') context = line.substr(3);
     if (line.rfind("msgstr ", 0) == 0 && msgstr.count(context))
       line = "msgstr " + quotePo(msgstr.at(context));
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The PO file as an older z4po exported it: each context the class and
+// address of the string, which the extracted comment now gives.
+std::string withAddressContexts(const std::string& po) {
+  std::string out;
+  std::string address;
+  std::size_t start = 0;
+  while (start < po.size()) {
+    std::size_t end = po.find('\n', start);
+    std::string line = po.substr(start, end - start);
+    start = end + 1;
+    if (line.size() == 12 && line.rfind("#. ", 0) == 0 && line[7] == ':') address = line.substr(3);
+    if (line.rfind("msgctxt ", 0) == 0) line = "msgctxt \"" + address + "\"";
     out += line + "\n";
   }
   return out;
@@ -99,12 +117,12 @@ TEST(Z4poProgram, ExportsEveryStringOfTheGame) {
                 std::to_string(messages) +
                 " messages of 6 classes and 2 quote files written to game.pot.\n");
   EXPECT_EQ(pot.find("msgctxt \"0001:"), std::string::npos);
-  EXPECT_NE(pot.find("\n#. class: door\n#. original length 19\n#: 0044.txt:3\n"
-                     "msgctxt \"0044:0085\"\n"
+  EXPECT_NE(pot.find("\n#. class: door\n#. original length 19\n#. 0044:0085\n#: 0044.txt:3\n"
+                     "msgctxt \"0044\"\n"
                      "msgid \"The door is locked.\"\nmsgstr \"\"\n"),
             std::string::npos)
       << pot;
-  EXPECT_NE(pot.find("msgctxt \"0044:00A1\"\nmsgid \"You open the door.\"\n"
+  EXPECT_NE(pot.find("#. 0044:00A1\n#: 0044.txt:5\nmsgctxt \"0044\"\nmsgid \"You open the door.\"\n"
                      "msgstr \"Se abre la puerta\xC3\xA1\"\n"),
             std::string::npos);
   EXPECT_NE(pot.find("charset=UTF-8"), std::string::npos);
@@ -161,15 +179,15 @@ TEST(Z4poProgram, ARefusedMessageLeavesItsOwnLineAsItWas) {
        {{"0044:0085",
          "\xE2\x82\xAC"
          "5"}},
-       "0044:0085: the translation cannot go into the game: the character \xE2\x82\xAC (U+20AC) "
+       ", 0044: the translation cannot go into the game: the character \xE2\x82\xAC (U+20AC) "
        "has no byte in the character map."},
       {"a line feed",
        {{"0044:0085", "two\nlines"}},
-       "0044:0085: the translation cannot go into the game: it holds a line feed, which a "
+       ", 0044: the translation cannot go into the game: it holds a line feed, which a "
        "listing line cannot carry."},
       {"a text too long",
        {{"0044:0085", std::string(8192, 'x')}},
-       "0044:0085: the translation takes 8192 bytes, more than the 8191 a text may hold."},
+       ", 0044: the translation takes 8192 bytes, more than the 8191 a text may hold."},
   };
   std::string door = dir.read("0044.txt");
   door.replace(door.find("You open the door."), 18, "Ouvert.");
@@ -189,8 +207,9 @@ TEST(Z4poProgram, ARefusedMessageLeavesItsOwnLineAsItWas) {
     EXPECT_EQ(dir.read("0044.txt"), door) << c.name;
     EXPECT_NE(dir.read("0045.txt").find("|Halte.\n"), std::string::npos) << c.name;
   }
-  // An outdated message and a context with no string line.
-  std::string outdated = pot;
+  // An outdated message and a context with no string line, in a PO file of
+  // an older export, whose contexts give the address.
+  std::string outdated = withAddressContexts(pot);
   outdated.replace(outdated.find("msgid \"The door is locked.\""), 27,
                    "msgid \"The door is shut.\"");
   outdated.replace(outdated.find("msgctxt \"0044:00A1\""), 19, "msgctxt \"0044:00A2\"");
@@ -219,11 +238,11 @@ TEST(Z4poProgram, WarnsOfControlBytesAndDroppedEscapes) {
                                 {{"0044:00A1", "Ouvert{x0D}"}, {"0046:0082", "Allez maintenant"}}));
   const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
-  EXPECT_NE(result.output.find(", 0044:00A1: the translation brings in the byte 0D, which the "
+  EXPECT_NE(result.output.find(", 0044: the translation brings in the byte 0D, which the "
                                "original text does not hold.\n"),
             std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find(", 0046:0082: the translation drops an escape {x01} of its "
+  EXPECT_NE(result.output.find(", 0046: the translation drops an escape {x01} of its "
                                "msgid;"),
             std::string::npos)
       << result.output;
@@ -316,7 +335,7 @@ std::vector<std::string> messagesOfClasses(const std::string& po,
     const std::string message =
         po.substr(at + 2, next == std::string::npos ? next : next + 1 - (at + 2));
     for (const std::string& number : classes) {
-      if (message.find("msgctxt \"" + number + ":") != std::string::npos) kept.push_back(message);
+      if (message.find("\n#. " + number + ":") != std::string::npos) kept.push_back(message);
     }
     at = next;
   }
@@ -331,7 +350,8 @@ TEST(Z4poExport, TheHeaderIsATemplatesOrWithALanguageATranslationsAsGettextWrite
   EXPECT_EQ(fr.exitStatus, 0) << fr.output;
   const std::string comment =
       "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
-      "# class; its context is the class and the string's address.\n"
+      "# class; its context is the class, with #2, #3... for a text the class\n"
+      "# holds more than once.\n"
       "#\n";
   const std::string start =
       "msgid \"\"\n"
@@ -474,7 +494,7 @@ TEST(Z4poExport, NamedClassesAloneInIndexOrderAndAnUnknownNameWritesNothing) {
   for (const std::string& message : messagesOfClasses(pot, {"0044", "0045"})) {
     want += "\n" + message;
   }
-  EXPECT_NE(want.find("msgctxt \"0044:0085\""), std::string::npos);
+  EXPECT_NE(want.find("#. 0044:0085\n#: 0044.txt:3\nmsgctxt \"0044\""), std::string::npos);
   EXPECT_EQ(dir.read("door.po"), want);
   const std::size_t count = messagesOfClasses(pot, {"0044", "0045"}).size();
   EXPECT_EQ(part.output, std::to_string(count) + " messages of 2 classes written to door.po.\n");
@@ -499,26 +519,30 @@ TEST(Z4poExport, CommentsNameTheClassAndTheControlBytesOfTheText) {
                             .string("Go\x01now\rthen")
                             .string("{x41} plain")
                             .string("\x02\xE9\x02")
+                            .string("{x41} plain")
                             .build());
   dir.write("0045.cls", z4test::ClassBuilder().routineStart().string("Halt\x03").build());
   dir.write("index.txt", "h\nh\n0044.cls; the \xE9 gate \r\n0045.cls;\n");
   dir.write("charmap.txt", "E9=\xC3\xA9\n");
   ASSERT_EQ(run(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
   const auto result = run(dir, Z4PO_PATH, {"export"});
-  EXPECT_EQ(result.output, "4 messages of 2 classes written to game.pot.\n");
+  EXPECT_EQ(result.output, "5 messages of 2 classes written to game.pot.\n");
   EXPECT_EQ(result.exitStatus, 0);
   const std::string pot = dir.read("game.pot");
   EXPECT_EQ(pot.substr(pot.find("\n\n") + 1),
             "\n#. class: the \xC3\xA9 gate\n#. original length 11\n"
-            "#. escapes (control bytes of the game): {x01} {x0D}\n#: 0044.txt:2\n"
-            "msgctxt \"0044:0082\"\nmsgid \"Go{x01}now{x0D}then\"\nmsgstr \"\"\n"
-            "\n#. class: the \xC3\xA9 gate\n#. original length 11\n#: 0044.txt:3\n"
-            "msgctxt \"0044:0091\"\nmsgid \"{x7B}x41} plain\"\nmsgstr \"\"\n"
+            "#. escapes (control bytes of the game): {x01} {x0D}\n#. 0044:0082\n#: 0044.txt:2\n"
+            "msgctxt \"0044\"\nmsgid \"Go{x01}now{x0D}then\"\nmsgstr \"\"\n"
+            "\n#. class: the \xC3\xA9 gate\n#. original length 11\n#. 0044:0091\n#: 0044.txt:3\n"
+            "msgctxt \"0044\"\nmsgid \"{x7B}x41} plain\"\nmsgstr \"\"\n"
             "\n#. class: the \xC3\xA9 gate\n#. original length 3\n"
-            "#. escapes (control bytes of the game): {x02} {x02}\n#: 0044.txt:4\n"
-            "msgctxt \"0044:00A0\"\nmsgid \"{x02}\xC3\xA9{x02}\"\nmsgstr \"\"\n"
+            "#. escapes (control bytes of the game): {x02} {x02}\n#. 0044:00A0\n#: 0044.txt:4\n"
+            "msgctxt \"0044\"\nmsgid \"{x02}\xC3\xA9{x02}\"\nmsgstr \"\"\n"
+            // The second string of the class with one text: its copy number.
+            "\n#. class: the \xC3\xA9 gate\n#. original length 11\n#. 0044:00A7\n#: 0044.txt:5\n"
+            "msgctxt \"0044#2\"\nmsgid \"{x7B}x41} plain\"\nmsgstr \"\"\n"
             "\n#. original length 5\n#. escapes (control bytes of the game): {x03}\n"
-            "#: 0045.txt:2\nmsgctxt \"0045:0082\"\nmsgid \"Halt{x03}\"\nmsgstr \"\"\n");
+            "#. 0045:0082\n#: 0045.txt:2\nmsgctxt \"0045\"\nmsgid \"Halt{x03}\"\nmsgstr \"\"\n");
   const auto check = host(dir, "msgfmt", {"--check-format", "-o", "/dev/null", "game.pot"});
   EXPECT_EQ(check.output, "");
 }
