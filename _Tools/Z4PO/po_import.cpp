@@ -12,6 +12,7 @@
 
 #include "character_table.h"
 #include "command_line.h"
+#include "doubled_backslashes.h"
 #include "file_io.h"
 #include "game_text.h"
 #include "game_texts.h"
@@ -114,21 +115,6 @@ bool echoesReference(std::string_view context, std::string_view references) {
     if (context.substr(at, references.size()) != references) return false;
   }
   return true;
-}
-
-// A text with every backslash of it written twice, as translate-toolkit's
-// po2csv writes a PO file and csv2po reads the CSV file back; nothing when
-// a run of backslashes has an odd length, so that no text gives it.
-std::optional<std::string> undoubledBackslashes(std::string_view text) {
-  std::string undoubled;
-  undoubled.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    undoubled += text[i];
-    if (text[i] != '\\') continue;
-    if (i + 1 >= text.size() || text[i + 1] != '\\') return std::nullopt;
-    ++i;
-  }
-  return undoubled;
 }
 
 // What became of a message.
@@ -498,39 +484,23 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
     refuse(message, lineName + " holds no string of class " + number + noContext);
     return std::nullopt;
   }
-  const std::string decoded = decodeText(texts.strings[*inClass].text, map_);
-  const bool hasBackslash = decoded.find('\\') != std::string::npos;
-  if (decoded == message.id) {
-    // A tool that doubled backslashes would have doubled those of the
-    // msgid too; without one there, a doubled pair in the translation may
-    // be the tool's or the translator's.
-    if (!hasBackslash && message.str.find("\\\\") != std::string_view::npos) {
+  const ReferencedMessage read =
+      readByReference(decodeText(texts.strings[*inClass].text, map_), message.id, message.str);
+  switch (read.kind) {
+    case ReferencedMessage::Kind::kAsItIs:
+      return std::make_pair(*inClass, *inListing);
+    case ReferencedMessage::Kind::kOtherText:
       refuse(message,
-             "the translation holds a doubled backslash (\\\\), and the msgid holds none to tell "
-             "whether a tool doubled it, as csv2po does every backslash of a PO file of po2csv; "
-             "write the backslashes of the translation in a PO file of z4po export.");
+             lineName + " holds another text of class " + number + " than the msgid" + noContext);
       return std::nullopt;
-    }
-    return std::make_pair(*inClass, *inListing);
+    case ReferencedMessage::Kind::kRefused:
+      refuse(message, read.refusal);
+      return std::nullopt;
+    case ReferencedMessage::Kind::kUndoubled:
+      break;
   }
-  const std::optional<std::string> id = undoubledBackslashes(message.id);
-  if (!hasBackslash || !id || *id != decoded) {
-    refuse(message,
-           lineName + " holds another text of class " + number + " than the msgid" + noContext);
-    return std::nullopt;
-  }
-  // The msgid is the string's text with every backslash doubled: the
-  // translation went through po2csv and csv2po, which double them all.
-  const std::optional<std::string> str = undoubledBackslashes(message.str);
-  if (!str) {
-    refuse(message,
-           "the msgid holds every backslash of the string twice, as csv2po leaves a PO file of "
-           "po2csv, but the translation holds a backslash once; write each backslash of the "
-           "translation twice, as csv2po left the others.");
-    return std::nullopt;
-  }
-  undoubledId_ = *id;
-  undoubledStr_ = *str;
+  undoubledId_ = read.id;
+  undoubledStr_ = read.str;
   undoubled = message;
   undoubled.id = undoubledId_;
   undoubled.str = undoubledStr_;
@@ -739,9 +709,17 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
       place(context->first, context->second);
       continue;
     }
-    // No msgctxt: the listing lines of the #: references.
+    // No msgctxt: the texts of a quote file, or the listing lines, that the
+    // #: references name.
+    const std::vector<std::string_view> named = referencesOf(message);
+    if (!named.empty() && std::all_of(named.begin(), named.end(), [](std::string_view reference) {
+          return quoteReferenceOf(reference).has_value();
+        })) {
+      quoteMessages.push_back(&message);
+      continue;
+    }
     std::vector<std::pair<std::int32_t, std::size_t>> references;
-    for (const std::string_view reference : referencesOf(message)) {
+    for (const std::string_view reference : named) {
       const auto read = parseReference(reference);
       if (!read) {
         references.clear();

@@ -10,6 +10,7 @@
 
 #include "class_builder.h"
 #include "files.h"
+#include "quote_file.h"
 
 namespace z4po {
 namespace {
@@ -27,8 +28,9 @@ z4test::RunResult host(const TempDir& dir, const std::string& program,
 }
 
 // A game of two classes with a text twice in one class and once in the
-// other, a backslash, a quote and control bytes; translated whole into
-// fr.po ("[fr] " before each msgid).
+// other, a backslash, a quote and control bytes, and a quote file with a
+// text twice and a backslash; translated whole into fr.po ("[fr] " before
+// each msgid).
 void writeTranslatedGame(const TempDir& dir) {
   dir.write("0044.cls", z4test::ClassBuilder()
                             .routineStart()
@@ -40,6 +42,7 @@ void writeTranslatedGame(const TempDir& dir) {
                             .build());
   dir.write("0045.cls", z4test::ClassBuilder().routineStart().string("Yes.").build());
   dir.write("index.txt", "h\nh\n0044.cls;door\n0045.cls;guard\n");
+  dir.write("QUOTES.DAT", z4::scrambleQuotes("Fear the guard.\nBack\\slash\nFear the guard.\n"));
   ASSERT_EQ(run(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
   ASSERT_EQ(run(dir, Z4PO_PATH, {"export", "--language", "fr", "-o", "game.po"}).exitStatus, 0);
   ASSERT_EQ(host(dir, "msgen", {"--no-wrap", "-o", "fr.po", "game.po"}).exitStatus, 0);
@@ -48,10 +51,12 @@ void writeTranslatedGame(const TempDir& dir) {
       0);
 }
 
+// The listings and the quote file's text form.
 Files listingsOf(const TempDir& dir) {
   Files listings;
   for (const auto& [name, bytes] : dir.files()) {
-    if (name.size() == 8 && name.substr(4) == ".txt") listings[name] = bytes;
+    if ((name.size() == 8 && name.substr(4) == ".txt") || name == "QUOTES.txt")
+      listings[name] = bytes;
   }
   return listings;
 }
@@ -65,10 +70,12 @@ TEST(Z4poToolkit, RoundTripsThatDropTheContextImportAsTheFileItself) {
   const Files want = listingsOf(direct);
   ASSERT_NE(want.at("0044.txt").find("|[fr] Back\\slash and \"quotes\"\n"), std::string::npos);
   ASSERT_NE(want.at("0044.txt").find("|[fr] Go\x01now\rthen \\\\ twice\n"), std::string::npos);
+  ASSERT_EQ(want.at("QUOTES.txt"),
+            std::string("[fr] Fear the guard.\0[fr] Back\\slash\0[fr] Fear the guard.\0", 58));
   const std::string tally =
-      "6 messages: 6 written, 0 unchanged, 0 untranslated, 0 fuzzy, 0 refused; 2 listings: 2 "
+      "9 messages: 9 written, 0 unchanged, 0 untranslated, 0 fuzzy, 0 refused; 2 listings: 2 "
       "written, 0 unchanged\n";
-  ASSERT_EQ(imported.output.substr(imported.output.rfind("6 messages")), tally);
+  ASSERT_EQ(imported.output.substr(imported.output.rfind("9 messages")), tally);
 
   struct Trip {
     const char* name;
@@ -96,7 +103,7 @@ TEST(Z4poToolkit, RoundTripsThatDropTheContextImportAsTheFileItself) {
     }
     const auto result = run(dir, Z4PO_PATH, {"import", "back.po"});
     EXPECT_EQ(result.exitStatus, 0) << trip.name << "\n" << result.output;
-    EXPECT_EQ(result.output.substr(result.output.rfind("6 messages")), tally) << trip.name;
+    EXPECT_EQ(result.output.substr(result.output.rfind("9 messages")), tally) << trip.name;
     EXPECT_EQ(listingsOf(dir), want) << trip.name;
   }
 }
@@ -126,13 +133,15 @@ for name in sys.argv[1:]:
     print(name, 'polib', sorted(e.msgctxt for e in po), po.percent_translated())
 )");
   const auto read = host(dir, "/usr/bin/python3", {"read.py", "game.po", "fr.po"});
-  const std::string contexts = "['0044', '0044', '0044', '0044', '0044#2', '0045']";
+  const std::string contexts =
+      "['0044', '0044', '0044', '0044', '0044#2', '0045', 'QUOTES.DAT', 'QUOTES.DAT', "
+      "'QUOTES.DAT#2']";
   EXPECT_EQ(read.output, "game.po babel " + contexts + "\ngame.po polib " + contexts +
                              " 0\nfr.po babel " + contexts + "\nfr.po polib " + contexts +
                              " 100\n");
   const auto counted = host(dir, "pocount", {"--csv", "fr.po"});
   EXPECT_EQ(counted.exitStatus, 0);
-  EXPECT_EQ(counted.output.substr(counted.output.find('\n') + 1).substr(0, 10), "fr.po,  6,")
+  EXPECT_EQ(counted.output.substr(counted.output.find('\n') + 1).substr(0, 10), "fr.po,  9,")
       << counted.output;
 }
 

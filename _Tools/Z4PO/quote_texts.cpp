@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "doubled_backslashes.h"
 #include "file_io.h"
 #include "game_texts.h"
 #include "names.h"
@@ -148,7 +149,40 @@ bool isQuoteContext(std::string_view context) {
   return false;
 }
 
+std::optional<QuoteReference> quoteReferenceOf(std::string_view reference) {
+  for (const std::string_view file : kQuoteFiles) {
+    // QUOTES.DAT is referred to by its text form, QUOTES.txt.
+    const std::string_view stem = file.substr(0, file.size() - 4);
+    const std::size_t prefix = stem.size() + 5;  // "QUOTES" ".txt:"
+    if (reference.size() <= prefix || z4::lowerCase(reference.substr(0, prefix)) !=
+                                           z4::lowerCase(std::string(stem) + ".txt:")) {
+      continue;
+    }
+    const std::string_view digits = reference.substr(prefix);
+    if (digits.size() > 9 || digits[0] == '0') return std::nullopt;
+    std::size_t n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return QuoteReference{std::string(file), n};
+  }
+  return std::nullopt;
+}
+
 namespace {
+
+// The references of a message, one by one.
+std::vector<std::string_view> referencesOf(const PoMessage& message) {
+  std::vector<std::string_view> references;
+  std::string_view rest = message.references;
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    references.push_back(rest.substr(0, space));
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  return references;
+}
 
 // The copy number of a quote context: 1 without "#n", else n, which is
 // 2 or more, written without leading zeros. Nothing when it is not so.
@@ -187,7 +221,8 @@ class QuoteImport {
 
  private:
   void refuse(const PoMessage& message, const std::string& why) {
-    out_ << "Error: " << poName_ << " line " << message.line << ", " << shownText(message.context)
+    out_ << "Error: " << poName_ << " line " << message.line << ", "
+         << shownText(isQuoteContext(message.context) ? message.context : message.references)
          << ": " << why << "\n";
     ++tally_.refused;
   }
@@ -286,6 +321,41 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
              "message is not z4po's.");
       continue;
     }
+    if (!isQuoteContext(message->context)) {
+      // No msgctxt: each #: reference names a text, which must be the msgid.
+      for (const std::string_view reference : referencesOf(*message)) {
+        const std::optional<QuoteReference> named = quoteReferenceOf(reference);
+        if (!named || named->file != gameName) continue;
+        const std::size_t index = named->text - 1;
+        const ReferencedMessage read =
+            index < file->texts.size() && !file->texts[index].empty()
+                ? readByReference(decodeText(file->texts[index], map_), message->id,
+                                  message->str)
+                : ReferencedMessage{ReferencedMessage::Kind::kOtherText, {}, {}, {}};
+        if (read.kind == ReferencedMessage::Kind::kOtherText) {
+          refuse(*message, file->textForm + " line " + std::to_string(named->text) +
+                               " holds another text than the msgid; the message has no "
+                               "msgctxt, so its #: reference names the text: translate in a PO "
+                               "file of z4po export, or export again and msgmerge the "
+                               "translations into it.");
+          continue;
+        }
+        if (read.kind == ReferencedMessage::Kind::kRefused) {
+          refuse(*message, read.refusal);
+          continue;
+        }
+        PoMessage undoubled = *message;
+        if (read.kind == ReferencedMessage::Kind::kUndoubled) {
+          undoubled.id = read.id;
+          undoubled.str = read.str;
+        }
+        std::optional<std::string> bytes = judge(undoubled, gameName, file->texts[index]);
+        if (!bytes) continue;
+        replaced[index] = std::move(bytes);
+        written.push_back(message);
+      }
+      continue;
+    }
     const std::optional<std::size_t> copy = copyOfContext(message->context, gameName);
     if (!copy) {
       refuse(*message, "no copy number (" + gameName + "#2, " + gameName +
@@ -368,7 +438,17 @@ QuoteTally importQuoteMessages(const std::vector<const PoMessage*>& messages,
     std::vector<const PoMessage*> mine;
     for (const PoMessage* message : messages) {
       const std::string_view context = message->context;
-      if (context.substr(0, gameName.size()) == gameName) mine.push_back(message);
+      if (isQuoteContext(context)) {
+        if (context.substr(0, gameName.size()) == gameName) mine.push_back(message);
+        continue;
+      }
+      const std::vector<std::string_view> references = referencesOf(*message);
+      if (std::any_of(references.begin(), references.end(), [&](std::string_view reference) {
+            const auto named = quoteReferenceOf(reference);
+            return named && named->file == gameName;
+          })) {
+        mine.push_back(message);
+      }
     }
     if (!mine.empty()) import.run(gameName, mine, folders);
   }

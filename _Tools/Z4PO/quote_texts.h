@@ -48,6 +48,15 @@ QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>&
 // "ECREDITS.DAT#2" and the like, a copy number well formed or not.
 bool isQuoteContext(std::string_view context);
 
+// The quote file and the number of its text that a #: reference names
+// ("QUOTES.txt:5" gives QUOTES.DAT and 5, the name in any case); nothing
+// for any other reference. A message without msgctxt is found by it.
+struct QuoteReference {
+  std::string file;  // "QUOTES.DAT"
+  std::size_t text = 0;
+};
+std::optional<QuoteReference> quoteReferenceOf(std::string_view reference);
+
 // What became of the messages of the quote files, as importFile counts them.
 struct QuoteTally {
   std::size_t written = 0;
@@ -57,7 +66,8 @@ struct QuoteTally {
   std::size_t refused = 0;
 };
 
-// Imports the messages whose context isQuoteContext into the text forms of
+// Imports the messages whose context isQuoteContext, and those without
+// msgctxt whose references are quoteReferences, into the text forms of
 // their quote files (QUOTES.txt, ECREDITS.txt), each written whole, through
 // a temporary, and only when z4q -c gives back from it the intended texts;
 // or, with ImportMode::kCheck, says what it would write. `map` is that of

@@ -1,0 +1,47 @@
+#include "doubled_backslashes.h"
+
+namespace z4po {
+
+std::optional<std::string> undoubledBackslashes(std::string_view text) {
+  std::string undoubled;
+  undoubled.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    undoubled += text[i];
+    if (text[i] != '\\') continue;
+    if (i + 1 >= text.size() || text[i + 1] != '\\') return std::nullopt;
+    ++i;
+  }
+  return undoubled;
+}
+
+ReferencedMessage readByReference(std::string_view text, std::string_view id,
+                                  std::string_view str) {
+  using Kind = ReferencedMessage::Kind;
+  const bool hasBackslash = text.find('\\') != std::string_view::npos;
+  if (text == id) {
+    // A tool that doubled backslashes would have doubled those of the
+    // msgid too; without one there, a doubled pair in the translation may
+    // be the tool's or the translator's.
+    if (!hasBackslash && str.find("\\\\") != std::string_view::npos) {
+      return {Kind::kRefused, {}, {},
+              "the translation holds a doubled backslash (\\\\), and the msgid holds none to "
+              "tell whether a tool doubled it, as csv2po does every backslash of a PO file of "
+              "po2csv; write the backslashes of the translation in a PO file of z4po export."};
+    }
+    return {Kind::kAsItIs, {}, {}, {}};
+  }
+  const std::optional<std::string> undoubledId = undoubledBackslashes(id);
+  if (!hasBackslash || !undoubledId || *undoubledId != text) return {Kind::kOtherText, {}, {}, {}};
+  // The msgid is the text with every backslash doubled: the translation
+  // went through po2csv and csv2po, which double them all.
+  std::optional<std::string> undoubledStr = undoubledBackslashes(str);
+  if (!undoubledStr) {
+    return {Kind::kRefused, {}, {},
+            "the msgid holds every backslash of the string twice, as csv2po leaves a PO file of "
+            "po2csv, but the translation holds a backslash once; write each backslash of the "
+            "translation twice, as csv2po left the others."};
+  }
+  return {Kind::kUndoubled, *undoubledId, std::move(*undoubledStr), {}};
+}
+
+}  // namespace z4po
