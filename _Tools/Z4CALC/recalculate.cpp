@@ -8,6 +8,7 @@
 #include "address_search.h"
 #include "class_layout.h"
 #include "numbers.h"
+#include "span_window.h"
 
 namespace z4calc {
 
@@ -59,7 +60,7 @@ class Recalculation {
       z4::ListingEntry& e = entries_[i];
       const std::int64_t address = e.address;
       const std::int64_t offset = e.offset;
-      const bool forwardKind = e.type == z4::kJump52 || e.type == z4::kJump51;
+      const bool forwardKind = z4::isTwoWayJumpEntry(e.type);
       if ((forwardKind && offset <= z4::kLastForwardJumpOffset) || e.type == z4::kJump75) {
         // Forward from the next entry while below the bound.
         const std::size_t end = signed_->firstAtLeast(i + 1, address + offset);
@@ -111,12 +112,11 @@ class Recalculation {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       z4::ListingEntry& e = entries_[i];
       if (e.type != z4::kSpawn58 || e.classNumber != classNumber_) continue;
-      const std::int64_t r = originalRoutines[i];
-      const std::int64_t t = e.span;
-      const std::size_t first = signed_->firstAtLeast(0, r);
+      const SpanWindow window = spanWindow(originalRoutines[i], e.span);
+      const std::size_t first = signed_->firstAtLeast(0, window.from);
       if (first == entries_.size()) continue;
-      const std::size_t end = signed_->firstAtLeast(first, r + t);
-      e.span = toField(t + growth(first, end));
+      const std::size_t end = signed_->firstAtLeast(first, window.to);
+      e.span = toField(e.span + growth(first, end));
     }
   }
 
@@ -131,8 +131,9 @@ class Recalculation {
 
 // What a recalculated listing must still hold for the class to come out
 // right: four-digit values, and 0x51/0x52 jumps that keep their direction.
-void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::EntryTable& after,
-                 std::int32_t classNumber, z4::Check& report) {
+z4::Check checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::EntryTable& after,
+                      std::int32_t classNumber) {
+  z4::Check report;
   const std::string cls = "class " + z4::hex(classNumber);
   auto check = [&](const z4::ListingEntry& e, const char* what, std::int64_t value) {
     if (value >= 0 && value <= z4::kLastAddress) return true;
@@ -145,7 +146,7 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
       if (!check(e, "new offset", e.offset)) continue;
       const bool wasForward = offsetsBefore[i] <= z4::kLastForwardJumpOffset;
       const bool isForward = e.offset <= z4::kLastForwardJumpOffset;
-      if ((e.type == z4::kJump52 || e.type == z4::kJump51) && wasForward != isForward) {
+      if (z4::isTwoWayJumpEntry(e.type) && wasForward != isForward) {
         report.refuse("Error: " + cls + ", entry at [" + z4::hex(e.address) + "]: jump offset " +
                       z4::hex(offsetsBefore[i]) + " would become " + z4::hex(e.offset) +
                       " and change direction; no .txt.new written.\n");
@@ -157,6 +158,7 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
       if (e.type == z4::kSpawn58) check(e, "new span", e.span);
     }
   }
+  return report;
 }
 
 }  // namespace
@@ -173,10 +175,8 @@ z4::Outcome<z4::EntryTable> recalculateAddresses(z4::EntryTable entries, std::in
   offsetsBefore.reserve(entries.size());
   for (const z4::ListingEntry& e : entries) offsetsBefore.push_back(e.offset);
   Recalculation(entries, classNumber).run();
-  z4::Check check;
-  checkValues(offsetsBefore, entries, classNumber, check);
-  z4::Outcome<z4::EntryTable> recalculated =
-      z4::Outcome<z4::EntryTable>::carrying(std::move(check));
+  z4::Outcome<z4::EntryTable> recalculated = z4::Outcome<z4::EntryTable>::carrying(
+      checkValues(offsetsBefore, entries, classNumber));
   recalculated.value = std::move(entries);
   return recalculated;
 }
