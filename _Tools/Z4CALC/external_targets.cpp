@@ -35,11 +35,16 @@ Listing routineMapOf(const z4::EntryTable& entries, const std::string& name) {
     }
   }
   listing.routineValueAt.shrink_to_fit();
-  // Stable sorts keep the lines of one address in file order.
-  std::stable_sort(listing.routineValueAt.begin(), listing.routineValueAt.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::stable_sort(strings.begin(), strings.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Stable sorts keep the lines of one address in file order; a listing of
+  // the decompile tool is in address order already.
+  const auto byAddress = [](const auto& a, const auto& b) { return a.first < b.first; };
+  const auto sortByAddress = [&](auto& pairs) {
+    if (!std::is_sorted(pairs.begin(), pairs.end(), byAddress)) {
+      std::stable_sort(pairs.begin(), pairs.end(), byAddress);
+    }
+  };
+  sortByAddress(listing.routineValueAt);
+  sortByAddress(strings);
   listing.stringAddresses.reserve(strings.size());
   listing.growthBefore.reserve(strings.size() + 1);
   listing.growthBefore.assign(1, 0);
@@ -175,7 +180,7 @@ z4::Outcome<std::vector<ExternalCall>> resolveExternalCalls(std::vector<External
   // An unreadable listing refuses the class once, at its first call.
   std::vector<std::int32_t> unreadable;
   for (ExternalCall& e : calls) {
-    const std::string line = listingName + " line " + std::to_string(e.line + 1);
+    const auto line = [&] { return listingName + " line " + std::to_string(e.line + 1); };
     const z4::Outcome<const ExternalListings::Listing*> got = listings.get(e.classNumber);
     resolved.say(got.messages);
     const ExternalListings::Listing& listing = *got.value;
@@ -188,7 +193,7 @@ z4::Outcome<std::vector<ExternalCall>> resolveExternalCalls(std::vector<External
           break;
         }
         unreadable.push_back(e.classNumber);
-        resolved.refuse("Error: " + line + " calls into class " + z4::hex(e.classNumber) +
+        resolved.refuse("Error: " + line() + " calls into class " + z4::hex(e.classNumber) +
                         ", whose recalculated listing " + listing.name +
                         " cannot be read; make it readable or remove it. No .txt.new written.\n");
         break;
@@ -202,7 +207,7 @@ z4::Outcome<std::vector<ExternalCall>> resolveExternalCalls(std::vector<External
       case ExternalListings::Listing::Status::kRead: {
         const std::optional<std::int32_t> value = listing.routineValue(e.routine);
         if (!value) {
-          resolved.say(line + ": " + z4::hex(e.classNumber) + ":" + z4::hex(e.routine) +
+          resolved.say(line() + ": " + z4::hex(e.classNumber) + ":" + z4::hex(e.routine) +
                        " is not a routine start in " + listing.name + "; left as it is.\n");
           break;
         }
