@@ -93,7 +93,6 @@ z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::En
       continue;
     }
     e.text = std::move(bytes.value);
-    e.textLength = static_cast<std::int32_t>(e.text.size());
   }
   if (shipped.ok()) shipped.value = std::move(entries);
   return shipped;

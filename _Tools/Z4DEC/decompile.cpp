@@ -30,10 +30,9 @@ std::vector<int> listedTypes(const z4::EntryTable& entries, std::int32_t classSi
 }
 
 // An entry as the listing carries it: its listed type (a jump that leaves
-// the class retyped) and its text's length, as a reader sets it.
+// the class retyped).
 void asListed(z4::ListingEntry& entry, int type) {
   entry.type = type;
-  entry.textLength = static_cast<std::int32_t>(entry.text.size());
 }
 
 // Why the listed entries cannot make a listing that reads back the same, as
