@@ -161,13 +161,18 @@ std::int64_t ExternalListings::Listing::growthBetween(std::int64_t from, std::in
   return growthBefore[end] - growthBefore[first];
 }
 
+ExternalCall externalCall(std::size_t index, const z4::ListingEntry& e) {
+  const auto word = [](std::int64_t value) { return static_cast<std::uint16_t>(value); };
+  return ExternalCall{word(static_cast<std::int64_t>(index)), static_cast<std::uint8_t>(e.type),
+                      word(e.address), word(e.classNumber), word(e.routine), word(e.span)};
+}
+
 std::vector<ExternalCall> externalCallsOf(const z4::EntryTable& entries, std::int32_t classNumber) {
   std::vector<ExternalCall> calls;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const z4::ListingEntry& e = entries[i];
     if (!z4::isCallOrSpawnEntry(e.type) || e.classNumber == classNumber) continue;
-    calls.push_back(ExternalCall{static_cast<std::int32_t>(i), e.type, e.address, e.classNumber,
-                                 e.routine, e.span});
+    calls.push_back(externalCall(i, e));
   }
   return calls;
 }
@@ -217,10 +222,11 @@ z4::Outcome<std::vector<ExternalCall>> resolveExternalCalls(std::vector<External
           const std::int64_t span = e.span + listing.growthBetween(window.from, window.to);
           if (span < 0 || span > z4::kLastAddress) {
             resolved.refuse(valueOutOfRangeMessage(classNumber, e.address, "new span", span));
+          } else {
+            e.span = static_cast<std::uint16_t>(span);
           }
-          e.span = static_cast<std::int32_t>(span);
         }
-        e.routine = *value;
+        e.routine = static_cast<std::uint16_t>(*value);
         break;
       }
     }

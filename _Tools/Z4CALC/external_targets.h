@@ -88,22 +88,28 @@ class ExternalListings {
 std::string externalListingName(std::int32_t classNumber);
 
 // A call or spawn into another class as its listing line holds it: what the
-// resolution reads and changes, without the rest of the listing.
+// resolution reads and changes, without the rest of the listing. Every
+// number of a recalculated listing is four hexadecimal digits and a listing
+// has at most kMaxEntries lines, so each is kept in 16 bits: a batch run
+// keeps these for every class until its external pass.
 struct ExternalCall {
-  std::int32_t line = 0;  // the entry's index in its listing: line + 1
-  std::int32_t type = 0;
-  std::int32_t address = 0;
-  std::int32_t classNumber = 0;
-  std::int32_t routine = 0;
-  std::int32_t span = 0;
+  std::uint16_t line = 0;  // the entry's index in its listing: line + 1
+  std::uint8_t type = 0;
+  std::uint16_t address = 0;
+  std::uint16_t classNumber = 0;
+  std::uint16_t routine = 0;
+  std::uint16_t span = 0;
 };
 
-// The calls and spawns of `entries` into classes other than `classNumber`,
-// in line order.
+// Entry `index` of a recalculated listing as a call, and the calls and
+// spawns of `entries`, a recalculated listing, into classes
+// other than `classNumber`, in line order.
+ExternalCall externalCall(std::size_t index, const z4::ListingEntry& entry);
 std::vector<ExternalCall> externalCallsOf(const z4::EntryTable& entries, std::int32_t classNumber);
 
 // The calls brought up to date from the other classes' listings, with the
 // messages and refusals below; `classNumber` is the class that makes them.
+// A span that no longer fits refuses the calls and keeps its old value.
 z4::Outcome<std::vector<ExternalCall>> resolveExternalCalls(std::vector<ExternalCall> calls,
                                                             std::int32_t classNumber,
                                                             const std::string& listingName,

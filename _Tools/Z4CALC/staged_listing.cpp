@@ -38,9 +38,7 @@ LocatedLines formatLocatingCalls(const z4::EntryTable& entries, std::int32_t cla
     const z4::ListingEntry& e = entries[i];
     if (z4::isCallOrSpawnEntry(e.type) && e.classNumber != classNumber) {
       located.externalCalls.push_back(
-          {ExternalCall{static_cast<std::int32_t>(i), e.type, e.address, e.classNumber, e.routine,
-                        e.span},
-           static_cast<std::uint32_t>(located.lines.size())});
+          {externalCall(i, e), static_cast<std::uint32_t>(located.lines.size())});
     }
     z4::appendListingLine(located.lines, e);
   }

@@ -45,8 +45,11 @@ TEST(StagedListing, NothingMovedOrLinesNotAsLocated) {
   std::string changed = located.lines;
   changed[located.externalCalls[0].lineStart + 1] = '6';  // no longer the call there
   EXPECT_FALSE(patchCalls(changed, located.externalCalls, resolved));
-  resolved[0].routine = 0x10000;  // five digits would shift the lines after
-  EXPECT_FALSE(patchCalls(located.lines, located.externalCalls, resolved));
+  std::vector<LocatedCall> past = located.externalCalls;
+  past[0].lineStart = static_cast<std::uint32_t>(located.lines.size() - 3);  // runs past the end
+  EXPECT_FALSE(patchCalls(located.lines, past, resolved));
+  EXPECT_TRUE(patchCalls(located.lines, located.externalCalls, resolved));
+  EXPECT_EQ(located.lines, "02|0080|0001|a\n05|0084|0045:0091\n");
 }
 
 TEST(StagedListing, ReadingMessagesAreThoseOfTheReader) {
