@@ -27,19 +27,21 @@ std::string earlierFilesPhrase(const std::vector<std::string>& names) {
 
 // The class file beside a listing: the "txt" of its first ".txt" becomes
 // "cls" in its case (0044.txt is the listing of 0044.cls, 0044.TXT of
-// 0044.CLS), found whatever the case of its name.
+// 0044.CLS), found whatever the case of its name, and read.
 struct ClassFile {
   std::string name;       // empty when there is none
   std::string otherName;  // set when two names differ only in case
+  z4::Input input;        // its bytes, when it is the one class file
 };
 ClassFile classFileOf(const std::string& listingName, z4::FolderNames& folders) {
   const std::optional<std::string> name = z4::classNameOfListing(listingName);
   if (!name) return {};
-  const std::vector<std::string> found =
-      z4::fileExists(*name) ? std::vector<std::string>{*name} : folders.namedAnyCase(*name);
+  z4::Input exact = z4::readInput(*name);
+  if (!exact.missing) return {*name, {}, std::move(exact)};
+  const std::vector<std::string> found = folders.namedAnyCase(*name);
   if (found.empty()) return {};
-  if (found.size() > 1) return {found[0], found[1]};
-  return {found[0], {}};
+  if (found.size() > 1) return {found[0], found[1], {}};
+  return {found[0], {}, z4::readInput(found[0])};
 }
 
 // The folder part of a name, with its '/' or '\\' ("wf/"), or empty.
@@ -133,7 +135,7 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
     if (!ship(nullptr)) return std::nullopt;
   } else {
     const std::string& className = classFile.name;
-    const std::optional<std::string> bytes = z4::readWholeFile(className);
+    const std::optional<std::string>& bytes = classFile.input.bytes;
     if (!bytes) {
       refuse(names, "Error opening .cls file " + className + " for reading; nothing written.\n",
              run, out);

@@ -1,8 +1,9 @@
 #include "recalculate.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "address_search.h"
@@ -25,15 +26,23 @@ class Recalculation {
   Recalculation(z4::EntryTable& entries, std::int32_t classNumber)
       : entries_(entries), classNumber_(classNumber), growthBefore_(entries.size() + 1, 0) {
     signedKeys_.reserve(entries.size());
-    unsignedKeys_.reserve(entries.size());
+    bool anyNegative = false;
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const z4::ListingEntry& e = entries[k];
       growthBefore_[k + 1] = growthBefore_[k] + z4::growthOf(e);
       signedKeys_.push_back(e.address);
-      unsignedKeys_.push_back(static_cast<std::uint32_t>(e.address));
+      anyNegative = anyNegative || e.address < 0;
     }
     signed_.emplace(signedKeys_);
-    unsigned_.emplace(unsignedKeys_);
+    // Addresses compared unsigned are the same keys, in the same order,
+    // unless one is negative (which only a table made in memory holds).
+    if (anyNegative) {
+      unsignedKeys_.reserve(entries.size());
+      for (const z4::ListingEntry& e : entries) {
+        unsignedKeys_.push_back(static_cast<std::uint32_t>(e.address));
+      }
+      unsigned_.emplace(unsignedKeys_);
+    }
   }
 
   void run() {
@@ -76,8 +85,9 @@ class Recalculation {
                                                          ? address + offset - z4::kOutOfRangeBase
                                                          : address + offset);
         // Compared unsigned: a negative bound lies above every address.
+        const AddressSearch& byUnsigned = unsigned_ ? *unsigned_ : *signed_;
         const std::int64_t reach =
-            growth(0, unsigned_->firstAtLeast(0, static_cast<std::uint32_t>(bound)));
+            growth(0, byUnsigned.firstAtLeast(0, static_cast<std::uint32_t>(bound)));
         e.offset = toField(offset - before + reach);
       }
     }
@@ -91,17 +101,24 @@ class Recalculation {
   }
 
   void callsIntoThisClass() {
-    // The first moved routine start in table order for each old address.
-    std::unordered_map<std::int32_t, std::int32_t> moved;
+    // The first moved routine start in table order for each old address:
+    // a stable sort by address keeps table order within an address.
+    std::vector<std::pair<std::int32_t, std::int32_t>> moved;
     for (const z4::ListingEntry& e : entries_) {
       if (e.type == z4::kRoutineStart && e.routine != e.address)
-        moved.emplace(e.address, e.routine);
+        moved.emplace_back(e.address, e.routine);
     }
     if (moved.empty()) return;
+    const auto byAddress = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(moved.begin(), moved.end(), byAddress)) {
+      std::stable_sort(moved.begin(), moved.end(), byAddress);
+    }
     for (z4::ListingEntry& e : entries_) {
       if (!z4::isCallOrSpawnEntry(e.type) || e.classNumber != classNumber_) continue;
-      const auto found = moved.find(e.routine);
-      if (found != moved.end()) e.routine = found->second;
+      const auto found = std::lower_bound(
+          moved.begin(), moved.end(), e.routine,
+          [](const auto& pair, std::int32_t address) { return pair.first < address; });
+      if (found != moved.end() && found->first == e.routine) e.routine = found->second;
     }
   }
 
