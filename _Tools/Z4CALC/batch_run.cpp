@@ -72,20 +72,17 @@ bool resolveStaged(const StagedListing& listing, Run& run, std::ostream& out) {
       callsOf(listing.externalCalls), names.classNumber, names.output, run.listings);
   if (!passes(names, resolved, run, out)) return false;
   if (!anyCallMoved(listing.externalCalls, resolved.value)) return true;
-  std::optional<std::string> lines = z4::readWholeFile(listing.write.temporary);
-  if (!lines) {
-    refuse(names, z4::listingOpenForReadingMessage(listing.write.temporary), run, out);
-    return false;
+  switch (patchStaged(listing.write, listing.externalCalls, resolved.value)) {
+    case PatchResult::kPatched:
+      return true;
+    case PatchResult::kCannotRead:
+      refuse(names, z4::listingOpenForReadingMessage(listing.write.temporary), run, out);
+      return false;
+    case PatchResult::kCannotWrite:
+      refuse(names, z4::listingWriteFailedMessage(names.output), run, out);
+      return false;
   }
-  z4::WriteResult result = z4::WriteResult::kWriteFailed;
-  if (patchCalls(*lines, listing.externalCalls, resolved.value)) {
-    result = rewriteStaged(listing.write, *lines);
-  }
-  if (result != z4::WriteResult::kWritten) {
-    refuse(names, writeFailure(names.output, result), run, out);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace

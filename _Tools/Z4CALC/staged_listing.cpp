@@ -80,12 +80,19 @@ bool patchCalls(std::string& lines, const std::vector<LocatedCall>& located,
   return true;
 }
 
-z4::WriteResult rewriteStaged(const z4::StagedWrite& staged, const std::string& lines) {
+PatchResult patchStaged(const z4::StagedWrite& staged, const std::vector<LocatedCall>& located,
+                        const std::vector<ExternalCall>& resolved) {
   std::fstream file(staged.temporary, std::ios::in | std::ios::out | std::ios::binary);
-  if (!file) return z4::WriteResult::kCannotOpen;
-  file.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  if (!file.seekg(0, std::ios::end)) return PatchResult::kCannotRead;
+  const std::streamoff size = file.tellg();
+  if (size < 0 || !file.seekg(0)) return PatchResult::kCannotRead;
+  std::string lines(static_cast<std::size_t>(size), '\0');
+  if (!file.read(lines.data(), size)) return PatchResult::kCannotRead;
+  if (!patchCalls(lines, located, resolved)) return PatchResult::kCannotWrite;
+  file.seekp(0);
+  file.write(lines.data(), size);
   file.close();
-  return file ? z4::WriteResult::kWritten : z4::WriteResult::kWriteFailed;
+  return file ? PatchResult::kPatched : PatchResult::kCannotWrite;
 }
 
 }  // namespace z4calc

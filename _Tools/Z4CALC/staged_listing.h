@@ -46,9 +46,13 @@ bool patchCalls(std::string& lines, const std::vector<LocatedCall>& located,
 bool anyCallMoved(const std::vector<LocatedCall>& located,
                   const std::vector<ExternalCall>& resolved);
 
-// Rewrites the staged file in place with `lines`, which take as many bytes
-// as it holds: the file is no output yet, so a failure leaves nothing but
-// a staged file to discard.
-z4::WriteResult rewriteStaged(const z4::StagedWrite& staged, const std::string& lines);
+// What became of a staged file patched in place.
+enum class PatchResult { kPatched, kCannotRead, kCannotWrite };
+
+// Patches the staged file in place (through one handle: read, patched with
+// patchCalls, written back over the same bytes). The file is no output
+// yet, so a failure leaves nothing but a staged file to discard.
+PatchResult patchStaged(const z4::StagedWrite& staged, const std::vector<LocatedCall>& located,
+                        const std::vector<ExternalCall>& resolved);
 
 }  // namespace z4calc

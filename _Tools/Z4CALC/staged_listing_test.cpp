@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "file_io.h"
+#include "files.h"
+
 namespace z4calc {
 namespace {
 
@@ -50,6 +55,22 @@ TEST(StagedListing, NothingMovedOrLinesNotAsLocated) {
   EXPECT_FALSE(patchCalls(located.lines, past, resolved));
   EXPECT_TRUE(patchCalls(located.lines, located.externalCalls, resolved));
   EXPECT_EQ(located.lines, "02|0080|0001|a\n05|0084|0045:0091\n");
+}
+
+TEST(StagedListing, AStagedFileIsPatchedInPlaceAndAVanishedOneIsNotRead) {
+  z4test::TempDir dir;
+  z4test::InFolder inDir(dir.path());
+  const z4::EntryTable entries = read("02|0080|0001|abc\n07|0086|0045:0090|0004\n");
+  const LocatedLines located = formatLocatingCalls(entries, 0x44);
+  const z4::StagedWrite staged = z4::stageFile("0044.txt.new", located.lines);
+  std::vector<ExternalCall> resolved = callsIn(located.externalCalls);
+  resolved[0].routine = 0x0123;
+  resolved[0].span = 0x0007;
+  ASSERT_EQ(patchStaged(staged, located.externalCalls, resolved), PatchResult::kPatched);
+  EXPECT_EQ(z4::readWholeFile(staged.temporary), "02|0080|0001|abc\n07|0086|0045:0123|0007\n");
+  std::filesystem::remove(staged.temporary);
+  EXPECT_EQ(patchStaged(staged, located.externalCalls, resolved), PatchResult::kCannotRead);
+  EXPECT_FALSE(std::filesystem::exists(staged.temporary));
 }
 
 TEST(StagedListing, ReadingMessagesAreThoseOfTheReader) {
