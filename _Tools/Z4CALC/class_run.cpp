@@ -90,8 +90,7 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
 }
 
 std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
-                                                 std::ostream& out,
-                                                 const z4::Input* listing) {
+                                                 std::ostream& out, const z4::Input* listing) {
   const z4::Outcome<CharacterTable> load = run.tableFile.load();
   if (!passes(names, load, run, out)) return std::nullopt;
   out << besideListingNote(kCharacterTableName, names);

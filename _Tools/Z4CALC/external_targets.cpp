@@ -163,8 +163,12 @@ std::int64_t ExternalListings::Listing::growthBetween(std::int64_t from, std::in
 
 ExternalCall externalCall(std::size_t index, const z4::ListingEntry& e) {
   const auto word = [](std::int64_t value) { return static_cast<std::uint16_t>(value); };
-  return ExternalCall{word(static_cast<std::int64_t>(index)), static_cast<std::uint8_t>(e.type),
-                      word(e.address), word(e.classNumber), word(e.routine), word(e.span)};
+  return ExternalCall{word(static_cast<std::int64_t>(index)),
+                      static_cast<std::uint8_t>(e.type),
+                      word(e.address),
+                      word(e.classNumber),
+                      word(e.routine),
+                      word(e.span)};
 }
 
 std::vector<ExternalCall> externalCallsOf(const z4::EntryTable& entries, std::int32_t classNumber) {

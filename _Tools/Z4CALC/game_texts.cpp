@@ -18,8 +18,9 @@ class ClassEntries {
   explicit ClassEntries(const z4::EntryTable* entries)
       : entries_(entries),
         sorted_(entries != nullptr &&
-                std::is_sorted(entries->begin(), entries->end(),
-                               [](const auto& a, const auto& b) { return a.address < b.address; })) {}
+                std::is_sorted(entries->begin(), entries->end(), [](const auto& a, const auto& b) {
+                  return a.address < b.address;
+                })) {}
 
   const z4::ListingEntry* at(std::int32_t address) {
     if (entries_ == nullptr) return nullptr;
@@ -60,7 +61,6 @@ std::string zeroByteWarnings(const z4::EntryTable& entries, const std::string& l
   }
   return messages;
 }
-
 
 z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::EntryTable* fromClass,
                                             const z4::CharacterTable& table,

@@ -192,8 +192,8 @@ z4::Outcome<z4::EntryTable> recalculateAddresses(z4::EntryTable entries, std::in
   offsetsBefore.reserve(entries.size());
   for (const z4::ListingEntry& e : entries) offsetsBefore.push_back(e.offset);
   Recalculation(entries, classNumber).run();
-  z4::Outcome<z4::EntryTable> recalculated = z4::Outcome<z4::EntryTable>::carrying(
-      checkValues(offsetsBefore, entries, classNumber));
+  z4::Outcome<z4::EntryTable> recalculated =
+      z4::Outcome<z4::EntryTable>::carrying(checkValues(offsetsBefore, entries, classNumber));
   recalculated.value = std::move(entries);
   return recalculated;
 }

@@ -25,9 +25,7 @@ bool moved(const ExternalCall& before, const ExternalCall& after) {
 
 // Entry types 1 to 10 have forms of their own; a line of any other type
 // reads with a note.
-bool hasFormOfItsOwn(std::int32_t type) {
-  return type >= z4::kRoutineStart && type <= z4::kJump75;
-}
+bool hasFormOfItsOwn(std::int32_t type) { return type >= z4::kRoutineStart && type <= z4::kJump75; }
 
 }  // namespace
 
