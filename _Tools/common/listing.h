@@ -39,14 +39,15 @@ struct ListingEntry {
   std::int32_t routine = 0;
   std::int32_t span = 0;
   // Set only by parseListingNumbers, which keeps no text: the length the
-  // text of the line had. Nothing when the text is here.
-  std::optional<std::int64_t> unreadTextLength;
+  // text of the line had. -1 when the text is here. (32 bits keep an entry
+  // at 64 bytes; a listing holds up to 65535 of them.)
+  std::int32_t unreadTextLength = -1;
 
   // The length of the string's text in the game, which every address after
   // it moves by: derived from the text itself, so no change of a text can
   // leave it behind.
   std::int64_t textLength() const {
-    return unreadTextLength ? *unreadTextLength : static_cast<std::int64_t>(text.size());
+    return unreadTextLength >= 0 ? unreadTextLength : static_cast<std::int64_t>(text.size());
   }
 };
 
