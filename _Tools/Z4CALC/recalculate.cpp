@@ -45,16 +45,27 @@ class Recalculation {
     }
   }
 
+  // The four phases in two walks. Jump offsets, routine values and the
+  // spans of spawns into this class depend only on the entries as read and
+  // the growths, so one walk makes them all; a span is measured from the
+  // routine the spawn names in the original class, so it is made before the
+  // second walk moves the operands of the calls into this class, which needs
+  // every routine's new value.
   void run() {
-    // A span is measured from the routine the spawn names in the original
-    // class, so take the operands before phase 3 moves them.
-    std::vector<std::int32_t> originalRoutines;
-    originalRoutines.reserve(entries_.size());
-    for (const z4::ListingEntry& e : entries_) originalRoutines.push_back(e.routine);
-    jumpOffsets();
-    routineValues();
-    callsIntoThisClass();
-    spans(originalRoutines);
+    // The first moved routine start in table order for each old address.
+    std::vector<std::pair<std::int32_t, std::int32_t>> moved;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      z4::ListingEntry& e = entries_[i];
+      if (e.type == z4::kRoutineStart) {
+        e.routine = toField(e.routine + growth(0, i));
+        if (e.routine != e.address) moved.emplace_back(e.address, e.routine);
+      } else if (e.type == z4::kSpawn58) {
+        if (e.classNumber == classNumber_) span(e);
+      } else {
+        jumpOffset(i, e);
+      }
+    }
+    callsIntoThisClass(std::move(moved));
   }
 
  private:
@@ -63,51 +74,48 @@ class Recalculation {
     return to > from ? growthBefore_[to] - growthBefore_[from] : 0;
   }
 
-  void jumpOffsets() {
-    const std::size_t n = entries_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      z4::ListingEntry& e = entries_[i];
-      const std::int64_t address = e.address;
-      const std::int64_t offset = e.offset;
-      const bool forwardKind = z4::isTwoWayJumpEntry(e.type);
-      if ((forwardKind && offset <= z4::kLastForwardJumpOffset) || e.type == z4::kJump75) {
-        // Forward from the next entry while below the bound.
-        const std::size_t end = signed_->firstAtLeast(i + 1, address + offset);
-        e.offset = toField(offset + growth(i + 1, end));
-      } else if (forwardKind) {
-        // Backward from the previous entry while above the bound.
-        const std::int64_t bound = address + offset - z4::kRecalcBackwardBase;
-        const std::ptrdiff_t stop = signed_->lastAtMost(static_cast<std::ptrdiff_t>(i) - 1, bound);
-        e.offset = toField(offset - growth(static_cast<std::size_t>(stop + 1), i));
-      } else if (z4::isOutOfRangeJumpEntry(e.type)) {
-        const std::int64_t before = growth(0, signed_->firstAtLeast(0, address));
-        const auto bound = static_cast<std::int32_t>(offset <= z4::kOutOfRangeLastForwardOffset
-                                                         ? address + offset - z4::kOutOfRangeBase
-                                                         : address + offset);
-        // Compared unsigned: a negative bound lies above every address.
-        const AddressSearch& byUnsigned = unsigned_ ? *unsigned_ : *signed_;
-        const std::int64_t reach =
-            growth(0, byUnsigned.firstAtLeast(0, static_cast<std::uint32_t>(bound)));
-        e.offset = toField(offset - before + reach);
-      }
+  // The offset of entry i when it is a jump.
+  void jumpOffset(std::size_t i, z4::ListingEntry& e) const {
+    const std::int64_t address = e.address;
+    const std::int64_t offset = e.offset;
+    const bool forwardKind = z4::isTwoWayJumpEntry(e.type);
+    if ((forwardKind && offset <= z4::kLastForwardJumpOffset) || e.type == z4::kJump75) {
+      // Forward from the next entry while below the bound.
+      const std::size_t end = signed_->firstAtLeast(i + 1, address + offset);
+      e.offset = toField(offset + growth(i + 1, end));
+    } else if (forwardKind) {
+      // Backward from the previous entry while above the bound.
+      const std::int64_t bound = address + offset - z4::kRecalcBackwardBase;
+      const std::ptrdiff_t stop = signed_->lastAtMost(static_cast<std::ptrdiff_t>(i) - 1, bound);
+      e.offset = toField(offset - growth(static_cast<std::size_t>(stop + 1), i));
+    } else if (z4::isOutOfRangeJumpEntry(e.type)) {
+      const std::int64_t before = growth(0, signed_->firstAtLeast(0, address));
+      const auto bound = static_cast<std::int32_t>(offset <= z4::kOutOfRangeLastForwardOffset
+                                                       ? address + offset - z4::kOutOfRangeBase
+                                                       : address + offset);
+      // Compared unsigned: a negative bound lies above every address.
+      const AddressSearch& byUnsigned = unsigned_ ? *unsigned_ : *signed_;
+      const std::int64_t reach =
+          growth(0, byUnsigned.firstAtLeast(0, static_cast<std::uint32_t>(bound)));
+      e.offset = toField(offset - before + reach);
     }
   }
 
-  void routineValues() {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      z4::ListingEntry& e = entries_[i];
-      if (e.type == z4::kRoutineStart) e.routine = toField(e.routine + growth(0, i));
-    }
+  // The span of a spawn into this class: the growth of the strings whose
+  // original address lies in [routine, routine + span). A spawn into another
+  // class is measured over that class's listing in the external step.
+  void span(z4::ListingEntry& e) const {
+    const SpanWindow window = spanWindow(e.routine, e.span);
+    const std::size_t first = signed_->firstAtLeast(0, window.from);
+    if (first == entries_.size()) return;
+    const std::size_t end = signed_->firstAtLeast(first, window.to);
+    e.span = toField(e.span + growth(first, end));
   }
 
-  void callsIntoThisClass() {
-    // The first moved routine start in table order for each old address:
-    // a stable sort by address keeps table order within an address.
-    std::vector<std::pair<std::int32_t, std::int32_t>> moved;
-    for (const z4::ListingEntry& e : entries_) {
-      if (e.type == z4::kRoutineStart && e.routine != e.address)
-        moved.emplace_back(e.address, e.routine);
-    }
+  // `moved`: the old and new address of each moved routine start, in table
+  // order. A stable sort by address keeps table order within an address, so
+  // the first line of an address wins.
+  void callsIntoThisClass(std::vector<std::pair<std::int32_t, std::int32_t>> moved) {
     if (moved.empty()) return;
     const auto byAddress = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(moved.begin(), moved.end(), byAddress)) {
@@ -119,21 +127,6 @@ class Recalculation {
           moved.begin(), moved.end(), e.routine,
           [](const auto& pair, std::int32_t address) { return pair.first < address; });
       if (found != moved.end() && found->first == e.routine) e.routine = found->second;
-    }
-  }
-
-  // Spans of spawns into this class: the growth of the strings whose
-  // original address lies in [routine, routine + span). A spawn into another
-  // class is measured over that class's listing in the external step.
-  void spans(const std::vector<std::int32_t>& originalRoutines) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      z4::ListingEntry& e = entries_[i];
-      if (e.type != z4::kSpawn58 || e.classNumber != classNumber_) continue;
-      const SpanWindow window = spanWindow(originalRoutines[i], e.span);
-      const std::size_t first = signed_->firstAtLeast(0, window.from);
-      if (first == entries_.size()) continue;
-      const std::size_t end = signed_->firstAtLeast(first, window.to);
-      e.span = toField(e.span + growth(first, end));
     }
   }
 
