@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int c = 1; c < 256; ++c) {
     if (c != '\n' && c != '\r') entry.text += static_cast<char>(c);
   }
-  entry.textLength = static_cast<std::int32_t>(entry.text.size());
   z4::EntryTable entries{entry};
   entries = z4::applyCharacterTable(entries, load.value);
   const std::string& text = entries[0].text;

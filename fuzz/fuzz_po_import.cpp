@@ -261,7 +261,6 @@ std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4po:
       const auto text = textsOf[c.number].find(e.address);
       if (e.type != z4::kString || text == textsOf[c.number].end()) continue;
       e.text = text->second;
-      e.textLength = static_cast<std::int32_t>(e.text.size());
     }
     listings[c.number] = z4::formatListing(entries);
   }

@@ -75,7 +75,6 @@ std::optional<z4::EntryTable> recalculatedByTheRules(std::string_view original,
     if (own[i].type == z4::kString && c.type == z4::kString && c.address == own[i].address &&
         c.length == own[i].length) {
       texts[i].text = c.text;
-      texts[i].textLength = c.textLength;
     }
   }
   const z4fuzz::Expected numbers = z4fuzz::byTheRules(texts, kOwnClass);
@@ -84,7 +83,7 @@ std::optional<z4::EntryTable> recalculatedByTheRules(std::string_view original,
   for (std::size_t i = 0; i < texts.size(); ++i) {
     z4::ListingEntry& e = texts[i];
     if (e.address + growthBefore > 0xFFFF) return std::nullopt;
-    growthBefore += e.type == z4::kString ? std::int64_t{e.textLength} - e.length : 0;
+    growthBefore += e.type == z4::kString ? e.textLength() - e.length : 0;
     e.offset = static_cast<std::int32_t>(numbers.offset[i]);
     e.routine = static_cast<std::int32_t>(numbers.routine[i]);
     e.span = static_cast<std::int32_t>(numbers.span[i]);
@@ -173,11 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 5:
         e.text.append(static_cast<std::size_t>(how >> 3), 't');
-        e.textLength = static_cast<std::int32_t>(e.text.size());
         break;
       case 6:
         e.text.clear();
-        e.textLength = 0;
         break;
       default:
         break;

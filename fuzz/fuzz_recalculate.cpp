@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& b = again.value[i];
     if (a.type < 1 || a.type > 10) continue;  // written back as type and address only
     if (a.address != b.address || a.offset != b.offset || a.routine != b.routine ||
-        a.span != b.span || a.text != b.text || a.textLength != b.textLength) {
+        a.span != b.span || a.text != b.text || a.textLength() != b.textLength()) {
       std::abort();
     }
   }

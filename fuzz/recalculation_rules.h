@@ -33,7 +33,7 @@ struct Expected {
 inline Expected byTheRules(const z4::EntryTable& t, std::int32_t ownClass) {
   const std::size_t n = t.size();
   const auto growthAt = [&](std::size_t j) -> std::int64_t {
-    return t[j].type == 2 ? std::int64_t{t[j].textLength} - t[j].length : 0;
+    return t[j].type == 2 ? t[j].textLength() - t[j].length : 0;
   };
   const auto at = [&](std::size_t j) -> std::int64_t { return t[j].address; };
   Expected x;

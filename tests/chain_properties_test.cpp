@@ -90,7 +90,7 @@ class AddressMap {
     std::int64_t sum = 0;
     for (const auto& e : recalculated) {
       if (e.type != z4::kString) continue;
-      sum += e.textLength - e.length;
+      sum += e.textLength() - e.length;
       growthAfter_[e.address] = sum;
     }
     total_ = sum;
@@ -148,7 +148,7 @@ void checkEditedChain(const std::string& original, const ChainResult& chain,
   bool anyEmptied = false;
   for (const auto& e : recalculated) {
     if (isJump(e.type)) listedJumps.insert({static_cast<std::int32_t>(moved(e.address)), e.type});
-    anyEmptied = anyEmptied || (e.type == z4::kString && e.length > 0 && e.textLength == 0);
+    anyEmptied = anyEmptied || (e.type == z4::kString && e.length > 0 && e.textLength() == 0);
   }
   std::size_t jumpsAfter = 0;
   for (const auto& e : decompiled) {

@@ -19,6 +19,45 @@ void build(std::vector<std::int64_t>& tree, const std::vector<std::int64_t>& key
   tree[node] = combine(tree[2 * node], tree[2 * node + 1]);
 }
 
+// The first index j in [from, size) of sorted keys with keys[j] >= value,
+// or size: searched outward from `from` first, since most jumps and spans
+// reach a few entries, then by halves within the bracket found.
+std::size_t gallopUp(const std::vector<std::int64_t>& keys, std::size_t from, std::int64_t value) {
+  const std::size_t size = keys.size();
+  std::size_t lo = from;
+  std::size_t step = 1;
+  while (lo < size && keys[lo] < value) {
+    const std::size_t next = lo + step;
+    if (next >= size || keys[next] >= value) {
+      const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(lo + 1);
+      const auto end = keys.begin() + static_cast<std::ptrdiff_t>(std::min(next, size));
+      return static_cast<std::size_t>(std::lower_bound(begin, end, value) - keys.begin());
+    }
+    lo = next;
+    step *= 2;
+  }
+  return lo;
+}
+
+// The last index j in [0, to] of sorted keys with keys[j] <= value, or -1:
+// searched outward from `to` first, as above.
+std::ptrdiff_t gallopDown(const std::vector<std::int64_t>& keys, std::size_t to,
+                          std::int64_t value) {
+  std::ptrdiff_t hi = static_cast<std::ptrdiff_t>(to);
+  std::ptrdiff_t step = 1;
+  while (hi >= 0 && keys[static_cast<std::size_t>(hi)] > value) {
+    const std::ptrdiff_t next = hi - step;
+    if (next < 0 || keys[static_cast<std::size_t>(next)] <= value) {
+      const auto begin = keys.begin() + std::max<std::ptrdiff_t>(next, 0);
+      const auto end = keys.begin() + hi;
+      return std::upper_bound(begin, end, value) - keys.begin() - 1;
+    }
+    hi = next;
+    step *= 2;
+  }
+  return hi;
+}
+
 }  // namespace
 
 AddressSearch::AddressSearch(const std::vector<std::int64_t>& keys)
@@ -32,10 +71,7 @@ AddressSearch::AddressSearch(const std::vector<std::int64_t>& keys)
 
 std::size_t AddressSearch::firstAtLeast(std::size_t from, std::int64_t value) const {
   if (from >= size_) return size_;
-  if (sorted_) {
-    const auto begin = keys_.begin() + static_cast<std::ptrdiff_t>(from);
-    return static_cast<std::size_t>(std::lower_bound(begin, keys_.end(), value) - keys_.begin());
-  }
+  if (sorted_) return gallopUp(keys_, from, value);
   return firstAtLeast(1, 0, size_ - 1, from, value);
 }
 
@@ -52,10 +88,7 @@ std::size_t AddressSearch::firstAtLeast(std::size_t node, std::size_t lo, std::s
 std::ptrdiff_t AddressSearch::lastAtMost(std::ptrdiff_t from, std::int64_t value) const {
   if (from < 0 || size_ == 0) return -1;
   const auto to = std::min(static_cast<std::size_t>(from), size_ - 1);
-  if (sorted_) {
-    const auto end = keys_.begin() + static_cast<std::ptrdiff_t>(to + 1);
-    return std::upper_bound(keys_.begin(), end, value) - keys_.begin() - 1;
-  }
+  if (sorted_) return gallopDown(keys_, to, value);
   return lastAtMost(1, 0, size_ - 1, to, value);
 }
 

@@ -7,6 +7,7 @@
 #include "names.h"
 #include "numbers.h"
 #include "recalculate.h"
+#include "span_window.h"
 
 namespace z4calc {
 
@@ -16,20 +17,17 @@ std::string externalListingName(std::int32_t classNumber) {
 
 namespace {
 
-// Fills `listing` from the lines of a recalculated listing; returns what the
-// reader had to say. The status tells whether the lines could be read.
-std::string readNumbers(std::string_view lines, ExternalListings::Listing& listing) {
-  using Listing = ExternalListings::Listing;
-  z4::Outcome<z4::EntryTable> read = z4::parseListingNumbers(lines, listing.name);
-  if (!read.ok()) {
-    listing.status = Listing::Status::kUnreadable;
-    return read.report();
-  }
+using Listing = ExternalListings::Listing;
+
+// The routine map of a recalculated listing's entries (status kRead).
+Listing routineMapOf(const z4::EntryTable& entries, const std::string& name) {
+  Listing listing;
+  listing.name = name;
   listing.status = Listing::Status::kRead;
   std::vector<std::pair<std::uint16_t, std::int32_t>> strings;
   // Every address and field read from a line is four hexadecimal digits.
   const auto word = [](std::int32_t value) { return static_cast<std::uint16_t>(value); };
-  for (const z4::ListingEntry& e : read.value) {
+  for (const z4::ListingEntry& e : entries) {
     if (e.type == z4::kRoutineStart) {
       listing.routineValueAt.emplace_back(word(e.address), word(e.routine));
     } else if (e.type == z4::kString) {
@@ -37,11 +35,16 @@ std::string readNumbers(std::string_view lines, ExternalListings::Listing& listi
     }
   }
   listing.routineValueAt.shrink_to_fit();
-  // Stable sorts keep the lines of one address in file order.
-  std::stable_sort(listing.routineValueAt.begin(), listing.routineValueAt.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::stable_sort(strings.begin(), strings.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Stable sorts keep the lines of one address in file order; a listing of
+  // the decompile tool is in address order already.
+  const auto byAddress = [](const auto& a, const auto& b) { return a.first < b.first; };
+  const auto sortByAddress = [&](auto& pairs) {
+    if (!std::is_sorted(pairs.begin(), pairs.end(), byAddress)) {
+      std::stable_sort(pairs.begin(), pairs.end(), byAddress);
+    }
+  };
+  sortByAddress(listing.routineValueAt);
+  sortByAddress(strings);
   listing.stringAddresses.reserve(strings.size());
   listing.growthBefore.reserve(strings.size() + 1);
   listing.growthBefore.assign(1, 0);
@@ -49,43 +52,61 @@ std::string readNumbers(std::string_view lines, ExternalListings::Listing& listi
     listing.stringAddresses.push_back(address);
     listing.growthBefore.push_back(listing.growthBefore.back() + growth);
   }
-  return {};
+  return listing;
+}
+
+// The routine map of the lines of a recalculated listing file `name`; a
+// listing that cannot be read is kUnreadable, with the reader's report.
+z4::Outcome<Listing> routineMapOfLines(std::string_view lines, const std::string& name) {
+  const z4::Outcome<z4::EntryTable> read = z4::parseListingNumbers(lines, name);
+  z4::Outcome<Listing> map;
+  if (!read.ok()) {
+    map.value.name = name;
+    map.value.status = Listing::Status::kUnreadable;
+    map.messages = read.report();
+    return map;
+  }
+  map.value = routineMapOf(read.value, name);
+  return map;
 }
 
 }  // namespace
 
-const ExternalListings::Listing& ExternalListings::get(std::int32_t classNumber,
-                                                       std::string& messages) {
+z4::Outcome<const ExternalListings::Listing*> ExternalListings::get(std::int32_t classNumber) {
+  z4::Outcome<const Listing*> got;
   const auto found = listings_.find(classNumber);
-  if (found != listings_.end()) return found->second;
+  if (found != listings_.end()) {
+    got.value = &found->second;
+    return got;
+  }
   Listing& listing = listings_[classNumber];
+  got.value = &listing;
   listing.name = externalListingName(classNumber);
   if (!z4::fileExists(listing.name)) {
     const std::vector<std::string> names = folder_.namedAnyCase(listing.name);
-    if (names.empty()) return listing;
+    if (names.empty()) return got;
     listing.name = names[0];
     if (names.size() > 1) {
       listing.status = Listing::Status::kAmbiguous;
       listing.otherName = names[1];
-      return listing;
+      return got;
     }
   }
   const std::optional<std::string> data = z4::readWholeFile(listing.name);
   if (!data) {
     listing.status = Listing::Status::kUnreadable;
-    messages += "Error opening external class file " + listing.name + ".\n";
-    return listing;
+    got.messages = "Error opening external class file " + listing.name + ".\n";
+    return got;
   }
-  std::string parseMessages = readNumbers(*data, listing);
-  if (listing.status != Listing::Status::kRead) messages += parseMessages;
-  return listing;
+  z4::Outcome<Listing> map = routineMapOfLines(*data, listing.name);
+  listing = std::move(map.value);
+  got.messages = std::move(map.messages);
+  return got;
 }
 
 void ExternalListings::remember(std::int32_t classNumber, const std::string& name,
-                                std::string_view lines) {
-  Listing listing;
-  listing.name = name;
-  readNumbers(lines, listing);
+                                const z4::EntryTable& entries) {
+  Listing listing = routineMapOf(entries, name);
   // Under the name the lookup tries first, the listing is the class's
   // whatever else the folder holds, as it is once in place.
   if (name != externalListingName(classNumber)) {
@@ -140,20 +161,38 @@ std::int64_t ExternalListings::Listing::growthBetween(std::int64_t from, std::in
   return growthBefore[end] - growthBefore[first];
 }
 
-z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::int32_t classNumber,
-                                                   const std::string& listingName,
-                                                   ExternalListings& listings) {
-  z4::Outcome<z4::EntryTable> resolved;
+ExternalCall externalCall(std::size_t index, const z4::ListingEntry& e) {
+  const auto word = [](std::int64_t value) { return static_cast<std::uint16_t>(value); };
+  return ExternalCall{word(static_cast<std::int64_t>(index)),
+                      static_cast<std::uint8_t>(e.type),
+                      word(e.address),
+                      word(e.classNumber),
+                      word(e.routine),
+                      word(e.span)};
+}
+
+std::vector<ExternalCall> externalCallsOf(const z4::EntryTable& entries, std::int32_t classNumber) {
+  std::vector<ExternalCall> calls;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const z4::ListingEntry& e = entries[i];
+    if (!z4::isCallOrSpawnEntry(e.type) || e.classNumber == classNumber) continue;
+    calls.push_back(externalCall(i, e));
+  }
+  return calls;
+}
+
+z4::Outcome<std::vector<ExternalCall>> resolveExternalCalls(std::vector<ExternalCall> calls,
+                                                            std::int32_t classNumber,
+                                                            const std::string& listingName,
+                                                            ExternalListings& listings) {
+  z4::Outcome<std::vector<ExternalCall>> resolved;
   // An unreadable listing refuses the class once, at its first call.
   std::vector<std::int32_t> unreadable;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    z4::ListingEntry& e = entries[i];
-    if (!z4::isCallOrSpawnEntry(e.type)) continue;
-    if (e.classNumber == classNumber) continue;
-    const std::string line = listingName + " line " + std::to_string(i + 1);
-    std::string firstReading;
-    const ExternalListings::Listing& listing = listings.get(e.classNumber, firstReading);
-    resolved.say(firstReading);
+  for (ExternalCall& e : calls) {
+    const auto line = [&] { return listingName + " line " + std::to_string(e.line + 1); };
+    const z4::Outcome<const ExternalListings::Listing*> got = listings.get(e.classNumber);
+    resolved.say(got.messages);
+    const ExternalListings::Listing& listing = *got.value;
     switch (listing.status) {
       case ExternalListings::Listing::Status::kMissing:
         resolved.say("Recalculated Class file " + listing.name + "....: Not Found.\n");
@@ -163,7 +202,7 @@ z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::
           break;
         }
         unreadable.push_back(e.classNumber);
-        resolved.refuse("Error: " + line + " calls into class " + z4::hex(e.classNumber) +
+        resolved.refuse("Error: " + line() + " calls into class " + z4::hex(e.classNumber) +
                         ", whose recalculated listing " + listing.name +
                         " cannot be read; make it readable or remove it. No .txt.new written.\n");
         break;
@@ -177,24 +216,40 @@ z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::
       case ExternalListings::Listing::Status::kRead: {
         const std::optional<std::int32_t> value = listing.routineValue(e.routine);
         if (!value) {
-          resolved.say(line + ": " + z4::hex(e.classNumber) + ":" + z4::hex(e.routine) +
+          resolved.say(line() + ": " + z4::hex(e.classNumber) + ":" + z4::hex(e.routine) +
                        " is not a routine start in " + listing.name + "; left as it is.\n");
           break;
         }
         listings.noteUse(e.classNumber);
         if (e.type == z4::kSpawn58) {
-          const std::int64_t routine = e.routine;
-          const std::int64_t span = e.span + listing.growthBetween(routine, routine + e.span);
+          const SpanWindow window = spanWindow(e.routine, e.span);
+          const std::int64_t span = e.span + listing.growthBetween(window.from, window.to);
           if (span < 0 || span > z4::kLastAddress) {
             resolved.refuse(valueOutOfRangeMessage(classNumber, e.address, "new span", span));
+          } else {
+            e.span = static_cast<std::uint16_t>(span);
           }
-          e.span = static_cast<std::int32_t>(span);
         }
-        e.routine = *value;
+        e.routine = static_cast<std::uint16_t>(*value);
         break;
       }
     }
   }
+  resolved.value = std::move(calls);
+  return resolved;
+}
+
+z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::int32_t classNumber,
+                                                   const std::string& listingName,
+                                                   ExternalListings& listings) {
+  z4::Outcome<std::vector<ExternalCall>> calls = resolveExternalCalls(
+      externalCallsOf(entries, classNumber), classNumber, listingName, listings);
+  for (const ExternalCall& call : calls.value) {
+    z4::ListingEntry& e = entries[static_cast<std::size_t>(call.line)];
+    e.routine = call.routine;
+    e.span = call.span;
+  }
+  z4::Outcome<z4::EntryTable> resolved = z4::Outcome<z4::EntryTable>::carrying(std::move(calls));
   resolved.value = std::move(entries);
   return resolved;
 }

@@ -49,16 +49,18 @@ class ExternalListings {
     std::int64_t growthBetween(std::int64_t from, std::int64_t to) const;
   };
 
-  // The listing of `classNumber`; `messages` gets what its first reading
-  // had to say (why it cannot be read).
-  const Listing& get(std::int32_t classNumber, std::string& messages);
+  // The listing of `classNumber` (never null), with what its first reading
+  // had to say (why it cannot be read) as messages; its status tells
+  // whether it can be used.
+  z4::Outcome<const Listing*> get(std::int32_t classNumber);
 
-  // Takes `lines`, which the run puts in place as `name` at its end, as the
-  // recalculated listing of `classNumber`, whatever the case of the name:
-  // until then the folder holds the earlier one. When `name` is not the
-  // name the lookup tries first, a file of the folder that differs from it
-  // only in case makes the listing ambiguous, as the lookup would.
-  void remember(std::int32_t classNumber, const std::string& name, std::string_view lines);
+  // Takes `entries`, whose lines the run puts in place as `name` at its
+  // end, as the recalculated listing of `classNumber`, whatever the case of
+  // the name: until then the folder holds the earlier one. Only its routine
+  // map is kept, not its texts. When `name` is not the name the lookup
+  // tries first, a file of the folder that differs from it only in case
+  // makes the listing ambiguous, as the lookup would.
+  void remember(std::int32_t classNumber, const std::string& name, const z4::EntryTable& entries);
 
   // The names of the listings looked for and not found, in name order.
   std::vector<std::string> missingNames() const;
@@ -84,6 +86,34 @@ class ExternalListings {
 // of the same name in any other case (00ab.txt.new, 00AB.TXT.new) is found
 // too.
 std::string externalListingName(std::int32_t classNumber);
+
+// A call or spawn into another class as its listing line holds it: what the
+// resolution reads and changes, without the rest of the listing. Every
+// number of a recalculated listing is four hexadecimal digits and a listing
+// has at most kMaxEntries lines, so each is kept in 16 bits: a batch run
+// keeps these for every class until its external pass.
+struct ExternalCall {
+  std::uint16_t line = 0;  // the entry's index in its listing: line + 1
+  std::uint8_t type = 0;
+  std::uint16_t address = 0;
+  std::uint16_t classNumber = 0;
+  std::uint16_t routine = 0;
+  std::uint16_t span = 0;
+};
+
+// Entry `index` of a recalculated listing as a call, and the calls and
+// spawns of `entries`, a recalculated listing, into classes
+// other than `classNumber`, in line order.
+ExternalCall externalCall(std::size_t index, const z4::ListingEntry& entry);
+std::vector<ExternalCall> externalCallsOf(const z4::EntryTable& entries, std::int32_t classNumber);
+
+// The calls brought up to date from the other classes' listings, with the
+// messages and refusals below; `classNumber` is the class that makes them.
+// A span that no longer fits refuses the calls and keeps its old value.
+z4::Outcome<std::vector<ExternalCall>> resolveExternalCalls(std::vector<ExternalCall> calls,
+                                                            std::int32_t classNumber,
+                                                            const std::string& listingName,
+                                                            ExternalListings& listings);
 
 // The entries with every call and spawn into a class other than
 // `classNumber` brought up to date; a message for each entry whose external

@@ -93,7 +93,6 @@ z4::Outcome<z4::EntryTable> checkNumbers(z4::EntryTable listing, const z4::Entry
     } else {
       e = fromClass[k];
     }
-    if (e.type == z4::kString) e.textLength = static_cast<std::int32_t>(e.text.size());
     check.value.push_back(std::move(e));
   }
   return check;

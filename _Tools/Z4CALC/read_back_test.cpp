@@ -10,7 +10,6 @@ z4::ListingEntry stringEntry(std::int32_t address, std::string text) {
   e.type = z4::kString;
   e.address = address;
   e.length = static_cast<std::int32_t>(text.size());
-  e.textLength = e.length;
   e.text = std::move(text);
   return e;
 }

@@ -1,13 +1,15 @@
 #include "recalculate.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "address_search.h"
 #include "class_layout.h"
 #include "numbers.h"
+#include "span_window.h"
 
 namespace z4calc {
 
@@ -24,27 +26,46 @@ class Recalculation {
   Recalculation(z4::EntryTable& entries, std::int32_t classNumber)
       : entries_(entries), classNumber_(classNumber), growthBefore_(entries.size() + 1, 0) {
     signedKeys_.reserve(entries.size());
-    unsignedKeys_.reserve(entries.size());
+    bool anyNegative = false;
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const z4::ListingEntry& e = entries[k];
       growthBefore_[k + 1] = growthBefore_[k] + z4::growthOf(e);
       signedKeys_.push_back(e.address);
-      unsignedKeys_.push_back(static_cast<std::uint32_t>(e.address));
+      anyNegative = anyNegative || e.address < 0;
     }
     signed_.emplace(signedKeys_);
-    unsigned_.emplace(unsignedKeys_);
+    // Addresses compared unsigned are the same keys, in the same order,
+    // unless one is negative (which only a table made in memory holds).
+    if (anyNegative) {
+      unsignedKeys_.reserve(entries.size());
+      for (const z4::ListingEntry& e : entries) {
+        unsignedKeys_.push_back(static_cast<std::uint32_t>(e.address));
+      }
+      unsigned_.emplace(unsignedKeys_);
+    }
   }
 
+  // The four phases in two walks. Jump offsets, routine values and the
+  // spans of spawns into this class depend only on the entries as read and
+  // the growths, so one walk makes them all; a span is measured from the
+  // routine the spawn names in the original class, so it is made before the
+  // second walk moves the operands of the calls into this class, which needs
+  // every routine's new value.
   void run() {
-    // A span is measured from the routine the spawn names in the original
-    // class, so take the operands before phase 3 moves them.
-    std::vector<std::int32_t> originalRoutines;
-    originalRoutines.reserve(entries_.size());
-    for (const z4::ListingEntry& e : entries_) originalRoutines.push_back(e.routine);
-    jumpOffsets();
-    routineValues();
-    callsIntoThisClass();
-    spans(originalRoutines);
+    // The first moved routine start in table order for each old address.
+    std::vector<std::pair<std::int32_t, std::int32_t>> moved;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      z4::ListingEntry& e = entries_[i];
+      if (e.type == z4::kRoutineStart) {
+        e.routine = toField(e.routine + growth(0, i));
+        if (e.routine != e.address) moved.emplace_back(e.address, e.routine);
+      } else if (e.type == z4::kSpawn58) {
+        if (e.classNumber == classNumber_) span(e);
+      } else {
+        jumpOffset(i, e);
+      }
+    }
+    callsIntoThisClass(std::move(moved));
   }
 
  private:
@@ -53,70 +74,59 @@ class Recalculation {
     return to > from ? growthBefore_[to] - growthBefore_[from] : 0;
   }
 
-  void jumpOffsets() {
-    const std::size_t n = entries_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      z4::ListingEntry& e = entries_[i];
-      const std::int64_t address = e.address;
-      const std::int64_t offset = e.offset;
-      const bool forwardKind = e.type == z4::kJump52 || e.type == z4::kJump51;
-      if ((forwardKind && offset <= z4::kLastForwardJumpOffset) || e.type == z4::kJump75) {
-        // Forward from the next entry while below the bound.
-        const std::size_t end = signed_->firstAtLeast(i + 1, address + offset);
-        e.offset = toField(offset + growth(i + 1, end));
-      } else if (forwardKind) {
-        // Backward from the previous entry while above the bound.
-        const std::int64_t bound = address + offset - z4::kRecalcBackwardBase;
-        const std::ptrdiff_t stop = signed_->lastAtMost(static_cast<std::ptrdiff_t>(i) - 1, bound);
-        e.offset = toField(offset - growth(static_cast<std::size_t>(stop + 1), i));
-      } else if (z4::isOutOfRangeJumpEntry(e.type)) {
-        const std::int64_t before = growth(0, signed_->firstAtLeast(0, address));
-        const auto bound = static_cast<std::int32_t>(offset <= z4::kOutOfRangeLastForwardOffset
-                                                         ? address + offset - z4::kOutOfRangeBase
-                                                         : address + offset);
-        // Compared unsigned: a negative bound lies above every address.
-        const std::int64_t reach =
-            growth(0, unsigned_->firstAtLeast(0, static_cast<std::uint32_t>(bound)));
-        e.offset = toField(offset - before + reach);
-      }
+  // The offset of entry i when it is a jump.
+  void jumpOffset(std::size_t i, z4::ListingEntry& e) const {
+    const std::int64_t address = e.address;
+    const std::int64_t offset = e.offset;
+    const bool forwardKind = z4::isTwoWayJumpEntry(e.type);
+    if ((forwardKind && offset <= z4::kLastForwardJumpOffset) || e.type == z4::kJump75) {
+      // Forward from the next entry while below the bound.
+      const std::size_t end = signed_->firstAtLeast(i + 1, address + offset);
+      e.offset = toField(offset + growth(i + 1, end));
+    } else if (forwardKind) {
+      // Backward from the previous entry while above the bound.
+      const std::int64_t bound = address + offset - z4::kRecalcBackwardBase;
+      const std::ptrdiff_t stop = signed_->lastAtMost(static_cast<std::ptrdiff_t>(i) - 1, bound);
+      e.offset = toField(offset - growth(static_cast<std::size_t>(stop + 1), i));
+    } else if (z4::isOutOfRangeJumpEntry(e.type)) {
+      const std::int64_t before = growth(0, signed_->firstAtLeast(0, address));
+      const auto bound = static_cast<std::int32_t>(offset <= z4::kOutOfRangeLastForwardOffset
+                                                       ? address + offset - z4::kOutOfRangeBase
+                                                       : address + offset);
+      // Compared unsigned: a negative bound lies above every address.
+      const AddressSearch& byUnsigned = unsigned_ ? *unsigned_ : *signed_;
+      const std::int64_t reach =
+          growth(0, byUnsigned.firstAtLeast(0, static_cast<std::uint32_t>(bound)));
+      e.offset = toField(offset - before + reach);
     }
   }
 
-  void routineValues() {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      z4::ListingEntry& e = entries_[i];
-      if (e.type == z4::kRoutineStart) e.routine = toField(e.routine + growth(0, i));
-    }
-  }
-
-  void callsIntoThisClass() {
-    // The first moved routine start in table order for each old address.
-    std::unordered_map<std::int32_t, std::int32_t> moved;
-    for (const z4::ListingEntry& e : entries_) {
-      if (e.type == z4::kRoutineStart && e.routine != e.address)
-        moved.emplace(e.address, e.routine);
-    }
-    if (moved.empty()) return;
-    for (z4::ListingEntry& e : entries_) {
-      if (!z4::isCallOrSpawnEntry(e.type) || e.classNumber != classNumber_) continue;
-      const auto found = moved.find(e.routine);
-      if (found != moved.end()) e.routine = found->second;
-    }
-  }
-
-  // Spans of spawns into this class: the growth of the strings whose
+  // The span of a spawn into this class: the growth of the strings whose
   // original address lies in [routine, routine + span). A spawn into another
   // class is measured over that class's listing in the external step.
-  void spans(const std::vector<std::int32_t>& originalRoutines) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      z4::ListingEntry& e = entries_[i];
-      if (e.type != z4::kSpawn58 || e.classNumber != classNumber_) continue;
-      const std::int64_t r = originalRoutines[i];
-      const std::int64_t t = e.span;
-      const std::size_t first = signed_->firstAtLeast(0, r);
-      if (first == entries_.size()) continue;
-      const std::size_t end = signed_->firstAtLeast(first, r + t);
-      e.span = toField(t + growth(first, end));
+  void span(z4::ListingEntry& e) const {
+    const SpanWindow window = spanWindow(e.routine, e.span);
+    const std::size_t first = signed_->firstAtLeast(0, window.from);
+    if (first == entries_.size()) return;
+    const std::size_t end = signed_->firstAtLeast(first, window.to);
+    e.span = toField(e.span + growth(first, end));
+  }
+
+  // `moved`: the old and new address of each moved routine start, in table
+  // order. A stable sort by address keeps table order within an address, so
+  // the first line of an address wins.
+  void callsIntoThisClass(std::vector<std::pair<std::int32_t, std::int32_t>> moved) {
+    if (moved.empty()) return;
+    const auto byAddress = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(moved.begin(), moved.end(), byAddress)) {
+      std::stable_sort(moved.begin(), moved.end(), byAddress);
+    }
+    for (z4::ListingEntry& e : entries_) {
+      if (!z4::isCallOrSpawnEntry(e.type) || e.classNumber != classNumber_) continue;
+      const auto found = std::lower_bound(
+          moved.begin(), moved.end(), e.routine,
+          [](const auto& pair, std::int32_t address) { return pair.first < address; });
+      if (found != moved.end() && found->first == e.routine) e.routine = found->second;
     }
   }
 
@@ -131,8 +141,9 @@ class Recalculation {
 
 // What a recalculated listing must still hold for the class to come out
 // right: four-digit values, and 0x51/0x52 jumps that keep their direction.
-void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::EntryTable& after,
-                 std::int32_t classNumber, z4::Check& report) {
+z4::Check checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::EntryTable& after,
+                      std::int32_t classNumber) {
+  z4::Check report;
   const std::string cls = "class " + z4::hex(classNumber);
   auto check = [&](const z4::ListingEntry& e, const char* what, std::int64_t value) {
     if (value >= 0 && value <= z4::kLastAddress) return true;
@@ -145,7 +156,7 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
       if (!check(e, "new offset", e.offset)) continue;
       const bool wasForward = offsetsBefore[i] <= z4::kLastForwardJumpOffset;
       const bool isForward = e.offset <= z4::kLastForwardJumpOffset;
-      if ((e.type == z4::kJump52 || e.type == z4::kJump51) && wasForward != isForward) {
+      if (z4::isTwoWayJumpEntry(e.type) && wasForward != isForward) {
         report.refuse("Error: " + cls + ", entry at [" + z4::hex(e.address) + "]: jump offset " +
                       z4::hex(offsetsBefore[i]) + " would become " + z4::hex(e.offset) +
                       " and change direction; no .txt.new written.\n");
@@ -157,6 +168,7 @@ void checkValues(const std::vector<std::int32_t>& offsetsBefore, const z4::Entry
       if (e.type == z4::kSpawn58) check(e, "new span", e.span);
     }
   }
+  return report;
 }
 
 }  // namespace
@@ -173,10 +185,8 @@ z4::Outcome<z4::EntryTable> recalculateAddresses(z4::EntryTable entries, std::in
   offsetsBefore.reserve(entries.size());
   for (const z4::ListingEntry& e : entries) offsetsBefore.push_back(e.offset);
   Recalculation(entries, classNumber).run();
-  z4::Check check;
-  checkValues(offsetsBefore, entries, classNumber, check);
   z4::Outcome<z4::EntryTable> recalculated =
-      z4::Outcome<z4::EntryTable>::carrying(std::move(check));
+      z4::Outcome<z4::EntryTable>::carrying(checkValues(offsetsBefore, entries, classNumber));
   recalculated.value = std::move(entries);
   return recalculated;
 }

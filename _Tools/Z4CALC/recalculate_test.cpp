@@ -179,7 +179,7 @@ z4::EntryTable literalPhases(z4::EntryTable t, std::int32_t classNumber) {
   const auto n = static_cast<std::ptrdiff_t>(t.size());
   auto g = [&](std::ptrdiff_t k) -> std::int64_t {
     const auto& e = t[static_cast<std::size_t>(k)];
-    return e.type == 2 ? std::int64_t{e.textLength} - e.length : 0;
+    return e.type == 2 ? e.textLength() - e.length : 0;
   };
   auto addr = [&](std::ptrdiff_t k) {
     return std::int64_t{t[static_cast<std::size_t>(k)].address};
@@ -252,7 +252,7 @@ TEST(RecalculateAddresses, SameNumbersAsTheLiteralWalks) {
                     : address + static_cast<std::int32_t>(1 + random() % 12);
       e.address = address;
       e.length = static_cast<std::int32_t>(random() % 6);
-      e.textLength = static_cast<std::int32_t>(random() % 9);
+      e.text.assign(random() % 9, 't');
       e.offset = random() % 3 == 0 ? static_cast<std::int32_t>(0xFF00 + random() % 256)
                                    : static_cast<std::int32_t>(random() % 120);
       e.classNumber = random() % 2 == 0 ? 0x44 : 0x45;

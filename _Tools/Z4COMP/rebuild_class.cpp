@@ -110,8 +110,8 @@ void encode(std::string& code, std::string_view original, std::size_t at,
             const z4::ListingEntry& e) {
   if (e.type == z4::kString) {
     code += original[at];  // the opcode
-    z4::appendU16(code, static_cast<std::uint32_t>(e.textLength));
-    code.append(e.text, 0, static_cast<std::size_t>(e.textLength));
+    z4::appendU16(code, static_cast<std::uint32_t>(e.textLength()));
+    code.append(e.text, 0, static_cast<std::size_t>(e.textLength()));
     // The terminator is copied from the original, not written from the listing.
     code += original[at + z4::kStringTextAt + static_cast<std::size_t>(e.length)];
     return;

@@ -30,11 +30,8 @@ std::vector<int> listedTypes(const z4::EntryTable& entries, std::int32_t classSi
 }
 
 // An entry as the listing carries it: its listed type (a jump that leaves
-// the class retyped) and its text's length, as a reader sets it.
-void asListed(z4::ListingEntry& entry, int type) {
-  entry.type = type;
-  entry.textLength = static_cast<std::int32_t>(entry.text.size());
-}
+// the class retyped).
+void asListed(z4::ListingEntry& entry, int type) { entry.type = type; }
 
 // Why the listed entries cannot make a listing that reads back the same, as
 // far as the entries alone tell, or empty.

@@ -587,7 +587,6 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
     return;
   }
   for (auto& [index, text] : changes) {
-    listing[index].textLength = static_cast<std::int32_t>(text.size());
     listing[index].text = std::move(text);
   }
   // A class reaches addresses up to FFFF: the end of its code, which jumps

@@ -13,7 +13,6 @@ z4::EntryTable strings(std::initializer_list<std::string> texts) {
     z4::ListingEntry e;
     e.type = z4::kString;
     e.text = text;
-    e.textLength = static_cast<std::int32_t>(text.size());
     e.length = 1;
     entries.push_back(e);
   }
@@ -30,7 +29,7 @@ TEST(CharacterTable, SubstitutesWithoutChainingAndEarlierLineWins) {
   entries.push_back(jump);
   entries = applyCharacterTable(entries, load.value);
   EXPECT_EQ(entries[0].text, "yzz\xE9");
-  EXPECT_EQ(entries[0].textLength, 4);
+  EXPECT_EQ(entries[0].textLength(), 4);
   EXPECT_EQ(entries[0].length, 1);
   EXPECT_EQ(entries[1].text, "plain");
   EXPECT_EQ(entries[2].text, "x");

@@ -136,6 +136,9 @@ inline constexpr bool isJumpEntry(int type) {
   return type == kJump52 || type == kJump51 || type == kOutOfRangeJump8 ||
          type == kOutOfRangeJump9 || type == kJump75;
 }
+// The jumps within the class whose offset reads both ways (0x52, 0x51):
+// 0000-7FFF forward, 8000-FFFF backward (see jumpTarget).
+inline constexpr bool isTwoWayJumpEntry(int type) { return type == kJump52 || type == kJump51; }
 inline constexpr bool isOutOfRangeJumpEntry(int type) {
   return type == kOutOfRangeJump8 || type == kOutOfRangeJump9;
 }

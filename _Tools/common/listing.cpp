@@ -315,11 +315,14 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
         return refuse(lineNumber,
                       "holds a text longer than " + std::to_string(kMaxTextLength) + " characters");
       }
-      if (withTexts) entry.text = std::string(text);
-      // Only a numbers reader meets a text past 32 bits; any length that
-      // large puts every address it moves out of range alike.
-      constexpr std::size_t kLongestCounted = 0x7FFFFFFF;
-      entry.textLength = static_cast<std::int32_t>(std::min(text.size(), kLongestCounted));
+      if (withTexts) {
+        entry.text = std::string(text);
+      } else {
+        // Only a numbers reader meets a text past 32 bits; any length that
+        // large puts every address it moves out of range alike.
+        constexpr std::size_t kLongestCounted = 0x7FFFFFFF;
+        entry.unreadTextLength = static_cast<std::int32_t>(std::min(text.size(), kLongestCounted));
+      }
     } else if (&form == &kOtherForm) {
       result.messages += "This should not happen.\n";
     }

@@ -34,18 +34,28 @@ struct ListingEntry {
   std::int32_t address = 0;
   std::string text;  // string entries: the game's 8-bit characters
   std::int32_t length = 0;
-  std::int32_t textLength = 0;  // set by the reader: the text's length
   std::int32_t offset = 0;
   std::int32_t classNumber = 0;
   std::int32_t routine = 0;
   std::int32_t span = 0;
+  // Set only by parseListingNumbers, which keeps no text: the length the
+  // text of the line had. -1 when the text is here. (32 bits keep an entry
+  // at 64 bytes; a listing holds up to 65535 of them.)
+  std::int32_t unreadTextLength = -1;
+
+  // The length of the string's text in the game, which every address after
+  // it moves by: derived from the text itself, so no change of a text can
+  // leave it behind.
+  std::int64_t textLength() const {
+    return unreadTextLength >= 0 ? unreadTextLength : static_cast<std::int64_t>(text.size());
+  }
 };
 
 // How many bytes a string entry's instruction grows by: its text's length
 // against the stated length of the original. Zero for every other entry.
 // The recalculation and the rebuild both move addresses by this.
 inline std::int64_t growthOf(const ListingEntry& entry) {
-  return entry.type == kString ? std::int64_t{entry.textLength} - entry.length : 0;
+  return entry.type == kString ? entry.textLength() - entry.length : 0;
 }
 
 // Listings are text files: CR LF line ends on Windows, LF elsewhere. The

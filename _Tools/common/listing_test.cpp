@@ -75,7 +75,7 @@ TEST(ParseListing, CutsFieldsAtTheirColumns) {
   EXPECT_EQ(result.value[0].routine, 0x95);
   EXPECT_EQ(result.value[1].length, 5);
   EXPECT_EQ(result.value[1].text, "  Hello|a:b");
-  EXPECT_EQ(result.value[1].textLength, 11);
+  EXPECT_EQ(result.value[1].textLength(), 11);
   EXPECT_EQ(result.value[2].type, 9);
   EXPECT_EQ(result.value[2].offset, 0xFF00);
   EXPECT_EQ(result.value[3].classNumber, 0xA1);
@@ -165,11 +165,31 @@ TEST(ParseListing, WindowsEditorGivesTheSameEntries) {
   EXPECT_EQ(b.value[0].address, a.value[0].address);
 }
 
+// The growth every address moves by comes from the text itself: a text
+// changed after reading (an edit, the game's bytes of a UTF-8 text, a line
+// put back from the class) moves it at once; the numbers reader, which
+// keeps no text, carries the length the text had.
+TEST(ListingEntry, GrowthFollowsTheTextAndSurvivesTheNumbersReader) {
+  const std::string line = "02|0082|0003|abcde\n";
+  ListingEntry e = parseListing(line, "x").value.at(0);
+  EXPECT_EQ(growthOf(e), 2);
+  e.text = "a";
+  EXPECT_EQ(growthOf(e), -2);
+  const ListingEntry numbers = parseListingNumbers(line, "x").value.at(0);
+  EXPECT_EQ(numbers.text, "");
+  EXPECT_EQ(growthOf(numbers), 2);
+  ListingEntry scanned;  // as a scan of the class makes it
+  scanned.type = kString;
+  scanned.length = 3;
+  scanned.text = "abc";
+  EXPECT_EQ(growthOf(scanned), 0);
+}
+
 TEST(ParseListing, TextEndingInCrSurvivesLfLineEnds) {
   const auto result = parseListing("02|0082|0004|abc\r\n01|0089|0089\n", "x");
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.value[0].text, "abc\r");
-  EXPECT_EQ(result.value[0].textLength, 4);
+  EXPECT_EQ(result.value[0].textLength(), 4);
 }
 
 TEST(ParseListing, LastLineWithoutLineEndAndTrailingBlankLines) {
@@ -230,7 +250,6 @@ TEST(ReadBackFault, TellsLinesThatWouldNotReadBackAsTheirEntries) {
     e.type = kString;
     e.address = 0x82;
     e.length = 1;
-    e.textLength = static_cast<std::int32_t>(t.size());
     e.text = std::move(t);
     return e;
   };

@@ -1,0 +1,244 @@
+// z4calc -a: every class of index.txt in two passes, the partial pass
+// (each class on its own) and the external pass (calls and spawns between
+// them), with no file put in place before the end of the run.
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "batch_summary.h"
+#include "caller_refusal.h"
+#include "class_run.h"
+#include "command_line.h"
+#include "external_targets.h"
+#include "file_io.h"
+#include "index_file.h"
+#include "listing.h"
+#include "names.h"
+#include "numbers.h"
+#include "recalc_tool.h"
+#include "set_names.h"
+#include "staged_listing.h"
+
+namespace z4calc {
+
+namespace {
+
+// The listing name an index line stands for: its last three characters
+// before the ';' become "txt" in their case (0044.cls gives 0044.txt,
+// 0044.CLS gives 0044.TXT). Nothing, after the report, for a line that
+// cannot name a listing of the current folder.
+std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostream& out) {
+  if (const auto report = z4::skippedLineReport(item)) {
+    out << *report;
+    return std::nullopt;
+  }
+  if (item.name.size() < 3) {
+    out << "Index line " << item.lineNumber << ": " << item.name
+        << " has fewer than three characters before its ';'; skipped.\n";
+    return std::nullopt;
+  }
+  const std::size_t cut = item.name.size() - 3;
+  const std::string listingName =
+      item.name.substr(0, cut) + z4::inCaseOf("txt", std::string_view(item.name).substr(cut));
+  std::optional<ListingNames> names = setNames(listingName);
+  if (!names) out << noClassNumberMessage(listingName);
+  return names;
+}
+
+// A listing the partial pass staged, with what its external pass needs.
+struct StagedListing {
+  ListingNames names;
+  z4::StagedWrite write;
+  std::vector<LocatedCall> externalCalls;
+  std::string readingMessages;  // what a reading of its lines would say
+};
+
+std::vector<ExternalCall> callsOf(const std::vector<LocatedCall>& located) {
+  std::vector<ExternalCall> calls;
+  calls.reserve(located.size());
+  for (const LocatedCall& call : located) calls.push_back(call.call);
+  return calls;
+}
+
+// The staged listing with its external calls brought up to date; false,
+// after the refusal, when they cannot be. A listing with no call that
+// moved stays as the partial pass staged it.
+bool resolveStaged(const StagedListing& listing, Run& run, std::ostream& out) {
+  const ListingNames& names = listing.names;
+  out << listing.readingMessages;
+  const z4::Outcome<std::vector<ExternalCall>> resolved = resolveExternalCalls(
+      callsOf(listing.externalCalls), names.classNumber, names.output, run.listings);
+  if (!passes(names, resolved, run, out)) return false;
+  if (!anyCallMoved(listing.externalCalls, resolved.value)) return true;
+  switch (patchStaged(listing.write, listing.externalCalls, resolved.value)) {
+    case PatchResult::kPatched:
+      return true;
+    case PatchResult::kCannotRead:
+      refuse(names, z4::listingOpenForReadingMessage(listing.write.temporary), run, out);
+      return false;
+    case PatchResult::kCannotWrite:
+      refuse(names, z4::listingWriteFailedMessage(names.output), run, out);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+int recalculateAll(std::ostream& out) {
+  const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
+  if (batch.status) return *batch.status;
+  z4::removeLeftoverTemporaries(".");
+  const std::vector<z4::IndexName>& items = batch.index.names;
+  using Outcome = z4::BatchSummary::Outcome;
+  z4::BatchSummary summary;
+  auto skipped = [&](const z4::IndexName& item) {
+    summary.record(z4::skippedLineKey(item), item.name, Outcome::kSkipped);
+  };
+  auto classKey = [](const ListingNames& names) { return z4::hex(names.classNumber); };
+
+  // No file is put in place before the end of the run: every listing is
+  // staged under a temporary name, resolved there, and renamed over the
+  // earlier one only once both passes are through, so that a run stopped
+  // at any moment leaves every earlier result as it was.
+  Run run;
+  run.removeAtEnd.emplace();
+  std::unordered_map<std::string, StagedListing> staged;  // by the .txt.new's name
+  std::vector<std::string> stagedOrder;
+  std::unordered_set<std::string> refusedOutputs;  // refused in the partial pass
+  const auto discard = [&](const std::string& output) {
+    const auto found = staged.find(output);
+    if (found == staged.end()) return;
+    z4::discardStagedFile(found->second.write);
+    staged.erase(found);
+  };
+
+  // Partial pass: every class on its own, its texts as the game gets them.
+  for (const z4::IndexName& item : items) {
+    const std::optional<ListingNames> names = namesFromIndex(item, out);
+    if (!names) {
+      // A name z4calc cannot use is refused; a line it skips is not.
+      if (z4::skippedLineReport(item) || item.name.size() < 3) {
+        skipped(item);
+      } else {
+        summary.record(item.name, item.name, Outcome::kRefused);
+      }
+      continue;
+    }
+    const std::string key = classKey(*names);
+    // Classes 0000 and 0001 are not read.
+    const z4::Input listing = z4::readInput(names->input, names->classNumber >= 2);
+    if (listing.missing) {
+      out << "PARTIAL: Class " << names->input << "... No exists.\n";
+      summary.record(key, key, Outcome::kMissing);
+      continue;
+    }
+    if (names->classNumber < 2) {
+      out << notNeededLine(names->classNumber);
+      summary.record(key, key, Outcome::kSkipped);
+      continue;
+    }
+    std::optional<StagedListing> written;
+    if (const std::optional<z4::EntryTable> recalculated =
+            readAndRecalculate(*names, run, out, &listing)) {
+      LocatedLines located = formatLocatingCalls(*recalculated, names->classNumber);
+      if (const auto lines =
+              checkedLines(*names, *recalculated, run, out, std::move(located.lines))) {
+        if (const std::optional<z4::StagedWrite> write = stage(*names, *lines, run, out)) {
+          written = StagedListing{*names, *write, std::move(located.externalCalls),
+                                  readingMessages(*recalculated, *lines, names->output)};
+          run.listings.remember(names->classNumber, names->output, *recalculated);
+        }
+      }
+    }
+    if (written) {
+      out << doneLine("Partial", names->classNumber);
+      staged.insert_or_assign(names->output, std::move(*written));
+      stagedOrder.push_back(names->output);
+      summary.record(key, key, Outcome::kWritten);
+    } else {
+      // Its earlier listing goes at the end: calls into it keep their
+      // addresses, as into a class whose listing is missing.
+      run.listings.forget(names->classNumber);
+      refusedOutputs.insert(names->output);
+      summary.record(key, key, Outcome::kRefused);
+    }
+  }
+
+  // External pass: calls and spawns between the classes, in each listing
+  // the partial pass staged. One left from an earlier run is resolved
+  // already; resolving it again would move its calls twice.
+  //
+  // A class refused here ships as it is, so no class may call into it at
+  // its new addresses: the classes that did are refused too, and so on.
+  CallerRefusals callerRefusals;
+  std::unordered_map<std::int32_t, ListingNames> namesOf;  // of the classes that call others
+  const auto refuseWithCallers = [&](const ListingNames& names) {
+    discard(names.output);
+    summary.record(classKey(names), classKey(names), Outcome::kRefused);
+    run.listings.forget(names.classNumber);
+    for (const CallerRefusals::Refusal& refusal : callerRefusals.refuse(names.classNumber)) {
+      const ListingNames& caller = namesOf.at(refusal.caller);
+      discard(caller.output);
+      refuse(caller,
+             "Error: class " + z4::hex(caller.classNumber) + " calls into class " +
+                 z4::hex(refusal.callee) + ", which was refused; no .txt.new written.\n",
+             run, out);
+      summary.record(classKey(caller), classKey(caller), Outcome::kRefused);
+      run.listings.forget(caller.classNumber);
+    }
+  };
+  for (const z4::IndexName& item : items) {
+    std::optional<ListingNames> names = namesFromIndex(item, out);
+    if (!names) continue;
+    names->input = names->output;
+    const auto found = names->classNumber >= 2 ? staged.find(names->output) : staged.end();
+    if (found == staged.end()) {
+      // A class refused in the partial pass loses its earlier listing at
+      // the end.
+      if (refusedOutputs.count(names->output) != 0 || !z4::fileExists(names->input)) {
+        out << "EXTERNAL: Class " << names->input << "... No exists.\n";
+      } else if (names->classNumber < 2) {
+        out << notNeededLine(names->classNumber);
+      } else {
+        out << "EXTERNAL: Class " << names->input
+            << "... Not written by this run (its listing is missing); left as it is.\n";
+      }
+      continue;
+    }
+    const bool ok = resolveStaged(found->second, run, out);
+    const std::vector<std::int32_t> used = run.listings.takeUsed();
+    if (!ok) {
+      refuseWithCallers(*names);
+      continue;
+    }
+    out << doneLine("External", names->classNumber);
+    callerRefusals.resolvedWith(names->classNumber, used);
+    if (!used.empty()) namesOf.emplace(names->classNumber, *names);
+  }
+
+  // The end: every listing of the run put in place, and the earlier
+  // results of the refused classes removed. What the passes said is out
+  // first: a run stopped after it has changed no file.
+  out.flush();
+  for (const std::string& output : stagedOrder) {
+    const auto found = staged.find(output);
+    if (found == staged.end()) continue;
+    const z4::WriteResult result = z4::commitStagedFile(found->second.write);
+    if (result == z4::WriteResult::kWritten) continue;
+    const ListingNames& names = found->second.names;
+    out << z4::withNote(writeFailure(output, result), z4::removeEarlierFiles(derivedFiles(names)));
+    summary.record(classKey(names), classKey(names), Outcome::kRefused);
+  }
+  z4::removeEarlierFiles(*run.removeAtEnd);
+  for (const std::string& left : presentFiles(*run.removeAtEnd)) {
+    out << "Error: the earlier " << left
+        << " of a refused class could not be removed; delete it before running z4comp.\n";
+  }
+  out << summary.line();
+  return summary.exitStatus();
+}
+
+}  // namespace z4calc

@@ -1,0 +1,199 @@
+#include "class_run.h"
+
+#include <filesystem>
+
+#include "batch_summary.h"
+#include "game_texts.h"
+#include "number_check.h"
+#include "numbers.h"
+#include "read_back.h"
+#include "recalculate.h"
+
+namespace z4calc {
+
+using z4::CharacterTable;
+using z4::kCharacterTableName;
+
+namespace {
+
+// "the earlier A", "the earlier A and B": the files a refusal's note names.
+std::string earlierFilesPhrase(const std::vector<std::string>& names) {
+  std::string phrase = "the earlier " + names[0];
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    phrase += (i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return phrase;
+}
+
+// The class file beside a listing: the "txt" of its first ".txt" becomes
+// "cls" in its case (0044.txt is the listing of 0044.cls, 0044.TXT of
+// 0044.CLS), found whatever the case of its name, and read.
+struct ClassFile {
+  std::string name;       // empty when there is none
+  std::string otherName;  // set when two names differ only in case
+  z4::Input input;        // its bytes, when it is the one class file
+};
+ClassFile classFileOf(const std::string& listingName, z4::FolderNames& folders) {
+  const std::optional<std::string> name = z4::classNameOfListing(listingName);
+  if (!name) return {};
+  z4::Input exact = z4::readInput(*name);
+  if (!exact.missing) return {*name, {}, std::move(exact)};
+  const std::vector<std::string> found = folders.namedAnyCase(*name);
+  if (found.empty()) return {};
+  if (found.size() > 1) return {found[0], found[1], {}};
+  return {found[0], {}, z4::readInput(found[0])};
+}
+
+// The folder part of a name, with its '/' or '\\' ("wf/"), or empty.
+std::string folderOf(const std::string& name) {
+  return name.substr(0, z4::fileNamePartStart(name));
+}
+
+}  // namespace
+
+std::vector<std::string> derivedFiles(const ListingNames& names) {
+  std::vector<std::string> files{names.output};
+  if (const auto cls = z4::classNameOfListing(names.output)) files.push_back(*cls + ".new");
+  return files;
+}
+
+std::vector<std::string> presentFiles(const std::vector<std::string>& names) {
+  std::vector<std::string> present;
+  for (const std::string& name : names) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(name, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+      present.push_back(name);
+    }
+  }
+  return present;
+}
+
+void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out) {
+  if (!run.removeAtEnd) {
+    out << z4::withNote(messages, z4::removeEarlierFiles(derivedFiles(names)));
+    return;
+  }
+  const std::vector<std::string> present = presentFiles(derivedFiles(names));
+  run.removeAtEnd->insert(run.removeAtEnd->end(), present.begin(), present.end());
+  out << z4::withNote(messages, present.empty() ? std::string()
+                                                : earlierFilesPhrase(present) +
+                                                      (present.size() == 1 ? " is" : " are") +
+                                                      " removed at the end of the run");
+}
+
+std::string besideListingNote(const std::string& file, const ListingNames& names) {
+  const std::string folder = folderOf(names.input);
+  if (folder.empty() || z4::fileExists(file) || !z4::fileExists(folder + file)) return {};
+  return "Note: " + file + " is looked for in the current folder; " + folder + file + " beside " +
+         names.input + " was not used (run z4calc in " + folder + ").\n";
+}
+
+std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
+                                                 std::ostream& out, const z4::Input* listing) {
+  const z4::Outcome<CharacterTable> load = run.tableFile.load();
+  if (!passes(names, load, run, out)) return std::nullopt;
+  out << besideListingNote(kCharacterTableName, names);
+  const z4::Input readHere = listing == nullptr ? z4::readInput(names.input) : z4::Input{};
+  const z4::Input& input = listing == nullptr ? readHere : *listing;
+  if (!input.bytes) {
+    // A listing that is not there leaves the earlier results as they are.
+    const std::string message = z4::listingOpenForReadingMessage(names.input);
+    if (input.missing) {
+      out << message;
+    } else {
+      refuse(names, message, run, out);
+    }
+    return std::nullopt;
+  }
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(*input.bytes, names.input);
+  if (!passes(names, read, run, out)) return std::nullopt;
+  z4::EntryTable entries = std::move(read.value);
+  const ClassFile classFile = classFileOf(names.input, run.folders);
+  if (!classFile.otherName.empty()) {
+    refuse(names,
+           "Error: both " + classFile.name + " and " + classFile.otherName +
+               " could be the class file of " + names.input +
+               "; remove or rename the one not in use. Nothing written.\n",
+           run, out);
+    return std::nullopt;
+  }
+  // The texts go to the game's bytes before the addresses move: a text
+  // saved as UTF-8 takes fewer bytes in the game than in the listing. The
+  // messages name the listing's own lines, which the number check
+  // renumbers.
+  const auto ship = [&](const z4::EntryTable* fromClass) {
+    z4::Outcome<z4::EntryTable> shipped =
+        textsForTheGame(std::move(entries), fromClass, load.value, run.charmapFile, names.input);
+    if (!passes(names, shipped, run, out)) return false;
+    out << zeroByteWarnings(shipped.value, names.input);
+    entries = std::move(shipped.value);
+    return true;
+  };
+  if (classFile.name.empty()) {
+    if (!ship(nullptr)) return std::nullopt;
+  } else {
+    const std::string& className = classFile.name;
+    const std::optional<std::string>& bytes = classFile.input.bytes;
+    if (!bytes) {
+      refuse(names, "Error opening .cls file " + className + " for reading; nothing written.\n",
+             run, out);
+      return std::nullopt;
+    }
+    const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
+    if (!passes(names, fromClass, run, out)) return std::nullopt;
+    if (!ship(&fromClass.value)) return std::nullopt;
+    z4::Outcome<z4::EntryTable> check =
+        checkNumbers(std::move(entries), fromClass.value, names.input, className);
+    if (!passes(names, check, run, out)) return std::nullopt;
+    entries = std::move(check.value);
+  }
+  z4::Outcome<z4::EntryTable> recalculated =
+      recalculateAddresses(std::move(entries), names.classNumber);
+  if (!passes(names, recalculated, run, out)) return std::nullopt;
+  return std::move(recalculated.value);
+}
+
+// The lines of the recalculated listing, once it is known that they read
+// back as these very entries; nothing, after the refusal, when they would
+
+std::optional<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
+                                        Run& run, std::ostream& out,
+                                        std::optional<std::string> formatted) {
+  std::string lines = formatted ? std::move(*formatted) : z4::formatListing(entries);
+  if (const std::string refusal = readBackRefusal(names.output, entries, lines); !refusal.empty()) {
+    refuse(names, refusal, run, out);
+    return std::nullopt;
+  }
+  return lines;
+}
+
+bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out) {
+  const std::optional<std::string> lines = checkedLines(names, entries, run, out);
+  return lines && passes(names, z4::writeListingFile(names.output, *lines), run, out);
+}
+
+std::string writeFailure(const std::string& name, z4::WriteResult result) {
+  return result == z4::WriteResult::kCannotOpen ? z4::listingOpenForWritingMessage(name)
+                                                : z4::listingWriteFailedMessage(name);
+}
+
+std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines, Run& run,
+                                     std::ostream& out) {
+  z4::StagedWrite staged = z4::stageFile(names.output, lines);
+  if (staged.result != z4::WriteResult::kWritten) {
+    refuse(names, writeFailure(names.output, staged.result), run, out);
+    return std::nullopt;
+  }
+  return staged;
+}
+
+std::string doneLine(const char* pass, std::int32_t classNumber) {
+  return std::string(pass) + " proccess done for " + z4::hex(classNumber) + " class file.\n";
+}
+
+std::string notNeededLine(std::int32_t classNumber) {
+  return "Partial process for " + z4::hex(classNumber) + " class file not needed.\n";
+}
+
+}  // namespace z4calc

@@ -1,0 +1,100 @@
+// One class's way through a run of z4calc: reading its listing and class,
+// recalculating, proving the lines read back, writing or staging them, and
+// the refusal that stops it at any of these steps. Both -c and -a go
+// through it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "character_table.h"
+#include "charmap.h"
+#include "external_targets.h"
+#include "file_io.h"
+#include "listing.h"
+#include "names.h"
+#include "outcome.h"
+#include "set_names.h"
+
+namespace z4calc {
+
+// What one run of the tool keeps between classes: what it has read once
+// for all of them.
+struct Run {
+  z4::CharacterTableFile tableFile;
+  z4::CharMapFile charmapFile;  // read when a listing saved as UTF-8 needs it
+  z4::FolderNames folders;      // of the class files, which no run writes
+  ExternalListings listings;
+  // Set in a batch run, which changes no file before its end: the earlier
+  // derived files of the classes it refused, removed then.
+  std::optional<std::vector<std::string>> removeAtEnd;
+};
+
+// The derived files of a class that a refusal must not leave behind: its
+// recalculated listing and the class compiled from it.
+std::vector<std::string> derivedFiles(const ListingNames& names);
+
+// The derived files among `names` that are there to remove, as
+// z4::removeEarlierFiles would find them.
+std::vector<std::string> presentFiles(const std::vector<std::string>& names);
+
+// Prints a refusal of the class, removing its derived files first; a batch
+// run notes them for its end instead.
+void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out);
+
+// Prints what a stage had to say about the class; a refused stage refuses
+// the class. Whether the class goes on.
+template <typename T>
+bool passes(const ListingNames& names, const z4::Outcome<T>& outcome, Run& run, std::ostream& out) {
+  if (!outcome.ok()) {
+    refuse(names, outcome.report(), run, out);
+    return false;
+  }
+  out << outcome.messages;
+  return true;
+}
+
+// A file the tools read from the current folder that the listing's own
+// folder holds and the current folder lacks: say so, since the user may
+// have run the tool from the wrong folder.
+std::string besideListingNote(const std::string& file, const ListingNames& names);
+
+// Reads, checks and recalculates the listing `names.input`; loads the
+// character table first, as every recalculation does. Returns nothing,
+// after the refusal, when the listing cannot be read, does not match its
+// class or a value no longer fits.
+// `listing` is the listing's bytes when the caller has read them already
+// (nothing when they could not be read); null to read them here.
+std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
+                                                 std::ostream& out,
+                                                 const z4::Input* listing = nullptr);
+
+// The lines of the recalculated listing, once it is known that they read
+// back as these very entries; nothing, after the refusal, when they would
+// not. `formatted` are the entries' lines when formatted already.
+std::optional<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
+                                        Run& run, std::ostream& out,
+                                        std::optional<std::string> formatted = std::nullopt);
+
+// Writes the recalculated listing; a failed write removes the earlier
+// results too, which no longer match the class's listing.
+bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out);
+
+// The message of a listing that could not be written in full.
+std::string writeFailure(const std::string& name, z4::WriteResult result);
+
+// Writes the lines under a temporary name, to be put in place at the end of
+// the batch run; nothing, after the refusal, when they cannot be.
+std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines, Run& run,
+                                     std::ostream& out);
+
+// "Partial proccess done for 0044 class file." and the like.
+std::string doneLine(const char* pass, std::int32_t classNumber);
+// The line of classes 0000 and 0001, which are not recalculated.
+std::string notNeededLine(std::int32_t classNumber);
+
+}  // namespace z4calc
