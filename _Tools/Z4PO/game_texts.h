@@ -13,7 +13,7 @@
 
 #include "character_table.h"
 #include "listing.h"
-#include "scan_class.h"
+#include "class_scan.h"
 #include "text_codec.h"
 
 namespace z4po {
@@ -71,7 +71,7 @@ struct ClassTexts {
   std::string className;
   std::string listingName;
   std::string bytes;                          // the class file
-  std::vector<z4dec::ScannedString> strings;  // its strings, seen in `bytes`
+  std::vector<z4::ScannedString> strings;  // its strings, seen in `bytes`
   z4::EntryTable listing;                     // the listing as it is
 };
 

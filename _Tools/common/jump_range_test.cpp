@@ -4,14 +4,14 @@
 
 #include "class_layout.h"
 
-namespace z4dec {
+namespace z4 {
 namespace {
 
-z4::ListingEntry make(int type, int address, int offsetOrLength = 0) {
-  z4::ListingEntry e;
+ListingEntry make(int type, int address, int offsetOrLength = 0) {
+  ListingEntry e;
   e.type = type;
   e.address = address;
-  if (type == z4::kString) {
+  if (type == kString) {
     e.length = offsetOrLength;
   } else {
     e.offset = offsetOrLength;
@@ -21,7 +21,7 @@ z4::ListingEntry make(int type, int address, int offsetOrLength = 0) {
 
 struct JumpCase {
   const char* name;
-  z4::EntryTable entries;  // the jump is the entry at index `jump`
+  EntryTable entries;  // the jump is the entry at index `jump`
   std::size_t jump;
   bool listed;
   int typeAfter;
@@ -101,28 +101,27 @@ TEST(JumpRangeCheck, DecidesWhichJumpsAreListed) {
   };
   for (const JumpCase& c : cases) {
     const JumpRangeCheck check(c.entries, 0x200);
-    std::string messages;
-    const std::optional<int> type = check.listedType(c.jump, messages);
-    EXPECT_EQ(type.has_value(), c.listed) << c.name;
-    if (type) {
-      EXPECT_EQ(*type, c.typeAfter) << c.name;
+    const Outcome<std::optional<int>> type = check.listedType(c.jump);
+    EXPECT_EQ(type.value.has_value(), c.listed) << c.name;
+    if (type.value) {
+      EXPECT_EQ(*type.value, c.typeAfter) << c.name;
     }
-    EXPECT_EQ(messages, c.message) << c.name;
+    EXPECT_EQ(type.messages, c.message) << c.name;
   }
 }
 
 TEST(JumpRangeCheck, TheWorkedMessagesOfLargeOffsets) {
-  z4::EntryTable entries{make(3, 0x100, 0x7000)};
+  EntryTable entries{make(3, 0x100, 0x7000)};
   JumpRangeCheck big(entries, 0x2000);
-  std::string messages;
-  EXPECT_EQ(big.listedType(0, messages), 8);
-  EXPECT_EQ(messages, "JMP or JNE shifting ADRESSES file at: [0100] by +[5100].\n");
+  const Outcome<std::optional<int>> forward = big.listedType(0);
+  EXPECT_EQ(forward.value, 8);
+  EXPECT_EQ(forward.messages, "JMP or JNE shifting ADRESSES file at: [0100] by +[5100].\n");
   entries = {make(3, 0x90, 0xFF00)};
   JumpRangeCheck low(entries, 0x2000);
-  messages.clear();
-  EXPECT_EQ(low.listedType(0, messages), 9);
-  EXPECT_EQ(messages, "JMP or JNE shifting ADRESSES file at: [0090] by -[006F].\n");
+  const Outcome<std::optional<int>> backward = low.listedType(0);
+  EXPECT_EQ(backward.value, 9);
+  EXPECT_EQ(backward.messages, "JMP or JNE shifting ADRESSES file at: [0090] by -[006F].\n");
 }
 
 }  // namespace
-}  // namespace z4dec
+}  // namespace z4
