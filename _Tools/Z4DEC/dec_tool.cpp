@@ -1,5 +1,7 @@
 #include "dec_tool.h"
 
+#include <utility>
+
 #include "batch_summary.h"
 #include "class_listing.h"
 #include "class_scan.h"
@@ -20,11 +22,11 @@ int decompileRead(const std::string& className, const std::string& listingName,
     out << "Error opening .cls file " << className << " for reading.\n";
     return z4::kStatusRefused;
   }
-  const z4::Outcome<z4::ScannedClass> scan = z4::scanClass(*bytes, className);
+  z4::Outcome<z4::ScannedClass> scan = z4::scanClass(*bytes, className);
   out << scan.report();
   if (!scan.ok()) return z4::kStatusRefused;
   const z4::Outcome<std::string> listing =
-      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, className);
+      z4::formatDecompiledListing(std::move(scan.value.entries), scan.value.classSize, className);
   out << listing.report();
   if (!listing.ok()) return z4::kStatusRefused;
   // The listing is what a translator edits: an edited one is kept.

@@ -1,6 +1,6 @@
 #include "class_listing.h"
 
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "class_layout.h"
@@ -35,27 +35,34 @@ std::string listingRefusal(const EntryTable& listed, std::string_view className)
   return {};
 }
 
-}  // namespace
-
-Outcome<std::string> formatDecompiledListing(const EntryTable& entries, std::int32_t classSize,
-                                             std::string_view className) {
+// Keeps, in place and in order, the entries the jump-range check lists, as
+// listed; the check's reports are returned.
+std::string keepListed(EntryTable& entries, std::int32_t classSize) {
   Outcome<std::vector<int>> types = listedTypes(entries, classSize);
-  Outcome<std::string> listing;
-  listing.messages = std::move(types.messages);
-  EntryTable listed;
-  listed.reserve(entries.size() -
-                 static_cast<std::size_t>(std::count(types.value.begin(), types.value.end(), 0)));
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (types.value[i] == 0) continue;
-    listed.push_back(entries[i]);
-    asListed(listed.back(), types.value[i]);
+    ListingEntry& entry = entries[i];
+    asListed(entry, types.value[i]);
+    if (kept != i) entries[kept] = std::move(entry);
+    ++kept;
   }
-  listing.refuse(listingRefusal(listed, className));
+  entries.resize(kept);
+  return std::move(types.messages);
+}
+
+}  // namespace
+
+Outcome<std::string> formatDecompiledListing(EntryTable entries, std::int32_t classSize,
+                                             std::string_view className) {
+  Outcome<std::string> listing;
+  listing.messages = keepListed(entries, classSize);
+  listing.refuse(listingRefusal(entries, className));
   if (!listing.ok()) return listing;
-  listing.value = formatListing(listed);
+  listing.value = formatListing(entries);
   // The file is written only when a reader would take these very entries
   // from it.
-  const std::string fault = readBackFault(listed, listing.value);
+  const std::string fault = readBackFault(entries, listing.value);
   if (!fault.empty()) {
     listing.value.clear();
     listing.refuse("Error: the listing of " + std::string(className) +
@@ -69,19 +76,9 @@ Outcome<EntryTable> listClass(std::string_view classBytes, std::string_view clas
   Outcome<ScannedClass> scan = scanClass(classBytes, className);
   listed.refuse(scan.refusal);
   if (!listed.ok()) return listed;
-  // The scanned entries are this function's own: the listed ones move. The
-  // reports of the check are z4dec's to print, when it lists the class.
+  // The reports of the check are z4dec's to print, when it lists the class.
   EntryTable& entries = scan.value.entries;
-  const std::vector<int> types = listedTypes(entries, scan.value.classSize).value;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (types[i] == 0) continue;
-    ListingEntry& entry = entries[i];
-    asListed(entry, types[i]);
-    if (kept != i) entries[kept] = std::move(entry);
-    ++kept;
-  }
-  entries.resize(kept);
+  keepListed(entries, scan.value.classSize);
   listed.refuse(listingRefusal(entries, className));
   if (!listed.ok()) return listed;
   listed.value = std::move(entries);

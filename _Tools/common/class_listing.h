@@ -16,8 +16,8 @@ namespace z4 {
 // listing file's bytes: every entry the jump-range check lists, in table
 // order, jumps that leave the class retyped as 8 or 9. The check's reports
 // are its messages; it is refused when the listing would not read back the
-// same.
-Outcome<std::string> formatDecompiledListing(const EntryTable& entries, std::int32_t classSize,
+// same. The entries are its own: a caller done with them moves them in.
+Outcome<std::string> formatDecompiledListing(EntryTable entries, std::int32_t classSize,
                                              std::string_view className);
 
 // What the decompile tool lists of the class file's bytes, read back as a

@@ -252,13 +252,20 @@ std::string formFault(std::string_view line, std::string_view pattern) {
 
 namespace {
 
-Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool withTexts) {
-  Outcome<EntryTable> result;
+// Reads the lines of a listing: tells `sink` how many lines it has
+// (`expect`) and gives it each line's entry and, for a string line, its text
+// as a view into `data` (`take`); the entry's own text is left empty.
+// `result` gets the messages and the refusal; its value is only cleared on a
+// refusal. The readers that keep the entries and the read-back check, which
+// compares them with what was written, share every rule here.
+template <typename Sink>
+void readLines(std::string_view data, std::string_view name, bool withTexts,
+               Outcome<EntryTable>& result, Sink& sink) {
   SplitText split = splitText(data);
   const LineEnds lineEnds = split.lineEnds;
   if (lineEnds == LineEnds::kCrOnly) {
     result.refuse(crOnlyLineEndsMessage("listing " + std::string(name)));
-    return result;
+    return;
   }
   if (lineEnds == LineEnds::kMixed) {
     result.messages = "Warning: listing " + std::string(name) +
@@ -271,15 +278,14 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
   if (lines.size() > kMaxEntries) {
     result.refuse("Error: listing " + std::string(name) + " has more than " +
                   std::to_string(kMaxEntries) + " lines; it is not read.\n");
-    return result;
+    return;
   }
   auto refuse = [&](int lineNumber, const std::string& why) {
     result.refuse("Error: line " + std::to_string(lineNumber) + " of listing " + std::string(name) +
                   " " + why + "; it is not read.\n");
     result.value.clear();
-    return result;
   };
-  result.value.reserve(lines.size());
+  sink.expect(lines.size());
   int lineNumber = 0;
   for (std::string_view line : lines) {
     ++lineNumber;
@@ -292,7 +298,7 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
     if (isBlank(line)) {
       // A blank line among the entries is no entry of any type.
       result.messages += "This should not happen.\n";
-      result.value.push_back(std::move(entry));
+      sink.take(std::move(entry), std::string_view());
       continue;
     }
     if (line.size() < 2 || !isDecimalDigit(line[0]) || !isDecimalDigit(line[1])) {
@@ -309,13 +315,14 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
       setFieldValue(entry, form.fields[static_cast<std::size_t>(f)], hexDigits4(line, column));
       column += 5;  // four digits and a separator
     }
+    std::string_view carried;
     if (entry.type == kString) {
       const std::string_view text = line.substr(form.pattern.size());
       if (withTexts && text.size() > kMaxTextLength) {
         return refuse(lineNumber,
                       "holds a text longer than " + std::to_string(kMaxTextLength) + " characters");
       }
-      if (withTexts) entry.text = std::string(text);
+      if (withTexts) carried = text;
       // Only a numbers reader meets a text past 32 bits; any length that
       // large puts every address it moves out of range alike.
       constexpr std::size_t kLongestCounted = 0x7FFFFFFF;
@@ -323,10 +330,50 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
     } else if (&form == &kOtherForm) {
       result.messages += "This should not happen.\n";
     }
-    result.value.push_back(std::move(entry));
+    sink.take(std::move(entry), carried);
   }
+}
+
+// The reader's sink: keeps every entry with its text.
+struct KeptEntries {
+  EntryTable& entries;
+  void expect(std::size_t count) { entries.reserve(count); }
+  void take(ListingEntry&& entry, std::string_view text) {
+    entry.text = text;
+    entries.push_back(std::move(entry));
+  }
+};
+
+Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool withTexts) {
+  Outcome<EntryTable> result;
+  KeptEntries kept{result.value};
+  readLines(data, name, withTexts, result, kept);
   return result;
 }
+
+// The read-back check's sink: compares each line read with the entry it was
+// written from, keeping nothing; notes the first line that differs and how
+// many lines there were.
+struct ComparedEntries {
+  const EntryTable& written;
+  std::size_t count = 0;
+  std::size_t firstDiffering = 0;  // 1-based; 0 while every line matches
+  void expect(std::size_t /*count*/) {}
+  void take(ListingEntry&& b, std::string_view text) {
+    ++count;
+    if (firstDiffering != 0) return;
+    if (count > written.size()) {
+      firstDiffering = count;
+      return;
+    }
+    const ListingEntry& a = written[count - 1];
+    if (a.type != b.type || a.address != b.address || a.text != text || a.length != b.length ||
+        a.offset != b.offset || a.classNumber != b.classNumber || a.routine != b.routine ||
+        a.span != b.span) {
+      firstDiffering = count;
+    }
+  }
+};
 
 }  // namespace
 
@@ -392,7 +439,9 @@ std::string readBackFault(const EntryTable& entries, std::string_view lines) {
   if (linesWouldLoseTheirCrs(entries)) {
     return "every line would end in CR, which reads back as a CR LF line end";
   }
-  const Outcome<EntryTable> read = parseListing(lines, "");
+  Outcome<EntryTable> read;
+  ComparedEntries compared{entries};
+  readLines(lines, "", true, read, compared);
   if (!read.ok()) {
     // The reader's refusal as a bare reason: "line 3 does not have the form ...".
     std::string why = read.refusal;
@@ -405,18 +454,13 @@ std::string readBackFault(const EntryTable& entries, std::string_view lines) {
     while (!why.empty() && (why.back() == '\n' || why.back() == '.')) why.pop_back();
     return why;
   }
-  if (read.value.size() != entries.size()) {
-    return "it would read back as " + std::to_string(read.value.size()) + " lines, not " +
+  if (compared.count != entries.size()) {
+    return "it would read back as " + std::to_string(compared.count) + " lines, not " +
            std::to_string(entries.size());
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ListingEntry& a = entries[i];
-    const ListingEntry& b = read.value[i];
-    if (a.type != b.type || a.address != b.address || a.text != b.text || a.length != b.length ||
-        a.offset != b.offset || a.classNumber != b.classNumber || a.routine != b.routine ||
-        a.span != b.span) {
-      return "line " + std::to_string(i + 1) + " would read back otherwise than written";
-    }
+  if (compared.firstDiffering != 0) {
+    return "line " + std::to_string(compared.firstDiffering) +
+           " would read back otherwise than written";
   }
   return {};
 }
