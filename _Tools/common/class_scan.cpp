@@ -40,6 +40,23 @@ std::string_view carriedText(std::string_view data, std::size_t pos, std::size_t
   return stored.substr(0, stored.find('\0'));
 }
 
+// The length of each plain instruction by opcode, 0 for an opcode that makes
+// an entry or is unrecognised: the walk over a class skips the plain
+// instructions, most of its bytes, with one look-up each.
+const std::array<std::uint8_t, 256>& plainLengths() {
+  static const std::array<std::uint8_t, 256> kLengths = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (std::size_t op = 0; op < lengths.size(); ++op) {
+      const OpcodeInfo& info = opcodeInfo(static_cast<std::uint8_t>(op));
+      if (info.kind == OpcodeKind::kPlain) {
+        lengths[op] = static_cast<std::uint8_t>(1 + info.operandBytes);
+      }
+    }
+    return lengths;
+  }();
+  return kLengths;
+}
+
 }  // namespace
 
 std::vector<ScannedString> scanStrings(std::string_view data) {
@@ -71,10 +88,15 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
   auto refuse = [&](const std::string& message) {
     if (result.refusal.empty()) result.refusal = message;
   };
+  const std::array<std::uint8_t, 256>& plain = plainLengths();
   std::size_t pos = kHeaderSize;
   while (pos < data.size()) {
-    const std::int64_t address = static_cast<std::int64_t>(pos) - kAddressBase;
     const auto opcode = static_cast<std::uint8_t>(data[pos]);
+    if (plain[opcode] != 0 && pos + plain[opcode] <= data.size()) {
+      pos += plain[opcode];
+      continue;
+    }
+    const std::int64_t address = static_cast<std::int64_t>(pos) - kAddressBase;
     const OpcodeInfo& info = opcodeInfo(opcode);
     std::size_t length = 1;
     if (info.kind == OpcodeKind::kUnrecognised) {
@@ -82,7 +104,7 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
     } else if (info.kind == OpcodeKind::kPlain) {
       length += static_cast<std::size_t>(info.operandBytes);
     } else {
-      ListingEntry entry;
+      ListingEntry& entry = entries.emplace_back();
       entry.type = info.entry.entryType;
       entry.address = static_cast<std::int32_t>(address);
       length = static_cast<std::size_t>(info.entry.fixedLength);
@@ -91,7 +113,7 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
         entry.length = static_cast<std::int32_t>(statedLength);
         length += statedLength;
         const std::string_view text = carriedText(data, pos, statedLength);
-        entry.text = std::string(text);
+        entry.text.assign(text);
         if (text.size() < statedLength && pos + length <= data.size()) {
           result.messages += "Warning: string at " + at(address, className) +
                              " holds a zero byte before its end; the rebuilt class will lose "
@@ -108,7 +130,6 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
       } else {
         decodeOperands(data, pos, info.entry, entry);
       }
-      entries.push_back(std::move(entry));
     }
     if (pos + length > data.size()) {
       result.messages += "Warning: instruction at " + at(address, className) +
