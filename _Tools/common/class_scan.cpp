@@ -119,7 +119,7 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
                              " holds a zero byte before its end; the rebuilt class will lose "
                              "the text after it.\n";
         }
-        if (text.find('\n') != std::string_view::npos) {
+        if (!listingLineCanCarry(text)) {
           refuse("Error: string at " + at(address, className) +
                  " holds a line feed, which a listing line cannot carry; no listing written.\n");
         }

@@ -465,8 +465,4 @@ std::string readBackFault(const EntryTable& entries, std::string_view lines) {
   return {};
 }
 
-Check writeListing(const std::string& name, const EntryTable& entries) {
-  return writeListingFile(name, formatListing(entries));
-}
-
 }  // namespace z4
