@@ -14,13 +14,13 @@
 
 #include "class_builder.h"
 #include "class_listing.h"
+#include "class_scan.h"
 #include "generator.h"
 #include "landing_check.h"
 #include "listing.h"
 #include "number_check.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
-#include "class_scan.h"
 
 namespace {
 

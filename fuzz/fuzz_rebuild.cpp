@@ -18,12 +18,12 @@
 #include <string_view>
 
 #include "class_listing.h"
+#include "class_scan.h"
 #include "format_build.h"
 #include "landing_check.h"
 #include "listing.h"
 #include "rebuild_class.h"
 #include "recalculation_rules.h"
-#include "class_scan.h"
 
 namespace {
 

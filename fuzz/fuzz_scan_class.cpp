@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "class_listing.h"
+#include "class_scan.h"
 #include "format_build.h"
 #include "landing_check.h"
 #include "number_check.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
-#include "class_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

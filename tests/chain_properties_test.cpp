@@ -11,6 +11,7 @@
 #include "character_table.h"
 #include "class_layout.h"
 #include "class_listing.h"
+#include "class_scan.h"
 #include "files.h"
 #include "format_build.h"
 #include "generator.h"
@@ -21,7 +22,6 @@
 #include "quote.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
-#include "class_scan.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "class_builder.h"
 #include "class_layout.h"
 #include "class_listing.h"
-#include "landing_proof.h"
 #include "class_scan.h"
+#include "landing_proof.h"
 
 namespace z4comp {
 namespace {

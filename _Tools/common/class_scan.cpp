@@ -139,8 +139,8 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
     pos += length;
   }
   if (entries.size() > kMaxEntries) {
-    refuse("Error: " + std::string(className) + " makes more than " +
-           std::to_string(kMaxEntries) + " entries; no listing written.\n");
+    refuse("Error: " + std::string(className) + " makes more than " + std::to_string(kMaxEntries) +
+           " entries; no listing written.\n");
   }
   return result;
 }

@@ -83,8 +83,8 @@ std::optional<int> JumpRangeCheck::listedType(std::size_t i, std::string& messag
   }
   const std::int64_t target = a + o - kJumpRangeBackwardBase;
   if (target < 0) {
-    messages += "JMP or JNE shifting ADRESSES file at: [" + hex(a) + "] by -[" +
-                hex(-target) + "].\n";
+    messages +=
+        "JMP or JNE shifting ADRESSES file at: [" + hex(a) + "] by -[" + hex(-target) + "].\n";
     // The other way round from forward jumps: 0x51 becomes 8, 0x52 becomes 9.
     return type == kJump51 ? kOutOfRangeJump8 : kOutOfRangeJump9;
   }
