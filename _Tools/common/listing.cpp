@@ -187,12 +187,6 @@ namespace {
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 
-// The four hexadecimal digits at `column`, which the form check has seen.
-std::int32_t hexDigits4(std::string_view line, std::size_t column) {
-  return hexDigitValue(line[column]) << 12 | hexDigitValue(line[column + 1]) << 8 |
-         hexDigitValue(line[column + 2]) << 4 | hexDigitValue(line[column + 3]);
-}
-
 // Whether the line is in the form: the check every line of every listing
 // takes, so it is kept to a loop over the pattern; `formFault` says what is
 // wrong only when it is not.
@@ -213,16 +207,35 @@ static_assert(isGroupedForm(kRoutineForm.pattern) && isGroupedForm(kStringForm.p
               isGroupedForm(kJumpForm.pattern) && isGroupedForm(kCallForm.pattern) &&
               isGroupedForm(kSpawn58Form.pattern) && isGroupedForm(kOtherForm.pattern));
 
-bool fitsForm(std::string_view line, std::string_view pattern) {
+// Each group of four digits is one field of the form, in order.
+constexpr bool hasAGroupPerField(const LineForm& form) {
+  int groups = 0;
+  for (std::size_t column = 3; column < form.pattern.size(); column += 5) ++groups;
+  return groups == form.fieldCount;
+}
+static_assert(hasAGroupPerField(kRoutineForm) && hasAGroupPerField(kStringForm) &&
+              hasAGroupPerField(kJumpForm) && hasAGroupPerField(kCallForm) &&
+              hasAGroupPerField(kSpawn58Form) && hasAGroupPerField(kOtherForm));
+
+// The check, with each field's value put into `entry` as its digits are
+// seen (a line that fails leaves `entry` to be dropped).
+bool readForm(std::string_view line, const LineForm& form, ListingEntry& entry) {
+  const std::string_view pattern = form.pattern;
   if (line.size() < pattern.size()) return false;
+  std::size_t field = 0;
   for (std::size_t column = 2; column < pattern.size(); column += 5) {
     if (line[column] != pattern[column]) return false;
     if (column + 1 == pattern.size()) break;
     // Any character that is no hexadecimal digit has a value of 16 or more.
     const auto digit = [&](std::size_t at) {
-      return kDigitValues[static_cast<unsigned char>(line[column + at])];
+      return std::int32_t{kDigitValues[static_cast<unsigned char>(line[column + at])]};
     };
-    if ((digit(1) | digit(2) | digit(3) | digit(4)) >= 16) return false;
+    const std::int32_t d1 = digit(1);
+    const std::int32_t d2 = digit(2);
+    const std::int32_t d3 = digit(3);
+    const std::int32_t d4 = digit(4);
+    if ((d1 | d2 | d3 | d4) >= 16) return false;
+    setFieldValue(entry, form.fields[field++], d1 << 12 | d2 << 8 | d3 << 4 | d4);
   }
   return pattern.back() == '|' || isBlank(line.substr(pattern.size()));
 }
@@ -306,14 +319,9 @@ void readLines(std::string_view data, std::string_view name, bool withTexts,
     }
     entry.type = (line[0] - '0') * 10 + (line[1] - '0');
     const LineForm& form = lineFormOf(entry.type);
-    if (!fitsForm(line, form.pattern)) {
+    if (!readForm(line, form, entry)) {
       return refuse(lineNumber, "does not have the form " + std::string(form.shown) + ": " +
                                     formFault(line, form.pattern));
-    }
-    std::size_t column = 3;  // the first group of digits after the type
-    for (int f = 0; f < form.fieldCount; ++f) {
-      setFieldValue(entry, form.fields[static_cast<std::size_t>(f)], hexDigits4(line, column));
-      column += 5;  // four digits and a separator
     }
     std::string_view carried;
     if (entry.type == kString) {
