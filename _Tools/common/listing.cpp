@@ -16,8 +16,17 @@ namespace {
 // The line form of each entry type, character by character: 'D' a decimal
 // digit, 'H' a hexadecimal digit (either case), anything else itself. The
 // groups of 'H' after the type are the address and then the type's fields,
-// in the order of `fields`. A string line's text follows its form.
-enum class Field { kAddress, kRoutine, kLength, kOffset, kClassNumber, kSpan };
+// in the order of `fields`, each the member of the entry it holds. A string
+// line's text follows its form.
+using Field = std::int32_t ListingEntry::*;
+namespace Fields {
+constexpr Field kAddress = &ListingEntry::address;
+constexpr Field kRoutine = &ListingEntry::routine;
+constexpr Field kLength = &ListingEntry::length;
+constexpr Field kOffset = &ListingEntry::offset;
+constexpr Field kClassNumber = &ListingEntry::classNumber;
+constexpr Field kSpan = &ListingEntry::span;
+}  // namespace Fields
 
 struct LineForm {
   std::string_view pattern;
@@ -27,21 +36,21 @@ struct LineForm {
 };
 
 constexpr LineForm kRoutineForm{
-    "DD|HHHH|HHHH", "01|AAAA|RRRR", {Field::kAddress, Field::kRoutine}, 2};
+    "DD|HHHH|HHHH", "01|AAAA|RRRR", {Fields::kAddress, Fields::kRoutine}, 2};
 constexpr LineForm kStringForm{
-    "DD|HHHH|HHHH|", "02|AAAA|LLLL|text", {Field::kAddress, Field::kLength}, 2};
-constexpr LineForm kJumpForm{"DD|HHHH|HHHH", "TT|AAAA|OOOO", {Field::kAddress, Field::kOffset}, 2};
+    "DD|HHHH|HHHH|", "02|AAAA|LLLL|text", {Fields::kAddress, Fields::kLength}, 2};
+constexpr LineForm kJumpForm{"DD|HHHH|HHHH", "TT|AAAA|OOOO", {Fields::kAddress, Fields::kOffset}, 2};
 constexpr LineForm kCallForm{"DD|HHHH|HHHH:HHHH",
                              "TT|AAAA|CCCC:RRRR",
-                             {Field::kAddress, Field::kClassNumber, Field::kRoutine},
+                             {Fields::kAddress, Fields::kClassNumber, Fields::kRoutine},
                              3};
 constexpr LineForm kSpawn58Form{
     "DD|HHHH|HHHH:HHHH|HHHH",
     "07|AAAA|CCCC:RRRR|SSSS",
-    {Field::kAddress, Field::kClassNumber, Field::kRoutine, Field::kSpan},
+    {Fields::kAddress, Fields::kClassNumber, Fields::kRoutine, Fields::kSpan},
     4};
 // Types that are no entry type: only the type and the address are read.
-constexpr LineForm kOtherForm{"DD|HHHH|", "TT|AAAA|", {Field::kAddress}, 1};
+constexpr LineForm kOtherForm{"DD|HHHH|", "TT|AAAA|", {Fields::kAddress}, 1};
 
 // The most characters a listing line holds besides its text: the numbers of
 // a 0x58 spawn's line and a CR LF line end.
@@ -69,46 +78,9 @@ const LineForm& lineFormOf(int type) {
   }
 }
 
-std::int32_t fieldValue(const ListingEntry& entry, Field field) {
-  switch (field) {
-    case Field::kAddress:
-      return entry.address;
-    case Field::kRoutine:
-      return entry.routine;
-    case Field::kLength:
-      return entry.length;
-    case Field::kOffset:
-      return entry.offset;
-    case Field::kClassNumber:
-      return entry.classNumber;
-    case Field::kSpan:
-      return entry.span;
-  }
-  return 0;
-}
+std::int32_t fieldValue(const ListingEntry& entry, Field field) { return entry.*field; }
 
-void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) {
-  switch (field) {
-    case Field::kAddress:
-      entry.address = value;
-      break;
-    case Field::kRoutine:
-      entry.routine = value;
-      break;
-    case Field::kLength:
-      entry.length = value;
-      break;
-    case Field::kOffset:
-      entry.offset = value;
-      break;
-    case Field::kClassNumber:
-      entry.classNumber = value;
-      break;
-    case Field::kSpan:
-      entry.span = value;
-      break;
-  }
-}
+void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) { entry.*field = value; }
 
 }  // namespace
 
