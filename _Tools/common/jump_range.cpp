@@ -1,42 +1,39 @@
 #include "jump_range.h"
 
-#include <algorithm>
-
 #include "class_layout.h"
 #include "numbers.h"
 
 namespace z4 {
 
 JumpRangeCheck::JumpRangeCheck(const EntryTable& entries, std::int32_t classSize)
-    : entries_(entries), classSize_(classSize), stringsBefore_(entries.size() + 1, 0) {
+    : entries_(entries),
+      classSize_(classSize),
+      nextString_(entries.size() + 1, static_cast<std::uint32_t>(entries.size())),
+      lastStringBefore_(entries.size() + 1, 0) {
+  // An empty string counts too: a translator may fill it, and the jumps
+  // across it must then move.
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    // An empty string counts too: a translator may fill it, and the jumps
-    // across it must then move.
-    const bool counts = entries[k].type == kString;
-    stringsBefore_[k + 1] = stringsBefore_[k] + (counts ? 1 : 0);
+    const bool string = entries[k].type == kString;
+    lastStringBefore_[k + 1] = string ? static_cast<std::uint32_t>(k + 1) : lastStringBefore_[k];
+  }
+  for (std::size_t k = entries.size(); k-- > 0;) {
+    nextString_[k] =
+        entries[k].type == kString ? static_cast<std::uint32_t>(k) : nextString_[k + 1];
   }
 }
 
-bool JumpRangeCheck::stringBetween(std::size_t from, std::size_t to) const {
-  return to > from && stringsBefore_[to] > stringsBefore_[from];
-}
-
-// The entries after i whose address is below the target.
+// Whether a string after i lies below the target: as addresses rise, the
+// first string after i does, if any does.
 bool JumpRangeCheck::stringForward(std::size_t i, std::int64_t target) const {
-  const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(i + 1);
-  const auto end =
-      std::lower_bound(first, entries_.end(), target,
-                       [](const ListingEntry& e, std::int64_t t) { return e.address < t; });
-  return stringBetween(i + 1, static_cast<std::size_t>(end - entries_.begin()));
+  const std::size_t first = nextString_[i + 1];
+  return first < entries_.size() && entries_[first].address < target;
 }
 
-// The entries before i whose address is above the target.
+// Whether a string before i lies above the target: the last string before
+// i does, if any does.
 bool JumpRangeCheck::stringBackward(std::size_t i, std::int64_t target) const {
-  const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(i);
-  const auto begin =
-      std::upper_bound(entries_.begin(), last, target,
-                       [](std::int64_t t, const ListingEntry& e) { return t < e.address; });
-  return stringBetween(static_cast<std::size_t>(begin - entries_.begin()), i);
+  const std::uint32_t last = lastStringBefore_[i];
+  return last != 0 && entries_[last - 1].address > target;
 }
 
 Outcome<std::optional<int>> JumpRangeCheck::listedType(std::size_t i) const {

@@ -29,15 +29,17 @@ class JumpRangeCheck {
   std::optional<int> listedType(std::size_t i, std::string& reports) const;
   friend Outcome<std::vector<int>> listedTypes(const EntryTable& entries, std::int32_t classSize);
 
-  // Whether a string lies at an index in [from, to).
-  bool stringBetween(std::size_t from, std::size_t to) const;
   bool stringForward(std::size_t i, std::int64_t target) const;
   bool stringBackward(std::size_t i, std::int64_t target) const;
 
   const EntryTable& entries_;
   std::int32_t classSize_;
-  // stringsBefore_[k]: strings among entries 0..k-1.
-  std::vector<std::uint32_t> stringsBefore_;
+  // nextString_[k]: the index of the first string at k or after it, or the
+  // table's size when there is none.
+  std::vector<std::uint32_t> nextString_;
+  // lastStringBefore_[k]: 1 + the index of the last string before k, 0 when
+  // there is none.
+  std::vector<std::uint32_t> lastStringBefore_;
 };
 
 // The type each entry of the table is listed as, 0 for an entry that is not
