@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "class_layout.h"
 
 namespace z4 {
@@ -121,6 +123,53 @@ TEST(JumpRangeCheck, TheWorkedMessagesOfLargeOffsets) {
   const Outcome<std::optional<int>> backward = low.listedType(0);
   EXPECT_EQ(backward.value, 9);
   EXPECT_EQ(backward.messages, "JMP or JNE shifting ADRESSES file at: [0090] by -[006F].\n");
+}
+
+// The check against its rule taken literally, over many random tables: a
+// jump is listed when a string lies among the entries strictly between it
+// and its bound (forward: below the target; backward: above it).
+TEST(JumpRangeCheck, AgreesWithAWalkOverTheEntriesBetween) {
+  std::mt19937 random(7);
+  const int types[] = {kString, kRoutineStart, kJump52, kJump51, kJump75};
+  for (int round = 0; round < 300; ++round) {
+    EntryTable entries;
+    int address = 0x80;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) {
+      address += 1 + static_cast<int>(random() % 12);
+      const int type = types[random() % 5];
+      entries.push_back(make(type, address, static_cast<int>(random() % 0x10000)));
+      if (random() % 3 == 0) entries.back().offset = static_cast<int>(random() % 0x60);
+      if (random() % 3 == 0) entries.back().offset = 0xFFFF - static_cast<int>(random() % 0x60);
+    }
+    const std::int32_t classSize = address + static_cast<int>(random() % 16);
+    const JumpRangeCheck check(entries, classSize);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const ListingEntry& e = entries[i];
+      const auto stringWhere = [&](auto between) {
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+          if (entries[k].type == kString && between(k)) return true;
+        }
+        return false;
+      };
+      const std::int64_t forward = std::int64_t{e.address} + e.offset;
+      const std::int64_t backward = forward - kJumpRangeBackwardBase;
+      const bool stringBeforeTarget =
+          stringWhere([&](std::size_t k) { return k > i && entries[k].address < forward; });
+      const bool stringAfterBound =
+          stringWhere([&](std::size_t k) { return k < i && entries[k].address > backward; });
+      const std::optional<int> type = check.listedType(i).value;
+      if (e.type == kJump75 && e.offset != 0 && forward < classSize) {
+        EXPECT_EQ(type.has_value(), stringBeforeTarget) << round << " " << i;
+      } else if (e.type != kJump75 && e.type != kString && e.type != kRoutineStart &&
+                 e.offset != 0 && e.offset <= kLastForwardJumpOffset && forward < classSize) {
+        EXPECT_EQ(type.has_value(), stringBeforeTarget) << round << " " << i;
+      } else if (e.type != kJump75 && e.type != kString && e.type != kRoutineStart &&
+                 e.offset > kLastForwardJumpOffset && backward > 0 && backward != e.address) {
+        EXPECT_EQ(type.has_value(), stringAfterBound) << round << " " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
