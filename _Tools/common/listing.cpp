@@ -39,7 +39,8 @@ constexpr LineForm kRoutineForm{
     "DD|HHHH|HHHH", "01|AAAA|RRRR", {Fields::kAddress, Fields::kRoutine}, 2};
 constexpr LineForm kStringForm{
     "DD|HHHH|HHHH|", "02|AAAA|LLLL|text", {Fields::kAddress, Fields::kLength}, 2};
-constexpr LineForm kJumpForm{"DD|HHHH|HHHH", "TT|AAAA|OOOO", {Fields::kAddress, Fields::kOffset}, 2};
+constexpr LineForm kJumpForm{
+    "DD|HHHH|HHHH", "TT|AAAA|OOOO", {Fields::kAddress, Fields::kOffset}, 2};
 constexpr LineForm kCallForm{"DD|HHHH|HHHH:HHHH",
                              "TT|AAAA|CCCC:RRRR",
                              {Fields::kAddress, Fields::kClassNumber, Fields::kRoutine},
