@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "comp_tool.h"
-#include "decompile.h"
+#include "dec_tool.h"
 #include "file_io.h"
 #include "generator.h"
 #include "landing_check.h"

@@ -13,14 +13,14 @@
 #include <string_view>
 
 #include "class_builder.h"
-#include "decompile.h"
+#include "class_listing.h"
+#include "class_scan.h"
 #include "generator.h"
 #include "landing_check.h"
 #include "listing.h"
 #include "number_check.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
-#include "scan_class.h"
 
 namespace {
 
@@ -73,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string_view edits(reinterpret_cast<const char*>(data + used), size - used);
 
-  const auto scan = z4dec::scanClass(original, "0123.cls");
+  const auto scan = z4::scanClass(original, "0123.cls");
   if (!scan.refusal.empty()) return 0;
   const auto listing =
-      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
+      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
   if (!listing.refusal.empty()) return 0;
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0123.txt");
   if (!read.ok()) std::abort();  // z4dec wrote what the reader refuses

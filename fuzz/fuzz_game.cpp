@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "comp_tool.h"
-#include "decompile.h"
+#include "dec_tool.h"
 #include "file_io.h"
 #include "game_check.h"
 #include "generator.h"

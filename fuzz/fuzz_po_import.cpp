@@ -29,14 +29,14 @@
 
 #include "charmap.h"
 #include "class_builder.h"
-#include "decompile.h"
+#include "class_listing.h"
+#include "class_scan.h"
 #include "file_io.h"
 #include "listing.h"
 #include "names.h"
 #include "numbers.h"
 #include "po_file.h"
 #include "po_tool.h"
-#include "scan_class.h"
 #include "scratch_folder.h"
 #include "text_codec.h"
 
@@ -59,9 +59,8 @@ GameClass makeClass(std::int32_t number, const z4test::ClassBuilder& builder) {
   c.number = number;
   c.bytes = builder.build();
   const std::string name = z4::hex(number) + ".cls";
-  const auto scan = z4dec::scanClass(c.bytes, name);
-  const auto listing =
-      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, name);
+  const auto scan = z4::scanClass(c.bytes, name);
+  const auto listing = z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, name);
   if (!scan.refusal.empty() || !listing.refusal.empty()) std::abort();
   c.listing = listing.value;
   c.entries = z4::parseListing(c.listing, "fixture").value;

@@ -17,13 +17,13 @@
 #include <optional>
 #include <string_view>
 
-#include "decompile.h"
+#include "class_listing.h"
+#include "class_scan.h"
 #include "format_build.h"
 #include "landing_check.h"
 #include "listing.h"
 #include "rebuild_class.h"
 #include "recalculation_rules.h"
-#include "scan_class.h"
 
 namespace {
 
@@ -142,10 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view original(reinterpret_cast<const char*>(data + 2), classSize);
   const std::string_view changes(reinterpret_cast<const char*>(data + 2 + classSize),
                                  size - 2 - classSize);
-  const auto scan = z4dec::scanClass(original, "0044.cls");
+  const auto scan = z4::scanClass(original, "0044.cls");
   if (!scan.refusal.empty()) return 0;
   const auto listing =
-      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
+      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
   if (!listing.refusal.empty()) return 0;
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0044.txt.new");
   if (!read.ok() || read.value.empty()) return 0;

@@ -9,20 +9,20 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "decompile.h"
+#include "class_listing.h"
+#include "class_scan.h"
 #include "format_build.h"
 #include "landing_check.h"
 #include "number_check.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
-#include "scan_class.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto scan = z4dec::scanClass(bytes, "0044.cls");
+  const auto scan = z4::scanClass(bytes, "0044.cls");
   if (!scan.refusal.empty()) return 0;
   const auto listing =
-      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
+      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
   if (!listing.refusal.empty()) return 0;
   const auto read = z4::parseListing(listing.value, "0044.txt");
   if (!read.ok()) std::abort();

@@ -10,7 +10,8 @@
 
 #include "character_table.h"
 #include "class_layout.h"
-#include "decompile.h"
+#include "class_listing.h"
+#include "class_scan.h"
 #include "files.h"
 #include "format_build.h"
 #include "generator.h"
@@ -21,7 +22,6 @@
 #include "quote_file.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
-#include "scan_class.h"
 
 namespace {
 
@@ -46,10 +46,10 @@ struct ChainResult {
 // The chain of one class in memory, as the three tools run it.
 ChainResult runChain(const std::string& original, bool edit, std::uint64_t seed) {
   ChainResult result;
-  const auto scan = z4dec::scanClass(original, "0123.cls");
+  const auto scan = z4::scanClass(original, "0123.cls");
   EXPECT_EQ(scan.refusal, "");
   const auto listing =
-      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
+      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
   EXPECT_EQ(listing.refusal, "");
   result.listing = listing.value;
   const std::string edited = edit ? z4gen::editListingRandomly(listing.value, seed) : listing.value;
@@ -124,9 +124,9 @@ void checkEditedChain(const std::string& original, const ChainResult& chain,
             static_cast<std::int64_t>(original.size()) + moved.total());
 
   // The rebuilt class decompiles to the same entries with the edited texts.
-  const auto scan = z4dec::scanClass(rebuilt, "new.cls");
+  const auto scan = z4::scanClass(rebuilt, "new.cls");
   const auto again =
-      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "new.cls");
+      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "new.cls");
   const auto decompiled = z4::parseListing(again.value, "y").value;
   std::vector<const z4::ListingEntry*> before;
   std::vector<const z4::ListingEntry*> after;
@@ -254,9 +254,9 @@ TEST(ChainProperties, AChangedNumberIsRefusedOrStillLands) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     z4gen::Rng rng(seed * 104729);
     const std::string original = z4gen::generateClass(seed, 300 + seed % 3000, kClassNumber);
-    const auto scan = z4dec::scanClass(original, "0123.cls");
+    const auto scan = z4::scanClass(original, "0123.cls");
     const auto listing =
-        z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
+        z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
     const std::string edited = z4gen::editListingRandomly(listing.value, seed);
     const auto fromClass = z4calc::listClass(original, "0123.cls");
     // Changed before z4calc, which checks the numbers against the class.

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "decompile.h"
+#include "class_listing.h"
 #include "files.h"
 #include "generator.h"
 #include "listing.h"
@@ -34,7 +34,7 @@ void writeSampleGame(const TempDir& dir) {
 
 // The texts of the strings of a class file, in order.
 std::vector<std::string> stringsOf(const std::string& classBytes) {
-  const z4::Outcome<z4::EntryTable> listed = z4dec::listClass(classBytes, "class");
+  const z4::Outcome<z4::EntryTable> listed = z4::listClass(classBytes, "class");
   EXPECT_TRUE(listed.ok()) << listed.report();
   std::vector<std::string> texts;
   for (const z4::ListingEntry& e : listed.value) {
@@ -453,7 +453,7 @@ TEST(GameBytes, TranslatedGeneratedGamesShipTheCharmapEncodingOfEveryMsgstr) {
       if (!shipped.count(number)) {
         shipped[number] = stringsOf(dir.read(number + ".cls.new"));
         const z4::Outcome<z4::EntryTable> original =
-            z4dec::listClass(dir.read(number + ".cls"), number);
+            z4::listClass(dir.read(number + ".cls"), number);
         for (const z4::ListingEntry& e : original.value) {
           if (e.type == z4::kString) indexOf[number].emplace(e.address, indexOf[number].size());
         }

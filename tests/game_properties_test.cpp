@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "comp_tool.h"
-#include "decompile.h"
+#include "dec_tool.h"
 #include "files.h"
 #include "game_check.h"
 #include "generator.h"

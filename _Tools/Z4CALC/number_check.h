@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "decompile.h"
+#include "class_listing.h"
 #include "listing.h"
 
 namespace z4calc {
@@ -25,6 +25,6 @@ namespace z4calc {
 z4::Outcome<z4::EntryTable> checkNumbers(z4::EntryTable listing, const z4::EntryTable& fromClass,
                                          std::string_view listingName, std::string_view className);
 
-using z4dec::listClass;
+using z4::listClass;
 
 }  // namespace z4calc

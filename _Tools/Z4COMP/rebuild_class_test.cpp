@@ -4,9 +4,9 @@
 
 #include "class_builder.h"
 #include "class_layout.h"
-#include "decompile.h"
+#include "class_listing.h"
+#include "class_scan.h"
 #include "landing_proof.h"
-#include "scan_class.h"
 
 namespace z4comp {
 namespace {
@@ -84,9 +84,9 @@ TEST(RebuildClass, AnUnchangedListingGivesBackTheClass) {
   builder.call(0x44, 0x80).raw({0x52, 0x02, 0x00}).spawn58(0x45, 0x80, 9).routineStart(3);
   builder.slot(0, 0x80).slot(5, 0x80);
   const std::string original = builder.build();
-  auto scan = z4dec::scanClass(original, "0044.cls");
+  auto scan = z4::scanClass(original, "0044.cls");
   const auto text =
-      z4dec::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
+      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
   const auto result = rebuild(original, text.value);
   ASSERT_EQ(result.refusal, "");
   EXPECT_EQ(result.value, original);

@@ -78,13 +78,13 @@ bool readClass(const std::string& className, std::ostream& out, bool& missing, C
   }
   // Only the strings matter here. A class whose strings no listing can
   // carry is refused as z4dec refuses it.
-  texts.strings = z4dec::scanStrings(texts.bytes);
-  for (const z4dec::ScannedString& string : texts.strings) {
+  texts.strings = z4::scanStrings(texts.bytes);
+  for (const z4::ScannedString& string : texts.strings) {
     if (string.text.find('\n') == std::string_view::npos &&
         string.text.size() <= z4::kMaxTextLength) {
       continue;
     }
-    out << z4dec::scanClass(texts.bytes, className).refusal;
+    out << z4::scanClass(texts.bytes, className).refusal;
     return false;
   }
   z4::Outcome<z4::EntryTable> listing = z4::readListing(texts.listingName);

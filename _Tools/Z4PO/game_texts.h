@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "character_table.h"
+#include "class_scan.h"
 #include "listing.h"
-#include "scan_class.h"
 #include "text_codec.h"
 
 namespace z4po {
@@ -76,9 +76,9 @@ class ByAddress {
 struct ClassTexts {
   std::string className;
   std::string listingName;
-  std::string bytes;                          // the class file
-  std::vector<z4dec::ScannedString> strings;  // its strings, seen in `bytes`
-  z4::EntryTable listing;                     // the listing as it is
+  std::string bytes;                       // the class file
+  std::vector<z4::ScannedString> strings;  // its strings, seen in `bytes`
+  z4::EntryTable listing;                  // the listing as it is
 };
 
 // Reads the class file and its listing into `texts`; false, after the

@@ -190,7 +190,7 @@ class ClassImport {
   // What the message does to its line; the translation, when it is to be
   // written, goes into `wanted`.
   std::optional<Fate> judge(const PoMessage& message, std::string_view className,
-                            std::string_view listingName, const z4dec::ScannedString& original,
+                            std::string_view listingName, const z4::ScannedString& original,
                             const z4::ListingEntry& line, std::size_t lineIndex,
                             std::string& wanted);
   void warnOfTranslation(const PoMessage& message, std::string_view original,
@@ -237,7 +237,7 @@ class ClassImport {
 
 std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_view className,
                                        std::string_view listingName,
-                                       const z4dec::ScannedString& original,
+                                       const z4::ScannedString& original,
                                        const z4::ListingEntry& line, std::size_t lineIndex,
                                        std::string& wanted) {
   // A PO string escape (\351) can put bytes in a string that no UTF-8 file

@@ -199,7 +199,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     decodeTextInto(item.description, map, description);
     const ByAddress byAddress(texts->listing);
     copies.clear();
-    for (const z4dec::ScannedString& e : texts->strings) {
+    for (const z4::ScannedString& e : texts->strings) {
       if (e.text.empty()) continue;
       const auto found = byAddress.find(e.address);
       const z4::ListingEntry* edited = nullptr;

@@ -121,12 +121,12 @@ inline constexpr std::int64_t kLastForwardJumpOffset = 0x7FFF;
 // FFFF: FFFF reaches the jump itself.
 inline constexpr std::int64_t kJumpRangeBackwardBase = 0xFFFF;
 // The recalculation walks back from a backward jump over the entries above
-// address + offset - 65537: listings recalculated by other versions of the
-// chain must give the same numbers.
+// address + offset - 65537, the bound by which a recalculated backward
+// offset is defined.
 inline constexpr std::int64_t kRecalcBackwardBase = 65537;
 // Jumps out of the class (entry types 8 and 9) are recalculated with a
-// threshold and base of their own: the tools cannot see where they land, and
-// listings recalculated elsewhere must give the same numbers.
+// threshold and base of their own, as the tools cannot see where they land:
+// their bound is address + offset, less 65533 for an offset up to 32766.
 inline constexpr std::int64_t kOutOfRangeLastForwardOffset = 32766;
 inline constexpr std::int64_t kOutOfRangeBase = 65533;
 

@@ -16,8 +16,17 @@ namespace {
 // The line form of each entry type, character by character: 'D' a decimal
 // digit, 'H' a hexadecimal digit (either case), anything else itself. The
 // groups of 'H' after the type are the address and then the type's fields,
-// in the order of `fields`. A string line's text follows its form.
-enum class Field { kAddress, kRoutine, kLength, kOffset, kClassNumber, kSpan };
+// in the order of `fields`, each the member of the entry it holds. A string
+// line's text follows its form.
+using Field = std::int32_t ListingEntry::*;
+namespace Fields {
+constexpr Field kAddress = &ListingEntry::address;
+constexpr Field kRoutine = &ListingEntry::routine;
+constexpr Field kLength = &ListingEntry::length;
+constexpr Field kOffset = &ListingEntry::offset;
+constexpr Field kClassNumber = &ListingEntry::classNumber;
+constexpr Field kSpan = &ListingEntry::span;
+}  // namespace Fields
 
 struct LineForm {
   std::string_view pattern;
@@ -27,21 +36,22 @@ struct LineForm {
 };
 
 constexpr LineForm kRoutineForm{
-    "DD|HHHH|HHHH", "01|AAAA|RRRR", {Field::kAddress, Field::kRoutine}, 2};
+    "DD|HHHH|HHHH", "01|AAAA|RRRR", {Fields::kAddress, Fields::kRoutine}, 2};
 constexpr LineForm kStringForm{
-    "DD|HHHH|HHHH|", "02|AAAA|LLLL|text", {Field::kAddress, Field::kLength}, 2};
-constexpr LineForm kJumpForm{"DD|HHHH|HHHH", "TT|AAAA|OOOO", {Field::kAddress, Field::kOffset}, 2};
+    "DD|HHHH|HHHH|", "02|AAAA|LLLL|text", {Fields::kAddress, Fields::kLength}, 2};
+constexpr LineForm kJumpForm{
+    "DD|HHHH|HHHH", "TT|AAAA|OOOO", {Fields::kAddress, Fields::kOffset}, 2};
 constexpr LineForm kCallForm{"DD|HHHH|HHHH:HHHH",
                              "TT|AAAA|CCCC:RRRR",
-                             {Field::kAddress, Field::kClassNumber, Field::kRoutine},
+                             {Fields::kAddress, Fields::kClassNumber, Fields::kRoutine},
                              3};
 constexpr LineForm kSpawn58Form{
     "DD|HHHH|HHHH:HHHH|HHHH",
     "07|AAAA|CCCC:RRRR|SSSS",
-    {Field::kAddress, Field::kClassNumber, Field::kRoutine, Field::kSpan},
+    {Fields::kAddress, Fields::kClassNumber, Fields::kRoutine, Fields::kSpan},
     4};
 // Types that are no entry type: only the type and the address are read.
-constexpr LineForm kOtherForm{"DD|HHHH|", "TT|AAAA|", {Field::kAddress}, 1};
+constexpr LineForm kOtherForm{"DD|HHHH|", "TT|AAAA|", {Fields::kAddress}, 1};
 
 // The most characters a listing line holds besides its text: the numbers of
 // a 0x58 spawn's line and a CR LF line end.
@@ -69,46 +79,9 @@ const LineForm& lineFormOf(int type) {
   }
 }
 
-std::int32_t fieldValue(const ListingEntry& entry, Field field) {
-  switch (field) {
-    case Field::kAddress:
-      return entry.address;
-    case Field::kRoutine:
-      return entry.routine;
-    case Field::kLength:
-      return entry.length;
-    case Field::kOffset:
-      return entry.offset;
-    case Field::kClassNumber:
-      return entry.classNumber;
-    case Field::kSpan:
-      return entry.span;
-  }
-  return 0;
-}
+std::int32_t fieldValue(const ListingEntry& entry, Field field) { return entry.*field; }
 
-void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) {
-  switch (field) {
-    case Field::kAddress:
-      entry.address = value;
-      break;
-    case Field::kRoutine:
-      entry.routine = value;
-      break;
-    case Field::kLength:
-      entry.length = value;
-      break;
-    case Field::kOffset:
-      entry.offset = value;
-      break;
-    case Field::kClassNumber:
-      entry.classNumber = value;
-      break;
-    case Field::kSpan:
-      entry.span = value;
-      break;
-  }
-}
+void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) { entry.*field = value; }
 
 }  // namespace
 
@@ -187,12 +160,6 @@ namespace {
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 
-// The four hexadecimal digits at `column`, which the form check has seen.
-std::int32_t hexDigits4(std::string_view line, std::size_t column) {
-  return hexDigitValue(line[column]) << 12 | hexDigitValue(line[column + 1]) << 8 |
-         hexDigitValue(line[column + 2]) << 4 | hexDigitValue(line[column + 3]);
-}
-
 // Whether the line is in the form: the check every line of every listing
 // takes, so it is kept to a loop over the pattern; `formFault` says what is
 // wrong only when it is not.
@@ -213,16 +180,35 @@ static_assert(isGroupedForm(kRoutineForm.pattern) && isGroupedForm(kStringForm.p
               isGroupedForm(kJumpForm.pattern) && isGroupedForm(kCallForm.pattern) &&
               isGroupedForm(kSpawn58Form.pattern) && isGroupedForm(kOtherForm.pattern));
 
-bool fitsForm(std::string_view line, std::string_view pattern) {
+// Each group of four digits is one field of the form, in order.
+constexpr bool hasAGroupPerField(const LineForm& form) {
+  int groups = 0;
+  for (std::size_t column = 3; column < form.pattern.size(); column += 5) ++groups;
+  return groups == form.fieldCount;
+}
+static_assert(hasAGroupPerField(kRoutineForm) && hasAGroupPerField(kStringForm) &&
+              hasAGroupPerField(kJumpForm) && hasAGroupPerField(kCallForm) &&
+              hasAGroupPerField(kSpawn58Form) && hasAGroupPerField(kOtherForm));
+
+// The check, with each field's value put into `entry` as its digits are
+// seen (a line that fails leaves `entry` to be dropped).
+bool readForm(std::string_view line, const LineForm& form, ListingEntry& entry) {
+  const std::string_view pattern = form.pattern;
   if (line.size() < pattern.size()) return false;
+  std::size_t field = 0;
   for (std::size_t column = 2; column < pattern.size(); column += 5) {
     if (line[column] != pattern[column]) return false;
     if (column + 1 == pattern.size()) break;
     // Any character that is no hexadecimal digit has a value of 16 or more.
     const auto digit = [&](std::size_t at) {
-      return kDigitValues[static_cast<unsigned char>(line[column + at])];
+      return std::int32_t{kDigitValues[static_cast<unsigned char>(line[column + at])]};
     };
-    if ((digit(1) | digit(2) | digit(3) | digit(4)) >= 16) return false;
+    const std::int32_t d1 = digit(1);
+    const std::int32_t d2 = digit(2);
+    const std::int32_t d3 = digit(3);
+    const std::int32_t d4 = digit(4);
+    if ((d1 | d2 | d3 | d4) >= 16) return false;
+    setFieldValue(entry, form.fields[field++], d1 << 12 | d2 << 8 | d3 << 4 | d4);
   }
   return pattern.back() == '|' || isBlank(line.substr(pattern.size()));
 }
@@ -252,13 +238,20 @@ std::string formFault(std::string_view line, std::string_view pattern) {
 
 namespace {
 
-Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool withTexts) {
-  Outcome<EntryTable> result;
+// Reads the lines of a listing: tells `sink` how many lines it has
+// (`expect`) and gives it each line's entry and, for a string line, its text
+// as a view into `data` (`take`); the entry's own text is left empty.
+// `result` gets the messages and the refusal; its value is only cleared on a
+// refusal. The readers that keep the entries and the read-back check, which
+// compares them with what was written, share every rule here.
+template <typename Sink>
+void readLines(std::string_view data, std::string_view name, bool withTexts,
+               Outcome<EntryTable>& result, Sink& sink) {
   SplitText split = splitText(data);
   const LineEnds lineEnds = split.lineEnds;
   if (lineEnds == LineEnds::kCrOnly) {
     result.refuse(crOnlyLineEndsMessage("listing " + std::string(name)));
-    return result;
+    return;
   }
   if (lineEnds == LineEnds::kMixed) {
     result.messages = "Warning: listing " + std::string(name) +
@@ -271,15 +264,14 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
   if (lines.size() > kMaxEntries) {
     result.refuse("Error: listing " + std::string(name) + " has more than " +
                   std::to_string(kMaxEntries) + " lines; it is not read.\n");
-    return result;
+    return;
   }
   auto refuse = [&](int lineNumber, const std::string& why) {
     result.refuse("Error: line " + std::to_string(lineNumber) + " of listing " + std::string(name) +
                   " " + why + "; it is not read.\n");
     result.value.clear();
-    return result;
   };
-  result.value.reserve(lines.size());
+  sink.expect(lines.size());
   int lineNumber = 0;
   for (std::string_view line : lines) {
     ++lineNumber;
@@ -292,7 +284,7 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
     if (isBlank(line)) {
       // A blank line among the entries is no entry of any type.
       result.messages += "This should not happen.\n";
-      result.value.push_back(std::move(entry));
+      sink.take(std::move(entry), std::string_view());
       continue;
     }
     if (line.size() < 2 || !isDecimalDigit(line[0]) || !isDecimalDigit(line[1])) {
@@ -300,15 +292,11 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
     }
     entry.type = (line[0] - '0') * 10 + (line[1] - '0');
     const LineForm& form = lineFormOf(entry.type);
-    if (!fitsForm(line, form.pattern)) {
+    if (!readForm(line, form, entry)) {
       return refuse(lineNumber, "does not have the form " + std::string(form.shown) + ": " +
                                     formFault(line, form.pattern));
     }
-    std::size_t column = 3;  // the first group of digits after the type
-    for (int f = 0; f < form.fieldCount; ++f) {
-      setFieldValue(entry, form.fields[static_cast<std::size_t>(f)], hexDigits4(line, column));
-      column += 5;  // four digits and a separator
-    }
+    std::string_view carried;
     if (entry.type == kString) {
       const std::string_view text = line.substr(form.pattern.size());
       if (withTexts && text.size() > kMaxTextLength) {
@@ -316,7 +304,7 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
                       "holds a text longer than " + std::to_string(kMaxTextLength) + " characters");
       }
       if (withTexts) {
-        entry.text = std::string(text);
+        carried = text;
       } else {
         // Only a numbers reader meets a text past 32 bits; any length that
         // large puts every address it moves out of range alike.
@@ -326,10 +314,50 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
     } else if (&form == &kOtherForm) {
       result.messages += "This should not happen.\n";
     }
-    result.value.push_back(std::move(entry));
+    sink.take(std::move(entry), carried);
   }
+}
+
+// The reader's sink: keeps every entry with its text.
+struct KeptEntries {
+  EntryTable& entries;
+  void expect(std::size_t count) { entries.reserve(count); }
+  void take(ListingEntry&& entry, std::string_view text) {
+    entry.text = text;
+    entries.push_back(std::move(entry));
+  }
+};
+
+Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool withTexts) {
+  Outcome<EntryTable> result;
+  KeptEntries kept{result.value};
+  readLines(data, name, withTexts, result, kept);
   return result;
 }
+
+// The read-back check's sink: compares each line read with the entry it was
+// written from, keeping nothing; notes the first line that differs and how
+// many lines there were.
+struct ComparedEntries {
+  const EntryTable& written;
+  std::size_t count = 0;
+  std::size_t firstDiffering = 0;  // 1-based; 0 while every line matches
+  void expect(std::size_t /*count*/) {}
+  void take(ListingEntry&& b, std::string_view text) {
+    ++count;
+    if (firstDiffering != 0) return;
+    if (count > written.size()) {
+      firstDiffering = count;
+      return;
+    }
+    const ListingEntry& a = written[count - 1];
+    if (a.type != b.type || a.address != b.address || a.text != text || a.length != b.length ||
+        a.offset != b.offset || a.classNumber != b.classNumber || a.routine != b.routine ||
+        a.span != b.span) {
+      firstDiffering = count;
+    }
+  }
+};
 
 }  // namespace
 
@@ -395,7 +423,9 @@ std::string readBackFault(const EntryTable& entries, std::string_view lines) {
   if (linesWouldLoseTheirCrs(entries)) {
     return "every line would end in CR, which reads back as a CR LF line end";
   }
-  const Outcome<EntryTable> read = parseListing(lines, "");
+  Outcome<EntryTable> read;
+  ComparedEntries compared{entries};
+  readLines(lines, "", true, read, compared);
   if (!read.ok()) {
     // The reader's refusal as a bare reason: "line 3 does not have the form ...".
     std::string why = read.refusal;
@@ -408,24 +438,15 @@ std::string readBackFault(const EntryTable& entries, std::string_view lines) {
     while (!why.empty() && (why.back() == '\n' || why.back() == '.')) why.pop_back();
     return why;
   }
-  if (read.value.size() != entries.size()) {
-    return "it would read back as " + std::to_string(read.value.size()) + " lines, not " +
+  if (compared.count != entries.size()) {
+    return "it would read back as " + std::to_string(compared.count) + " lines, not " +
            std::to_string(entries.size());
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ListingEntry& a = entries[i];
-    const ListingEntry& b = read.value[i];
-    if (a.type != b.type || a.address != b.address || a.text != b.text || a.length != b.length ||
-        a.offset != b.offset || a.classNumber != b.classNumber || a.routine != b.routine ||
-        a.span != b.span) {
-      return "line " + std::to_string(i + 1) + " would read back otherwise than written";
-    }
+  if (compared.firstDiffering != 0) {
+    return "line " + std::to_string(compared.firstDiffering) +
+           " would read back otherwise than written";
   }
   return {};
-}
-
-Check writeListing(const std::string& name, const EntryTable& entries) {
-  return writeListingFile(name, formatListing(entries));
 }
 
 }  // namespace z4

@@ -76,20 +76,29 @@ inline bool lineEndsInCr(const ListingEntry& entry) {
   return entry.type == kString && !entry.text.empty() && entry.text.back() == '\r';
 }
 
-// Whether lines that each end in CR, written with the line ends of this
-// platform, would read back with every CR taken for part of a CR LF line
-// end, cutting the last character off every text: so with LF line ends. (CR
-// LF line ends keep such a CR: the reader takes only one.)
+// Whether lines written with the line ends of this platform would be read
+// by the line-end rule of text files (LineEndTally) as ending in CR LF when
+// they end in CR: so with LF line ends. (CR LF line ends keep such a CR:
+// the reader takes only one.)
 inline constexpr bool kCrEndedLinesReadAsCrLf = kListingLineEnd == "\n";
 
-// Whether the listing of these entries would not read back as written:
-// every line ends in CR, and the line ends would take the CRs.
+// Whether the listing of these entries would not read back as written: the
+// line-end rule, over lines that are never blank, would take their CRs for
+// parts of CR LF line ends, cutting the last character off every text.
 inline bool linesWouldLoseTheirCrs(const EntryTable& entries) {
-  if (!kCrEndedLinesReadAsCrLf || entries.empty()) return false;
-  for (const ListingEntry& entry : entries) {
-    if (!lineEndsInCr(entry)) return false;
-  }
-  return true;
+  if (!kCrEndedLinesReadAsCrLf) return false;
+  LineEndTally tally;
+  for (const ListingEntry& entry : entries) tally.countEnd(lineEndsInCr(entry));
+  return tally.lineEnds() == LineEnds::kCrLf;
+}
+
+// The byte a listing line cannot carry in its text: a line feed ends the
+// line. Every tool that puts bytes into a listing text asks one of these.
+inline constexpr char kByteNoListingLineCarries = '\n';
+inline constexpr bool listingLineCanCarry(char byte) { return byte != kByteNoListingLineCarries; }
+// Whether a listing line can carry the whole text.
+inline bool listingLineCanCarry(std::string_view text) {
+  return text.find(kByteNoListingLineCarries) == std::string_view::npos;
 }
 
 inline constexpr std::size_t kMaxEntries = 65535;
@@ -150,8 +159,5 @@ std::string readBackFault(const EntryTable& entries, std::string_view lines);
 // Writes the lines to the listing file `name` (through a temporary file);
 // refused with the message to print when they do not all reach it.
 Check writeListingFile(const std::string& name, std::string_view lines);
-
-// Writes the lines of the entries to the listing file `name`.
-Check writeListing(const std::string& name, const EntryTable& entries);
 
 }  // namespace z4

@@ -266,6 +266,34 @@ TEST(ReadBackFault, TellsLinesThatWouldNotReadBackAsTheirEntries) {
   EXPECT_NE(readBackFault({wide}, formatListing({wide})), "");
 }
 
+// The CR rule of the writers is the line-end rule of the readers: a listing
+// is refused for its CRs exactly when the reader would take them for CR LF
+// line ends.
+TEST(LinesWouldLoseTheirCrs, AgreesWithTheReadersLineEnds) {
+  ListingEntry cr = entry(2, 0x80);
+  cr.text = "a\r";
+  cr.length = 2;
+  ListingEntry plain = entry(2, 0x90);
+  plain.text = "b";
+  plain.length = 1;
+  ListingEntry routine = entry(1, 0xA0);
+  routine.routine = 0xA0;
+  const EntryTable tables[] = {{}, {cr}, {cr, cr}, {cr, plain}, {plain}, {routine, cr}};
+  for (const EntryTable& table : tables) {
+    const bool readAsCrLf = splitText(formatListing(table)).lineEnds == LineEnds::kCrLf;
+    EXPECT_EQ(linesWouldLoseTheirCrs(table), kCrEndedLinesReadAsCrLf && readAsCrLf)
+        << table.size() << " lines";
+  }
+}
+
+TEST(ListingLineCanCarry, EveryByteButTheLineFeed) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    EXPECT_EQ(listingLineCanCarry(c), byte != 0x0A) << byte;
+    EXPECT_EQ(listingLineCanCarry(std::string("x") + c + "y"), byte != 0x0A) << byte;
+  }
+}
+
 TEST(ReadListing, MissingFileMessage) {
   z4test::TempDir dir;
   const auto result = readListing(dir.file("none.txt"));
@@ -273,14 +301,14 @@ TEST(ReadListing, MissingFileMessage) {
   EXPECT_EQ(result.report(), "Error opening class " + dir.file("none.txt") + " for reading.\n");
 }
 
-TEST(WriteListing, WritesTheLinesAndReportsAFolderThatCannotTakeThem) {
+TEST(WriteListingFile, WritesTheLinesAndReportsAFolderThatCannotTakeThem) {
   z4test::TempDir dir;
   EntryTable entries{entry(1, 0x80)};
   entries[0].routine = 0x80;
-  EXPECT_EQ(writeListing(dir.file("a.txt"), entries).refusal, "");
+  EXPECT_EQ(writeListingFile(dir.file("a.txt"), formatListing(entries)).refusal, "");
   EXPECT_EQ(dir.read("a.txt"), "01|0080|0080\n");
   const std::string missing = dir.file("no/such/folder/a.txt");
-  EXPECT_EQ(writeListing(missing, entries).refusal,
+  EXPECT_EQ(writeListingFile(missing, formatListing(entries)).refusal,
             "Error opening .txt file " + missing + " for writing.\n");
 }
 

@@ -24,36 +24,31 @@ bool isBlank(std::string_view line) {
 
 LineEnds lineEndsOf(std::string_view data) {
   data = withoutByteOrderMark(data);
-  bool sawCrLf = false;
-  bool sawLf = false;
+  LineEndTally tally;
   bool sawAnyLf = false;
   std::size_t start = 0;
   for (std::size_t pos = data.find('\n'); pos != std::string_view::npos;
        pos = data.find('\n', pos + 1)) {
     sawAnyLf = true;
-    if (!isBlank(data.substr(start, pos - start))) {
-      (pos > 0 && data[pos - 1] == '\r' ? sawCrLf : sawLf) = true;
-    }
+    tally.countLine(data.substr(start, pos - start));
     start = pos + 1;
   }
   if (!sawAnyLf) {
     return data.find('\r') != std::string_view::npos ? LineEnds::kCrOnly : LineEnds::kLf;
   }
-  if (sawCrLf && sawLf) return LineEnds::kMixed;
-  return sawCrLf ? LineEnds::kCrLf : LineEnds::kLf;
+  return tally.lineEnds();
 }
 
 SplitText splitText(std::string_view data) {
   data = withoutByteOrderMark(data);
   SplitText split;
   split.lines.reserve(data.size() / 16);  // a listing line is rarely shorter
-  bool sawCrLf = false;
-  bool sawLf = false;
+  LineEndTally tally;
   std::size_t start = 0;
   for (std::size_t pos = data.find('\n'); pos != std::string_view::npos;
        pos = data.find('\n', pos + 1)) {
     const std::string_view line = data.substr(start, pos - start);
-    if (!isBlank(line)) (line.back() == '\r' ? sawCrLf : sawLf) = true;
+    tally.countLine(line);
     split.lines.push_back(line);
     start = pos + 1;
   }
@@ -64,7 +59,7 @@ SplitText splitText(std::string_view data) {
     split.lines.clear();
     return split;
   }
-  split.lineEnds = sawCrLf && sawLf ? LineEnds::kMixed : sawCrLf ? LineEnds::kCrLf : LineEnds::kLf;
+  split.lineEnds = tally.lineEnds();
   if (split.lineEnds == LineEnds::kCrLf) {
     // Each line before a line end gives its CR to the line end; a last line
     // without one keeps its CR.
@@ -111,10 +106,6 @@ std::vector<TextLine> split(std::string_view data, bool stripCr) {
 
 std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule) {
   return split(data, rule == CrRule::kAlways || lineEndsOf(data) == LineEnds::kCrLf);
-}
-
-std::vector<TextLine> splitTextLines(std::string_view data, LineEnds lineEnds) {
-  return split(data, lineEnds == LineEnds::kCrLf);
 }
 
 std::vector<TextLine> splitIntoPieces(std::string_view data, std::size_t readSize, CrRule rule) {

@@ -28,6 +28,9 @@ struct TextLine {
   int number = 0;  // 1-based line number in the file, for messages
 };
 
+// Empty, or nothing but spaces, tabs and CRs.
+bool isBlank(std::string_view line);
+
 // How the line ends of a file's non-blank lines look.
 enum class LineEnds {
   kLf,      // LF only, or no line end at all
@@ -38,14 +41,35 @@ enum class LineEnds {
 
 LineEnds lineEndsOf(std::string_view data);
 
+// The rule that decides the line ends of a file, one line at a time: each
+// line before an LF that is not blank ended in CR LF or in LF alone, and the
+// file has CR LF line ends when every one of them ended in CR LF. A file
+// with no LF at all is decided apart (kCrOnly when it holds a CR).
+class LineEndTally {
+ public:
+  // A line that ends in LF, without the LF; blank lines decide nothing.
+  void countLine(std::string_view line) {
+    if (!isBlank(line)) countEnd(line.back() == '\r');
+  }
+  // A line that is not blank, by whether a CR stands right before its LF.
+  void countEnd(bool crBeforeLf) { (crBeforeLf ? sawCrLf_ : sawLf_) = true; }
+  // The line ends of the lines counted.
+  LineEnds lineEnds() const {
+    if (sawCrLf_ && sawLf_) return LineEnds::kMixed;
+    return sawCrLf_ ? LineEnds::kCrLf : LineEnds::kLf;
+  }
+
+ private:
+  bool sawCrLf_ = false;
+  bool sawLf_ = false;
+};
+
 // Whether a CR right before a line end belongs to the line end: decided by
 // the file (the rules above), or always (index.txt, where no name ends in CR).
 enum class CrRule { kByFile, kAlways };
 
 // Splits a whole text file into its lines by the rules above.
 std::vector<TextLine> splitTextLines(std::string_view data, CrRule rule = CrRule::kByFile);
-// The same for a file whose line ends are known already.
-std::vector<TextLine> splitTextLines(std::string_view data, LineEnds lineEnds);
 
 // A whole file's lines by the rules above and the line ends that decided
 // them, found in one pass over the bytes: for the readers of files that the
@@ -80,9 +104,6 @@ class TextLineReader {
 // own. Every piece keeps the number of the line it came from.
 std::vector<TextLine> splitIntoPieces(std::string_view data, std::size_t readSize,
                                       CrRule rule = CrRule::kByFile);
-
-// Empty, or nothing but spaces, tabs and CRs.
-bool isBlank(std::string_view line);
 
 // The refusal of a text file with CR-only line ends.
 std::string crOnlyLineEndsMessage(std::string_view name);

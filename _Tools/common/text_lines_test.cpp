@@ -88,7 +88,7 @@ TEST(SplitText, AgreesWithLineEndsThenLines) {
     const SplitText split = splitText(data);
     EXPECT_EQ(split.lineEnds, lineEndsOf(data)) << testing::PrintToString(data);
     std::vector<std::string> expected;
-    if (split.lineEnds != LineEnds::kCrOnly) expected = texts(splitTextLines(data, split.lineEnds));
+    if (split.lineEnds != LineEnds::kCrOnly) expected = texts(splitTextLines(data));
     const std::vector<std::string> got(split.lines.begin(), split.lines.end());
     EXPECT_EQ(got, expected) << testing::PrintToString(data);
   }

@@ -10,17 +10,17 @@
 
 #include "listing.h"
 
-namespace z4dec {
+namespace z4 {
 
 struct ScannedClass {
-  z4::EntryTable entries;  // in file order, so addresses rise with the index
+  EntryTable entries;  // in file order, so addresses rise with the index
   std::int32_t classSize = 0;
 };
 
 // Scans the bytes of the class file `className` (the name is for messages).
 // Refused when the class cannot be carried by a listing; the first reason
 // found is the refusal, and the reports of the whole walk are its messages.
-z4::Outcome<ScannedClass> scanClass(std::string_view classBytes, std::string_view className);
+Outcome<ScannedClass> scanClass(std::string_view classBytes, std::string_view className);
 
 // A string instruction as the scan finds it: its text is what a listing
 // carries of it (the bytes before its first zero byte), seen in the class.
@@ -34,4 +34,4 @@ struct ScannedString {
 // scanClass, for readers that need nothing else (z4po).
 std::vector<ScannedString> scanStrings(std::string_view classBytes);
 
-}  // namespace z4dec
+}  // namespace z4

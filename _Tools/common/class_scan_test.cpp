@@ -1,10 +1,10 @@
-#include "scan_class.h"
+#include "class_scan.h"
 
 #include <gtest/gtest.h>
 
 #include "class_builder.h"
 
-namespace z4dec {
+namespace z4 {
 namespace {
 
 using z4test::ClassBuilder;
@@ -142,4 +142,4 @@ TEST(ScanClass, RefusesMoreThan65535Entries) {
 }
 
 }  // namespace
-}  // namespace z4dec
+}  // namespace z4

@@ -1,4 +1,4 @@
-#include "scan_class.h"
+#include "class_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -6,109 +6,130 @@
 #include "class_layout.h"
 #include "numbers.h"
 
-namespace z4dec {
+namespace z4 {
 
 namespace {
 
 // "[AAAA] of NAME", for the messages.
 std::string at(std::int64_t address, std::string_view className) {
   std::string where = "[";
-  z4::appendHex(where, address);
+  appendHex(where, address);
   where.append("] of ").append(className);
   return where;
 }
 
 // Fills the fields of an entry-making instruction other than the string.
-void decodeOperands(std::string_view data, std::size_t pos, const z4::EntryEncoding& encoding,
-                    z4::ListingEntry& entry) {
+void decodeOperands(std::string_view data, std::size_t pos, const EntryEncoding& encoding,
+                    ListingEntry& entry) {
   auto operand = [&](int where) {
-    return static_cast<std::int32_t>(z4::readU16(data, pos + static_cast<std::size_t>(where)));
+    return static_cast<std::int32_t>(readU16(data, pos + static_cast<std::size_t>(where)));
   };
   if (encoding.classAt >= 0) entry.classNumber = operand(encoding.classAt);
   if (encoding.routineAt >= 0) entry.routine = operand(encoding.routineAt);
   if (encoding.spanAt >= 0) entry.span = operand(encoding.spanAt);
   if (encoding.offsetAt >= 0) entry.offset = operand(encoding.offsetAt);
-  if (encoding.entryType == z4::kRoutineStart) entry.routine = entry.address;
+  if (encoding.entryType == kRoutineStart) entry.routine = entry.address;
 }
 
 // The text of the string instruction at `pos` that a listing carries: its
 // bytes before the first zero. Bytes missing at the end of the file count
 // as zero bytes.
 std::string_view carriedText(std::string_view data, std::size_t pos, std::size_t statedLength) {
-  const std::size_t textStart = std::min(pos + z4::kStringTextAt, data.size());
+  const std::size_t textStart = std::min(pos + kStringTextAt, data.size());
   const std::string_view stored = data.substr(textStart, statedLength);
   return stored.substr(0, stored.find('\0'));
+}
+
+// The length of each plain instruction by opcode, 0 for an opcode that makes
+// an entry or is unrecognised: the walk over a class skips the plain
+// instructions, most of its bytes, with one look-up each.
+const std::array<std::uint8_t, 256>& plainLengths() {
+  static const std::array<std::uint8_t, 256> kLengths = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (std::size_t op = 0; op < lengths.size(); ++op) {
+      const OpcodeInfo& info = opcodeInfo(static_cast<std::uint8_t>(op));
+      if (info.kind == OpcodeKind::kPlain) {
+        lengths[op] = static_cast<std::uint8_t>(1 + info.operandBytes);
+      }
+    }
+    return lengths;
+  }();
+  return kLengths;
 }
 
 }  // namespace
 
 std::vector<ScannedString> scanStrings(std::string_view data) {
   std::vector<ScannedString> strings;
-  const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
-  std::size_t pos = z4::kHeaderSize;
+  const std::array<std::uint8_t, 256>& lengths = fixedInstructionLengths();
+  std::size_t pos = kHeaderSize;
   while (pos < data.size()) {
     const auto opcode = static_cast<std::uint8_t>(data[pos]);
     if (lengths[opcode] != 0) {
       pos += lengths[opcode];
       continue;
     }
-    const std::size_t statedLength = z4::readU16(data, pos + 1);
-    strings.push_back({static_cast<std::int32_t>(pos) - z4::kAddressBase,
+    const std::size_t statedLength = readU16(data, pos + 1);
+    strings.push_back({static_cast<std::int32_t>(pos) - kAddressBase,
                        static_cast<std::int32_t>(statedLength),
                        carriedText(data, pos, statedLength)});
-    pos += z4::instructionLength(data, pos);
+    pos += instructionLength(data, pos);
   }
   return strings;
 }
 
-z4::Outcome<ScannedClass> scanClass(std::string_view data, std::string_view className) {
-  z4::Outcome<ScannedClass> result;
-  z4::EntryTable& entries = result.value.entries;
+Outcome<ScannedClass> scanClass(std::string_view data, std::string_view className) {
+  Outcome<ScannedClass> result;
+  EntryTable& entries = result.value.entries;
   result.value.classSize = static_cast<std::int32_t>(data.size());
   // A guess from the classes of the game (an entry every few instructions),
   // so that the table rarely grows: the cost stays in proportion to the bytes.
-  entries.reserve((data.size() - std::min(data.size(), z4::kHeaderSize)) / 16 + 1);
+  entries.reserve((data.size() - std::min(data.size(), kHeaderSize)) / 16 + 1);
   auto refuse = [&](const std::string& message) {
     if (result.refusal.empty()) result.refusal = message;
   };
-  std::size_t pos = z4::kHeaderSize;
+  const std::array<std::uint8_t, 256>& plain = plainLengths();
+  std::size_t pos = kHeaderSize;
   while (pos < data.size()) {
-    const std::int64_t address = static_cast<std::int64_t>(pos) - z4::kAddressBase;
     const auto opcode = static_cast<std::uint8_t>(data[pos]);
-    const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
+    if (plain[opcode] != 0 && pos + plain[opcode] <= data.size()) {
+      pos += plain[opcode];
+      continue;
+    }
+    const std::int64_t address = static_cast<std::int64_t>(pos) - kAddressBase;
+    const OpcodeInfo& info = opcodeInfo(opcode);
     std::size_t length = 1;
-    if (info.kind == z4::OpcodeKind::kUnrecognised) {
-      result.messages += "Function NOT FOUND: 0x" + z4::hex(opcode, 2) + "\n";
-    } else if (info.kind == z4::OpcodeKind::kPlain) {
+    if (info.kind == OpcodeKind::kUnrecognised) {
+      result.messages += "Function NOT FOUND: 0x" + hex(opcode, 2) + "\n";
+    } else if (info.kind == OpcodeKind::kPlain) {
       length += static_cast<std::size_t>(info.operandBytes);
     } else {
-      z4::ListingEntry entry;
+      ListingEntry& entry = entries.emplace_back();
       entry.type = info.entry.entryType;
       entry.address = static_cast<std::int32_t>(address);
       length = static_cast<std::size_t>(info.entry.fixedLength);
-      if (entry.type == z4::kString) {
-        const std::size_t statedLength = z4::readU16(data, pos + 1);
+      if (entry.type == kString) {
+        const std::size_t statedLength = readU16(data, pos + 1);
         entry.length = static_cast<std::int32_t>(statedLength);
         length += statedLength;
         const std::string_view text = carriedText(data, pos, statedLength);
-        entry.text = std::string(text);
+        entry.text.assign(text);
         if (text.size() < statedLength && pos + length <= data.size()) {
           result.messages += "Warning: string at " + at(address, className) +
                              " holds a zero byte before its end; the rebuilt class will lose "
                              "the text after it.\n";
         }
-        if (text.find('\n') != std::string_view::npos) {
+        if (!listingLineCanCarry(text)) {
           refuse("Error: string at " + at(address, className) +
                  " holds a line feed, which a listing line cannot carry; no listing written.\n");
         }
-        if (text.size() > z4::kMaxTextLength) {
+        if (text.size() > kMaxTextLength) {
           refuse("Error: string at " + at(address, className) + " is longer than " +
-                 std::to_string(z4::kMaxTextLength) + " characters; no listing written.\n");
+                 std::to_string(kMaxTextLength) + " characters; no listing written.\n");
         }
       } else {
         decodeOperands(data, pos, info.entry, entry);
       }
-      entries.push_back(std::move(entry));
     }
     if (pos + length > data.size()) {
       result.messages += "Warning: instruction at " + at(address, className) +
@@ -117,11 +138,11 @@ z4::Outcome<ScannedClass> scanClass(std::string_view data, std::string_view clas
     }
     pos += length;
   }
-  if (entries.size() > z4::kMaxEntries) {
-    refuse("Error: " + std::string(className) + " makes more than " +
-           std::to_string(z4::kMaxEntries) + " entries; no listing written.\n");
+  if (entries.size() > kMaxEntries) {
+    refuse("Error: " + std::string(className) + " makes more than " + std::to_string(kMaxEntries) +
+           " entries; no listing written.\n");
   }
   return result;
 }
 
-}  // namespace z4dec
+}  // namespace z4

@@ -1,106 +1,16 @@
-#include "decompile.h"
+#include "dec_tool.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "batch_summary.h"
-#include "class_layout.h"
+#include "class_listing.h"
+#include "class_scan.h"
 #include "command_line.h"
 #include "file_io.h"
 #include "index_file.h"
-#include "jump_range.h"
 #include "names.h"
-#include "numbers.h"
-#include "scan_class.h"
 
 namespace z4dec {
-
-namespace {
-
-// The type each scanned entry is listed as, by the jump-range check (a jump
-// that leaves the class retyped), 0 for an entry not listed; the check's
-// reports go to `messages`.
-std::vector<int> listedTypes(const z4::EntryTable& entries, std::int32_t classSize,
-                             std::string& messages) {
-  std::vector<int> types(entries.size(), 0);
-  const JumpRangeCheck jumpRange(entries, classSize);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    types[i] = jumpRange.listedType(i, messages).value_or(0);
-  }
-  return types;
-}
-
-// An entry as the listing carries it: its listed type (a jump that leaves
-// the class retyped).
-void asListed(z4::ListingEntry& entry, int type) { entry.type = type; }
-
-// Why the listed entries cannot make a listing that reads back the same, as
-// far as the entries alone tell, or empty.
-std::string listingRefusal(const z4::EntryTable& listed, std::string_view className) {
-  for (const z4::ListingEntry& entry : listed) {
-    if (entry.address > z4::kLastAddress) {
-      return "Error: entry at [" + z4::hex(entry.address) + "] of " + std::string(className) +
-             " lies above address FFFF; no listing written.\n";
-    }
-  }
-  if (z4::linesWouldLoseTheirCrs(listed)) {
-    return "Error: every line of the listing of " + std::string(className) +
-           " would end in CR; no listing written.\n";
-  }
-  return {};
-}
-
-}  // namespace
-
-z4::Outcome<std::string> formatDecompiledListing(const z4::EntryTable& entries,
-                                                 std::int32_t classSize,
-                                                 std::string_view className) {
-  z4::Outcome<std::string> listing;
-  const std::vector<int> types = listedTypes(entries, classSize, listing.messages);
-  z4::EntryTable listed;
-  listed.reserve(entries.size() -
-                 static_cast<std::size_t>(std::count(types.begin(), types.end(), 0)));
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (types[i] == 0) continue;
-    listed.push_back(entries[i]);
-    asListed(listed.back(), types[i]);
-  }
-  listing.refuse(listingRefusal(listed, className));
-  if (!listing.ok()) return listing;
-  listing.value = z4::formatListing(listed);
-  // The file is written only when a reader would take these very entries
-  // from it.
-  const std::string fault = z4::readBackFault(listed, listing.value);
-  if (!fault.empty()) {
-    listing.value.clear();
-    listing.refuse("Error: the listing of " + std::string(className) +
-                   " would not read back as written (" + fault + "); no listing written.\n");
-  }
-  return listing;
-}
-
-z4::Outcome<z4::EntryTable> listClass(std::string_view classBytes, std::string_view className) {
-  z4::Outcome<z4::EntryTable> listed;
-  z4::Outcome<ScannedClass> scan = scanClass(classBytes, className);
-  listed.refuse(scan.refusal);
-  if (!listed.ok()) return listed;
-  // The scanned entries are this function's own: the listed ones move.
-  z4::EntryTable& entries = scan.value.entries;
-  std::string reports;  // z4dec's to print, when it lists the class
-  const std::vector<int> types = listedTypes(entries, scan.value.classSize, reports);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (types[i] == 0) continue;
-    z4::ListingEntry& entry = entries[i];
-    asListed(entry, types[i]);
-    if (kept != i) entries[kept] = std::move(entry);
-    ++kept;
-  }
-  entries.resize(kept);
-  listed.refuse(listingRefusal(entries, className));
-  if (!listed.ok()) return listed;
-  listed.value = std::move(entries);
-  return listed;
-}
 
 namespace {
 
@@ -112,11 +22,11 @@ int decompileRead(const std::string& className, const std::string& listingName,
     out << "Error opening .cls file " << className << " for reading.\n";
     return z4::kStatusRefused;
   }
-  const z4::Outcome<ScannedClass> scan = scanClass(*bytes, className);
+  z4::Outcome<z4::ScannedClass> scan = z4::scanClass(*bytes, className);
   out << scan.report();
   if (!scan.ok()) return z4::kStatusRefused;
   const z4::Outcome<std::string> listing =
-      formatDecompiledListing(scan.value.entries, scan.value.classSize, className);
+      z4::formatDecompiledListing(std::move(scan.value.entries), scan.value.classSize, className);
   out << listing.report();
   if (!listing.ok()) return z4::kStatusRefused;
   // The listing is what a translator edits: an edited one is kept.

@@ -1,0 +1,85 @@
+#include "class_listing.h"
+
+#include <utility>
+#include <vector>
+
+#include "class_layout.h"
+#include "class_scan.h"
+#include "jump_range.h"
+#include "numbers.h"
+
+namespace z4 {
+
+namespace {
+
+// An entry as the listing carries it: its listed type (a jump that leaves
+// the class retyped).
+void asListed(ListingEntry& entry, int type) { entry.type = type; }
+
+// Why the listed entries cannot make a listing that reads back the same, as
+// far as the entries alone tell, or empty.
+std::string listingRefusal(const EntryTable& listed, std::string_view className) {
+  for (const ListingEntry& entry : listed) {
+    if (entry.address > kLastAddress) {
+      return "Error: entry at [" + hex(entry.address) + "] of " + std::string(className) +
+             " lies above address FFFF; no listing written.\n";
+    }
+  }
+  if (linesWouldLoseTheirCrs(listed)) {
+    return "Error: every line of the listing of " + std::string(className) +
+           " would end in CR; no listing written.\n";
+  }
+  return {};
+}
+
+// Keeps, in place and in order, the entries the jump-range check lists, as
+// listed; the check's reports are returned.
+std::string keepListed(EntryTable& entries, std::int32_t classSize) {
+  Outcome<std::vector<int>> types = listedTypes(entries, classSize);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (types.value[i] == 0) continue;
+    ListingEntry& entry = entries[i];
+    asListed(entry, types.value[i]);
+    if (kept != i) entries[kept] = std::move(entry);
+    ++kept;
+  }
+  entries.resize(kept);
+  return std::move(types.messages);
+}
+
+}  // namespace
+
+Outcome<std::string> formatDecompiledListing(EntryTable entries, std::int32_t classSize,
+                                             std::string_view className) {
+  Outcome<std::string> listing;
+  listing.messages = keepListed(entries, classSize);
+  listing.refuse(listingRefusal(entries, className));
+  if (!listing.ok()) return listing;
+  listing.value = formatListing(entries);
+  // The file is written only when a reader would take these very entries
+  // from it.
+  const std::string fault = readBackFault(entries, listing.value);
+  if (!fault.empty()) {
+    listing.value.clear();
+    listing.refuse("Error: the listing of " + std::string(className) +
+                   " would not read back as written (" + fault + "); no listing written.\n");
+  }
+  return listing;
+}
+
+Outcome<EntryTable> listClass(std::string_view classBytes, std::string_view className) {
+  Outcome<EntryTable> listed;
+  Outcome<ScannedClass> scan = scanClass(classBytes, className);
+  listed.refuse(scan.refusal);
+  if (!listed.ok()) return listed;
+  // The reports of the check are z4dec's to print, when it lists the class.
+  EntryTable& entries = scan.value.entries;
+  keepListed(entries, scan.value.classSize);
+  listed.refuse(listingRefusal(entries, className));
+  if (!listed.ok()) return listed;
+  listed.value = std::move(entries);
+  return listed;
+}
+
+}  // namespace z4
