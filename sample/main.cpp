@@ -95,30 +95,40 @@ namespace fs = std::filesystem;
 
 // The inputs and outputs of a step: per class of index.txt (by the suffix
 // put after its number: ".cls", ".txt", ".txt.new"), and files of the
-// folder read once per run (index.txt, table.txt, the PO file).
+// folder read or written once per run (index.txt, table.txt, the PO file,
+// the quote files and their text forms).
 struct FloorStep {
   std::vector<std::string> folderInputs;
   std::vector<std::string> classInputs;
   std::vector<std::string> classOutputs;
-  std::string folderOutput;   // the one output of a run that writes one file
-  bool keepsEarlier = false;  // an output replaces a file the step keeps
+  std::vector<std::string> folderOutputs;  // after the classes' outputs
+  bool keepsEarlier = false;               // an output replaces a file the step keeps
 };
 
 std::optional<FloorStep> floorStep(const std::string& step, const std::vector<std::string>& args) {
-  if (step == "dec" && args.empty()) return FloorStep{{"index.txt"}, {".cls"}, {".txt"}, "", true};
+  if (step == "dec" && args.empty()) return FloorStep{{"index.txt"}, {".cls"}, {".txt"}, {}, true};
   if (step == "calc" && args.empty()) {
-    return FloorStep{{"index.txt", "table.txt"}, {".txt", ".cls"}, {".txt.new"}, "", false};
+    return FloorStep{{"index.txt", "table.txt"}, {".txt", ".cls"}, {".txt.new"}, {}, false};
   }
   if (step == "comp" && args.empty()) {
     return FloorStep{
-        {"index.txt", "table.txt"}, {".cls", ".txt.new", ".txt"}, {".cls.new"}, "", false};
+        {"index.txt", "table.txt"}, {".cls", ".txt.new", ".txt"}, {".cls.new"}, {}, false};
   }
   if (step == "po-export" && args.size() == 1) {
-    return FloorStep{{"index.txt", "charmap.txt"}, {".cls", ".txt"}, {}, args[0], true};
+    return FloorStep{{"index.txt", "charmap.txt", "QUOTES.DAT", "ECREDITS.DAT"},
+                     {".cls", ".txt"},
+                     {},
+                     {args[0]},
+                     true};
   }
   if (step == "po-import" && args.size() == 1) {
-    return FloorStep{
-        {args[0], "index.txt", "charmap.txt", "table.txt"}, {".cls", ".txt"}, {".txt"}, "", true};
+    // The text forms of the quote files are read to tell whether they change.
+    return FloorStep{{args[0], "index.txt", "charmap.txt", "table.txt", "QUOTES.DAT",
+                      "ECREDITS.DAT", "QUOTES.txt", "ECREDITS.txt"},
+                     {".cls", ".txt"},
+                     {".txt"},
+                     {"QUOTES.txt", "ECREDITS.txt"},
+                     true};
   }
   return std::nullopt;
 }
@@ -240,8 +250,8 @@ int floor(const std::string& step, const fs::path& folder, const fs::path& refer
       if (!stageOutput(run, number + suffix, files->keepsEarlier)) return 1;
     }
   }
-  if (!files->folderOutput.empty() && !stageOutput(run, files->folderOutput, files->keepsEarlier)) {
-    return 1;
+  for (const std::string& name : files->folderOutputs) {
+    if (!stageOutput(run, name, files->keepsEarlier)) return 1;
   }
   std::error_code error;
   for (const auto& [earlier, backup] : run.kept) {
