@@ -46,10 +46,10 @@ BatchIndex openBatchIndex(std::string_view noIndexMessage, std::ostream& out) {
   batch.index = readIndexFile();
   if (!batch.index.opened) {
     out << noIndexMessage;
-    batch.status = -1;  // 255: a batch run without index.txt
+    batch.status = kStatusNoIndex;
   } else if (!batch.index.refusal.empty()) {
     out << batch.index.refusal;
-    batch.status = 1;
+    batch.status = kStatusRefused;
   }
   return batch;
 }
