@@ -2,6 +2,8 @@
 // usage text and status 2 for a command line it cannot use (and no file
 // touched), the usage text for --help and -h, its name and version for
 // --version, both with status 0.
+#include "command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
 #include "files.h"
 
 namespace {

@@ -229,7 +229,8 @@ int recalculateAll(std::ostream& out) {
     const z4::WriteResult result = z4::commitStagedFile(found->second.write);
     if (result == z4::WriteResult::kWritten) continue;
     const ListingNames& names = found->second.names;
-    out << z4::withNote(z4::checkedWrite(result, output, z4::kListingFileNaming).refusal, z4::removeEarlierFiles(derivedFiles(names)));
+    out << z4::withNote(z4::checkedWrite(result, output, z4::kListingFileNaming).refusal,
+                        z4::removeEarlierFiles(derivedFiles(names)));
     summary.record(classKey(names), classKey(names), ClassResult::kRefused);
   }
   z4::removeEarlierFiles(*run.removeAtEnd);

@@ -4,9 +4,9 @@
 
 #include "batch_summary.h"
 #include "file_io.h"
+#include "game_texts.h"
 #include "listing.h"
 #include "names.h"
-#include "game_texts.h"
 #include "number_check.h"
 #include "numbers.h"
 #include "read_back.h"
@@ -56,7 +56,8 @@ std::string folderOf(const std::string& name) {
 
 std::vector<std::string> derivedFiles(const ListingNames& names) {
   std::vector<std::string> files{names.output};
-  if (const auto cls = z4::classNameOfListing(names.output)) files.push_back(z4::newFileNameOf(*cls));
+  if (const auto cls = z4::classNameOfListing(names.output))
+    files.push_back(z4::newFileNameOf(*cls));
   return files;
 }
 
@@ -180,8 +181,8 @@ std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view
                                      std::ostream& out) {
   z4::StagedWrite staged = z4::stageFile(names.output, lines);
   if (staged.result != z4::WriteResult::kWritten) {
-    refuse(names, z4::checkedWrite(staged.result, names.output, z4::kListingFileNaming).refusal, run,
-           out);
+    refuse(names, z4::checkedWrite(staged.result, names.output, z4::kListingFileNaming).refusal,
+           run, out);
     return std::nullopt;
   }
   return staged;

@@ -67,7 +67,8 @@ int decompileAll(std::ostream& out) {
     }
     const int status = decompileRead(item.name, *listingName, input.bytes, out);
     out << "Class " << item.name << "... Done.\n";
-    summary.record(key, key, status == z4::kStatusDone ? ClassResult::kWritten : ClassResult::kRefused);
+    summary.record(key, key,
+                   status == z4::kStatusDone ? ClassResult::kWritten : ClassResult::kRefused);
   }
   out << summary.line();
   return summary.exitStatus();
