@@ -92,10 +92,10 @@ int recalculateAll(std::ostream& out) {
   if (batch.status) return *batch.status;
   z4::removeLeftoverTemporaries(".");
   const std::vector<z4::IndexName>& items = batch.index.names;
-  using Outcome = z4::BatchSummary::Outcome;
+  using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
   auto skipped = [&](const z4::IndexName& item) {
-    summary.record(z4::skippedLineKey(item), item.name, Outcome::kSkipped);
+    summary.record(z4::skippedLineKey(item), item.name, ClassResult::kSkipped);
   };
   auto classKey = [](const ListingNames& names) { return z4::hex(names.classNumber); };
 
@@ -123,7 +123,7 @@ int recalculateAll(std::ostream& out) {
       if (z4::skippedLineReport(item) || item.name.size() < 3) {
         skipped(item);
       } else {
-        summary.record(item.name, item.name, Outcome::kRefused);
+        summary.record(item.name, item.name, ClassResult::kRefused);
       }
       continue;
     }
@@ -132,12 +132,12 @@ int recalculateAll(std::ostream& out) {
     const z4::Input listing = z4::readInput(names->input, names->classNumber >= 2);
     if (listing.missing) {
       out << "PARTIAL: Class " << names->input << "... No exists.\n";
-      summary.record(key, key, Outcome::kMissing);
+      summary.record(key, key, ClassResult::kMissing);
       continue;
     }
     if (names->classNumber < 2) {
       out << notNeededLine(names->classNumber);
-      summary.record(key, key, Outcome::kSkipped);
+      summary.record(key, key, ClassResult::kSkipped);
       continue;
     }
     std::optional<StagedListing> written;
@@ -157,13 +157,13 @@ int recalculateAll(std::ostream& out) {
       out << doneLine("Partial", names->classNumber);
       staged.insert_or_assign(names->output, std::move(*written));
       stagedOrder.push_back(names->output);
-      summary.record(key, key, Outcome::kWritten);
+      summary.record(key, key, ClassResult::kWritten);
     } else {
       // Its earlier listing goes at the end: calls into it keep their
       // addresses, as into a class whose listing is missing.
       run.listings.forget(names->classNumber);
       refusedOutputs.insert(names->output);
-      summary.record(key, key, Outcome::kRefused);
+      summary.record(key, key, ClassResult::kRefused);
     }
   }
 
@@ -177,7 +177,7 @@ int recalculateAll(std::ostream& out) {
   std::unordered_map<std::int32_t, ListingNames> namesOf;  // of the classes that call others
   const auto refuseWithCallers = [&](const ListingNames& names) {
     discard(names.output);
-    summary.record(classKey(names), classKey(names), Outcome::kRefused);
+    summary.record(classKey(names), classKey(names), ClassResult::kRefused);
     run.listings.forget(names.classNumber);
     for (const CallerRefusals::Refusal& refusal : callerRefusals.refuse(names.classNumber)) {
       const ListingNames& caller = namesOf.at(refusal.caller);
@@ -186,7 +186,7 @@ int recalculateAll(std::ostream& out) {
              "Error: class " + z4::hex(caller.classNumber) + " calls into class " +
                  z4::hex(refusal.callee) + ", which was refused; no .txt.new written.\n",
              run, out);
-      summary.record(classKey(caller), classKey(caller), Outcome::kRefused);
+      summary.record(classKey(caller), classKey(caller), ClassResult::kRefused);
       run.listings.forget(caller.classNumber);
     }
   };
@@ -229,8 +229,9 @@ int recalculateAll(std::ostream& out) {
     const z4::WriteResult result = z4::commitStagedFile(found->second.write);
     if (result == z4::WriteResult::kWritten) continue;
     const ListingNames& names = found->second.names;
-    out << z4::withNote(writeFailure(output, result), z4::removeEarlierFiles(derivedFiles(names)));
-    summary.record(classKey(names), classKey(names), Outcome::kRefused);
+    out << z4::withNote(z4::checkedWrite(result, output, z4::kListingFileNaming).refusal,
+                        z4::removeEarlierFiles(derivedFiles(names)));
+    summary.record(classKey(names), classKey(names), ClassResult::kRefused);
   }
   z4::removeEarlierFiles(*run.removeAtEnd);
   for (const std::string& left : presentFiles(*run.removeAtEnd)) {

@@ -3,7 +3,10 @@
 #include <filesystem>
 
 #include "batch_summary.h"
+#include "file_io.h"
 #include "game_texts.h"
+#include "listing.h"
+#include "names.h"
 #include "number_check.h"
 #include "numbers.h"
 #include "read_back.h"
@@ -53,7 +56,8 @@ std::string folderOf(const std::string& name) {
 
 std::vector<std::string> derivedFiles(const ListingNames& names) {
   std::vector<std::string> files{names.output};
-  if (const auto cls = z4::classNameOfListing(names.output)) files.push_back(*cls + ".new");
+  if (const auto cls = z4::classNameOfListing(names.output))
+    files.push_back(z4::newFileNameOf(*cls));
   return files;
 }
 
@@ -173,16 +177,12 @@ bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, s
   return lines && passes(names, z4::writeListingFile(names.output, *lines), run, out);
 }
 
-std::string writeFailure(const std::string& name, z4::WriteResult result) {
-  return result == z4::WriteResult::kCannotOpen ? z4::listingOpenForWritingMessage(name)
-                                                : z4::listingWriteFailedMessage(name);
-}
-
 std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines, Run& run,
                                      std::ostream& out) {
   z4::StagedWrite staged = z4::stageFile(names.output, lines);
   if (staged.result != z4::WriteResult::kWritten) {
-    refuse(names, writeFailure(names.output, staged.result), run, out);
+    refuse(names, z4::checkedWrite(staged.result, names.output, z4::kListingFileNaming).refusal,
+           run, out);
     return std::nullopt;
   }
   return staged;

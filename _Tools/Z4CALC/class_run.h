@@ -84,9 +84,6 @@ std::optional<std::string> checkedLines(const ListingNames& names, const z4::Ent
 // results too, which no longer match the class's listing.
 bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out);
 
-// The message of a listing that could not be written in full.
-std::string writeFailure(const std::string& name, z4::WriteResult result);
-
 // Writes the lines under a temporary name, to be put in place at the end of
 // the batch run; nothing, after the refusal, when they cannot be.
 std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines, Run& run,

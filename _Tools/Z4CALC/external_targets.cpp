@@ -12,7 +12,7 @@
 namespace z4calc {
 
 std::string externalListingName(std::int32_t classNumber) {
-  return z4::hex(classNumber) + ".txt.new";
+  return z4::newFileNameOf(z4::hex(classNumber) + ".txt");
 }
 
 namespace {

@@ -12,27 +12,6 @@ namespace {
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-const std::string kUsage =
-    "Z4CALC - Zyndra 4 ReCalculate Tool v1.0\n"
-    "=======================================\n\n"
-    "Usage:\n"
-    "z4calc -a|-c <nnnn.txt file> [-l]\n\n"
-    " -a               : Recalculates ALL the addresses for ALL the .txt files\n"
-    "                    decompiled with Z4DEC tool. Original index.txt file needed.\n"
-    " -c               : Recalculates the addresses for a concrete .txt file\n"
-    "                    decompiled with Z4DEC tool. If used with -l parameter\n"
-    "                    index.txt file may be needed.\n"
-    " - <nnnn.txt file>: One of the files decompiled with Z4DEC tool.\n"
-    " -l               : Parameter which indicates if recalculate external addresses to\n"
-    "                    CALL/SPAWN instructions.\n"
-    "\n"
-    "Output:\n"
-    "  <nnnn.txt.new file>   This file(s) is created with new addresses changed.\n"
-    "\n"
-    "Samples:   z4calc -c 0044.txt -l   (door class)\n"
-    "           z4calc -c 0044.txt\n"
-    "           z4calc -a\n";
-
 const std::string kNoTable = "Error opening table.txt for reading (optional).\n";
 
 const std::string kWorkedListing =
@@ -44,36 +23,6 @@ const std::string kWorkedResult =
 
 z4test::RunResult z4calc(const TempDir& dir, const std::vector<std::string>& args) {
   return z4test::runProgram(dir, Z4CALC_PATH, args);
-}
-
-TEST(Z4calcProgram, UsageForEveryOtherCommandLine) {
-  const std::vector<std::vector<std::string>> lines = {{},
-                                                       {"-c"},
-                                                       {"-C", "0044.txt"},
-                                                       {"-c", "0044.txt", "-L"},
-                                                       {"-c", "0044.txt", "-l", "-x"},
-                                                       {"-a", "x"},
-                                                       {"-x", "0044.txt"}};
-  for (const auto& args : lines) {
-    TempDir dir;
-    dir.write("0044.txt", kWorkedListing);
-    const auto run = z4calc(dir, args);
-    EXPECT_EQ(run.output, kUsage);
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(dir.files(), (Files{{"0044.txt", kWorkedListing}}));
-  }
-}
-
-TEST(Z4calcProgram, HelpAndVersion) {
-  TempDir dir;
-  for (const char* flag : {"--help", "-h"}) {
-    const auto run = z4calc(dir, {flag});
-    EXPECT_EQ(run.output, kUsage) << flag;
-    EXPECT_EQ(run.exitStatus, 0) << flag;
-  }
-  const auto run = z4calc(dir, {"--version"});
-  EXPECT_EQ(run.output, std::string("z4calc (Zyndra 4 text tools) ") + Z4_VERSION + "\n");
-  EXPECT_EQ(run.exitStatus, 0);
 }
 
 TEST(Z4calcProgram, PartialRunOfTheWorkedExample) {

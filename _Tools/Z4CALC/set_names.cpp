@@ -15,7 +15,7 @@ std::optional<ListingNames> setNames(std::string_view listingName) {
   if (txt == std::string_view::npos || txt - start < kCharactersBeforeTxt) return std::nullopt;
   ListingNames names;
   names.input = std::string(listingName);
-  names.output = std::string(listingName.substr(0, txt + 3)) + ".new";
+  names.output = z4::newFileNameOf(listingName.substr(0, txt + 3));
   names.classNumber = z4::parseNumber(listingName.substr(txt - kCharactersBeforeTxt, 4), 16);
   return names;
 }

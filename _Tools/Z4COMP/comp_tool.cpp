@@ -100,9 +100,8 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
 // Names the new class file as the user knows it, never the temporary file
 // its bytes were staged in.
 std::string writeFailure(const std::string& newClassName, z4::WriteResult result) {
-  return result == z4::WriteResult::kCannotOpen
-             ? "Error opening " + newClassName + " class file for writing.\n"
-             : "Error writing " + newClassName + " class file.\n";
+  constexpr z4::FileNaming kNewClassFile{"", " class file"};
+  return z4::checkedWrite(result, newClassName, kNewClassFile).refusal;
 }
 
 // The folder part of a name, without its last separator ("" for none).
@@ -238,7 +237,7 @@ int compileAll(std::ostream& out) {
       z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
   if (batch.status) return *batch.status;
   z4::removeLeftoverTemporaries(".");
-  using Outcome = z4::BatchSummary::Outcome;
+  using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
   ListingTextFiles table;
   Game game;
@@ -257,13 +256,13 @@ int compileAll(std::ostream& out) {
     z4::Input original = z4::readInput(index.name);
     if (original.missing) {
       item.report << "Original " << index.name << " class file... No exists.\n";
-      summary.record(item.key, item.key, Outcome::kMissing);
+      summary.record(item.key, item.key, ClassResult::kMissing);
       continue;
     }
     const std::size_t dot = z4::findInFileNamePartAnyCase(index.name, ".cls");
     if (dot == std::string::npos) {
       item.report << z4::nameWithoutPieceMessage("class file", index.name, ".cls");
-      summary.record(item.key, item.key, Outcome::kRefused);
+      summary.record(item.key, item.key, ClassResult::kRefused);
       continue;
     }
     // Up to its first .cls, as a single run names them from the listing.
@@ -274,13 +273,13 @@ int compileAll(std::ostream& out) {
     const z4::Input listing = z4::readInput(listingName);
     if (listing.missing) {
       item.report << "Modified " << listingName << " text file... No exists.\n";
-      summary.record(item.key, item.key, Outcome::kMissing);
+      summary.record(item.key, item.key, ClassResult::kMissing);
       if (!original.bytes) continue;
       // Not compiled, but in the game as it ships.
       z4::Outcome<ShippedClass> shipped = shippedClassOf(number, index.name, *original.bytes);
       if (!shipped.ok()) {
         item.report << shipped.refusal;
-        summary.record(item.key, item.key, Outcome::kRefused);
+        summary.record(item.key, item.key, ClassResult::kRefused);
       }
       join(item, std::move(shipped.value));
       continue;
@@ -329,7 +328,7 @@ int compileAll(std::ostream& out) {
     if (faults.empty()) continue;
     item.report << "Error: " << caller.shippedName << ": " << describeMisLanding(game, faults[0])
                 << ": " << advice(game, faults[0], caller.className, false, true) << ".\n";
-    summary.record(item.key, item.key, Outcome::kRefused);
+    summary.record(item.key, item.key, ClassResult::kRefused);
   }
 
   // The last step: every proven class put in place, every refused one's
@@ -344,7 +343,7 @@ int compileAll(std::ostream& out) {
       if (put == z4::WriteResult::kWritten) {
         out << item.report.str() << "Compiled " << item.newClassName
             << " new class file... Done!\n";
-        summary.record(item.key, item.key, Outcome::kWritten);
+        summary.record(item.key, item.key, ClassResult::kWritten);
         continue;
       }
       item.refusal = writeFailure(item.newClassName, put);
@@ -353,7 +352,7 @@ int compileAll(std::ostream& out) {
     }
     out << item.report.str()
         << z4::withNote(item.refusal, z4::removeEarlierFiles({item.newClassName}));
-    summary.record(item.key, item.key, Outcome::kRefused);
+    summary.record(item.key, item.key, ClassResult::kRefused);
   }
   if (!absent.empty()) {
     std::sort(absent.begin(), absent.end());

@@ -19,26 +19,6 @@ using z4test::ClassBuilder;
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-const std::string kUsage =
-    "Z4COMP - Zyndra 4 Compile Tool v1.0\n"
-    "===================================\n\n"
-    "Usage:\n"
-    "z4comp <nnnn.txt.new file> | -a\n\n"
-    " - <nnnn.txt.new file>: One of the files that has recalculated\n"
-    "                  addresses with Z4CALC tool.We need original\n"
-    "                    nnnn.cls class file.\n"
-    " -a              :  Compiles ALL the files that have recalculated\n"
-    "                    addresses with Z4CALC tool. We need original\n"
-    "                    nnnn.cls class files.\n"
-    "                    Each file is known by index.txt file.\n"
-    "\n"
-    "Output:\n"
-    "  <nnnn.cls.new file>   This creates nnnn.cls.new binary file.\n"
-    "\n"
-    "Samples:   z4comp 0044.txt.new    (door class)\n"
-    "           z4comp -a\n"
-    "\n";
-
 // A class that calls a routine of its own: class 0044 unless `number` says
 // otherwise.
 std::string original(std::uint16_t number = 0x44) {
@@ -74,28 +54,6 @@ std::string rebuilt() {
 z4test::RunResult run(const TempDir& dir, const char* program,
                       const std::vector<std::string>& args) {
   return z4test::runProgram(dir, program, args);
-}
-
-TEST(Z4compProgram, UsageForAWrongCommandLine) {
-  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
-    TempDir dir;
-    const auto result = run(dir, Z4COMP_PATH, args);
-    EXPECT_EQ(result.output, kUsage);
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_TRUE(dir.files().empty());
-  }
-}
-
-TEST(Z4compProgram, HelpAndVersion) {
-  TempDir dir;
-  for (const char* flag : {"--help", "-h"}) {
-    const auto result = run(dir, Z4COMP_PATH, {flag});
-    EXPECT_EQ(result.output, kUsage) << flag;
-    EXPECT_EQ(result.exitStatus, 0) << flag;
-  }
-  const auto result = run(dir, Z4COMP_PATH, {"--version"});
-  EXPECT_EQ(result.output, std::string("z4comp (Zyndra 4 text tools) ") + Z4_VERSION + "\n");
-  EXPECT_EQ(result.exitStatus, 0);
 }
 
 // A recalculated listing is compiled only when its texts are what z4calc

@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "file_io.h"
 #include "index_file.h"
+#include "listing.h"
 #include "names.h"
 
 namespace z4dec {
@@ -31,20 +32,9 @@ int decompileRead(const std::string& className, const std::string& listingName,
   if (!listing.ok()) return z4::kStatusRefused;
   // The listing is what a translator edits: an edited one is kept.
   const z4::KeptWrite written = z4::replaceFileKeepingEarlier(listingName, listing.value);
-  switch (written.result) {
-    case z4::WriteResult::kWritten:
-      if (!written.backupName.empty()) {
-        out << z4::keptEarlierMessage(listingName, written.backupName);
-      }
-      return z4::kStatusDone;
-    case z4::WriteResult::kCannotOpen:
-      out << z4::listingOpenForWritingMessage(listingName);
-      break;
-    case z4::WriteResult::kWriteFailed:
-      out << z4::listingWriteFailedMessage(listingName);
-      break;
-  }
-  return z4::kStatusRefused;
+  const z4::Check checked = z4::checkedWrite(written, listingName, z4::kListingFileNaming);
+  out << checked.report();
+  return checked.ok() ? z4::kStatusDone : z4::kStatusRefused;
 }
 
 }  // namespace
@@ -58,7 +48,7 @@ int decompileAll(std::ostream& out) {
   const z4::BatchIndex batch =
       z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
   if (batch.status) return *batch.status;
-  using Outcome = z4::BatchSummary::Outcome;
+  using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
   for (const z4::IndexName& item : batch.index.names) {
     if (z4::skipIndexLine(item, summary, out)) continue;
@@ -66,18 +56,19 @@ int decompileAll(std::ostream& out) {
     const z4::Input input = z4::readInput(item.name);
     if (input.missing) {
       out << "Class " << item.name << "... No exists.\n";
-      summary.record(key, key, Outcome::kMissing);
+      summary.record(key, key, ClassResult::kMissing);
       continue;
     }
     const std::optional<std::string> listingName = z4::listingNameOfClass(item.name);
     if (!listingName) {
       out << z4::nameWithoutPieceMessage("class file", item.name, ".cls");
-      summary.record(key, key, Outcome::kRefused);
+      summary.record(key, key, ClassResult::kRefused);
       continue;
     }
     const int status = decompileRead(item.name, *listingName, input.bytes, out);
     out << "Class " << item.name << "... Done.\n";
-    summary.record(key, key, status == z4::kStatusDone ? Outcome::kWritten : Outcome::kRefused);
+    summary.record(key, key,
+                   status == z4::kStatusDone ? ClassResult::kWritten : ClassResult::kRefused);
   }
   out << summary.line();
   return summary.exitStatus();

@@ -15,21 +15,6 @@ using z4test::ClassBuilder;
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-const std::string kUsage =
-    "Z4DEC - Zyndra 4 Decompile Tool v1.0\n"
-    "====================================\n\n"
-    "Usage:\n"
-    "z4dec <nnnn.cls file> | -a\n\n"
-    " - <nnnn.cls file>: One of the files extracted with Z4FT tool.\n"
-    " -a               : Decompiles ALL the files extracted with Z4FT\n"
-    "                    tool. Each file is known by index.txt file.\n"
-    "\n"
-    "Output:\n"
-    "  <nnnn.txt file>   This creates nnnn.txt file for editing.\n"
-    "\n"
-    "Samples:   z4dec 0044.cls    (door class)\n"
-    "\n";
-
 // Every kind of line and report in one small class of 174 bytes.
 std::string doorClass() {
   return ClassBuilder()
@@ -74,29 +59,6 @@ TEST(ListingNameOfClass, ReplacesTheFirstClsOfTheFileNamePart) {
   EXPECT_EQ(z4::listingNameOfClass("0044.CLS"), "0044.TXT");
   EXPECT_EQ(z4::listingNameOfClass("0044.Cls"), "0044.txt");
   EXPECT_EQ(z4::listingNameOfClass("game.cls/0044"), std::nullopt);
-}
-
-TEST(Z4decProgram, UsageForAWrongCommandLine) {
-  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
-    TempDir dir;
-    const auto run = z4dec(dir, args);
-    EXPECT_EQ(run.output, kUsage);
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_TRUE(dir.files().empty());
-  }
-}
-
-TEST(Z4decProgram, HelpAndVersion) {
-  TempDir dir;
-  for (const char* flag : {"--help", "-h"}) {
-    const auto run = z4dec(dir, {flag});
-    EXPECT_EQ(run.output, kUsage) << flag;
-    EXPECT_EQ(run.exitStatus, 0) << flag;
-  }
-  const auto run = z4dec(dir, {"--version"});
-  EXPECT_EQ(run.output, std::string("z4dec (Zyndra 4 text tools) ") + Z4_VERSION + "\n");
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(dir.files().empty());
 }
 
 TEST(Z4decProgram, DecompilesOneClass) {

@@ -301,18 +301,6 @@ TEST(Z4poProgram, ImportRefusesAListingWhoseEveryLineWouldEndInCr) {
 
 TEST(Z4poProgram, CommandLine) {
   TempDir dir;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                               {"export", "-o"},
-                                               {"export", "-x"},
-                                               {"export", "--language"},
-                                               {"export", "-o", "a.po", "-o", "b.po"},
-                                               {"import"},
-                                               {"other"}}) {
-    EXPECT_EQ(run(dir, Z4PO_PATH, args).exitStatus, 2);
-  }
-  EXPECT_EQ(run(dir, Z4PO_PATH, {"--version"}).output,
-            std::string("z4po (Zyndra 4 text tools) ") + Z4_VERSION + "\n");
-  EXPECT_EQ(run(dir, Z4PO_PATH, {"-h"}).exitStatus, 0);
   const auto noIndex = run(dir, Z4PO_PATH, {"export"});
   EXPECT_EQ(noIndex.output, "Error opening index.txt for reading.\n");
   EXPECT_EQ(noIndex.exitStatus, 255);

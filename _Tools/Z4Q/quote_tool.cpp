@@ -1,26 +1,32 @@
 #include "quote_tool.h"
 
+#include <utility>
+
 #include "command_line.h"
 #include "file_io.h"
 #include "quote_file.h"
 
 namespace z4q {
 
+namespace {
+
+// How the messages name the quote file and its text form: "flex file
+// (QUOTES.DAT)", "text file (QUOTES.txt)".
+constexpr z4::FileNaming kFlexFileNaming{"flex file (", ")"};
+constexpr z4::FileNaming kTextFileNaming{"text file (", ")"};
+
+}  // namespace
+
 std::optional<std::string> convertFile(const std::string& name, Direction direction,
                                        std::ostream& out) {
   // The input is read whole before the output is opened, so an output name
   // equal to the input name (extracting ECREDITS.txt) replaces the input.
-  std::string input;
-  switch (z4::readFile(name, input)) {
-    case z4::ReadResult::kRead:
-      break;
-    case z4::ReadResult::kCannotOpen:
-      out << "Error opening flex file (" << name << ") for reading.\n";
-      return std::nullopt;
-    case z4::ReadResult::kReadFailed:
-      out << "Error reading flex file (" << name << ").\n";
-      return std::nullopt;
+  z4::Outcome<std::string> read = z4::readFile(name, kFlexFileNaming);
+  if (!read.ok()) {
+    out << read.report();
+    return std::nullopt;
   }
+  const std::string input = std::move(read.value);
   const bool extract = direction == Direction::kExtract;
   std::optional<std::string> outputName = z4::quoteOutputNameFor(name, extract ? "txt" : "DAT.new");
   if (!outputName) {
@@ -47,20 +53,10 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
   } else {
     written.result = z4::replaceFile(*outputName, created.quote);
   }
-  switch (written.result) {
-    case z4::WriteResult::kWritten:
-      if (!written.backupName.empty()) {
-        out << z4::keptEarlierMessage(*outputName, written.backupName);
-      }
-      return outputName;
-    case z4::WriteResult::kCannotOpen:
-      out << "Error opening text file (" << *outputName << ") for writing.\n";
-      return std::nullopt;
-    case z4::WriteResult::kWriteFailed:
-      break;
-  }
-  out << "Error writing text file (" << *outputName << ").\n";
-  return std::nullopt;
+  const z4::Check checked = z4::checkedWrite(written, *outputName, kTextFileNaming);
+  out << checked.report();
+  if (!checked.ok()) return std::nullopt;
+  return outputName;
 }
 
 void printUsage(std::ostream& out) {

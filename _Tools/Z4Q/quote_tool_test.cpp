@@ -16,38 +16,8 @@ using z4::scrambleQuotes;
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-const std::string kUsage =
-    "Z4Q - Zyndra 4 Quote Tool v1.0\n"
-    "==============================\n\n"
-    "Usage:\n"
-    "z4q -x <.dat file>|-c <.txt file>\n\n"
-    "  -x     Extracts text from <.dat file> into <.txt file>.\n"
-    "\n"
-    "  -c     Creates a new <.dat file> from <.txt file>.\n"
-    " <.dat file>   ECREDITS.DAT or QUOTES.DAT.\n"
-    "\n"
-    "Sample:   z4q -x ECREDITS.DAT\n"
-    "          This creates ECREDITS.txt\n"
-    "\n"
-    "Sample:   z4q -c ECREDITS.txt\n"
-    "          This creates ECREDITS.DAT.new\n"
-    "\n";
-
 z4test::RunResult z4q(const TempDir& dir, const std::vector<std::string>& args) {
   return z4test::runProgram(dir, Z4Q_PATH, args);
-}
-
-TEST(Z4qProgram, UsageForEveryWrongCommandLine) {
-  const std::vector<std::vector<std::string>> lines = {
-      {}, {"-x"}, {"-x", "A.DAT", "more"}, {"-X", "A.DAT"}, {"x", "A.DAT"}, {"-xc", "A.DAT"}};
-  for (const auto& args : lines) {
-    TempDir dir;
-    dir.write("A.DAT", "abc");
-    const auto run = z4q(dir, args);
-    EXPECT_EQ(run.output, kUsage);
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(dir.files(), (Files{{"A.DAT", "abc"}}));
-  }
 }
 
 TEST(Z4qProgram, ExtractsAndCreatesNamingTheFileWritten) {
@@ -115,18 +85,6 @@ TEST(Z4qProgram, AFolderWithADotKeepsTheOutputBesideTheInput) {
   EXPECT_EQ(z4q(dir, {"-x", "game.v1/QUOTES.DAT"}).output,
             "Dequote of text from game.v1/QUOTES.txt... Completed.\n");
   EXPECT_EQ(dir.read("game.v1/QUOTES.txt"), descrambleQuotes("xyz"));
-}
-
-TEST(Z4qProgram, HelpAndVersion) {
-  TempDir dir;
-  for (const char* flag : {"--help", "-h"}) {
-    const auto run = z4q(dir, {flag});
-    EXPECT_EQ(run.output, kUsage) << flag;
-    EXPECT_EQ(run.exitStatus, 0) << flag;
-  }
-  const auto run = z4q(dir, {"--version"});
-  EXPECT_EQ(run.output, std::string("z4q (Zyndra 4 text tools) ") + Z4_VERSION + "\n");
-  EXPECT_EQ(run.exitStatus, 0);
 }
 
 TEST(Z4qProgram, AnEditedTextFormIsKeptAndAnUnchangedOneLeftAlone) {

@@ -1,18 +1,19 @@
 #include "batch_summary.h"
 
+#include "command_line.h"
 #include "names.h"
 #include "numbers.h"
 
 namespace z4 {
 
-void BatchSummary::record(const std::string& key, std::string_view shown, Outcome outcome) {
+void BatchSummary::record(const std::string& key, std::string_view shown, ClassResult outcome) {
   const auto found = byKey_.find(key);
   if (found == byKey_.end()) {
     byKey_.emplace(key, entries_.size());
     entries_.push_back({std::string(shown), outcome});
     return;
   }
-  if (outcome == Outcome::kRefused) entries_[found->second].outcome = outcome;
+  if (outcome == ClassResult::kRefused) entries_[found->second].outcome = outcome;
 }
 
 std::string BatchSummary::line() const {
@@ -20,7 +21,7 @@ std::string BatchSummary::line() const {
   std::string refused;
   for (const Entry& entry : entries_) {
     ++counts[static_cast<int>(entry.outcome)];
-    if (entry.outcome == Outcome::kRefused) {
+    if (entry.outcome == ClassResult::kRefused) {
       refused += (refused.empty() ? "" : ", ") + entry.shown;
     }
   }
@@ -35,9 +36,9 @@ std::string BatchSummary::line() const {
 
 int BatchSummary::exitStatus() const {
   for (const Entry& entry : entries_) {
-    if (entry.outcome == Outcome::kRefused) return 1;
+    if (entry.outcome == ClassResult::kRefused) return kStatusRefused;
   }
-  return 0;
+  return kStatusDone;
 }
 
 BatchIndex openBatchIndex(std::string_view noIndexMessage, std::ostream& out) {
@@ -45,10 +46,10 @@ BatchIndex openBatchIndex(std::string_view noIndexMessage, std::ostream& out) {
   batch.index = readIndexFile();
   if (!batch.index.opened) {
     out << noIndexMessage;
-    batch.status = -1;  // 255: a batch run without index.txt
+    batch.status = kStatusNoIndex;
   } else if (!batch.index.refusal.empty()) {
     out << batch.index.refusal;
-    batch.status = 1;
+    batch.status = kStatusRefused;
   }
   return batch;
 }
@@ -57,7 +58,7 @@ bool skipIndexLine(const IndexName& item, BatchSummary& summary, std::ostream& o
   const std::optional<std::string> report = skippedLineReport(item);
   if (!report) return false;
   out << *report;
-  summary.record(skippedLineKey(item), item.name, BatchSummary::Outcome::kSkipped);
+  summary.record(skippedLineKey(item), item.name, BatchSummary::ClassResult::kSkipped);
   return true;
 }
 

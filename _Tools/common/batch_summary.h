@@ -20,23 +20,26 @@ namespace z4 {
 
 class BatchSummary {
  public:
-  enum class Outcome { kWritten, kRefused, kMissing, kSkipped };
+  // What became of one class of the run.
+  enum class ClassResult { kWritten, kRefused, kMissing, kSkipped };
+  // The former name, which z4po's batch runs still use.
+  using Outcome = ClassResult;
 
   // What became of the class `key` (its number, or the index line's name);
   // `shown` is how the refused list names it. A refusal overrides an
   // earlier outcome of the same class, nothing else does.
-  void record(const std::string& key, std::string_view shown, Outcome outcome);
+  void record(const std::string& key, std::string_view shown, ClassResult outcome);
 
   // The summary line, with its line end.
   std::string line() const;
 
-  // 1 when a class was refused, 0 otherwise.
+  // kStatusRefused when a class was refused, kStatusDone otherwise.
   int exitStatus() const;
 
  private:
   struct Entry {
     std::string shown;
-    Outcome outcome;
+    ClassResult outcome;
   };
   std::vector<Entry> entries_;
   std::unordered_map<std::string, std::size_t> byKey_;

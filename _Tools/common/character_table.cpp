@@ -2,6 +2,7 @@
 
 #include "class_layout.h"
 #include "file_io.h"
+#include "listing.h"
 #include "numbers.h"
 #include "text_lines.h"
 
@@ -26,7 +27,7 @@ z4::Outcome<CharacterTable> parseCharacterTable(std::string_view data) {
       continue;
     }
     const int code = z4::parseNumber(line.text.substr(0, 2), 16) & 0xFF;
-    if (code == 0x00 || code == '\n' || code == '\r') {
+    if (code == 0x00 || !z4::listingLineCanCarry(static_cast<char>(code)) || code == '\r') {
       load.messages += "Warning: " + where + " would put the byte " + z4::hex(code, 2) +
                        " into a text, which a listing cannot carry; skipped.\n";
       continue;

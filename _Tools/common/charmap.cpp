@@ -1,6 +1,7 @@
 #include "charmap.h"
 
 #include "file_io.h"
+#include "listing.h"
 #include "numbers.h"
 #include "text_lines.h"
 
@@ -57,7 +58,7 @@ z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name) 
       return read;
     }
     const auto byte = static_cast<std::uint8_t>(high * 16 + low);
-    if (byte == 0x0A) {
+    if (!z4::listingLineCanCarry(static_cast<char>(byte))) {
       read.refuse("Error: " + at +
                   " gives a character to byte 0A, which no listing line can carry; the map is "
                   "not used.\n");

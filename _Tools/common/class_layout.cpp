@@ -65,7 +65,7 @@ bool opcodeMatchesEntryType(std::uint8_t opcode, int entryType) {
   const OpcodeInfo& info = kTable[opcode];
   if (info.kind != OpcodeKind::kEntry) return false;
   const int made = info.entry.entryType;
-  if (isOutOfRangeJumpEntry(entryType)) return made == kJump52 || made == kJump51;
+  if (isOutOfRangeJumpEntry(entryType)) return isTwoWayJumpEntry(made);
   return made == entryType;
 }
 

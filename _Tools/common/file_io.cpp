@@ -107,6 +107,47 @@ ReadResult readFile(const std::string& name, std::string& data) {
   return ReadResult::kRead;
 }
 
+namespace {
+
+std::string named(std::string_view name, FileNaming naming) {
+  std::string text(naming.before);
+  text += name;
+  text += naming.after;
+  return text;
+}
+
+}  // namespace
+
+Outcome<std::string> readFile(const std::string& name, FileNaming naming) {
+  Outcome<std::string> read;
+  switch (readFile(name, read.value)) {
+    case ReadResult::kRead:
+      break;
+    case ReadResult::kCannotOpen:
+      read.refuse("Error opening " + named(name, naming) + " for reading.\n");
+      break;
+    case ReadResult::kReadFailed:
+      read.refuse("Error reading " + named(name, naming) + ".\n");
+      break;
+  }
+  return read;
+}
+
+Check checkedWrite(WriteResult result, std::string_view name, FileNaming naming) {
+  Check written;
+  switch (result) {
+    case WriteResult::kWritten:
+      break;
+    case WriteResult::kCannotOpen:
+      written.refuse("Error opening " + named(name, naming) + " for writing.\n");
+      break;
+    case WriteResult::kWriteFailed:
+      written.refuse("Error writing " + named(name, naming) + ".\n");
+      break;
+  }
+  return written;
+}
+
 std::optional<std::string> readWholeFile(const std::string& name) {
   std::string data;
   if (readFile(name, data) != ReadResult::kRead) return std::nullopt;
@@ -316,6 +357,14 @@ KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view da
 
 std::string keptEarlierMessage(const std::string& name, const std::string& backupName) {
   return "Kept the earlier " + name + " as " + backupName + ".\n";
+}
+
+Check checkedWrite(const KeptWrite& written, const std::string& name, FileNaming naming) {
+  Check checked = checkedWrite(written.result, name, naming);
+  if (checked.ok() && !written.backupName.empty()) {
+    checked.say(keptEarlierMessage(name, written.backupName));
+  }
+  return checked;
 }
 
 std::string removeEarlierFiles(const std::vector<std::string>& names) {

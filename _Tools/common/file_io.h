@@ -9,7 +9,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "outcome.h"
+
 namespace z4 {
+
+// How a tool names a file in its messages: the words around its name, as in
+// "Error opening .txt file 0044.txt for writing." (".txt file " before),
+// "Error writing 0044.cls.new class file." (" class file" after) or
+// "Error reading flex file (QUOTES.DAT)." ("flex file (" and ")").
+struct FileNaming {
+  std::string_view before;
+  std::string_view after;
+};
 
 // Existence alone, without opening the file.
 bool fileExists(const std::string& name);
@@ -36,7 +47,12 @@ enum class ReadResult {
   kReadFailed,  // opened, but fewer bytes came than the file holds
 };
 
-// Reads the whole file into `data`.
+// The whole file, or the refusal "Error opening NAMED for reading." when it
+// cannot be opened, "Error reading NAMED." when not all of it came, NAMED
+// being the name with the words of `naming` around it.
+Outcome<std::string> readFile(const std::string& name, FileNaming naming);
+
+// Reads the whole file into `data`: the form z4po still calls.
 ReadResult readFile(const std::string& name, std::string& data);
 
 // The whole file as bytes, or nothing when it cannot be opened or read.
@@ -58,6 +74,11 @@ enum class WriteResult {
   kCannotOpen,   // what opening the file for writing would have refused
   kWriteFailed,  // opened, but the bytes did not all reach the disk
 };
+
+// What a tool says of an output it could not write: "Error opening NAMED
+// for writing." or "Error writing NAMED.", NAMED as for readFile; nothing
+// for a written file.
+Check checkedWrite(WriteResult result, std::string_view name, FileNaming naming);
 
 // Replaces the file `name` with `data` through a temporary file and a rename.
 // What may be written stays as with a plain open for writing: an existing
@@ -103,6 +124,10 @@ KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view da
 // The report of a kept earlier file: "Kept the earlier 0044.txt as
 // 0044.txt.~1~.".
 std::string keptEarlierMessage(const std::string& name, const std::string& backupName);
+
+// checkedWrite for a file written by replaceFileKeepingEarlier: a written
+// one says where the earlier file was kept, if it was.
+Check checkedWrite(const KeptWrite& written, const std::string& name, FileNaming naming);
 
 // Removes those of the files `names` that exist: derived files of an earlier
 // run (nnnn.txt.new, nnnn.cls.new) that must not outlive a refused class.

@@ -156,6 +156,42 @@ TEST(ReadWholeFile, ReadsBytesAndRefusesFolders) {
   EXPECT_FALSE(fileExists(dir.file("none")));
 }
 
+// The messages name the file as the tool does; a folder cannot be opened.
+TEST(ReadFile, RefusesInTheToolsWordsForTheFile) {
+  z4test::TempDir dir;
+  dir.write("Q.DAT", std::string("\0q", 2));
+  constexpr FileNaming kFlex{"flex file (", ")"};
+  const Outcome<std::string> read = readFile(dir.file("Q.DAT"), kFlex);
+  EXPECT_TRUE(read.ok());
+  EXPECT_EQ(read.value, std::string("\0q", 2));
+  for (const std::string& name : {dir.file("none"), dir.path().string()}) {
+    const Outcome<std::string> refused = readFile(name, kFlex);
+    EXPECT_EQ(refused.report(), "Error opening flex file (" + name + ") for reading.\n");
+  }
+}
+
+TEST(CheckedWrite, NamesTheFileAsTheToolDoesAndTellsAKeptEarlierFile) {
+  z4test::TempDir dir;
+  constexpr FileNaming kClass{"", " class file"};
+  EXPECT_EQ(checkedWrite(WriteResult::kCannotOpen, "0044.cls.new", kClass).refusal,
+            "Error opening 0044.cls.new class file for writing.\n");
+  EXPECT_EQ(checkedWrite(WriteResult::kWriteFailed, "0044.cls.new", kClass).refusal,
+            "Error writing 0044.cls.new class file.\n");
+  EXPECT_EQ(checkedWrite(WriteResult::kWritten, "0044.cls.new", kClass).report(), "");
+
+  constexpr FileNaming kListing{".txt file ", ""};
+  dir.write("0044.txt", "edited");
+  const std::string name = dir.file("0044.txt");
+  const Check kept = checkedWrite(replaceFileKeepingEarlier(name, "new"), name, kListing);
+  EXPECT_TRUE(kept.ok());
+  EXPECT_EQ(kept.report(), "Kept the earlier " + name + " as " + name + ".~1~.\n");
+  KeptWrite failed;
+  failed.result = WriteResult::kWriteFailed;
+  failed.backupName = name + ".~2~";
+  EXPECT_EQ(checkedWrite(failed, name, kListing).report(),
+            "Error writing .txt file " + name + ".\n");
+}
+
 // A batch run's input: read, missing, or there but unreadable (a folder);
 // a file not wanted is only looked for.
 TEST(ReadInput, TellsAMissingFileFromAnUnreadableOne) {

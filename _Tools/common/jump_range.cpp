@@ -63,7 +63,7 @@ std::optional<int> JumpRangeCheck::listedType(std::size_t i, std::string& messag
     if (a + o >= classSize_) return type;
     return listed(stringForward(i, a + o));
   }
-  if (type != kJump52 && type != kJump51) return type;
+  if (!isTwoWayJumpEntry(type)) return type;
   if (o == 0) {
     messages += "JMP or JNE shifting is: [0000].\n";
     return std::nullopt;

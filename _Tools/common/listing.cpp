@@ -384,26 +384,15 @@ std::string listingOpenForReadingMessage(std::string_view name) {
 }
 
 std::string listingOpenForWritingMessage(std::string_view name) {
-  return "Error opening .txt file " + std::string(name) + " for writing.\n";
+  return checkedWrite(WriteResult::kCannotOpen, name, kListingFileNaming).refusal;
 }
 
 std::string listingWriteFailedMessage(std::string_view name) {
-  return "Error writing .txt file " + std::string(name) + ".\n";
+  return checkedWrite(WriteResult::kWriteFailed, name, kListingFileNaming).refusal;
 }
 
 Check writeListingFile(const std::string& name, std::string_view lines) {
-  Check written;
-  switch (replaceFile(name, lines)) {
-    case WriteResult::kWritten:
-      break;
-    case WriteResult::kCannotOpen:
-      written.refuse(listingOpenForWritingMessage(name));
-      break;
-    case WriteResult::kWriteFailed:
-      written.refuse(listingWriteFailedMessage(name));
-      break;
-  }
-  return written;
+  return checkedWrite(replaceFile(name, lines), name, kListingFileNaming);
 }
 
 std::size_t formattedSizeBound(const EntryTable& entries) {

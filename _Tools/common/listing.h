@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "class_layout.h"
+#include "file_io.h"
 #include "outcome.h"
 #include "text_lines.h"
 
@@ -142,6 +143,8 @@ Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view 
 // Opens and reads the listing file `name`.
 Outcome<EntryTable> readListing(const std::string& name);
 
+// How the messages name a listing: ".txt file 0044.txt".
+inline constexpr FileNaming kListingFileNaming{".txt file ", ""};
 // The message of a listing that cannot be opened for reading.
 std::string listingOpenForReadingMessage(std::string_view name);
 // The message of a listing that cannot be opened for writing.

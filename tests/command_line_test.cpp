@@ -1,0 +1,182 @@
+// What every program says of its command line, one table for all five: the
+// usage text and status 2 for a command line it cannot use (and no file
+// touched), the usage text for --help and -h, its name and version for
+// --version, both with status 0.
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "files.h"
+
+namespace {
+
+using z4test::TempDir;
+using Files = std::map<std::string, std::string>;
+
+const char* const kDecUsage =
+    "Z4DEC - Zyndra 4 Decompile Tool v1.0\n"
+    "====================================\n\n"
+    "Usage:\n"
+    "z4dec <nnnn.cls file> | -a\n\n"
+    " - <nnnn.cls file>: One of the files extracted with Z4FT tool.\n"
+    " -a               : Decompiles ALL the files extracted with Z4FT\n"
+    "                    tool. Each file is known by index.txt file.\n"
+    "\n"
+    "Output:\n"
+    "  <nnnn.txt file>   This creates nnnn.txt file for editing.\n"
+    "\n"
+    "Samples:   z4dec 0044.cls    (door class)\n"
+    "\n";
+
+const char* const kCalcUsage =
+    "Z4CALC - Zyndra 4 ReCalculate Tool v1.0\n"
+    "=======================================\n\n"
+    "Usage:\n"
+    "z4calc -a|-c <nnnn.txt file> [-l]\n\n"
+    " -a               : Recalculates ALL the addresses for ALL the .txt files\n"
+    "                    decompiled with Z4DEC tool. Original index.txt file needed.\n"
+    " -c               : Recalculates the addresses for a concrete .txt file\n"
+    "                    decompiled with Z4DEC tool. If used with -l parameter\n"
+    "                    index.txt file may be needed.\n"
+    " - <nnnn.txt file>: One of the files decompiled with Z4DEC tool.\n"
+    " -l               : Parameter which indicates if recalculate external addresses to\n"
+    "                    CALL/SPAWN instructions.\n"
+    "\n"
+    "Output:\n"
+    "  <nnnn.txt.new file>   This file(s) is created with new addresses changed.\n"
+    "\n"
+    "Samples:   z4calc -c 0044.txt -l   (door class)\n"
+    "           z4calc -c 0044.txt\n"
+    "           z4calc -a\n";
+
+const char* const kCompUsage =
+    "Z4COMP - Zyndra 4 Compile Tool v1.0\n"
+    "===================================\n\n"
+    "Usage:\n"
+    "z4comp <nnnn.txt.new file> | -a\n\n"
+    " - <nnnn.txt.new file>: One of the files that has recalculated\n"
+    "                  addresses with Z4CALC tool.We need original\n"
+    "                    nnnn.cls class file.\n"
+    " -a              :  Compiles ALL the files that have recalculated\n"
+    "                    addresses with Z4CALC tool. We need original\n"
+    "                    nnnn.cls class files.\n"
+    "                    Each file is known by index.txt file.\n"
+    "\n"
+    "Output:\n"
+    "  <nnnn.cls.new file>   This creates nnnn.cls.new binary file.\n"
+    "\n"
+    "Samples:   z4comp 0044.txt.new    (door class)\n"
+    "           z4comp -a\n"
+    "\n";
+
+const char* const kQUsage =
+    "Z4Q - Zyndra 4 Quote Tool v1.0\n"
+    "==============================\n\n"
+    "Usage:\n"
+    "z4q -x <.dat file>|-c <.txt file>\n\n"
+    "  -x     Extracts text from <.dat file> into <.txt file>.\n"
+    "\n"
+    "  -c     Creates a new <.dat file> from <.txt file>.\n"
+    " <.dat file>   ECREDITS.DAT or QUOTES.DAT.\n"
+    "\n"
+    "Sample:   z4q -x ECREDITS.DAT\n"
+    "          This creates ECREDITS.txt\n"
+    "\n"
+    "Sample:   z4q -c ECREDITS.txt\n"
+    "          This creates ECREDITS.DAT.new\n"
+    "\n";
+
+struct Program {
+  std::string tool;
+  std::string path;
+  // The usage text, or nothing where only the status is pinned (z4po's
+  // usage is still changing with its commands).
+  std::optional<std::string> usage;
+  std::vector<std::vector<std::string>> wrongCommandLines;
+  Files present;  // files in the folder, which a wrong command line leaves as they are
+};
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.tool; }
+
+const std::vector<Program>& programs() {
+  static const std::vector<Program> kPrograms = {
+      {"z4dec", Z4DEC_PATH, kDecUsage, {{}, {"a", "b"}}, {}},
+      {"z4calc",
+       Z4CALC_PATH,
+       kCalcUsage,
+       {{},
+        {"-c"},
+        {"-C", "0044.txt"},
+        {"-c", "0044.txt", "-L"},
+        {"-c", "0044.txt", "-l", "-x"},
+        {"-a", "x"},
+        {"-x", "0044.txt"}},
+       {{"0044.txt",
+         "01|0080|0080\n03|0082|0010\n02|0085|0005|Hello, world\n01|008E|008E\n"
+         "05|0090|0044:008E\n04|0095|FFED\n"}}},
+      {"z4comp", Z4COMP_PATH, kCompUsage, {{}, {"a", "b"}}, {}},
+      {"z4q",
+       Z4Q_PATH,
+       kQUsage,
+       {{}, {"-x"}, {"-x", "A.DAT", "more"}, {"-X", "A.DAT"}, {"x", "A.DAT"}, {"-xc", "A.DAT"}},
+       {{"A.DAT", "abc"}}},
+      {"z4po",
+       Z4PO_PATH,
+       std::nullopt,
+       {{},
+        {"export", "-o"},
+        {"export", "-x"},
+        {"export", "--language"},
+        {"export", "-o", "a.po", "-o", "b.po"},
+        {"import"},
+        {"other"}},
+       {}},
+  };
+  return kPrograms;
+}
+
+class CommandLine : public testing::TestWithParam<Program> {};
+
+TEST_P(CommandLine, UsageForAWrongCommandLineTouchesNoFile) {
+  const Program& program = GetParam();
+  for (const std::vector<std::string>& args : program.wrongCommandLines) {
+    TempDir dir;
+    for (const auto& [name, bytes] : program.present) dir.write(name, bytes);
+    const z4test::RunResult run = z4test::runProgram(dir, program.path, args);
+    const std::string shown = testing::PrintToString(args);
+    if (program.usage) {
+      EXPECT_EQ(run.output, *program.usage) << shown;
+    }
+    EXPECT_EQ(run.exitStatus, z4::kStatusUsage) << shown;
+    EXPECT_EQ(dir.files(), program.present) << shown;
+  }
+}
+
+TEST_P(CommandLine, HelpAndVersion) {
+  const Program& program = GetParam();
+  TempDir dir;
+  for (const char* flag : {"--help", "-h"}) {
+    const z4test::RunResult run = z4test::runProgram(dir, program.path, {flag});
+    if (program.usage) {
+      EXPECT_EQ(run.output, *program.usage) << flag;
+    }
+    EXPECT_EQ(run.exitStatus, z4::kStatusDone) << flag;
+  }
+  const z4test::RunResult run = z4test::runProgram(dir, program.path, {"--version"});
+  EXPECT_EQ(run.output, program.tool + " (Zyndra 4 text tools) " + Z4_VERSION + "\n");
+  EXPECT_EQ(run.exitStatus, z4::kStatusDone);
+  EXPECT_TRUE(dir.files().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, CommandLine, testing::ValuesIn(programs()),
+                         [](const testing::TestParamInfo<Program>& info) {
+                           return info.param.tool;
+                         });
+
+}  // namespace
