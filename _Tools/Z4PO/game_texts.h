@@ -13,6 +13,7 @@
 
 #include "character_table.h"
 #include "listing.h"
+#include "outcome.h"
 #include "scan_class.h"
 #include "text_codec.h"
 
@@ -79,10 +80,13 @@ struct ClassTexts {
   std::string bytes;                          // the class file
   std::vector<z4dec::ScannedString> strings;  // its strings, seen in `bytes`
   z4::EntryTable listing;                     // the listing as it is
+  // With the refusal of readClass: the class file or its listing is not
+  // there (not read, rather than unreadable or broken).
+  bool missing = false;
 };
 
-// Reads the class file and its listing into `texts`; false, after the
-// report, when either is missing or cannot be read. `missing` tells which.
-bool readClass(const std::string& className, std::ostream& out, bool& missing, ClassTexts& texts);
+// Reads the class file and its listing; refused when either is missing or
+// cannot be read, or when the class holds a string no listing can carry.
+z4::Outcome<ClassTexts> readClass(const std::string& className);
 
 }  // namespace z4po
