@@ -251,7 +251,7 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
   std::string has = escapedBytes(text, map_);
   std::string dropped;
   std::string added;
-  {
+  if (!had.empty() || !has.empty()) {
     std::string a = had;
     std::string b = has;
     std::sort(a.begin(), a.end());

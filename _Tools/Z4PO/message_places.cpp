@@ -94,10 +94,13 @@ MessagePlaces placesOf(const PoMessage& message, std::string_view poName) {
     places.quote = true;
     return places;
   }
-  const std::string at = std::string(poName) + " line " + std::to_string(message.line) + ", " +
-                         (message.hasContext ? z4::shownText(message.context) : "no context");
+  // Where the message is, for its refusal: made only for one.
+  const auto at = [&] {
+    return std::string(poName) + " line " + std::to_string(message.line) + ", " +
+           (message.hasContext ? z4::shownText(message.context) : "no context");
+  };
   if (message.plural) {
-    places.refusal = "Error: " + at +
+    places.refusal = "Error: " + at() +
                      ": a plural message (msgid_plural), which no string of a class has; the "
                      "message is not z4po's.\n";
     return places;
@@ -105,7 +108,7 @@ MessagePlaces placesOf(const PoMessage& message, std::string_view poName) {
   if (message.hasContext && !echoesReference(message.context, message.references)) {
     const auto context = parseContext(message.context, message);
     if (!context) {
-      places.refusal = "Error: " + at +
+      places.refusal = "Error: " + at() +
                        ": no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the "
                        "message is not z4po's.\n";
       return places;
@@ -133,7 +136,7 @@ MessagePlaces placesOf(const PoMessage& message, std::string_view poName) {
     places.inClasses.emplace_back(read->first, placed);
   }
   if (places.inClasses.empty()) {
-    places.refusal = "Error: " + at +
+    places.refusal = "Error: " + at() +
                      ": no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find "
                      "the string by; the message is not z4po's.\n";
   }

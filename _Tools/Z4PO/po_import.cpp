@@ -160,6 +160,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
     }
     importReady(false);
   });
+  reader.trustUtf8();
   readPoLines(poName,
               [&reader](std::string_view text, int number) { return reader.line(text, number); });
   reader.end();

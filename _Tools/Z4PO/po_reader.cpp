@@ -1,5 +1,6 @@
 #include "po_reader.h"
 
+#include <functional>
 #include <utility>
 
 #include "names.h"
@@ -166,7 +167,7 @@ void PoReader::start(int line, bool obsoleteLine) {
 }
 
 bool PoReader::line(std::string_view line, int number) {
-  if (nonUtf8Line_ == 0) {
+  if (checkUtf8_ && nonUtf8Line_ == 0) {
     nonUtf8Byte_ = firstNonUtf8(line);
     if (nonUtf8Byte_ != 0) nonUtf8Line_ = number;
   }
@@ -299,8 +300,9 @@ bool PoReader::checkHeader() {
 }
 
 std::uint64_t keyOf(bool hasContext, std::string_view context, std::string_view id) {
-  // FNV-1a over the context's length, the context and the id: no two
-  // different pairs give the same bytes.
+  // Whether there is a context and its length, then the two texts: equal
+  // pairs give equal keys; the rare equal keys of different pairs are told
+  // apart by the caller.
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   const auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 0x100000001b3ULL; };
   mix(hasContext ? 1 : 0);
@@ -308,9 +310,9 @@ std::uint64_t keyOf(bool hasContext, std::string_view context, std::string_view 
     mix(static_cast<unsigned char>(n & 0xFF));
     if (n < 256) break;
   }
-  for (const char c : context) mix(static_cast<unsigned char>(c));
-  for (const char c : id) mix(static_cast<unsigned char>(c));
-  return hash;
+  // The texts through the library's hash, which takes words, not bytes.
+  const std::hash<std::string_view> text;
+  return (hash ^ text(context)) * 0x9E3779B97F4A7C15ULL ^ text(id);
 }
 
 }  // namespace z4po

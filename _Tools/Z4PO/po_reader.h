@@ -34,6 +34,10 @@ class PoReader {
   // that is not UTF-8.
   bool checkHeader();
 
+  // For a file checked already: the lines are not looked at for bytes
+  // that are not UTF-8.
+  void trustUtf8() { checkUtf8_ = false; }
+
   // Why the file is refused; empty while it is not.
   const std::string& refusal() const { return refusal_; }
   void refuse(int line, const std::string& why);
@@ -67,6 +71,7 @@ class PoReader {
   bool sawStr_ = false;     // the message has its msgstr: a keyword now starts the next
   bool sawHeader_ = false;
   bool nextFuzzy_ = false;  // a "#, fuzzy" flag for the message to come
+  bool checkUtf8_ = true;
 };
 
 // What gettext tells messages apart by, as one number: two messages with
