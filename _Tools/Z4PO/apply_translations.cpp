@@ -401,8 +401,8 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
   classAt_.emplace(texts.strings);
   listingAt_.emplace(texts.listing);
   const std::int64_t growthBefore = growthOfListing(texts.listing);
-  z4::EntryTable listing = texts.listing;                    // changed here; written only whole
-  std::vector<std::pair<std::size_t, std::string>> changes;  // line index, new text
+  z4::EntryTable listing = texts.listing;                        // changed here; written only whole
+  std::vector<std::pair<std::size_t, std::string>> changes;      // line index, new text
   std::unordered_map<std::size_t, const Placed*> lineTakenBy;    // listing line to its message
   std::vector<std::pair<const PoMessage*, std::size_t>> lineOf;  // each message's listing line
   for (const Placed& placed : messages) {
@@ -459,8 +459,8 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
   const std::int64_t newEnd = codeEnd + growthOfListing(listing);
   if (newEnd > z4::kLastAddress && newEnd > codeEnd + growthBefore) {
     const std::int64_t over = newEnd - z4::kLastAddress;
-    out_ << "Error: " << poName_ << " " << linesOfMessages(written_) << ", class " << number
-         << ": " << (written_.size() == 1 ? "the translation" : "these translations")
+    out_ << "Error: " << poName_ << " " << linesOfMessages(written_) << ", class " << number << ": "
+         << (written_.size() == 1 ? "the translation" : "these translations")
          << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
          << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
          << (written_.size() == 1 ? "it" : "them") << " by " << over

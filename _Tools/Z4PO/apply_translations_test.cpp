@@ -49,16 +49,30 @@ TEST(ApplyTranslations, EachMessageAndTheListing) {
       {"the second copy", {{2, "Yes.", "Oui."}}, A{0, 0, 0, 0, 0}, 1, "|Oui.\n", ""},
       {"untranslated and fuzzy",
        {{1, "Door.", ""}, {1, "Yes.", "Oui.", true}},
-       A{0, 0, 1, 1, 0}, 0, "", ""},
+       A{0, 0, 1, 1, 0},
+       0,
+       "",
+       ""},
       {"the text as it is", {{1, "Door.", "Door."}}, A{0, 1, 0, 0, 0}, 0, "", ""},
-      {"no such msgid", {{1, "Window.", "Fenêtre."}}, A{0, 0, 0, 0, 1}, 0, "",
+      {"no such msgid",
+       {{1, "Window.", "Fenêtre."}},
+       A{0, 0, 0, 0, 1},
+       0,
+       "",
        "no string of class 0044 has this msgid"},
-      {"a copy too many", {{3, "Yes.", "Oui."}}, A{0, 0, 0, 0, 1}, 0, "",
+      {"a copy too many",
+       {{3, "Yes.", "Oui."}},
+       A{0, 0, 0, 0, 1},
+       0,
+       "",
        "class 0044 has 2 strings with this msgid, not 3"},
       {"a line feed", {{1, "Door.", "Por\nte."}}, A{0, 0, 0, 0, 1}, 0, "", "holds a line feed"},
       {"one string twice",
        {{1, "Door.", "Porte."}, {1, "Door.", "Porte!"}},
-       A{0, 0, 0, 0, 1}, 1, "|Porte.\n", "keep one of the two"},
+       A{0, 0, 0, 0, 1},
+       1,
+       "|Porte.\n",
+       "keep one of the two"},
   };
   for (const Case& c : cases) {
     std::vector<PoMessage> messages(c.messages.size());
@@ -83,8 +97,8 @@ TEST(ApplyTranslations, EachMessageAndTheListing) {
       EXPECT_EQ(applied.messages, "") << c.what;
     } else {
       EXPECT_NE(applied.messages.find("Error: fr.po line "), std::string::npos) << c.what;
-      EXPECT_NE(applied.messages.find(c.said), std::string::npos) << c.what << ": "
-                                                                    << applied.messages;
+      EXPECT_NE(applied.messages.find(c.said), std::string::npos)
+          << c.what << ": " << applied.messages;
     }
     // The listing changes in the lines translated, and nowhere else.
     const std::string before = dir.read("0044.txt");

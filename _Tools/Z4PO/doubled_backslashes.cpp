@@ -23,7 +23,9 @@ ReferencedMessage readByReference(std::string_view text, std::string_view id,
     // msgid too; without one there, a doubled pair in the translation may
     // be the tool's or the translator's.
     if (!hasBackslash && str.find("\\\\") != std::string_view::npos) {
-      return {Kind::kRefused, {}, {},
+      return {Kind::kRefused,
+              {},
+              {},
               "the translation holds a doubled backslash (\\\\), and the msgid holds none to "
               "tell whether a tool doubled it, as csv2po does every backslash of a PO file of "
               "po2csv; write the backslashes of the translation in a PO file of z4po export."};
@@ -36,7 +38,9 @@ ReferencedMessage readByReference(std::string_view text, std::string_view id,
   // went through po2csv and csv2po, which double them all.
   std::optional<std::string> undoubledStr = undoubledBackslashes(str);
   if (!undoubledStr) {
-    return {Kind::kRefused, {}, {},
+    return {Kind::kRefused,
+            {},
+            {},
             "the msgid holds every backslash of the string twice, as csv2po leaves a PO file of "
             "po2csv, but the translation holds a backslash once; write each backslash of the "
             "translation twice, as csv2po left the others."};

@@ -31,7 +31,6 @@ struct ReferencedMessage {
 
 // Reads the msgid `id` and msgstr `str` of a message found by reference
 // against `text`, the msgid that export writes for the text on that line.
-ReferencedMessage readByReference(std::string_view text, std::string_view id,
-                                  std::string_view str);
+ReferencedMessage readByReference(std::string_view text, std::string_view id, std::string_view str);
 
 }  // namespace z4po

@@ -12,7 +12,6 @@ namespace z4po {
 
 namespace {
 
-
 bool allHex(std::string_view digits) {
   return std::all_of(digits.begin(), digits.end(),
                      [](char c) { return z4::hexDigitValue(c) >= 0; });
@@ -84,7 +83,6 @@ bool echoesReference(std::string_view context, std::string_view references) {
   }
   return true;
 }
-
 
 }  // namespace
 

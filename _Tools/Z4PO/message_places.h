@@ -32,7 +32,7 @@ struct Placed {
 
 // The places of one message.
 struct MessagePlaces {
-  bool quote = false;  // a text of QUOTES.DAT or ECREDITS.DAT
+  bool quote = false;                                      // a text of QUOTES.DAT or ECREDITS.DAT
   std::vector<std::pair<std::int32_t, Placed>> inClasses;  // by class number
   std::string refusal;  // why it goes nowhere, as import prints it
 };

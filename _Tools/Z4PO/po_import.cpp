@@ -48,9 +48,8 @@ struct PendingClass {
 
 // Reads the class and imports its messages, writing its listing or (with
 // ImportMode::kCheck) saying it would.
-void importClass(const PendingClass& pending, const std::string& poName,
-                 const GameTables& tables, ImportMode mode, z4::FolderNames& folders,
-                 std::ostream& out, ImportTally& tally) {
+void importClass(const PendingClass& pending, const std::string& poName, const GameTables& tables,
+                 ImportMode mode, z4::FolderNames& folders, std::ostream& out, ImportTally& tally) {
   const std::vector<Placed>& messages = pending.placed;
   const std::string number = z4::hex(pending.number);
   const auto notImported = [&](const std::string& why) {
@@ -139,7 +138,8 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
   std::size_t next = 0;  // the first class not imported yet
   z4::FolderNames folders;
   const auto importReady = [&](bool all) {
-    while (next < pending.size() && (all || pending[next].placed.size() >= pending[next].expected)) {
+    while (next < pending.size() &&
+           (all || pending[next].placed.size() >= pending[next].expected)) {
       importClass(pending[next], poName, *tables, mode, folders, out, tally);
       pending[next] = PendingClass{};
       ++next;

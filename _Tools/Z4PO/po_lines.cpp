@@ -23,7 +23,7 @@ LinesRead readPoLines(const std::string& name,
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
   if (!file) return LinesRead::kCannotOpen;
   std::string buffer;
-  std::size_t begin = 0;  // the start of the line not yet handed on
+  std::size_t begin = 0;    // the start of the line not yet handed on
   std::size_t scanned = 0;  // where the search for its line end goes on
   int number = 0;
   bool first = true;
@@ -46,7 +46,8 @@ LinesRead readPoLines(const std::string& name,
       const void* found = std::memchr(data.data() + scanned, '\n', data.size() - scanned);
       if (found == nullptr) break;
       sawLf = true;
-      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data.data());
+      const std::size_t end =
+          static_cast<std::size_t>(static_cast<const char*>(found) - data.data());
       std::string_view text = data.substr(begin, end - begin);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
       begin = scanned = end + 1;

@@ -11,10 +11,10 @@
 namespace z4po {
 
 enum class LinesRead {
-  kRead,       // every line was handed on
-  kStopped,    // the callback asked to stop
-  kCannotOpen, // the file could not be opened or read
-  kCrOnly,     // CR-only line ends: no line was handed on
+  kRead,        // every line was handed on
+  kStopped,     // the callback asked to stop
+  kCannotOpen,  // the file could not be opened or read
+  kCrOnly,      // CR-only line ends: no line was handed on
 };
 
 // Hands each line, and its number from 1, to `line`, which returns false to

@@ -131,7 +131,8 @@ void appendReferences(std::string& to, std::string_view line) {
 PoReader::PoReader(std::string_view name, MessageSink sink) : file_(name), sink_(std::move(sink)) {}
 
 void PoReader::refuse(int line, const std::string& why) {
-  refusal_ = "Error: " + file_ + " line " + std::to_string(line) + ": " + why + "; nothing imported.\n";
+  refusal_ =
+      "Error: " + file_ + " line " + std::to_string(line) + ": " + why + "; nothing imported.\n";
 }
 
 void PoReader::finish() {
@@ -306,7 +307,7 @@ std::uint64_t keyOf(bool hasContext, std::string_view context, std::string_view 
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   const auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 0x100000001b3ULL; };
   mix(hasContext ? 1 : 0);
-  for (std::size_t n = context.size(); ; n >>= 8) {
+  for (std::size_t n = context.size();; n >>= 8) {
     mix(static_cast<unsigned char>(n & 0xFF));
     if (n < 256) break;
   }

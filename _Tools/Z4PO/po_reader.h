@@ -58,8 +58,8 @@ class PoReader {
   std::string id_;
   std::string str_;
   std::string header_;
-  std::string nextReferences_;  // the "#:" references of the message to come
-  std::string discard_;         // strings z4po does not use (plurals)
+  std::string nextReferences_;     // the "#:" references of the message to come
+  std::string discard_;            // strings z4po does not use (plurals)
   std::string* target_ = nullptr;  // the string continuation lines add to
   std::size_t messages_ = 0;
   int headerLine_ = 0;
@@ -67,8 +67,8 @@ class PoReader {
   std::size_t nonUtf8Byte_ = 0;
   int noStrLine_ = 0;  // the first message that ended without msgstr
   bool inMessage_ = false;
-  bool obsolete_ = false;   // the message is one of #~ lines
-  bool sawStr_ = false;     // the message has its msgstr: a keyword now starts the next
+  bool obsolete_ = false;  // the message is one of #~ lines
+  bool sawStr_ = false;    // the message has its msgstr: a keyword now starts the next
   bool sawHeader_ = false;
   bool nextFuzzy_ = false;  // a "#, fuzzy" flag for the message to come
   bool checkUtf8_ = true;

@@ -32,7 +32,8 @@ std::vector<std::string> blocksOf(const std::string& po) {
 std::string translated(std::string block) {
   const std::size_t id = block.find("\nmsgid \"");
   const std::size_t str = block.find("\nmsgstr \"\"");
-  if (id == std::string::npos || str == std::string::npos || block.find("msgctxt") == std::string::npos) {
+  if (id == std::string::npos || str == std::string::npos ||
+      block.find("msgctxt") == std::string::npos) {
     return block;
   }
   const std::string text = block.substr(id + 8, str - id - 9);

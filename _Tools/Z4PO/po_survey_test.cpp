@@ -15,8 +15,8 @@ namespace {
 
 // A PO file of `count` messages of class 0100, each `size` bytes of text.
 std::string manyMessages(int count, std::size_t size, const std::string& lineEnd = "\n") {
-  std::string po = "msgid \"\"" + lineEnd + "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"" +
-                   lineEnd;
+  std::string po =
+      "msgid \"\"" + lineEnd + "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"" + lineEnd;
   for (int i = 0; i < count; ++i) {
     po += lineEnd + "#: 0100.txt:" + std::to_string(i + 1) + lineEnd + "msgctxt \"0100#" +
           std::to_string(i + 2) + "\"" + lineEnd + "msgid \"" + std::string(size, 'a') + "\"" +
@@ -35,9 +35,13 @@ TEST(PoSurvey, RefusesWhatParsePoRefusesWithTheSameWords) {
       "msgid \"\"\rmsgstr \"\"\r",
       header + "msgctxt \"0100\"\nmsgid \"a\"\nmsgstr \"b\"\n",
       header + "msgctxt \"0100\"\nmsgid \"a\"\n",
-      header + "msgctxt \"0100\"\nmsgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"0100\"\nmsgid \"a\"\nmsgstr \"c\"\n",
+      header +
+          "msgctxt \"0100\"\nmsgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"0100\"\nmsgid \"a\"\nmsgstr "
+          "\"c\"\n",
       // The same pair in other quoting, and once obsolete.
-      header + "msgctxt \"0100\"\nmsgid \"a\\x62\"\nmsgstr \"\"\n\nmsgctxt \"0100\"\nmsgid \"ab\"\nmsgstr \"\"\n",
+      header +
+          "msgctxt \"0100\"\nmsgid \"a\\x62\"\nmsgstr \"\"\n\nmsgctxt \"0100\"\nmsgid "
+          "\"ab\"\nmsgstr \"\"\n",
       header + "msgid \"a\"\nmsgstr \"\"\n\n#~ msgid \"a\"\n#~ msgstr \"x\"\n",
       header + "msgid \"a\"\nmsgstr \"\\q\"\n",
       header + "msgid \"a\"\nmsgstr \"b\"\nmsgcomment \"c\"\n",

@@ -154,8 +154,8 @@ std::optional<QuoteReference> quoteReferenceOf(std::string_view reference) {
     // QUOTES.DAT is referred to by its text form, QUOTES.txt.
     const std::string_view stem = file.substr(0, file.size() - 4);
     const std::size_t prefix = stem.size() + 5;  // "QUOTES" ".txt:"
-    if (reference.size() <= prefix || z4::lowerCase(reference.substr(0, prefix)) !=
-                                           z4::lowerCase(std::string(stem) + ".txt:")) {
+    if (reference.size() <= prefix ||
+        z4::lowerCase(reference.substr(0, prefix)) != z4::lowerCase(std::string(stem) + ".txt:")) {
       continue;
     }
     const std::string_view digits = reference.substr(prefix);
@@ -329,8 +329,7 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
         const std::size_t index = named->text - 1;
         const ReferencedMessage read =
             index < file->texts.size() && !file->texts[index].empty()
-                ? readByReference(decodeText(file->texts[index], map_), message->id,
-                                  message->str)
+                ? readByReference(decodeText(file->texts[index], map_), message->id, message->str)
                 : ReferencedMessage{ReferencedMessage::Kind::kOtherText, {}, {}, {}};
         if (read.kind == ReferencedMessage::Kind::kOtherText) {
           refuse(*message, file->textForm + " line " + std::to_string(named->text) +

@@ -29,8 +29,7 @@ fs::path writeTarget(const fs::path& name, fs::file_status& status) {
 fs::path temporaryBeside(const fs::path& target) {
   static const unsigned tag = std::random_device()();
   static unsigned count = 0;
-  return target.parent_path() /
-         (".z4tmp" + std::to_string(tag) + "-s" + std::to_string(++count));
+  return target.parent_path() / (".z4tmp" + std::to_string(tag) + "-s" + std::to_string(++count));
 }
 
 // NAME.~N~ with N one more than the highest backup of NAME in its folder.

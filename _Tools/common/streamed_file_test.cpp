@@ -29,9 +29,15 @@ TEST(StreamedFile, ReplacesKeepingTheEarlierAsWholeWritesDo) {
       {"a new file", nullptr, {"ab", "", "cd"}, false, {{"out.po", "abcd"}}},
       {"the same bytes", "abcd", {"a", "bcd"}, true, {{"out.po", "abcd"}}},
       {"other bytes", "abXd", {"ab", "cd"}, false, {{"out.po", "abcd"}, {"out.po.~1~", "abXd"}}},
-      {"an earlier file that goes on", "abcde", {"abcd"}, false,
+      {"an earlier file that goes on",
+       "abcde",
+       {"abcd"},
+       false,
        {{"out.po", "abcd"}, {"out.po.~1~", "abcde"}}},
-      {"an earlier file that stops short", "abc", {"ab", "cd"}, false,
+      {"an earlier file that stops short",
+       "abc",
+       {"ab", "cd"},
+       false,
        {{"out.po", "abcd"}, {"out.po.~1~", "abc"}}},
   };
   for (const Case& c : cases) {
