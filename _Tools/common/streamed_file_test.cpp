@@ -73,5 +73,21 @@ TEST(StreamedFile, AnUnfinishedOrRefusedWriteLeavesTheFolderAsItWas) {
   EXPECT_EQ(dir.files(), (Files{{"out.po", "earlier"}}));
 }
 
+TEST(StreamedFile, AFullDiskLeavesTheEarlierFileAndNoTemporary) {
+  z4test::TempDir dir;
+  z4test::SmallDisk disk(dir.file("disk"), 64 * 1024);
+  if (!disk.available()) GTEST_SKIP() << "no tmpfs mount here";
+  dir.write("disk/game.po", "earlier");
+  disk.fill();
+  StreamedFile file(dir.file("disk/game.po"));
+  for (int i = 0; i < 100; ++i) file.write(std::string(4096, 'x'));
+  EXPECT_EQ(file.finish().result, WriteResult::kWriteFailed);
+  EXPECT_EQ(dir.read("disk/game.po"), "earlier");
+  for (const auto& item : std::filesystem::directory_iterator(dir.file("disk"))) {
+    EXPECT_EQ(item.path().filename().string().find(".z4tmp"), std::string::npos)
+        << "temporary file left behind";
+  }
+}
+
 }  // namespace
 }  // namespace z4
