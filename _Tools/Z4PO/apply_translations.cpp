@@ -27,6 +27,12 @@ std::string linesOfMessages(const std::vector<const PoMessage*>& messages) {
   return text;
 }
 
+// Whether `text` encodes to the game's `bytes`.
+bool encodesTo(std::string_view text, std::string_view bytes, const CharMap& map) {
+  const z4::Outcome<std::string> encoded = encodeText(text, map);
+  return encoded.ok() && encoded.value == bytes;
+}
+
 // The escapes of a text of the game: the bytes that the map gives no
 // character, in order; the bytes a PO text shows as {xNN}, but for a '{'.
 std::string escapedBytes(std::string_view bytes, const CharMap& map) {
@@ -112,7 +118,8 @@ class ClassImport {
   TranslatedClass tally_;
   std::vector<const PoMessage*> written_;  // messages whose translation changes their line
   std::size_t refusedHere_ = 0;
-  std::size_t refusalFrom_ = 0;  // where the listing's refusal starts in out_
+  std::size_t refusalFrom_ = 0;
+  std::string decoded_;  // the class's text of the message being judged  // where the listing's refusal starts in out_
 };
 
 std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_view className,
@@ -136,8 +143,10 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
   }
   // The msgid stands for the class's bytes: {x82} and the character that
   // charmap.txt gives byte 82 are the same msgid.
-  const z4::Outcome<std::string> id = encodeText(message.id, map_);
-  if (!id.ok() || id.value != original.text) {
+  // A text decodes to one msgid, which encodes back to it: the msgid as
+  // export wrote it needs no encoding.
+  decodeTextInto(original.text, map_, decoded_);
+  if (decoded_ != message.id && !encodesTo(message.id, original.text, map_)) {
     refuse(message, "the msgid is not the text of " + std::string(className) +
                         " (the PO file was made from another version of the game, or "
                         "charmap.txt lost a character the msgid holds); update it with msgmerge "
