@@ -119,7 +119,8 @@ class ClassImport {
   std::vector<const PoMessage*> written_;  // messages whose translation changes their line
   std::size_t refusedHere_ = 0;
   std::size_t refusalFrom_ = 0;
-  std::string decoded_;  // the class's text of the message being judged  // where the listing's refusal starts in out_
+  std::string decoded_;  // the class's text of the message being judged  // where the listing's
+                         // refusal starts in out_
 };
 
 std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_view className,
