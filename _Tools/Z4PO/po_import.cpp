@@ -10,7 +10,7 @@
 // imports each class as soon as its last message is read.
 #include <algorithm>
 #include <array>
-#include <memory>
+#include <deque>
 #include <unordered_map>
 
 #include "apply_translations.h"
@@ -43,7 +43,9 @@ struct PendingClass {
   std::int32_t number = 0;
   std::size_t expected = 0;  // as the first pass counted them
   std::vector<Placed> placed;
-  std::vector<std::shared_ptr<const StoredMessage>> held;  // what `placed` points to
+  // What `placed` points to: a deque keeps each where it is as it grows.
+  // A message its references give more than one class has a copy in each.
+  std::deque<StoredMessage> held;
 };
 
 // Reads the class and imports its messages, writing its listing or (with
@@ -149,14 +151,12 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
     if (obsolete) return;
     const MessagePlaces places = placesOf(message, poName);
     if (places.inClasses.empty()) return;  // a quote file's, or refused already
-    const std::shared_ptr<const StoredMessage> stored = storedCopy(message);
     for (auto [number, placed] : places.inClasses) {
       const auto at = pendingAt.find(number);
       if (at == pendingAt.end() || at->second < next) continue;  // the file changed since
       PendingClass& into = pending[at->second];
-      placed.message = &stored->message;
+      placed.message = &storeInto(into.held, message).message;
       into.placed.push_back(placed);
-      into.held.push_back(stored);
     }
     importReady(false);
   });
