@@ -52,29 +52,30 @@ std::string textContextOf(std::int32_t classNumber, std::size_t copy) {
   return context;
 }
 
-bool readClass(const std::string& className, std::ostream& out, bool& missing, ClassTexts& texts) {
-  missing = false;
+z4::Outcome<ClassTexts> readClass(const std::string& className) {
+  z4::Outcome<ClassTexts> read;
+  ClassTexts& texts = read.value;
   texts.className = className;
   const std::optional<std::string> listingName = z4::listingNameOfClass(className);
   if (!listingName) {
-    out << z4::nameWithoutPieceMessage("class file", className, ".cls");
-    return false;
+    read.refuse(z4::nameWithoutPieceMessage("class file", className, ".cls"));
+    return read;
   }
   texts.listingName = *listingName;
   if (!z4::fileExists(className)) {
-    out << "Class " << className << "... No exists.\n";
-    missing = true;
-    return false;
+    read.refuse("Class " + className + "... No exists.\n");
+    texts.missing = true;
+    return read;
   }
   if (!z4::fileExists(texts.listingName)) {
-    out << "Class " << className << "... No listing " << texts.listingName
-        << "; decompile it first (z4dec -a).\n";
-    missing = true;
-    return false;
+    read.refuse("Class " + className + "... No listing " + texts.listingName +
+                "; decompile it first (z4dec -a).\n");
+    texts.missing = true;
+    return read;
   }
   if (z4::readFile(className, texts.bytes) != z4::ReadResult::kRead) {
-    out << "Error opening .cls file " << className << " for reading.\n";
-    return false;
+    read.refuse("Error opening .cls file " + className + " for reading.\n");
+    return read;
   }
   // Only the strings matter here. A class whose strings no listing can
   // carry is refused as z4dec refuses it.
@@ -84,14 +85,17 @@ bool readClass(const std::string& className, std::ostream& out, bool& missing, C
         string.text.size() <= z4::kMaxTextLength) {
       continue;
     }
-    out << z4::scanClass(texts.bytes, className).refusal;
-    return false;
+    read.refuse(z4::scanClass(texts.bytes, className).refusal);
+    return read;
   }
   z4::Outcome<z4::EntryTable> listing = z4::readListing(texts.listingName);
-  out << listing.report();
-  if (!listing.ok()) return false;
+  read.messages = std::move(listing.messages);
+  if (!listing.ok()) {
+    read.refuse(listing.refusal);
+    return read;
+  }
   texts.listing = std::move(listing.value);
-  return true;
+  return read;
 }
 
 }  // namespace z4po

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "character_table.h"
-#include "class_scan.h"
 #include "listing.h"
+#include "outcome.h"
+#include "class_scan.h"
 #include "text_codec.h"
 
 namespace z4po {
@@ -76,13 +77,16 @@ class ByAddress {
 struct ClassTexts {
   std::string className;
   std::string listingName;
-  std::string bytes;                       // the class file
+  std::string bytes;                          // the class file
   std::vector<z4::ScannedString> strings;  // its strings, seen in `bytes`
-  z4::EntryTable listing;                  // the listing as it is
+  z4::EntryTable listing;                     // the listing as it is
+  // With the refusal of readClass: the class file or its listing is not
+  // there (not read, rather than unreadable or broken).
+  bool missing = false;
 };
 
-// Reads the class file and its listing into `texts`; false, after the
-// report, when either is missing or cannot be read. `missing` tells which.
-bool readClass(const std::string& className, std::ostream& out, bool& missing, ClassTexts& texts);
+// Reads the class file and its listing; refused when either is missing or
+// cannot be read, or when the class holds a string no listing can carry.
+z4::Outcome<ClassTexts> readClass(const std::string& className);
 
 }  // namespace z4po

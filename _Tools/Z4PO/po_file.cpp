@@ -6,142 +6,12 @@
 #include <tuple>
 #include <utility>
 
-#include "names.h"
-#include "numbers.h"
-#include "text_codec.h"
+#include "po_reader.h"
 #include "text_lines.h"
 #include "utf8.h"
 
 namespace z4po {
 
-namespace {
-
-// The keyword of a line ("msgid", "msgstr[0]", ...) and the rest.
-struct Keyword {
-  std::string_view word;
-  std::string_view rest;
-};
-
-bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
-
-Keyword keywordOf(std::string_view line) {
-  std::size_t end = 0;
-  while (end < line.size() && !isSpaceOrTab(line[end])) ++end;
-  std::size_t rest = end;
-  while (rest < line.size() && isSpaceOrTab(line[rest])) ++rest;
-  return {line.substr(0, end), line.substr(rest)};
-}
-
-int octal(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
-// The text of a quoted string "...", with its escapes undone; false when
-// the line is no such string.
-bool unquote(std::string_view quoted, std::string& out) {
-  while (!quoted.empty() && isSpaceOrTab(quoted.back())) quoted.remove_suffix(1);
-  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
-  const std::string_view body = quoted.substr(1, quoted.size() - 2);
-  // No escape makes more than one character of its own, so the text takes
-  // at most the body's length: it is written in place, with no growth.
-  const std::size_t start = out.size();
-  out.resize(start + body.size());
-  char* const begin = out.data() + start;
-  char* to = begin;
-  const auto put = [&to](int c) { *to++ = static_cast<char>(c); };
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (c != '\\' && c != '"') {
-      *to++ = c;
-      continue;
-    }
-    if (c == '"' || ++i >= body.size()) {  // a quote inside must be escaped
-      out.resize(start);
-      return false;
-    }
-    const char e = body[i];
-    switch (e) {
-      case 'n':
-        put('\n');
-        break;
-      case 't':
-        put('\t');
-        break;
-      case 'r':
-        put('\r');
-        break;
-      case 'a':
-        put('\a');
-        break;
-      case 'b':
-        put('\b');
-        break;
-      case 'f':
-        put('\f');
-        break;
-      case 'v':
-        put('\v');
-        break;
-      case '\\':
-      case '"':
-      case '\'':
-      case '?':
-        put(e);
-        break;
-      case 'x': {
-        int value = 0;
-        std::size_t digits = 0;
-        while (i + 1 < body.size() && z4::hexDigitValue(body[i + 1]) >= 0 && digits < 2) {
-          value = value * 16 + z4::hexDigitValue(body[++i]);
-          ++digits;
-        }
-        if (digits == 0) {
-          out.resize(start);
-          return false;
-        }
-        put(value);
-        break;
-      }
-      default: {
-        if (octal(e) < 0) {
-          out.resize(start);
-          return false;
-        }
-        int value = octal(e);
-        for (int k = 0; k < 2 && i + 1 < body.size() && octal(body[i + 1]) >= 0; ++k) {
-          value = value * 8 + octal(body[++i]);
-        }
-        put(value & 0xFF);
-        break;
-      }
-    }
-  }
-  out.resize(static_cast<std::size_t>(to - begin) + start);
-  return true;
-}
-
-// The references of a "#:" line, each after a space when `to` holds some.
-void appendReferences(std::string& to, std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isSpaceOrTab(line[i])) ++i;
-    std::size_t end = i;
-    while (end < line.size() && !isSpaceOrTab(line[end])) ++end;
-    if (end == i) break;
-    if (!to.empty()) to += ' ';
-    to.append(line, i, end - i);
-    i = end;
-  }
-}
-
-// What gettext tells messages apart by, and where a message starts.
-struct MessageKey {
-  bool hasContext;
-  std::string_view context;
-  std::string_view id;
-  int line;
-};
-
-// The lines of the first message (by the line of its repeat) whose context
-// and id an earlier message has already: gettext takes a file with such a
-// pair for broken, and which of the two would win is anyone's guess.
 std::optional<std::pair<int, int>> firstDuplicate(std::vector<MessageKey> keys) {
   const auto key = [](const MessageKey& m) {
     return std::make_tuple(m.hasContext, m.context, m.id);
@@ -157,171 +27,53 @@ std::optional<std::pair<int, int>> firstDuplicate(std::vector<MessageKey> keys) 
   return first;
 }
 
-// An obsolete message, kept only for the checks gettext makes of it.
-struct ObsoleteMessage {
-  bool hasContext;
-  std::string context;
-  std::string id;
-  int line;
-};
-
-}  // namespace
+std::string duplicateReason(int earlierLine) {
+  return "the same msgctxt and msgid as the message of line " + std::to_string(earlierLine) +
+         "; keep one of the two";
+}
 
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   z4::Outcome<PoFile> read;
   PoFile& po = read.value;
-  const std::string file(name);
-  PoMessage message;
-  // The current message's id and string as they are read; at its end they
-  // go into `texts`, and where they lie there into `placed`.
-  std::string id;
-  std::string str;
   auto texts = std::make_shared<std::string>();
   texts->reserve(data.size());  // unquoted, they take no more than the file
   struct Placed {
     std::size_t idAt, idSize, strAt, strSize;
   };
   std::vector<Placed> placed;
-  bool inMessage = false;
-  bool obsolete = false;  // the message is one of #~ lines
+  // An obsolete message, kept only for the checks gettext makes of it.
+  struct ObsoleteMessage {
+    bool hasContext;
+    std::string context;
+    std::string id;
+    int line;
+  };
   std::vector<ObsoleteMessage> obsoleteMessages;
-  int headerLine = 0;
-  int nonUtf8Line = 0;  // the first line that is not UTF-8, and its byte
-  std::size_t nonUtf8Byte = 0;
-  bool sawStr = false;  // the message has its msgstr: a keyword now starts the next
-  bool sawHeader = false;
-  bool nextFuzzy = false;         // a "#, fuzzy" flag for the message to come
-  std::string nextReferences;     // the "#:" references of the message to come
-  int noStrLine = 0;              // the first message that ended without msgstr
-  std::string discard;            // strings z4po does not use (plurals)
-  std::string* target = nullptr;  // the string continuation lines add to
-  auto finish = [&] {
-    if (inMessage && !sawStr && noStrLine == 0) noStrLine = message.line;
-    if (inMessage && obsolete) {
-      obsoleteMessages.push_back({message.hasContext, message.context, id, message.line});
-    } else if (inMessage) {
-      if (!message.hasContext && id.empty() && !sawHeader) {
-        sawHeader = true;
-        headerLine = message.line;
-        po.header = str;
-      } else {
-        placed.push_back({texts->size(), id.size(), texts->size() + id.size(), str.size()});
-        texts->append(id).append(str);
-        po.messages.push_back(std::move(message));
-      }
+  PoReader reader(name, [&](const PoMessage& message, bool obsolete) {
+    if (obsolete) {
+      obsoleteMessages.push_back(
+          {message.hasContext, message.context, std::string(message.id), message.line});
+      return;
     }
-    message = PoMessage{};
-    id.clear();
-    str.clear();
-    inMessage = false;
-    obsolete = false;
-    sawStr = false;
-    target = nullptr;
-  };
-  auto start = [&](int line, bool obsoleteLine) {
-    finish();
-    inMessage = true;
-    obsolete = obsoleteLine;
-    message.line = line;
-    message.fuzzy = nextFuzzy;
-    nextFuzzy = false;
-    message.references = std::move(nextReferences);
-    nextReferences.clear();
-  };
-  auto refuse = [&](int line, const std::string& why) {
-    read.refusal =
-        "Error: " + file + " line " + std::to_string(line) + ": " + why + "; nothing imported.\n";
-    return read;
-  };
+    placed.push_back(
+        {texts->size(), message.id.size(), texts->size() + message.id.size(), message.str.size()});
+    texts->append(message.id).append(message.str);
+    po.messages.push_back(message);
+  });
   if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
-    read.refusal = z4::crOnlyLineEndsMessage(file);
+    read.refusal = z4::crOnlyLineEndsMessage(name);
     return read;
   }
   z4::TextLineReader lines(data, z4::CrRule::kAlways);
   z4::TextLine textLine;
-  while (lines.next(textLine)) {
-    std::string_view line = textLine.text;
-    if (nonUtf8Line == 0) {
-      nonUtf8Byte = firstNonUtf8(line);
-      if (nonUtf8Byte != 0) nonUtf8Line = textLine.number;
-    }
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.empty()) {
-      finish();
-      continue;
-    }
-    bool obsoleteLine = false;
-    if (line[0] == '#') {
-      // A comment, a flag or an obsolete message (#~, but #~| is the
-      // previous msgid of one); after a message's strings it starts the
-      // next message.
-      if (line.substr(0, 2) == "#~" && line.substr(0, 3) != "#~|") {
-        line.remove_prefix(2);
-        while (!line.empty() && isSpaceOrTab(line.front())) line.remove_prefix(1);
-        if (line.empty()) continue;
-        obsoleteLine = true;
-      } else {
-        if (sawStr) finish();
-        if (line.substr(0, 2) == "#," && line.find("fuzzy") != std::string_view::npos) {
-          nextFuzzy = true;
-        }
-        if (line.substr(0, 2) == "#:") appendReferences(nextReferences, line.substr(2));
-        continue;
-      }
-    }
-    if (line[0] == '"') {
-      // An obsolete line goes on only an obsolete message, a live one only
-      // a live message.
-      if (obsoleteLine != obsolete && inMessage) continue;
-      if (target == nullptr) return refuse(textLine.number, "a string continues no keyword");
-      if (!unquote(line, *target)) return refuse(textLine.number, "the string is not quoted right");
-      continue;
-    }
-    const Keyword keyword = keywordOf(line);
-    std::string* field = &discard;
-    if (keyword.word == "msgctxt") {
-      start(textLine.number, obsoleteLine);
-      message.hasContext = true;
-      field = &message.context;
-    } else if (keyword.word == "msgid") {
-      if (!inMessage || sawStr) start(textLine.number, obsoleteLine);
-      field = &id;
-    } else if (keyword.word == "msgid_plural") {
-      if (!inMessage) return refuse(textLine.number, "msgid_plural without msgid");
-      message.plural = true;
-    } else if (keyword.word == "msgstr" || keyword.word.substr(0, 7) == "msgstr[") {
-      if (!inMessage) return refuse(textLine.number, "msgstr without msgid");
-      // gettext's own tools refuse either mismatch.
-      const bool indexed = keyword.word != "msgstr";
-      if (message.plural && !indexed) {
-        return refuse(textLine.number,
-                      "a plural message (msgid_plural) takes msgstr[0], not msgstr");
-      }
-      if (!message.plural && indexed) {
-        return refuse(textLine.number,
-                      std::string(keyword.word) + " in a message without msgid_plural");
-      }
-      if (keyword.word == "msgstr" || keyword.word == "msgstr[0]") {
-        sawStr = true;
-        field = &str;
-      }
-    } else {
-      return refuse(textLine.number, "unknown keyword " + std::string(keyword.word));
-    }
-    discard.clear();
-    if (!unquote(keyword.rest, *field)) {
-      return refuse(textLine.number, "the string is not quoted right");
-    }
-    target = field;
-  }
-  finish();
-  if (noStrLine != 0) return refuse(noStrLine, "the message has no msgstr");
-  if (!sawHeader && po.messages.empty()) {
-    read.refusal = "Error: " + file +
-                   " holds no message and no header; it is empty or no PO "
-                   "file. Nothing imported.\n";
+  bool good = true;
+  while (good && lines.next(textLine)) good = reader.line(textLine.text, textLine.number);
+  if (good) good = reader.end();
+  if (!good) {
+    read.refusal = reader.refusal();
     return read;
   }
+  po.header = reader.header();
   // The texts are whole now: the views can point into them.
   for (std::size_t i = 0; i < po.messages.size(); ++i) {
     const std::string_view all(*texts);
@@ -331,39 +83,17 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   po.texts = std::move(texts);
   std::vector<MessageKey> keys;
   keys.reserve(po.messages.size() + obsoleteMessages.size() + 1);
-  if (sawHeader) keys.push_back({false, {}, {}, headerLine});
+  if (reader.sawHeader()) keys.push_back({false, {}, {}, reader.headerLine()});
   for (const PoMessage& m : po.messages) keys.push_back({m.hasContext, m.context, m.id, m.line});
   for (const ObsoleteMessage& m : obsoleteMessages) {
     keys.push_back({m.hasContext, m.context, m.id, m.line});
   }
   if (const auto twice = firstDuplicate(std::move(keys))) {
-    return refuse(twice->second, "the same msgctxt and msgid as the message of line " +
-                                     std::to_string(twice->first) + "; keep one of the two");
-  }
-  // The header names the charset; only UTF-8 is read.
-  const std::string header = z4::lowerCase(po.header);
-  const std::size_t charset = header.find("charset=");
-  if (charset != std::string::npos) {
-    const std::size_t from = charset + 8;
-    std::string value = header.substr(from, header.find_first_of(" \n;", from) - from);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      value = value.substr(1, value.size() - 2);
-    }
-    if (value != "utf-8" && value != "utf8" && value != "charset") {
-      read.refusal = "Error: " + file + " is in the charset " + value +
-                     ", not UTF-8; save it as UTF-8. Nothing imported.\n";
-      return read;
-    }
-  }
-  // Text that says UTF-8 and is not, such as Latin-1 bytes: the PO file was
-  // saved in another encoding.
-  if (nonUtf8Line != 0) {
-    read.refusal = "Error: " + file + " line " + std::to_string(nonUtf8Line) +
-                   " is not valid UTF-8 (at byte " + std::to_string(nonUtf8Byte) +
-                   " of the line); save the file as UTF-8 (in the PO editor, or with iconv "
-                   "-t UTF-8). Nothing imported.\n";
+    reader.refuse(twice->second, duplicateReason(twice->first));
+    read.refusal = reader.refusal();
     return read;
   }
+  if (!reader.checkHeader()) read.refusal = reader.refusal();
   return read;
 }
 

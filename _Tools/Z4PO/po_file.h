@@ -17,8 +17,10 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "outcome.h"
@@ -59,6 +61,22 @@ struct PoFile {
 // msgctxt and msgid of another, when its header names a charset other than
 // UTF-8, and when a line is not UTF-8.
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name);
+
+// What gettext tells messages apart by, and where a message starts.
+struct MessageKey {
+  bool hasContext;
+  std::string_view context;
+  std::string_view id;
+  int line;
+};
+
+// The lines of the first message (by the line of its repeat) whose context
+// and id an earlier message has already, and of that earlier message:
+// gettext takes a file with such a pair for broken, and which of the two
+// would win is anyone's guess.
+std::optional<std::pair<int, int>> firstDuplicate(std::vector<MessageKey> keys);
+// Why such a repeat is refused.
+std::string duplicateReason(int earlierLine);
 
 // A string in PO quoting: "..." with \\, \" and control characters escaped.
 std::string quotePo(std::string_view text);

@@ -3,122 +3,31 @@
 // string by its class and msgid (msgctxt "0044", or "0044#2" for the second
 // string with that text), by an older export's address ("0044:0085"), or,
 // in a file a tool left without msgctxt, by its #: reference (0044.txt:5).
+//
+// The file is read twice, a piece at a time: a PO file of a whole game is
+// larger than the memory import may take, and a broken one must change
+// nothing, so the first pass checks it all (po_survey), and the second
+// imports each class as soon as its last message is read.
 #include <algorithm>
 #include <array>
-#include <iterator>
-#include <map>
-#include <optional>
+#include <deque>
 #include <unordered_map>
 
-#include "character_table.h"
+#include "apply_translations.h"
 #include "command_line.h"
-#include "doubled_backslashes.h"
 #include "file_io.h"
-#include "game_text.h"
 #include "game_texts.h"
-#include "listing.h"
-#include "names.h"
+#include "message_places.h"
 #include "numbers.h"
-#include "po_file.h"
+#include "po_lines.h"
+#include "po_reader.h"
+#include "po_survey.h"
 #include "po_tool.h"
 #include "quote_texts.h"
-#include "shown_text.h"
-#include "text_codec.h"
 
 namespace z4po {
 
 namespace {
-
-// How a message names its string.
-enum class Lookup {
-  kText,       // msgctxt "0044" or "0044#2": the class, and the copy of the msgid
-  kAddress,    // msgctxt "0044:0085", as z4po wrote it before: the address
-  kReference,  // no msgctxt: the #: reference "0044.txt:5", the listing line
-};
-
-// A message of the PO file, with what names its string in a class.
-struct Placed {
-  const PoMessage* message;
-  Lookup lookup;
-  std::int32_t address = 0;  // kAddress
-  std::size_t copy = 1;      // kText: which string with the msgid, from 1
-  std::size_t line = 0;      // kReference: the listing line, from 1
-};
-
-bool allHex(std::string_view digits) {
-  return std::all_of(digits.begin(), digits.end(),
-                     [](char c) { return z4::hexDigitValue(c) >= 0; });
-}
-
-// A count written in decimal with no leading zero, at most six digits; 0
-// when `digits` is none.
-std::size_t decimalCount(std::string_view digits) {
-  if (digits.empty() || digits.size() > 6 || digits[0] == '0') return 0;
-  std::size_t value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return value;
-}
-
-// The class of a context, and how it names the string: "0044", "0044#2"
-// (never "#1": the first copy has no number) or "0044:0085".
-std::optional<std::pair<std::int32_t, Placed>> parseContext(std::string_view context,
-                                                            const PoMessage& message) {
-  if (context.size() < 4 || !allHex(context.substr(0, 4))) return std::nullopt;
-  const std::int32_t number = z4::parseNumber(context.substr(0, 4), 16);
-  Placed placed{&message, Lookup::kText};
-  if (context.size() == 4) return std::make_pair(number, placed);
-  if (context[4] == '#') {
-    placed.copy = decimalCount(context.substr(5));
-    if (placed.copy < 2) return std::nullopt;
-    return std::make_pair(number, placed);
-  }
-  if (context.size() != 9 || context[4] != ':' || !allHex(context.substr(5))) return std::nullopt;
-  placed.lookup = Lookup::kAddress;
-  placed.address = z4::parseNumber(context.substr(5), 16);
-  return std::make_pair(number, placed);
-}
-
-// The class and listing line of a reference "0044.txt:5".
-std::optional<std::pair<std::int32_t, std::size_t>> parseReference(std::string_view reference) {
-  if (reference.size() < 10 || !allHex(reference.substr(0, 4)) ||
-      z4::lowerCase(reference.substr(4, 5)) != ".txt:") {
-    return std::nullopt;
-  }
-  const std::size_t line = decimalCount(reference.substr(9));
-  if (line == 0) return std::nullopt;
-  return std::make_pair(z4::parseNumber(reference.substr(0, 4), 16), line);
-}
-
-// The references of a message, one by one.
-std::vector<std::string_view> referencesOf(const PoMessage& message) {
-  std::vector<std::string_view> references;
-  std::string_view rest = message.references;
-  while (!rest.empty()) {
-    const std::size_t space = rest.find(' ');
-    references.push_back(rest.substr(0, space));
-    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-  }
-  return references;
-}
-
-// Whether a context only repeats the message's one reference:
-// translate-toolkit's csv2po and xliff2po, which drop the msgctxt, give a
-// msgid that comes more than once its reference for context ("0044.txt:5",
-// or twice over).
-bool echoesReference(std::string_view context, std::string_view references) {
-  if (references.empty() || references.find(' ') != std::string_view::npos) return false;
-  if (context.empty() || context.size() % references.size() != 0) return false;
-  for (std::size_t at = 0; at < context.size(); at += references.size()) {
-    if (context.substr(at, references.size()) != references) return false;
-  }
-  return true;
-}
-
-// What became of a message.
-enum class Fate { kWritten, kUnchanged, kUntranslated, kFuzzy, kRefused };
 
 struct ImportTally {
   std::array<std::size_t, 5> messages{};  // by Fate
@@ -129,400 +38,28 @@ struct ImportTally {
   std::size_t of(Fate fate) const { return messages[static_cast<std::size_t>(fate)]; }
 };
 
-// The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
-std::string linesOf(const std::vector<const PoMessage*>& messages) {
-  std::string text = messages.size() == 1 ? "line " : "lines ";
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (i > 0) text += i + 1 == messages.size() ? " and " : ", ";
-    text += std::to_string(messages[i]->line);
-  }
-  return text;
-}
-
-std::vector<const PoMessage*> messagesOf(const std::vector<Placed>& placed) {
-  std::vector<const PoMessage*> messages;
-  messages.reserve(placed.size());
-  for (const Placed& p : placed) messages.push_back(p.message);
-  return messages;
-}
-
-// The escapes of a text of the game: the bytes that the map gives no
-// character, in order; the bytes a PO text shows as {xNN}, but for a '{'.
-std::string escapedBytes(std::string_view bytes, const CharMap& map) {
-  std::string escaped;
-  for (const char c : bytes) {
-    if (map.characterOf[static_cast<unsigned char>(c)].empty()) escaped += c;
-  }
-  return escaped;
-}
-
-std::string escapeText(char byte) {
-  return "{x" + z4::hex(static_cast<unsigned char>(byte), 2) + "}";
-}
-
-// Imports the messages of one class into its listing.
-class ClassImport {
- public:
-  ClassImport(const std::string& poName, const GameTables& tables, ImportMode mode,
-              std::ostream& out, ImportTally& tally)
-      : poName_(poName), tables_(tables), map_(tables.map), mode_(mode), out_(out), tally_(tally) {}
-
-  void run(std::int32_t classNumber, const std::vector<Placed>& messages, z4::FolderNames& folders);
-
- private:
-  std::string where(const PoMessage& message) const {
-    return poName_ + " line " + std::to_string(message.line) + ", " +
-           shownText(message.hasContext ? message.context : message.references) + ": ";
-  }
-  // The string a message names, by its index in the class's strings and
-  // in the listing; nothing after its refusal. A message found by its
-  // reference whose msgid and msgstr a tool gave doubled backslashes goes
-  // into `undoubled`, as the message to import.
-  std::optional<std::pair<std::size_t, std::size_t>> find(const Placed& placed,
-                                                          const ClassTexts& texts,
-                                                          const std::string& number,
-                                                          PoMessage& undoubled);
-  void refuse(const PoMessage& message, const std::string& why) {
-    out_ << "Error: " << where(message) << why << "\n";
-    tally_.count(Fate::kRefused);
-    ++refusedHere_;
-  }
-  // What the message does to its line; the translation, when it is to be
-  // written, goes into `wanted`.
-  std::optional<Fate> judge(const PoMessage& message, std::string_view className,
-                            std::string_view listingName, const z4::ScannedString& original,
-                            const z4::ListingEntry& line, std::size_t lineIndex,
-                            std::string& wanted);
-  void warnOfTranslation(const PoMessage& message, std::string_view original,
-                         std::string_view text);
-  // A listing-wide refusal: the messages that would have been written
-  // count as refused, and the listing stays as it was.
-  void leaveListing(const std::string& listingName, std::size_t classMessages) {
-    tally_.count(Fate::kRefused, written_.size());
-    refusedHere_ += written_.size();
-    ++tally_.listingsUnchanged;
-    out_ << "Error: " << listingName << " was left as it was: " << refusedCount(classMessages)
-         << ".\n";
-  }
-  std::string refusedCount(std::size_t classMessages) const {
-    if (classMessages == 1) return "its one message was refused";
-    return std::to_string(refusedHere_) + " of its " + std::to_string(classMessages) +
-           " messages " + (refusedHere_ == 1 ? "was" : "were") + " refused";
-  }
-
-  // The listing text that gives the game `bytes`, or nothing after the
-  // refusal of the message.
-  std::optional<std::string> listingTextOf(const PoMessage& message, const std::string& bytes,
-                                           std::string_view classText);
-
-  // The strings of the class with each text, in order, by their msgid:
-  // made for the first message that names a string by its text.
-  const std::vector<std::size_t>* stringsWithId(const ClassTexts& texts, std::string_view id);
-
-  std::unordered_map<std::string, std::vector<std::size_t>> byId_;
-  bool byIdMade_ = false;
-  std::string undoubledId_;  // the texts of the message `find` gives back
-  std::string undoubledStr_;
-  std::optional<ByAddress> classAt_;    // the strings of the class being imported
-  std::optional<ByAddress> listingAt_;  // and its listing's entries
-  const std::string& poName_;
-  const GameTables& tables_;
-  const CharMap& map_;
-  ImportMode mode_;
-  std::ostream& out_;
-  ImportTally& tally_;
-  std::vector<const PoMessage*> written_;  // messages whose translation changes their line
-  std::size_t refusedHere_ = 0;
+// The messages of a class, gathered as the second pass reads them.
+struct PendingClass {
+  std::int32_t number = 0;
+  std::size_t expected = 0;  // as the first pass counted them
+  std::vector<Placed> placed;
+  // What `placed` points to: a deque keeps each where it is as it grows.
+  // A message its references give more than one class has a copy in each.
+  std::deque<StoredMessage> held;
 };
 
-std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_view className,
-                                       std::string_view listingName,
-                                       const z4::ScannedString& original,
-                                       const z4::ListingEntry& line, std::size_t lineIndex,
-                                       std::string& wanted) {
-  // A PO string escape (\351) can put bytes in a string that no UTF-8 file
-  // holds as they are.
-  if (const std::size_t at = firstNonUtf8(message.id); at != 0) {
-    refuse(message, "the msgid is not valid UTF-8 (at byte " + std::to_string(at) +
-                        "); save the file as UTF-8, with no escapes such as \\351 for a "
-                        "character.");
-    return std::nullopt;
-  }
-  if (const std::size_t at = firstNonUtf8(message.str); at != 0) {
-    refuse(message, "the translation is not valid UTF-8 (at byte " + std::to_string(at) +
-                        "); save the file as UTF-8, with no escapes such as \\351 for a "
-                        "character.");
-    return std::nullopt;
-  }
-  // The msgid stands for the class's bytes: {x82} and the character that
-  // charmap.txt gives byte 82 are the same msgid.
-  const z4::Outcome<std::string> id = encodeText(message.id, map_);
-  if (!id.ok() || id.value != original.text) {
-    refuse(message, "the msgid is not the text of " + std::string(className) +
-                        " (the PO file was made from another version of the game, or "
-                        "charmap.txt lost a character the msgid holds); update it with msgmerge "
-                        "and a fresh template from z4po export.");
-    return std::nullopt;
-  }
-  // What the line gives the game now; a line z4calc would refuse holds no
-  // text of the class.
-  const z4::Outcome<std::string> shipped =
-      z4::gameBytesOfText(line.text, original.text, tables_.table, tables_.charmap());
-  const bool handEdited = !shipped.ok() || shipped.value != original.text;
-  const std::string lineName = std::string(listingName) + " line " + std::to_string(lineIndex + 1);
-  if (message.str.empty() || message.fuzzy) {
-    // Only a translation replaces a text: an untranslated or fuzzy message
-    // leaves the line as it is, and says so where the line holds neither
-    // the class's text nor this translation.
-    const Fate fate = message.str.empty() ? Fate::kUntranslated : Fate::kFuzzy;
-    if (handEdited) {
-      const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
-      if (fate == Fate::kUntranslated) {
-        out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName
-             << " holds a text that is not the class's: that text stays; translate the message "
-                "to replace it.\n";
-      } else if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
-        out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName
-             << " holds a text that is neither the class's nor the translation: that text "
-                "stays; clear the fuzzy flag to import the translation.\n";
-      }
-    }
-    return fate;
-  }
-  z4::Outcome<std::string> encoded = encodeText(message.str, map_);
-  if (!encoded.ok()) {
-    refuse(message, "the translation cannot go into the game: " + encoded.refusal + ".");
-    return std::nullopt;
-  }
-  if (encoded.value.size() > z4::kMaxTextLength) {
-    refuse(message, "the translation takes " + std::to_string(encoded.value.size()) +
-                        " bytes, more than the " + std::to_string(z4::kMaxTextLength) +
-                        " a text may hold.");
-    return std::nullopt;
-  }
-  warnOfTranslation(message, original.text, encoded.value);
-  if (shipped.ok() && shipped.value == encoded.value) return Fate::kUnchanged;
-  std::optional<std::string> text = listingTextOf(message, encoded.value, original.text);
-  if (!text) return std::nullopt;
-  wanted = std::move(*text);
-  return Fate::kWritten;
-}
-
-std::optional<std::string> ClassImport::listingTextOf(const PoMessage& message,
-                                                      const std::string& bytes,
-                                                      std::string_view classText) {
-  // The character of the translation that a byte stands for.
-  const auto characterOf = [this](char byte) {
-    const std::string& character = map_.characterOf[static_cast<unsigned char>(byte)];
-    return character.empty() ? escapeText(byte) : shownText(character);
-  };
-  z4::ListingTextFor listing = z4::listingTextFor(bytes, tables_.table);
-  if (!listing.unreachable.empty()) {
-    std::string which;
-    for (const char byte : listing.unreachable) {
-      const auto b = static_cast<unsigned char>(byte);
-      which += std::string(which.empty() ? "" : " or ") + characterOf(byte) + " (byte " +
-               z4::hex(b, 2) + ", which table.txt turns into " +
-               z4::hex(tables_.table.codeFor[b], 2) + ")";
-    }
-    refuse(message, "the translation cannot go into the game: no listing text gives " + which +
-                        "; take the line for " +
-                        (listing.unreachable.size() == 1 ? "that byte" : "those bytes") +
-                        " out of table.txt (a game translated through PO files needs none), or "
-                        "leave " +
-                        (listing.unreachable.size() == 1 ? "the character" : "the characters") +
-                        " out of the translation.");
-    return std::nullopt;
-  }
-  // The line must give these very bytes to z4calc, which takes a text that
-  // reads as UTF-8 for one saved by an editor.
-  const z4::Outcome<std::string> back =
-      z4::gameBytesOfText(listing.text, classText, tables_.table, tables_.charmap());
-  if (back.ok() && back.value == bytes) return std::move(listing.text);
-  const std::vector<z4::Utf8Character> utf8 = z4::savedAsUtf8(listing.text, classText);
-  std::string characters;
-  std::string hexBytes;
-  if (!utf8.empty()) {
-    const z4::Utf8Character& first = utf8.front();
-    for (std::size_t i = first.at; i < first.at + first.length; ++i) {
-      characters += std::string(characters.empty() ? "" : " ") + characterOf(bytes[i]);
-      hexBytes += std::string(hexBytes.empty() ? "" : " ") +
-                  z4::hex(static_cast<unsigned char>(listing.text[i]), 2);
-    }
-    refuse(message,
-           "the translation cannot go into the game: in the listing, the bytes " + hexBytes +
-               " of " + characters + " would read as the UTF-8 character " +
-               z4::namedCharacter(first.codePoint,
-                                  std::string_view(listing.text).substr(first.at, first.length)) +
-               ", which z4calc takes for one typed in an editor; put another character "
-               "between them.");
-  } else {
-    refuse(message, "the translation cannot go into the game: no listing text gives its bytes.");
-  }
-  return std::nullopt;
-}
-
-void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view original,
-                                    std::string_view text) {
-  // Escapes by the bytes they stand for, so that {x82} and a character
-  // that charmap.txt now gives byte 82 do not differ. The bytes 00 and 0D
-  // have a warning of their own.
-  std::string had = escapedBytes(original, map_);
-  std::string has = escapedBytes(text, map_);
-  std::string dropped;
-  std::string added;
-  {
-    std::string a = had;
-    std::string b = has;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(dropped));
-    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
-  }
-  added.erase(
-      std::remove_if(added.begin(), added.end(), [](char c) { return c == '\0' || c == '\r'; }),
-      added.end());
-  added.erase(std::unique(added.begin(), added.end()), added.end());
-  dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-  for (const char c : dropped) {
-    out_ << "Warning: " << where(message) << "the translation drops an escape " << escapeText(c)
-         << " of its msgid; the byte it stands for is likely a control code of the game.\n";
-  }
-  for (const char c : added) {
-    out_ << "Warning: " << where(message) << "the translation adds an escape " << escapeText(c)
-         << ", which its msgid does not hold; the byte it stands for is likely a control code "
-            "of the game.\n";
-  }
-  if (dropped.empty() && added.empty() && had != has) {
-    out_ << "Warning: " << where(message)
-         << "the translation holds the escapes of its msgid in another order; the bytes they "
-            "stand for are likely control codes of the game.\n";
-  }
-  for (const char control : {'\0', '\r'}) {
-    if (text.find(control) != std::string_view::npos &&
-        original.find(control) == std::string_view::npos) {
-      out_ << "Warning: " << where(message) << "the translation brings in the byte "
-           << z4::hex(static_cast<unsigned char>(control), 2)
-           << ", which the original text does not hold.\n";
-    }
-  }
-}
-
-const std::vector<std::size_t>* ClassImport::stringsWithId(const ClassTexts& texts,
-                                                           std::string_view id) {
-  if (!byIdMade_) {
-    // As export names them: the strings that are not empty, decoded.
-    std::string decoded;
-    for (std::size_t i = 0; i < texts.strings.size(); ++i) {
-      if (texts.strings[i].text.empty()) continue;
-      decodeTextInto(texts.strings[i].text, map_, decoded);
-      byId_[decoded].push_back(i);
-    }
-    byIdMade_ = true;
-  }
-  const auto found = byId_.find(std::string(id));
-  return found == byId_.end() ? nullptr : &found->second;
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
-                                                                     const ClassTexts& texts,
-                                                                     const std::string& number,
-                                                                     PoMessage& undoubled) {
-  const PoMessage& message = *placed.message;
-  const std::string update =
-      "; update the PO file with msgmerge and a fresh template from z4po export.";
-  std::optional<std::size_t> inClass;
-  std::optional<std::size_t> inListing;
-  switch (placed.lookup) {
-    case Lookup::kAddress:
-      inClass = classAt_->find(placed.address);
-      inListing = listingAt_->find(placed.address);
-      if (!inClass || !inListing || texts.listing[*inListing].type != z4::kString) {
-        refuse(message, "class " + number + " has no string line at [" + z4::hex(placed.address) +
-                            "] in " + texts.className + " and " + texts.listingName + ".");
-        return std::nullopt;
-      }
-      return std::make_pair(*inClass, *inListing);
-    case Lookup::kText: {
-      const std::vector<std::size_t>* strings = stringsWithId(texts, message.id);
-      if (strings == nullptr) {
-        refuse(message, "no string of class " + number +
-                            " has this msgid (the PO file was made from another version of the "
-                            "game)" +
-                            update);
-        return std::nullopt;
-      }
-      if (strings->size() < placed.copy) {
-        refuse(message, "class " + number + " has " +
-                            counted(strings->size(), "string", "strings") +
-                            " with this msgid, not " + std::to_string(placed.copy) + update);
-        return std::nullopt;
-      }
-      inClass = (*strings)[placed.copy - 1];
-      inListing = listingAt_->find(texts.strings[*inClass].address);
-      if (!inListing || texts.listing[*inListing].type != z4::kString) {
-        refuse(message, texts.listingName + " has no string line at [" +
-                            z4::hex(texts.strings[*inClass].address) +
-                            "], where the string with this msgid lies; decompile " +
-                            texts.className + " again (z4dec).");
-        return std::nullopt;
-      }
-      return std::make_pair(*inClass, *inListing);
-    }
-    case Lookup::kReference:
-      break;
-  }
-  const std::string lineName = texts.listingName + " line " + std::to_string(placed.line);
-  const std::string noContext =
-      "; the message has no msgctxt, so its #: reference names the string: translate in a PO "
-      "file of z4po export, or export again and msgmerge the translations into it.";
-  if (placed.line <= texts.listing.size() && texts.listing[placed.line - 1].type == z4::kString) {
-    inListing = placed.line - 1;
-    inClass = classAt_->find(texts.listing[*inListing].address);
-  }
-  if (!inClass) {
-    refuse(message, lineName + " holds no string of class " + number + noContext);
-    return std::nullopt;
-  }
-  const ReferencedMessage read =
-      readByReference(decodeText(texts.strings[*inClass].text, map_), message.id, message.str);
-  switch (read.kind) {
-    case ReferencedMessage::Kind::kAsItIs:
-      return std::make_pair(*inClass, *inListing);
-    case ReferencedMessage::Kind::kOtherText:
-      refuse(message,
-             lineName + " holds another text of class " + number + " than the msgid" + noContext);
-      return std::nullopt;
-    case ReferencedMessage::Kind::kRefused:
-      refuse(message, read.refusal);
-      return std::nullopt;
-    case ReferencedMessage::Kind::kUndoubled:
-      break;
-  }
-  undoubledId_ = read.id;
-  undoubledStr_ = read.str;
-  undoubled = message;
-  undoubled.id = undoubledId_;
-  undoubled.str = undoubledStr_;
-  return std::make_pair(*inClass, *inListing);
-}
-
-// The sum of the string growths of a listing, as z4calc moves addresses.
-std::int64_t growthOfListing(const z4::EntryTable& listing) {
-  std::int64_t growth = 0;
-  for (const z4::ListingEntry& e : listing) growth += z4::growthOf(e);
-  return growth;
-}
-
-void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messages,
-                      z4::FolderNames& folders) {
-  const std::string number = z4::hex(classNumber);
+// Reads the class and imports its messages, writing its listing or (with
+// ImportMode::kCheck) saying it would.
+void importClass(const PendingClass& pending, const std::string& poName, const GameTables& tables,
+                 ImportMode mode, z4::FolderNames& folders, std::ostream& out, ImportTally& tally) {
+  const std::vector<Placed>& messages = pending.placed;
+  const std::string number = z4::hex(pending.number);
   const auto notImported = [&](const std::string& why) {
-    out_ << "Error: " << poName_ << " " << linesOf(messagesOf(messages)) << ", class " << number
-         << ": " << why << "\n";
-    tally_.count(Fate::kRefused, messages.size());
+    out << "Error: " << poName << " " << linesOf(messages) << ", class " << number << ": " << why
+        << "\n";
+    tally.count(Fate::kRefused, messages.size());
   };
-  if (classNumber < 2) {
+  if (pending.number < 2) {
     notImported("z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so " +
                 std::string(messages.size() == 1 ? "this message is" : "these messages are") +
                 " not imported. To translate class " + number + ", edit " + number +
@@ -532,218 +69,105 @@ void ClassImport::run(std::int32_t classNumber, const std::vector<Placed>& messa
   }
   const std::string wantedName = number + ".cls";
   const std::vector<std::string> found = folders.namedAnyCase(wantedName);
-  const std::string className = found.empty() ? wantedName : found[0];
-  bool missing = false;
-  ClassTexts texts;
-  if (!readClass(className, out_, missing, texts)) {
+  const z4::Outcome<ClassTexts> texts = readClass(found.empty() ? wantedName : found[0]);
+  out << texts.report();
+  if (!texts.ok()) {
     notImported(messages.size() == 1 ? "the message of class " + number + " was not imported."
                                      : "the " + withThousands(messages.size()) +
                                            " messages of class " + number + " were not imported.");
     return;
   }
-  classAt_.emplace(texts.strings);
-  listingAt_.emplace(texts.listing);
-  byId_.clear();
-  byIdMade_ = false;
-  const std::int64_t growthBefore = growthOfListing(texts.listing);
-  z4::EntryTable& listing = texts.listing;                   // changed in place; written only whole
-  std::vector<std::pair<std::size_t, std::string>> changes;  // line index, new text
-  std::unordered_map<std::size_t, const Placed*> lineTakenBy;    // listing line to its message
-  std::vector<std::pair<const PoMessage*, std::size_t>> lineOf;  // each message's listing line
-  written_.clear();
-  refusedHere_ = 0;
-  for (const Placed& placed : messages) {
-    const PoMessage* const message = placed.message;
-    PoMessage undoubled;
-    const auto found = find(placed, texts, number, undoubled);
-    if (!found) continue;
-    const auto [inClass, inListing] = *found;
-    // Two messages whose msgids differ only as text ({x82} and the letter
-    // of byte 82) name the same string.
-    if (const auto [taken, fresh] = lineTakenBy.emplace(inListing, &placed); !fresh) {
-      const Placed& other = *taken->second;
-      refuse(*message, "the message of line " + std::to_string(other.message->line) +
-                           (other.lookup == placed.lookup
-                                ? " has the same context and the same text of the class"
-                                : " names the same string of the class") +
-                           "; keep one of the two.");
-      continue;
-    }
-    lineOf.emplace_back(message, inListing);
-    std::string wanted;
-    const std::optional<Fate> fate =
-        judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
-              texts.strings[inClass], listing[inListing], inListing, wanted);
-    if (!fate) continue;
-    if (*fate == Fate::kWritten) {
-      written_.push_back(message);
-      changes.emplace_back(inListing, std::move(wanted));
-    } else {
-      tally_.count(*fate);
-    }
+  const std::string& listingName = texts.value.listingName;
+  const z4::Outcome<TranslatedClass> applied =
+      applyTranslations(texts.value, pending.number, messages, tables, poName);
+  out << applied.report();
+  for (std::size_t fate = 0; fate < applied.value.messages.size(); ++fate) {
+    tally.messages[fate] += applied.value.messages[fate];
   }
-  if (changes.empty()) {
-    ++tally_.listingsUnchanged;
+  if (!applied.ok() || !applied.value.listing) {
+    ++tally.listingsUnchanged;
     return;
   }
-  for (auto& [index, text] : changes) {
-    listing[index].text = std::move(text);
-  }
-  // A class reaches addresses up to FFFF: the end of its code, which jumps
-  // and spans may reach, must lie there too.
-  const std::int64_t codeEnd = static_cast<std::int64_t>(texts.bytes.size()) - z4::kAddressBase;
-  const std::int64_t newEnd = codeEnd + growthOfListing(listing);
-  if (newEnd > z4::kLastAddress && newEnd > codeEnd + growthBefore) {
-    const std::int64_t over = newEnd - z4::kLastAddress;
-    out_ << "Error: " << poName_ << " " << linesOf(written_) << ", class " << number << ": "
-         << (written_.size() == 1 ? "the translation" : "these translations")
-         << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
-         << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
-         << (written_.size() == 1 ? "it" : "them") << " by " << over
-         << (over == 1 ? " byte.\n" : " bytes.\n");
-    leaveListing(texts.listingName, messages.size());
-    return;
-  }
-  // Lines that all end in CR read back as CR LF line ends, which take the
-  // CRs: the class would get every text short of its last byte. Every
-  // message of such a class ends in CR, and each is named.
-  if (z4::linesWouldLoseTheirCrs(listing)) {
-    for (const auto& [message, at] : lineOf) {
-      if (!z4::lineEndsInCr(listing[at])) continue;
-      out_ << "Error: " << where(*message) << "the text ends in {x0D}, as would every line of "
-           << texts.listingName
-           << ", which then reads back as CR LF line ends and loses those CRs; at least one "
-              "text of class "
-           << number << " must not end in {x0D}.\n";
-    }
-    leaveListing(texts.listingName, messages.size());
-    return;
-  }
-  const std::string lines = z4::formatListing(listing);
-  // Written only when a reader takes these very entries from it.
-  if (const std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
-    out_ << "Error: " << texts.listingName << " would not read back as written (" << fault
-         << "): the translations of " << poName_ << " " << linesOf(written_)
-         << " are not written.\n";
-    leaveListing(texts.listingName, messages.size());
-    return;
-  }
+  const std::size_t written = applied.value.toWrite;
   // A check has done all an import does but the write.
-  if (mode_ == ImportMode::kCheck) {
-    out_ << "Would import " << texts.listingName << ".\n";
-    tally_.count(Fate::kWritten, written_.size());
-    ++tally_.listingsWritten;
+  if (mode == ImportMode::kCheck) {
+    out << "Would import " << listingName << ".\n";
+    tally.count(Fate::kWritten, written);
+    ++tally.listingsWritten;
     return;
   }
-  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(texts.listingName, lines);
+  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(listingName, *applied.value.listing);
   switch (kept.result) {
     case z4::WriteResult::kWritten:
-      if (!kept.backupName.empty()) {
-        out_ << z4::keptEarlierMessage(texts.listingName, kept.backupName);
-      }
-      out_ << "Imported " << texts.listingName << ".\n";
-      tally_.count(Fate::kWritten, written_.size());
-      ++tally_.listingsWritten;
+      if (!kept.backupName.empty()) out << z4::keptEarlierMessage(listingName, kept.backupName);
+      out << "Imported " << listingName << ".\n";
+      tally.count(Fate::kWritten, written);
+      ++tally.listingsWritten;
       return;
     case z4::WriteResult::kCannotOpen:
-      out_ << z4::listingOpenForWritingMessage(texts.listingName);
+      out << z4::listingOpenForWritingMessage(listingName);
       break;
     case z4::WriteResult::kWriteFailed:
-      out_ << z4::listingWriteFailedMessage(texts.listingName);
+      out << z4::listingWriteFailedMessage(listingName);
       break;
   }
-  tally_.count(Fate::kRefused, written_.size());
-  ++tally_.listingsUnchanged;
+  tally.count(Fate::kRefused, written);
+  ++tally.listingsUnchanged;
 }
 
 }  // namespace
 
 int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
-  std::optional<std::string> data = z4::readWholeFile(poName);
-  if (!data) {
-    out << "Error opening " << poName << " for reading.\n";
-    return z4::kStatusRefused;
-  }
-  const z4::Outcome<PoFile> po = parsePo(*data, poName);
-  data.reset();  // the messages hold what they need of it
-  out << po.report();
-  if (!po.ok()) return z4::kStatusRefused;
+  z4::Outcome<PoSurvey> survey = surveyPoFile(poName);
+  out << survey.report();
+  if (!survey.ok()) return z4::kStatusRefused;
   const std::optional<GameTables> tables = loadGameTables(out);
   if (!tables) return z4::kStatusRefused;
 
   ImportTally tally;
-  // The messages of each class, with what names their string, in the
-  // order the file names the classes.
-  std::vector<std::int32_t> order;
-  std::map<std::int32_t, std::vector<Placed>> byClass;
-  std::vector<const PoMessage*> quoteMessages;  // of QUOTES.DAT and ECREDITS.DAT
-  const auto place = [&](std::int32_t classNumber, const Placed& placed) {
-    std::vector<Placed>& messages = byClass[classNumber];
-    if (messages.empty()) order.push_back(classNumber);
-    messages.push_back(placed);
-  };
-  for (const PoMessage& message : po.value.messages) {
-    if (message.hasContext && isQuoteContext(message.context)) {
-      quoteMessages.push_back(&message);
-      continue;
-    }
-    const std::string at = poName + " line " + std::to_string(message.line) + ", " +
-                           (message.hasContext ? shownText(message.context) : "no context");
-    if (message.plural) {
-      out << "Error: " << at
-          << ": a plural message (msgid_plural), which no string of a class has; the message "
-             "is not z4po's.\n";
-      tally.count(Fate::kRefused);
-      continue;
-    }
-    if (message.hasContext && !echoesReference(message.context, message.references)) {
-      const auto context = parseContext(message.context, message);
-      if (!context) {
-        out << "Error: " << at
-            << ": no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the "
-               "message is not z4po's.\n";
-        tally.count(Fate::kRefused);
-        continue;
-      }
-      place(context->first, context->second);
-      continue;
-    }
-    // No msgctxt: the texts of a quote file, or the listing lines, that the
-    // #: references name.
-    const std::vector<std::string_view> named = referencesOf(message);
-    if (!named.empty() && std::all_of(named.begin(), named.end(), [](std::string_view reference) {
-          return quoteReferenceOf(reference).has_value();
-        })) {
-      quoteMessages.push_back(&message);
-      continue;
-    }
-    std::vector<std::pair<std::int32_t, std::size_t>> references;
-    for (const std::string_view reference : named) {
-      const auto read = parseReference(reference);
-      if (!read) {
-        references.clear();
-        break;
-      }
-      references.push_back(*read);
-    }
-    if (references.empty()) {
-      out << "Error: " << at
-          << ": no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find "
-             "the string by; the message is not z4po's.\n";
-      tally.count(Fate::kRefused);
-      continue;
-    }
-    for (const auto& [classNumber, line] : references) {
-      Placed placed{&message, Lookup::kReference};
-      placed.line = line;
-      place(classNumber, placed);
-    }
+  out << survey.value.unplaced;
+  tally.count(Fate::kRefused, survey.value.unplacedCount);
+  // Each class in the order the file first names it, imported once the
+  // classes before it are and all its messages are read: a file whose
+  // classes come one after the other holds one class at a time.
+  std::vector<PendingClass> pending(survey.value.classes.size());
+  std::unordered_map<std::int32_t, std::size_t> pendingAt;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    pending[i].number = survey.value.classes[i].first;
+    pending[i].expected = survey.value.classes[i].second;
+    pendingAt.emplace(pending[i].number, i);
   }
-
+  std::size_t next = 0;  // the first class not imported yet
   z4::FolderNames folders;
-  ClassImport import(poName, *tables, mode, out, tally);
-  for (const std::int32_t classNumber : order)
-    import.run(classNumber, byClass[classNumber], folders);
+  const auto importReady = [&](bool all) {
+    while (next < pending.size() &&
+           (all || pending[next].placed.size() >= pending[next].expected)) {
+      importClass(pending[next], poName, *tables, mode, folders, out, tally);
+      pending[next] = PendingClass{};
+      ++next;
+    }
+  };
+  PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
+    if (obsolete) return;
+    const MessagePlaces places = placesOf(message, poName);
+    if (places.inClasses.empty()) return;  // a quote file's, or refused already
+    for (auto [number, placed] : places.inClasses) {
+      const auto at = pendingAt.find(number);
+      if (at == pendingAt.end() || at->second < next) continue;  // the file changed since
+      PendingClass& into = pending[at->second];
+      placed.message = &storeInto(into.held, message).message;
+      into.placed.push_back(placed);
+    }
+    importReady(false);
+  });
+  reader.trustUtf8();
+  readPoLines(poName,
+              [&reader](std::string_view text, int number) { return reader.line(text, number); });
+  reader.end();
+  importReady(true);
+
+  std::vector<const PoMessage*> quoteMessages;  // of QUOTES.DAT and ECREDITS.DAT
+  for (const auto& stored : survey.value.quotes) quoteMessages.push_back(&stored->message);
   const QuoteTally quotes = importQuoteMessages(quoteMessages, poName, tables->map, mode, out);
   tally.count(Fate::kWritten, quotes.written);
   tally.count(Fate::kUnchanged, quotes.unchanged);

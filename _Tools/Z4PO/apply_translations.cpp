@@ -1,0 +1,522 @@
+#include "apply_translations.h"
+
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+#include <unordered_map>
+#include <utility>
+
+#include "doubled_backslashes.h"
+#include "game_text.h"
+#include "listing.h"
+#include "numbers.h"
+#include "shown_text.h"
+#include "text_codec.h"
+
+namespace z4po {
+
+namespace {
+
+// The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
+std::string linesOfMessages(const std::vector<const PoMessage*>& messages) {
+  std::string text = messages.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (i > 0) text += i + 1 == messages.size() ? " and " : ", ";
+    text += std::to_string(messages[i]->line);
+  }
+  return text;
+}
+
+// Whether `text` encodes to the game's `bytes`.
+bool encodesTo(std::string_view text, std::string_view bytes, const CharMap& map) {
+  const z4::Outcome<std::string> encoded = encodeText(text, map);
+  return encoded.ok() && encoded.value == bytes;
+}
+
+// The escapes of a text of the game: the bytes that the map gives no
+// character, in order; the bytes a PO text shows as {xNN}, but for a '{'.
+std::string escapedBytes(std::string_view bytes, const CharMap& map) {
+  std::string escaped;
+  for (const char c : bytes) {
+    if (map.characterOf[static_cast<unsigned char>(c)].empty()) escaped += c;
+  }
+  return escaped;
+}
+
+std::string escapeText(char byte) {
+  return "{x" + z4::hex(static_cast<unsigned char>(byte), 2) + "}";
+}
+
+// Imports the messages of one class into its listing.
+class ClassImport {
+ public:
+  ClassImport(std::string_view poName, const GameTables& tables)
+      : poName_(poName), tables_(tables), map_(tables.map) {}
+
+  z4::Outcome<TranslatedClass> run(const ClassTexts& texts, std::int32_t classNumber,
+                                   const std::vector<Placed>& messages);
+
+ private:
+  std::string where(const PoMessage& message) const {
+    return poName_ + " line " + std::to_string(message.line) + ", " +
+           shownText(message.hasContext ? message.context : message.references) + ": ";
+  }
+  // The string a message names, by its index in the class's strings and
+  // in the listing; nothing after its refusal. A message found by its
+  // reference whose msgid and msgstr a tool gave doubled backslashes goes
+  // into `undoubled`, as the message to import.
+  std::optional<std::pair<std::size_t, std::size_t>> find(const Placed& placed,
+                                                          const ClassTexts& texts,
+                                                          const std::string& number,
+                                                          PoMessage& undoubled);
+  void refuse(const PoMessage& message, const std::string& why) {
+    out_ << "Error: " << where(message) << why << "\n";
+    tally_.count(Fate::kRefused);
+    ++refusedHere_;
+  }
+  // What the message does to its line; the translation, when it is to be
+  // written, goes into `wanted`.
+  std::optional<Fate> judge(const PoMessage& message, std::string_view className,
+                            std::string_view listingName, const z4::ScannedString& original,
+                            const z4::ListingEntry& line, std::size_t lineIndex,
+                            std::string& wanted);
+  void warnOfTranslation(const PoMessage& message, std::string_view original,
+                         std::string_view text);
+  // A listing-wide refusal: the messages that would have been written
+  // count as refused, and the listing stays as it was.
+  void leaveListing(const std::string& listingName, std::size_t classMessages) {
+    tally_.count(Fate::kRefused, written_.size());
+    refusedHere_ += written_.size();
+    out_ << "Error: " << listingName << " was left as it was: " << refusedCount(classMessages)
+         << ".\n";
+  }
+  std::string refusedCount(std::size_t classMessages) const {
+    if (classMessages == 1) return "its one message was refused";
+    return std::to_string(refusedHere_) + " of its " + std::to_string(classMessages) +
+           " messages " + (refusedHere_ == 1 ? "was" : "were") + " refused";
+  }
+
+  // The listing text that gives the game `bytes`, or nothing after the
+  // refusal of the message.
+  std::optional<std::string> listingTextOf(const PoMessage& message, const std::string& bytes,
+                                           std::string_view classText);
+
+  // The strings of the class with each text, in order, by their msgid:
+  // made for the first message that names a string by its text.
+  const std::vector<std::size_t>* stringsWithId(const ClassTexts& texts, std::string_view id);
+
+  std::unordered_map<std::string, std::vector<std::size_t>> byId_;
+  bool byIdMade_ = false;
+  std::string undoubledId_;  // the texts of the message `find` gives back
+  std::string undoubledStr_;
+  std::optional<ByAddress> classAt_;    // the strings of the class being imported
+  std::optional<ByAddress> listingAt_;  // and its listing's entries
+  std::string poName_;
+  const GameTables& tables_;
+  const CharMap& map_;
+  std::ostringstream out_;  // the messages of the class, in order
+  TranslatedClass tally_;
+  std::vector<const PoMessage*> written_;  // messages whose translation changes their line
+  std::size_t refusedHere_ = 0;
+  std::size_t refusalFrom_ = 0;
+  std::string decoded_;  // the class's text of the message being judged  // where the listing's
+                         // refusal starts in out_
+};
+
+std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_view className,
+                                       std::string_view listingName,
+                                       const z4::ScannedString& original,
+                                       const z4::ListingEntry& line, std::size_t lineIndex,
+                                       std::string& wanted) {
+  // A PO string escape (\351) can put bytes in a string that no UTF-8 file
+  // holds as they are.
+  if (const std::size_t at = firstNonUtf8(message.id); at != 0) {
+    refuse(message, "the msgid is not valid UTF-8 (at byte " + std::to_string(at) +
+                        "); save the file as UTF-8, with no escapes such as \\351 for a "
+                        "character.");
+    return std::nullopt;
+  }
+  if (const std::size_t at = firstNonUtf8(message.str); at != 0) {
+    refuse(message, "the translation is not valid UTF-8 (at byte " + std::to_string(at) +
+                        "); save the file as UTF-8, with no escapes such as \\351 for a "
+                        "character.");
+    return std::nullopt;
+  }
+  // The msgid stands for the class's bytes: {x82} and the character that
+  // charmap.txt gives byte 82 are the same msgid.
+  // A text decodes to one msgid, which encodes back to it: the msgid as
+  // export wrote it needs no encoding.
+  decodeTextInto(original.text, map_, decoded_);
+  if (decoded_ != message.id && !encodesTo(message.id, original.text, map_)) {
+    refuse(message, "the msgid is not the text of " + std::string(className) +
+                        " (the PO file was made from another version of the game, or "
+                        "charmap.txt lost a character the msgid holds); update it with msgmerge "
+                        "and a fresh template from z4po export.");
+    return std::nullopt;
+  }
+  // What the line gives the game now; a line z4calc would refuse holds no
+  // text of the class.
+  const z4::Outcome<std::string> shipped =
+      z4::gameBytesOfText(line.text, original.text, tables_.table, tables_.charmap());
+  const bool handEdited = !shipped.ok() || shipped.value != original.text;
+  const std::string lineName = std::string(listingName) + " line " + std::to_string(lineIndex + 1);
+  if (message.str.empty() || message.fuzzy) {
+    // Only a translation replaces a text: an untranslated or fuzzy message
+    // leaves the line as it is, and says so where the line holds neither
+    // the class's text nor this translation.
+    const Fate fate = message.str.empty() ? Fate::kUntranslated : Fate::kFuzzy;
+    if (handEdited) {
+      const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
+      if (fate == Fate::kUntranslated) {
+        out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName
+             << " holds a text that is not the class's: that text stays; translate the message "
+                "to replace it.\n";
+      } else if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
+        out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName
+             << " holds a text that is neither the class's nor the translation: that text "
+                "stays; clear the fuzzy flag to import the translation.\n";
+      }
+    }
+    return fate;
+  }
+  z4::Outcome<std::string> encoded = encodeText(message.str, map_);
+  if (!encoded.ok()) {
+    refuse(message, "the translation cannot go into the game: " + encoded.refusal + ".");
+    return std::nullopt;
+  }
+  if (encoded.value.size() > z4::kMaxTextLength) {
+    refuse(message, "the translation takes " + std::to_string(encoded.value.size()) +
+                        " bytes, more than the " + std::to_string(z4::kMaxTextLength) +
+                        " a text may hold.");
+    return std::nullopt;
+  }
+  warnOfTranslation(message, original.text, encoded.value);
+  if (shipped.ok() && shipped.value == encoded.value) return Fate::kUnchanged;
+  std::optional<std::string> text = listingTextOf(message, encoded.value, original.text);
+  if (!text) return std::nullopt;
+  wanted = std::move(*text);
+  return Fate::kWritten;
+}
+
+std::optional<std::string> ClassImport::listingTextOf(const PoMessage& message,
+                                                      const std::string& bytes,
+                                                      std::string_view classText) {
+  // The character of the translation that a byte stands for.
+  const auto characterOf = [this](char byte) {
+    const std::string& character = map_.characterOf[static_cast<unsigned char>(byte)];
+    return character.empty() ? escapeText(byte) : shownText(character);
+  };
+  z4::ListingTextFor listing = z4::listingTextFor(bytes, tables_.table);
+  if (!listing.unreachable.empty()) {
+    std::string which;
+    for (const char byte : listing.unreachable) {
+      const auto b = static_cast<unsigned char>(byte);
+      which += std::string(which.empty() ? "" : " or ") + characterOf(byte) + " (byte " +
+               z4::hex(b, 2) + ", which table.txt turns into " +
+               z4::hex(tables_.table.codeFor[b], 2) + ")";
+    }
+    refuse(message, "the translation cannot go into the game: no listing text gives " + which +
+                        "; take the line for " +
+                        (listing.unreachable.size() == 1 ? "that byte" : "those bytes") +
+                        " out of table.txt (a game translated through PO files needs none), or "
+                        "leave " +
+                        (listing.unreachable.size() == 1 ? "the character" : "the characters") +
+                        " out of the translation.");
+    return std::nullopt;
+  }
+  // The line must give these very bytes to z4calc, which takes a text that
+  // reads as UTF-8 for one saved by an editor.
+  const z4::Outcome<std::string> back =
+      z4::gameBytesOfText(listing.text, classText, tables_.table, tables_.charmap());
+  if (back.ok() && back.value == bytes) return std::move(listing.text);
+  const std::vector<z4::Utf8Character> utf8 = z4::savedAsUtf8(listing.text, classText);
+  std::string characters;
+  std::string hexBytes;
+  if (!utf8.empty()) {
+    const z4::Utf8Character& first = utf8.front();
+    for (std::size_t i = first.at; i < first.at + first.length; ++i) {
+      characters += std::string(characters.empty() ? "" : " ") + characterOf(bytes[i]);
+      hexBytes += std::string(hexBytes.empty() ? "" : " ") +
+                  z4::hex(static_cast<unsigned char>(listing.text[i]), 2);
+    }
+    refuse(message,
+           "the translation cannot go into the game: in the listing, the bytes " + hexBytes +
+               " of " + characters + " would read as the UTF-8 character " +
+               z4::namedCharacter(first.codePoint,
+                                  std::string_view(listing.text).substr(first.at, first.length)) +
+               ", which z4calc takes for one typed in an editor; put another character "
+               "between them.");
+  } else {
+    refuse(message, "the translation cannot go into the game: no listing text gives its bytes.");
+  }
+  return std::nullopt;
+}
+
+void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view original,
+                                    std::string_view text) {
+  // Escapes by the bytes they stand for, so that {x82} and a character
+  // that charmap.txt now gives byte 82 do not differ. The bytes 00 and 0D
+  // have a warning of their own.
+  std::string had = escapedBytes(original, map_);
+  std::string has = escapedBytes(text, map_);
+  std::string dropped;
+  std::string added;
+  if (!had.empty() || !has.empty()) {
+    std::string a = had;
+    std::string b = has;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(dropped));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
+  }
+  added.erase(
+      std::remove_if(added.begin(), added.end(), [](char c) { return c == '\0' || c == '\r'; }),
+      added.end());
+  added.erase(std::unique(added.begin(), added.end()), added.end());
+  dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+  for (const char c : dropped) {
+    out_ << "Warning: " << where(message) << "the translation drops an escape " << escapeText(c)
+         << " of its msgid; the byte it stands for is likely a control code of the game.\n";
+  }
+  for (const char c : added) {
+    out_ << "Warning: " << where(message) << "the translation adds an escape " << escapeText(c)
+         << ", which its msgid does not hold; the byte it stands for is likely a control code "
+            "of the game.\n";
+  }
+  if (dropped.empty() && added.empty() && had != has) {
+    out_ << "Warning: " << where(message)
+         << "the translation holds the escapes of its msgid in another order; the bytes they "
+            "stand for are likely control codes of the game.\n";
+  }
+  for (const char control : {'\0', '\r'}) {
+    if (text.find(control) != std::string_view::npos &&
+        original.find(control) == std::string_view::npos) {
+      out_ << "Warning: " << where(message) << "the translation brings in the byte "
+           << z4::hex(static_cast<unsigned char>(control), 2)
+           << ", which the original text does not hold.\n";
+    }
+  }
+}
+
+const std::vector<std::size_t>* ClassImport::stringsWithId(const ClassTexts& texts,
+                                                           std::string_view id) {
+  if (!byIdMade_) {
+    // As export names them: the strings that are not empty, decoded.
+    std::string decoded;
+    for (std::size_t i = 0; i < texts.strings.size(); ++i) {
+      if (texts.strings[i].text.empty()) continue;
+      decodeTextInto(texts.strings[i].text, map_, decoded);
+      byId_[decoded].push_back(i);
+    }
+    byIdMade_ = true;
+  }
+  const auto found = byId_.find(std::string(id));
+  return found == byId_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
+                                                                     const ClassTexts& texts,
+                                                                     const std::string& number,
+                                                                     PoMessage& undoubled) {
+  const PoMessage& message = *placed.message;
+  const std::string update =
+      "; update the PO file with msgmerge and a fresh template from z4po export.";
+  std::optional<std::size_t> inClass;
+  std::optional<std::size_t> inListing;
+  switch (placed.lookup) {
+    case Lookup::kAddress:
+      inClass = classAt_->find(placed.address);
+      inListing = listingAt_->find(placed.address);
+      if (!inClass || !inListing || texts.listing[*inListing].type != z4::kString) {
+        refuse(message, "class " + number + " has no string line at [" + z4::hex(placed.address) +
+                            "] in " + texts.className + " and " + texts.listingName + ".");
+        return std::nullopt;
+      }
+      return std::make_pair(*inClass, *inListing);
+    case Lookup::kText: {
+      const std::vector<std::size_t>* strings = stringsWithId(texts, message.id);
+      if (strings == nullptr) {
+        refuse(message, "no string of class " + number +
+                            " has this msgid (the PO file was made from another version of the "
+                            "game)" +
+                            update);
+        return std::nullopt;
+      }
+      if (strings->size() < placed.copy) {
+        refuse(message, "class " + number + " has " +
+                            counted(strings->size(), "string", "strings") +
+                            " with this msgid, not " + std::to_string(placed.copy) + update);
+        return std::nullopt;
+      }
+      inClass = (*strings)[placed.copy - 1];
+      inListing = listingAt_->find(texts.strings[*inClass].address);
+      if (!inListing || texts.listing[*inListing].type != z4::kString) {
+        refuse(message, texts.listingName + " has no string line at [" +
+                            z4::hex(texts.strings[*inClass].address) +
+                            "], where the string with this msgid lies; decompile " +
+                            texts.className + " again (z4dec).");
+        return std::nullopt;
+      }
+      return std::make_pair(*inClass, *inListing);
+    }
+    case Lookup::kReference:
+      break;
+  }
+  const std::string lineName = texts.listingName + " line " + std::to_string(placed.line);
+  const std::string noContext =
+      "; the message has no msgctxt, so its #: reference names the string: translate in a PO "
+      "file of z4po export, or export again and msgmerge the translations into it.";
+  if (placed.line <= texts.listing.size() && texts.listing[placed.line - 1].type == z4::kString) {
+    inListing = placed.line - 1;
+    inClass = classAt_->find(texts.listing[*inListing].address);
+  }
+  if (!inClass) {
+    refuse(message, lineName + " holds no string of class " + number + noContext);
+    return std::nullopt;
+  }
+  const ReferencedMessage read =
+      readByReference(decodeText(texts.strings[*inClass].text, map_), message.id, message.str);
+  switch (read.kind) {
+    case ReferencedMessage::Kind::kAsItIs:
+      return std::make_pair(*inClass, *inListing);
+    case ReferencedMessage::Kind::kOtherText:
+      refuse(message,
+             lineName + " holds another text of class " + number + " than the msgid" + noContext);
+      return std::nullopt;
+    case ReferencedMessage::Kind::kRefused:
+      refuse(message, read.refusal);
+      return std::nullopt;
+    case ReferencedMessage::Kind::kUndoubled:
+      break;
+  }
+  undoubledId_ = read.id;
+  undoubledStr_ = read.str;
+  undoubled = message;
+  undoubled.id = undoubledId_;
+  undoubled.str = undoubledStr_;
+  return std::make_pair(*inClass, *inListing);
+}
+
+// The sum of the string growths of a listing, as z4calc moves addresses.
+std::int64_t growthOfListing(const z4::EntryTable& listing) {
+  std::int64_t growth = 0;
+  for (const z4::ListingEntry& e : listing) growth += z4::growthOf(e);
+  return growth;
+}
+
+z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int32_t classNumber,
+                                              const std::vector<Placed>& messages) {
+  const std::string number = z4::hex(classNumber);
+  z4::Outcome<TranslatedClass> outcome;
+  classAt_.emplace(texts.strings);
+  listingAt_.emplace(texts.listing);
+  const std::int64_t growthBefore = growthOfListing(texts.listing);
+  z4::EntryTable listing = texts.listing;                        // changed here; written only whole
+  std::vector<std::pair<std::size_t, std::string>> changes;      // line index, new text
+  std::unordered_map<std::size_t, const Placed*> lineTakenBy;    // listing line to its message
+  std::vector<std::pair<const PoMessage*, std::size_t>> lineOf;  // each message's listing line
+  for (const Placed& placed : messages) {
+    const PoMessage* const message = placed.message;
+    PoMessage undoubled;
+    const auto found = find(placed, texts, number, undoubled);
+    if (!found) continue;
+    const auto [inClass, inListing] = *found;
+    // Two messages whose msgids differ only as text ({x82} and the letter
+    // of byte 82) name the same string.
+    if (const auto [taken, fresh] = lineTakenBy.emplace(inListing, &placed); !fresh) {
+      const Placed& other = *taken->second;
+      refuse(*message, "the message of line " + std::to_string(other.message->line) +
+                           (other.lookup == placed.lookup
+                                ? " has the same context and the same text of the class"
+                                : " names the same string of the class") +
+                           "; keep one of the two.");
+      continue;
+    }
+    lineOf.emplace_back(message, inListing);
+    std::string wanted;
+    const std::optional<Fate> fate =
+        judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
+              texts.strings[inClass], listing[inListing], inListing, wanted);
+    if (!fate) continue;
+    if (*fate == Fate::kWritten) {
+      written_.push_back(message);
+      changes.emplace_back(inListing, std::move(wanted));
+    } else {
+      tally_.count(*fate);
+    }
+  }
+  const auto finish = [&](bool refused) {
+    if (refused) {
+      const std::string said = out_.str();
+      const std::size_t cut = said.size() - refusalFrom_;
+      outcome.messages = said.substr(0, refusalFrom_);
+      outcome.refusal = said.substr(refusalFrom_, cut);
+    } else {
+      outcome.messages = out_.str();
+    }
+    outcome.value = std::move(tally_);
+    return outcome;
+  };
+  if (changes.empty()) return finish(false);
+  for (auto& [index, text] : changes) listing[index].text = std::move(text);
+  refusalFrom_ = out_.str().size();
+  // A class reaches addresses up to FFFF: the end of its code, which jumps
+  // and spans may reach, must lie there too.
+  const std::int64_t codeEnd = static_cast<std::int64_t>(texts.bytes.size()) - z4::kAddressBase;
+  const std::int64_t newEnd = codeEnd + growthOfListing(listing);
+  if (newEnd > z4::kLastAddress && newEnd > codeEnd + growthBefore) {
+    const std::int64_t over = newEnd - z4::kLastAddress;
+    out_ << "Error: " << poName_ << " " << linesOfMessages(written_) << ", class " << number << ": "
+         << (written_.size() == 1 ? "the translation" : "these translations")
+         << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
+         << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
+         << (written_.size() == 1 ? "it" : "them") << " by " << over
+         << (over == 1 ? " byte.\n" : " bytes.\n");
+    leaveListing(texts.listingName, messages.size());
+    return finish(true);
+  }
+  // Lines that all end in CR read back as CR LF line ends, which take the
+  // CRs: the class would get every text short of its last byte. Every
+  // message of such a class ends in CR, and each is named.
+  if (z4::linesWouldLoseTheirCrs(listing)) {
+    for (const auto& [message, at] : lineOf) {
+      if (!z4::lineEndsInCr(listing[at])) continue;
+      out_ << "Error: " << where(*message) << "the text ends in {x0D}, as would every line of "
+           << texts.listingName
+           << ", which then reads back as CR LF line ends and loses those CRs; at least one "
+              "text of class "
+           << number << " must not end in {x0D}.\n";
+    }
+    leaveListing(texts.listingName, messages.size());
+    return finish(true);
+  }
+  std::string lines = z4::formatListing(listing);
+  // Written only when a reader takes these very entries from it.
+  if (const std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
+    out_ << "Error: " << texts.listingName << " would not read back as written (" << fault
+         << "): the translations of " << poName_ << " " << linesOfMessages(written_)
+         << " are not written.\n";
+    leaveListing(texts.listingName, messages.size());
+    return finish(true);
+  }
+  tally_.toWrite = written_.size();
+  tally_.listing = std::move(lines);
+  return finish(false);
+}
+
+}  // namespace
+
+z4::Outcome<TranslatedClass> applyTranslations(const ClassTexts& texts, std::int32_t classNumber,
+                                               const std::vector<Placed>& messages,
+                                               const GameTables& tables, std::string_view poName) {
+  return ClassImport(poName, tables).run(texts, classNumber, messages);
+}
+
+std::string linesOf(const std::vector<Placed>& placed) {
+  std::vector<const PoMessage*> messages;
+  messages.reserve(placed.size());
+  for (const Placed& p : placed) messages.push_back(p.message);
+  return linesOfMessages(messages);
+}
+
+}  // namespace z4po

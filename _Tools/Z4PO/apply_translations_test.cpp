@@ -1,0 +1,126 @@
+// The import stage of one class, on a class file and its listing read from
+// a small folder: what becomes of each message and of the listing.
+#include "apply_translations.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "class_builder.h"
+#include "files.h"
+
+namespace z4po {
+namespace {
+
+struct Message {
+  std::size_t copy;  // which string with the msgid, from 1
+  std::string id;
+  std::string str;
+  bool fuzzy = false;
+};
+
+struct Case {
+  const char* what;
+  std::vector<Message> messages;
+  std::array<std::size_t, 5> fates;  // by Fate
+  std::size_t toWrite;
+  std::string newLines;  // the listing lines that change, as they read after
+  std::string said;      // a piece of the messages; empty: none
+};
+
+TEST(ApplyTranslations, EachMessageAndTheListing) {
+  z4test::TempDir dir;
+  z4test::ClassBuilder b;
+  b.routineStart().string("Door.").string("Yes.").string("Yes.");
+  dir.write("0044.cls", b.build());
+  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+  const z4test::InFolder inFolder(dir.path());
+  const z4::Outcome<ClassTexts> texts = readClass("0044.cls");
+  ASSERT_TRUE(texts.ok()) << texts.report();
+  std::ostringstream ignored;
+  const std::optional<GameTables> tables = loadGameTables(ignored);
+  ASSERT_TRUE(tables);
+  using A = std::array<std::size_t, 5>;  // written, unchanged, untranslated, fuzzy, refused
+  const std::vector<Case> cases = {
+      {"a translation", {{1, "Door.", "Porte."}}, A{0, 0, 0, 0, 0}, 1, "|Porte.\n", ""},
+      {"the second copy", {{2, "Yes.", "Oui."}}, A{0, 0, 0, 0, 0}, 1, "|Oui.\n", ""},
+      {"untranslated and fuzzy",
+       {{1, "Door.", ""}, {1, "Yes.", "Oui.", true}},
+       A{0, 0, 1, 1, 0},
+       0,
+       "",
+       ""},
+      {"the text as it is", {{1, "Door.", "Door."}}, A{0, 1, 0, 0, 0}, 0, "", ""},
+      {"no such msgid",
+       {{1, "Window.", "Fenêtre."}},
+       A{0, 0, 0, 0, 1},
+       0,
+       "",
+       "no string of class 0044 has this msgid"},
+      {"a copy too many",
+       {{3, "Yes.", "Oui."}},
+       A{0, 0, 0, 0, 1},
+       0,
+       "",
+       "class 0044 has 2 strings with this msgid, not 3"},
+      {"a line feed", {{1, "Door.", "Por\nte."}}, A{0, 0, 0, 0, 1}, 0, "", "holds a line feed"},
+      {"one string twice",
+       {{1, "Door.", "Porte."}, {1, "Door.", "Porte!"}},
+       A{0, 0, 0, 0, 1},
+       1,
+       "|Porte.\n",
+       "keep one of the two"},
+  };
+  for (const Case& c : cases) {
+    std::vector<PoMessage> messages(c.messages.size());
+    std::vector<Placed> placed;
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      messages[i].context = "0044";
+      messages[i].hasContext = true;
+      messages[i].id = c.messages[i].id;
+      messages[i].str = c.messages[i].str;
+      messages[i].fuzzy = c.messages[i].fuzzy;
+      messages[i].line = static_cast<int>(10 * (i + 1));
+      Placed p{&messages[i], Lookup::kText};
+      p.copy = c.messages[i].copy;
+      placed.push_back(p);
+    }
+    const z4::Outcome<TranslatedClass> applied =
+        applyTranslations(texts.value, 0x44, placed, *tables, "fr.po");
+    EXPECT_TRUE(applied.ok()) << c.what << ": " << applied.report();
+    EXPECT_EQ(applied.value.messages, c.fates) << c.what;
+    EXPECT_EQ(applied.value.toWrite, c.toWrite) << c.what;
+    if (c.said.empty()) {
+      EXPECT_EQ(applied.messages, "") << c.what;
+    } else {
+      EXPECT_NE(applied.messages.find("Error: fr.po line "), std::string::npos) << c.what;
+      EXPECT_NE(applied.messages.find(c.said), std::string::npos)
+          << c.what << ": " << applied.messages;
+    }
+    // The listing changes in the lines translated, and nowhere else.
+    const std::string before = dir.read("0044.txt");
+    EXPECT_EQ(applied.value.listing.has_value(), !c.newLines.empty()) << c.what;
+    if (applied.value.listing) {
+      const std::string& after = *applied.value.listing;
+      EXPECT_NE(after.find(c.newLines), std::string::npos) << c.what << ":\n" << after;
+      const auto lines = [](const std::string& text) {
+        std::vector<std::string> split;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) split.push_back(line);
+        return split;
+      };
+      const std::vector<std::string> was = lines(before);
+      const std::vector<std::string> is = lines(after);
+      ASSERT_EQ(was.size(), is.size()) << c.what;
+      std::size_t changed = 0;
+      for (std::size_t i = 0; i < was.size(); ++i) changed += was[i] != is[i] ? 1 : 0;
+      EXPECT_EQ(changed, c.toWrite) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace z4po

@@ -1,0 +1,215 @@
+// z4po export: every string of the classes of index.txt (or of those
+// named) as a message of one PO file, then the texts of the quote files.
+// The file is written class by class through a temporary, which takes its
+// name only once it is whole: a game's PO file is larger than the memory
+// export may take.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "batch_summary.h"
+#include "command_line.h"
+#include "creation_date.h"
+#include "file_io.h"
+#include "game_text.h"
+#include "game_texts.h"
+#include "index_file.h"
+#include "names.h"
+#include "numbers.h"
+#include "po_file.h"
+#include "po_tool.h"
+#include "quote_texts.h"
+#include "streamed_file.h"
+#include "text_codec.h"
+
+namespace z4po {
+
+namespace {
+
+// What export gathers before it writes a piece of the file.
+constexpr std::size_t kPieceSize = 1 << 20;
+
+// The #. comments of a message: the class's description in index.txt, the
+// original length, the escapes of the msgid other than a literal brace, in
+// order (bytes with no character are the game's control codes, which a
+// translation keeps), and the class and address of the string.
+void appendExtractedComments(std::string& po, std::string_view description,
+                             std::size_t statedLength, std::string_view id,
+                             std::string_view address) {
+  if (!description.empty()) {
+    po += "\n#. class: ";
+    po += description;
+  }
+  po += "\n#. original length ";
+  po += std::to_string(statedLength);
+  bool first = true;
+  for (const std::uint8_t byte : escapesOf(id)) {
+    if (byte == '{') continue;
+    po += first ? "\n#. escapes (control bytes of the game): {x" : " {x";
+    po += z4::hex(byte, 2);
+    po += '}';
+    first = false;
+  }
+  po += "\n#. ";
+  po += address;
+}
+
+}  // namespace
+
+int exportGame(const ExportRequest& request, std::ostream& out) {
+  const std::string& output = request.output;
+  const std::optional<std::string> date = creationDate(out);
+  if (!date) return z4::kStatusRefused;
+  const std::optional<GameTables> tables = loadGameTables(out);
+  if (!tables) return z4::kStatusRefused;
+  const CharMap& map = tables->map;
+  const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
+  if (batch.status) return *batch.status;
+  const z4::IndexFile& index = batch.index;
+  // The classes named, by their names in any case; each must be one of the
+  // index, or nothing is written.
+  std::set<std::string> wanted;
+  for (const std::string& name : request.classes) wanted.insert(z4::lowerCase(name));
+  if (!wanted.empty()) {
+    std::set<std::string> listed;
+    std::string example = "0044.cls";
+    for (const z4::IndexName& item : index.names) {
+      if (item.hasFolderPart) continue;
+      if (listed.empty()) example = item.name;
+      listed.insert(z4::lowerCase(item.name));
+    }
+    bool unknown = false;
+    for (const std::string& name : request.classes) {
+      if (listed.count(z4::lowerCase(name)) != 0 || quoteFileOfName(name)) continue;
+      out << "Error: " << name << " is not a class of index.txt; name the classes as index.txt "
+          << "lists them, such as " << example << ". Nothing written.\n";
+      unknown = true;
+    }
+    if (unknown) return z4::kStatusRefused;
+  }
+  z4::StreamedFile file(output);
+  std::string po = poHeader({*date, request.language});
+  std::size_t messages = 0;
+  std::size_t classes = 0;
+  bool refused = false;
+  std::vector<std::string> leftOut;  // classes 0000 and 0001
+  PoMessage message;                 // each message in turn, and its texts
+  message.hasContext = true;
+  std::string id;
+  std::string str;
+  std::string description;
+  // How often each text came so far in the class: its copies are told
+  // apart by their order.
+  std::unordered_map<std::string_view, std::size_t> copies;
+  for (const z4::IndexName& item : index.names) {
+    if (!wanted.empty() && wanted.count(z4::lowerCase(item.name)) == 0) continue;
+    if (const auto report = z4::skippedLineReport(item)) {
+      out << *report;
+      continue;
+    }
+    // The batch tools pass over classes 0000 and 0001: a translation of
+    // them would never reach the game.
+    if (const auto number = z4::classNumberOfClassName(item.name); number && *number < 2) {
+      leftOut.push_back(item.name);
+      continue;
+    }
+    if (po.size() >= kPieceSize) {
+      file.write(po);
+      po.clear();
+    }
+    const z4::Outcome<ClassTexts> read = readClass(item.name);
+    out << read.report();
+    if (!read.ok()) {
+      refused = refused || !read.value.missing;
+      continue;
+    }
+    const ClassTexts* texts = &read.value;
+    const std::optional<std::int32_t> number = z4::classNumberOfClassName(item.name);
+    if (!number) {
+      out << "Error: no class number can be taken from the class file name " << item.name
+          << "; its texts are not exported.\n";
+      refused = true;
+      continue;
+    }
+    ++classes;
+    decodeTextInto(item.description, map, description);
+    const ByAddress byAddress(texts->listing);
+    copies.clear();
+    for (const z4::ScannedString& e : texts->strings) {
+      if (e.text.empty()) continue;
+      const auto found = byAddress.find(e.address);
+      const z4::ListingEntry* edited = nullptr;
+      if (found && texts->listing[*found].type == z4::kString) edited = &texts->listing[*found];
+      decodeTextInto(e.text, map, id);
+      const std::size_t copy = ++copies[e.text];
+      appendExtractedComments(po, description, e.statedLength, id, contextOf(*number, e.address));
+      if (edited != nullptr) {
+        po += "\n#: ";
+        po += texts->listingName;
+        po += ':';
+        po += std::to_string(*found + 1);
+      }
+      po += '\n';
+      // A listing edited by hand carries its translation over, as the game
+      // will get it: through table.txt, or charmap.txt for a listing saved
+      // as UTF-8.
+      z4::Outcome<std::string> shipped;
+      if (edited != nullptr) {
+        shipped = z4::gameBytesOfText(edited->text, e.text, tables->table, tables->charmap());
+        if (!shipped.ok()) {
+          out << "Error: " << texts->listingName << " line " << *found + 1 << ": "
+              << shipped.refusal << "; its message is exported untranslated.\n";
+          refused = true;
+        }
+      }
+      const bool translated = edited != nullptr && shipped.ok() && shipped.value != e.text;
+      if (translated) {
+        decodeTextInto(shipped.value, map, str);
+      } else {
+        str.clear();
+      }
+      message.context = textContextOf(*number, copy);
+      message.id = id;
+      message.str = str;
+      appendPoMessage(po, message);
+      ++messages;
+    }
+  }
+  // The texts of the quote files follow those of the classes.
+  const QuoteExport quotes = appendQuoteMessages(po, request.classes, map, out);
+  messages += quotes.messages;
+  refused = refused || quotes.refused;
+  if (!leftOut.empty()) {
+    const std::string example = z4::listingNameOfClass(leftOut[0]).value_or("0001.txt");
+    out << "Note: " << leftOut[0];
+    for (std::size_t i = 1; i < leftOut.size(); ++i) {
+      out << (i + 1 == leftOut.size() ? " and " : ", ") << leftOut[i];
+    }
+    out << (leftOut.size() == 1 ? " is" : " are") << " left out of " << output
+        << ": z4calc -a and z4comp -a do not rebuild classes 0000 and 0001; translate "
+        << (leftOut.size() == 1 ? "it" : "them") << " by hand: edit the listing, then z4calc -c "
+        << example << " -l and z4comp " << example << ".new.\n";
+  }
+  file.write(po);
+  const z4::KeptWrite written = file.finish();
+  switch (written.result) {
+    case z4::WriteResult::kWritten:
+      if (!written.backupName.empty()) out << z4::keptEarlierMessage(output, written.backupName);
+      out << counted(messages, "message", "messages") << " of "
+          << counted(classes, "class", "classes")
+          << (quotes.files == 0 ? "" : " and " + counted(quotes.files, "quote file", "quote files"))
+          << " written to " << output << ".\n";
+      return refused ? z4::kStatusRefused : z4::kStatusDone;
+    case z4::WriteResult::kCannotOpen:
+      out << "Error opening " << output << " for writing.\n";
+      break;
+    case z4::WriteResult::kWriteFailed:
+      out << "Error writing " << output << ".\n";
+      break;
+  }
+  return z4::kStatusRefused;
+}
+
+}  // namespace z4po

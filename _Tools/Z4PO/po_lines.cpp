@@ -1,0 +1,67 @@
+#include "po_lines.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace z4po {
+
+namespace {
+
+// A piece of the file: large enough that the calls cost nothing beside the
+// parsing, small beside any memory budget.
+constexpr std::size_t kPieceSize = 1 << 20;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+LinesRead readPoLines(const std::string& name,
+                      const std::function<bool(std::string_view, int)>& line) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
+  if (!file) return LinesRead::kCannotOpen;
+  std::string buffer;
+  std::size_t begin = 0;    // the start of the line not yet handed on
+  std::size_t scanned = 0;  // where the search for its line end goes on
+  int number = 0;
+  bool first = true;
+  bool sawLf = false;
+  for (;;) {
+    // The bytes not yet handed on go to the front, and a piece follows.
+    buffer.erase(0, begin);
+    scanned -= begin;
+    begin = 0;
+    const std::size_t kept = buffer.size();
+    buffer.resize(kept + kPieceSize);
+    const std::size_t got = std::fread(buffer.data() + kept, 1, kPieceSize, file.get());
+    buffer.resize(kept + got);
+    if (got < kPieceSize && std::ferror(file.get()) != 0) return LinesRead::kCannotOpen;
+    // A whole piece comes but at the end: the mark is in the first.
+    if (first && buffer.compare(0, 3, "\xEF\xBB\xBF") == 0) begin = scanned = 3;
+    first = false;
+    const std::string_view data(buffer);
+    for (;;) {
+      const void* found = std::memchr(data.data() + scanned, '\n', data.size() - scanned);
+      if (found == nullptr) break;
+      sawLf = true;
+      const std::size_t end =
+          static_cast<std::size_t>(static_cast<const char*>(found) - data.data());
+      std::string_view text = data.substr(begin, end - begin);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      begin = scanned = end + 1;
+      if (!line(text, ++number)) return LinesRead::kStopped;
+    }
+    scanned = data.size();
+    if (got == 0 || std::feof(file.get()) != 0) break;
+  }
+  if (begin < buffer.size()) {
+    const std::string_view text = std::string_view(buffer).substr(begin);
+    if (!sawLf && text.find('\r') != std::string_view::npos) return LinesRead::kCrOnly;
+    if (!line(text, ++number)) return LinesRead::kStopped;
+  }
+  return LinesRead::kRead;
+}
+
+}  // namespace z4po

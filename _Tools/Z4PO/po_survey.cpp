@@ -1,0 +1,140 @@
+#include "po_survey.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "message_places.h"
+#include "po_lines.h"
+#include "po_reader.h"
+#include "text_lines.h"
+
+namespace z4po {
+
+namespace {
+
+// A message's key and its line: what the check of pairs keeps of it.
+struct KeyLine {
+  std::uint64_t key;
+  int line;
+};
+
+// Reads the file through `reader`; the refusal when it is refused.
+std::optional<std::string> readThrough(const std::string& poName, PoReader& reader) {
+  const LinesRead read = readPoLines(
+      poName, [&reader](std::string_view text, int number) { return reader.line(text, number); });
+  switch (read) {
+    case LinesRead::kCannotOpen:
+      return "Error opening " + poName + " for reading.\n";
+    case LinesRead::kCrOnly:
+      return z4::crOnlyLineEndsMessage(poName);
+    case LinesRead::kStopped:
+      return reader.refusal();
+    case LinesRead::kRead:
+      break;
+  }
+  if (!reader.end()) return reader.refusal();
+  return std::nullopt;
+}
+
+// The first repeat among the messages of `lines`, by their whole keys: a
+// pass over the file that keeps only the messages whose numbers came twice.
+std::optional<std::pair<int, int>> repeatAmong(const std::string& poName,
+                                               const std::set<int>& lines) {
+  struct Whole {
+    bool hasContext;
+    std::string context;
+    std::string id;
+    int line;
+  };
+  std::vector<Whole> kept;
+  PoReader reader(poName, [&](const PoMessage& message, bool /*obsolete*/) {
+    if (lines.count(message.line) != 0) {
+      kept.push_back({message.hasContext, message.context, std::string(message.id), message.line});
+    }
+  });
+  if (readThrough(poName, reader)) return std::nullopt;  // the file changed under us
+  std::vector<MessageKey> keys;
+  if (reader.sawHeader() && lines.count(reader.headerLine()) != 0) {
+    keys.push_back({false, {}, {}, reader.headerLine()});
+  }
+  for (const Whole& m : kept) keys.push_back({m.hasContext, m.context, m.id, m.line});
+  return firstDuplicate(std::move(keys));
+}
+
+}  // namespace
+
+std::unique_ptr<StoredMessage> storedCopy(const PoMessage& message) {
+  auto stored = std::make_unique<StoredMessage>();
+  stored->message = message;
+  stored->id = message.id;
+  stored->str = message.str;
+  stored->message.id = stored->id;
+  stored->message.str = stored->str;
+  return stored;
+}
+
+const StoredMessage& storeInto(std::deque<StoredMessage>& messages, const PoMessage& message) {
+  StoredMessage& stored = messages.emplace_back();
+  stored.message = message;
+  stored.id = message.id;
+  stored.str = message.str;
+  stored.message.id = stored.id;
+  stored.message.str = stored.str;
+  return stored;
+}
+
+z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
+  z4::Outcome<PoSurvey> outcome;
+  PoSurvey& survey = outcome.value;
+  std::vector<KeyLine> keys;
+  std::unordered_map<std::int32_t, std::size_t> classAt;  // into survey.classes
+  PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
+    keys.push_back({keyOf(message.hasContext, message.context, message.id), message.line});
+    if (obsolete) return;
+    const MessagePlaces places = placesOf(message, poName);
+    if (places.quote) {
+      survey.quotes.push_back(storedCopy(message));
+      return;
+    }
+    if (!places.refusal.empty()) {
+      survey.unplaced += places.refusal;
+      ++survey.unplacedCount;
+      return;
+    }
+    for (const auto& place : places.inClasses) {
+      const auto [at, fresh] = classAt.emplace(place.first, survey.classes.size());
+      if (fresh) survey.classes.emplace_back(place.first, 0);
+      ++survey.classes[at->second].second;
+    }
+  });
+  if (const auto refusal = readThrough(poName, reader)) {
+    outcome.refuse(*refusal);
+    return outcome;
+  }
+  if (reader.sawHeader()) keys.push_back({keyOf(false, {}, {}), reader.headerLine()});
+  // Equal numbers mark the messages that may repeat a pair; their whole
+  // keys decide.
+  std::sort(keys.begin(), keys.end(), [](const KeyLine& a, const KeyLine& b) {
+    return a.key != b.key ? a.key < b.key : a.line < b.line;
+  });
+  std::set<int> maybeTwice;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (keys[i].key != keys[i - 1].key) continue;
+    maybeTwice.insert(keys[i - 1].line);
+    maybeTwice.insert(keys[i].line);
+  }
+  keys = {};
+  if (!maybeTwice.empty()) {
+    if (const auto twice = repeatAmong(poName, maybeTwice)) {
+      reader.refuse(twice->second, duplicateReason(twice->first));
+      outcome.refuse(reader.refusal());
+      return outcome;
+    }
+  }
+  if (!reader.checkHeader()) outcome.refuse(reader.refusal());
+  return outcome;
+}
+
+}  // namespace z4po
