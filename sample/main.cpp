@@ -182,16 +182,14 @@ struct FloorRun {
 // Reads the input when it is there; false only when it is there but cannot
 // be read.
 bool readInput(FloorRun& run, const std::string& name) {
-  switch (z4::readFile((run.folder / name).string(), run.bytes)) {
-    case z4::ReadResult::kRead:
-      run.read += run.bytes.size();
-      run.readNames.insert(name);
-      return true;
-    case z4::ReadResult::kCannotOpen:
-      return true;
-    case z4::ReadResult::kReadFailed:
-      break;
+  z4::Input input = z4::readInput((run.folder / name).string());
+  if (input.bytes) {
+    run.bytes = std::move(*input.bytes);
+    run.read += run.bytes.size();
+    run.readNames.insert(name);
+    return true;
   }
+  if (input.missing) return true;
   std::cout << "Error reading " << (run.folder / name).string() << "\n";
   return false;
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -92,12 +91,36 @@ const char* const kQUsage =
     "          This creates ECREDITS.DAT.new\n"
     "\n";
 
+const char* const kPoUsage =
+    "Z4PO - Zyndra 4 PO Tool\n"
+    "=======================\n"
+    "\n"
+    "Usage:\n"
+    "z4po export [--language <ll>] [-o <file.po>] [<class> ...]\n"
+    "     | import <file.po> | check <file.po>\n"
+    "\n"
+    " export            : Writes every string of every class of index.txt\n"
+    "                     and every text of QUOTES.DAT and ECREDITS.DAT\n"
+    "                     (or of the classes and quote files named)\n"
+    "                     to one PO file (game.pot unless -o names another),\n"
+    "                     for PO editors. Needs the listings of z4dec -a.\n"
+    "   --language <ll> : the language of the translation (fr, pt_BR), for\n"
+    "                     the header's Language field.\n"
+    " import <file.po>  : Puts the translations of the PO file into the\n"
+    "                     listings nnnn.txt, QUOTES.txt and ECREDITS.txt;\n"
+    "                     run z4calc -a, z4comp -a and z4q -c after.\n"
+    " check <file.po>   : Says all that import would say, and writes nothing.\n"
+    "\n"
+    "charmap.txt (optional, UTF-8): lines XX=c say which character byte XX is.\n"
+    "\n"
+    "Samples:   z4po export\n"
+    "           z4po export --language fr -o door.po 0044.cls\n"
+    "           z4po import fr.po\n";
+
 struct Program {
   std::string tool;
   std::string path;
-  // The usage text, or nothing where only the status is pinned (z4po's
-  // usage is still changing with its commands).
-  std::optional<std::string> usage;
+  std::string usage;
   std::vector<std::vector<std::string>> wrongCommandLines;
   Files present;  // files in the folder, which a wrong command line leaves as they are
 };
@@ -128,7 +151,7 @@ const std::vector<Program>& programs() {
        {{"A.DAT", "abc"}}},
       {"z4po",
        Z4PO_PATH,
-       std::nullopt,
+       kPoUsage,
        {{},
         {"export", "-o"},
         {"export", "-x"},
@@ -150,9 +173,7 @@ TEST_P(CommandLine, UsageForAWrongCommandLineTouchesNoFile) {
     for (const auto& [name, bytes] : program.present) dir.write(name, bytes);
     const z4test::RunResult run = z4test::runProgram(dir, program.path, args);
     const std::string shown = testing::PrintToString(args);
-    if (program.usage) {
-      EXPECT_EQ(run.output, *program.usage) << shown;
-    }
+    EXPECT_EQ(run.output, program.usage) << shown;
     EXPECT_EQ(run.exitStatus, z4::kStatusUsage) << shown;
     EXPECT_EQ(dir.files(), program.present) << shown;
   }
@@ -163,9 +184,7 @@ TEST_P(CommandLine, HelpAndVersion) {
   TempDir dir;
   for (const char* flag : {"--help", "-h"}) {
     const z4test::RunResult run = z4test::runProgram(dir, program.path, {flag});
-    if (program.usage) {
-      EXPECT_EQ(run.output, *program.usage) << flag;
-    }
+    EXPECT_EQ(run.output, program.usage) << flag;
     EXPECT_EQ(run.exitStatus, z4::kStatusDone) << flag;
   }
   const z4test::RunResult run = z4test::runProgram(dir, program.path, {"--version"});

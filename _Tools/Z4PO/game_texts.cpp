@@ -73,10 +73,12 @@ z4::Outcome<ClassTexts> readClass(const std::string& className) {
     texts.missing = true;
     return read;
   }
-  if (z4::readFile(className, texts.bytes) != z4::ReadResult::kRead) {
-    read.refuse("Error opening .cls file " + className + " for reading.\n");
+  z4::Outcome<std::string> bytes = z4::readFile(className, {".cls file ", ""});
+  if (!bytes.ok()) {
+    read.refuse(bytes.refusal);
     return read;
   }
+  texts.bytes = std::move(bytes.value);
   // Only the strings matter here. A class whose strings no listing can
   // carry is refused as z4dec refuses it.
   texts.strings = z4::scanStrings(texts.bytes);

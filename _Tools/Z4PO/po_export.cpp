@@ -193,23 +193,13 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
         << example << " -l and z4comp " << example << ".new.\n";
   }
   file.write(po);
-  const z4::KeptWrite written = file.finish();
-  switch (written.result) {
-    case z4::WriteResult::kWritten:
-      if (!written.backupName.empty()) out << z4::keptEarlierMessage(output, written.backupName);
-      out << counted(messages, "message", "messages") << " of "
-          << counted(classes, "class", "classes")
-          << (quotes.files == 0 ? "" : " and " + counted(quotes.files, "quote file", "quote files"))
-          << " written to " << output << ".\n";
-      return refused ? z4::kStatusRefused : z4::kStatusDone;
-    case z4::WriteResult::kCannotOpen:
-      out << "Error opening " << output << " for writing.\n";
-      break;
-    case z4::WriteResult::kWriteFailed:
-      out << "Error writing " << output << ".\n";
-      break;
-  }
-  return z4::kStatusRefused;
+  const z4::Check checked = z4::checkedWrite(file.finish(), output, {});
+  out << checked.report();
+  if (!checked.ok()) return z4::kStatusRefused;
+  out << counted(messages, "message", "messages") << " of " << counted(classes, "class", "classes")
+      << (quotes.files == 0 ? "" : " and " + counted(quotes.files, "quote file", "quote files"))
+      << " written to " << output << ".\n";
+  return refused ? z4::kStatusRefused : z4::kStatusDone;
 }
 
 }  // namespace z4po

@@ -96,20 +96,15 @@ void importClass(const PendingClass& pending, const std::string& poName, const G
     ++tally.listingsWritten;
     return;
   }
-  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(listingName, *applied.value.listing);
-  switch (kept.result) {
-    case z4::WriteResult::kWritten:
-      if (!kept.backupName.empty()) out << z4::keptEarlierMessage(listingName, kept.backupName);
-      out << "Imported " << listingName << ".\n";
-      tally.count(Fate::kWritten, written);
-      ++tally.listingsWritten;
-      return;
-    case z4::WriteResult::kCannotOpen:
-      out << z4::listingOpenForWritingMessage(listingName);
-      break;
-    case z4::WriteResult::kWriteFailed:
-      out << z4::listingWriteFailedMessage(listingName);
-      break;
+  const z4::Check checked =
+      z4::checkedWrite(z4::replaceFileKeepingEarlier(listingName, *applied.value.listing),
+                       listingName, z4::kListingFileNaming);
+  out << checked.report();
+  if (checked.ok()) {
+    out << "Imported " << listingName << ".\n";
+    tally.count(Fate::kWritten, written);
+    ++tally.listingsWritten;
+    return;
   }
   tally.count(Fate::kRefused, written);
   ++tally.listingsUnchanged;

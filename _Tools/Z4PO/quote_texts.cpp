@@ -42,13 +42,13 @@ std::optional<QuoteFile> readQuoteFile(const std::string& gameName, z4::FolderNa
   }
   QuoteFile file;
   file.name = found[0];
-  std::string bytes;
-  if (z4::readFile(file.name, bytes) != z4::ReadResult::kRead) {
-    out << "Error opening " << file.name << " for reading.\n";
+  const z4::Outcome<std::string> bytes = z4::readFile(file.name, {});
+  if (!bytes.ok()) {
+    out << bytes.refusal;
     return std::nullopt;
   }
   file.textForm = z4::quoteOutputNameFor(file.name, "txt").value_or(file.name + ".txt");
-  file.plain = z4::descrambleQuotes(bytes);
+  file.plain = z4::descrambleQuotes(bytes.value);
   file.texts = z4::quoteTexts(file.plain);
   return file;
 }
@@ -406,20 +406,14 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
     tally_.written += written.size();
     return;
   }
-  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(file->textForm, textForm);
-  switch (kept.result) {
-    case z4::WriteResult::kWritten:
-      if (!kept.backupName.empty()) out_ << z4::keptEarlierMessage(file->textForm, kept.backupName);
-      out_ << "Imported " << file->textForm << "; make the quote file of it with z4q -c "
-           << file->textForm << ".\n";
-      tally_.written += written.size();
-      return;
-    case z4::WriteResult::kCannotOpen:
-      out_ << "Error opening " << file->textForm << " for writing.\n";
-      break;
-    case z4::WriteResult::kWriteFailed:
-      out_ << "Error writing " << file->textForm << ".\n";
-      break;
+  const z4::Check checked =
+      z4::checkedWrite(z4::replaceFileKeepingEarlier(file->textForm, textForm), file->textForm, {});
+  out_ << checked.report();
+  if (checked.ok()) {
+    out_ << "Imported " << file->textForm << "; make the quote file of it with z4q -c "
+         << file->textForm << ".\n";
+    tally_.written += written.size();
+    return;
   }
   tally_.refused += written.size();
 }

@@ -22,8 +22,6 @@ class BatchSummary {
  public:
   // What became of one class of the run.
   enum class ClassResult { kWritten, kRefused, kMissing, kSkipped };
-  // The former name, which z4po's batch runs still use.
-  using Outcome = ClassResult;
 
   // What became of the class `key` (its number, or the index line's name);
   // `shown` is how the refused list names it. A refusal overrides an

@@ -63,9 +63,14 @@ bool bytesLeft(std::ifstream& in, std::optional<std::size_t>& left) {
   return true;
 }
 
-}  // namespace
+enum class ReadResult {
+  kRead,
+  kCannotOpen,
+  kReadFailed,  // opened, but fewer bytes came than the file holds
+};
 
-ReadResult readFile(const std::string& name, std::string& data) {
+// Reads the whole file into `data`.
+ReadResult readInto(const std::string& name, std::string& data) {
   data.clear();
   // The stream has no buffer of its own. The first block is read into a
   // scratch buffer kept between calls, and only the bytes that came are
@@ -107,8 +112,6 @@ ReadResult readFile(const std::string& name, std::string& data) {
   return ReadResult::kRead;
 }
 
-namespace {
-
 std::string named(std::string_view name, FileNaming naming) {
   std::string text(naming.before);
   text += name;
@@ -120,7 +123,7 @@ std::string named(std::string_view name, FileNaming naming) {
 
 Outcome<std::string> readFile(const std::string& name, FileNaming naming) {
   Outcome<std::string> read;
-  switch (readFile(name, read.value)) {
+  switch (readInto(name, read.value)) {
     case ReadResult::kRead:
       break;
     case ReadResult::kCannotOpen:
@@ -150,7 +153,7 @@ Check checkedWrite(WriteResult result, std::string_view name, FileNaming naming)
 
 std::optional<std::string> readWholeFile(const std::string& name) {
   std::string data;
-  if (readFile(name, data) != ReadResult::kRead) return std::nullopt;
+  if (readInto(name, data) != ReadResult::kRead) return std::nullopt;
   return data;
 }
 
@@ -322,7 +325,7 @@ KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view da
   const bool exists = fs::exists(status) && !fs::is_directory(status);
   if (exists) {
     std::string earlier;
-    if (readFile(target.string(), earlier) == ReadResult::kRead && earlier == data) {
+    if (readInto(target.string(), earlier) == ReadResult::kRead && earlier == data) {
       kept.unchanged = true;
       return kept;
     }

@@ -41,19 +41,10 @@ class FolderNames {
   std::unordered_map<std::string, ByLowerName> folders_;
 };
 
-enum class ReadResult {
-  kRead,
-  kCannotOpen,
-  kReadFailed,  // opened, but fewer bytes came than the file holds
-};
-
 // The whole file, or the refusal "Error opening NAMED for reading." when it
 // cannot be opened, "Error reading NAMED." when not all of it came, NAMED
 // being the name with the words of `naming` around it.
 Outcome<std::string> readFile(const std::string& name, FileNaming naming);
-
-// Reads the whole file into `data`: the form z4po still calls.
-ReadResult readFile(const std::string& name, std::string& data);
 
 // The whole file as bytes, or nothing when it cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::string& name);

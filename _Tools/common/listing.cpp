@@ -383,10 +383,6 @@ std::string listingOpenForReadingMessage(std::string_view name) {
   return "Error opening class " + std::string(name) + " for reading.\n";
 }
 
-std::string listingOpenForWritingMessage(std::string_view name) {
-  return checkedWrite(WriteResult::kCannotOpen, name, kListingFileNaming).refusal;
-}
-
 std::string listingWriteFailedMessage(std::string_view name) {
   return checkedWrite(WriteResult::kWriteFailed, name, kListingFileNaming).refusal;
 }

@@ -147,8 +147,6 @@ Outcome<EntryTable> readListing(const std::string& name);
 inline constexpr FileNaming kListingFileNaming{".txt file ", ""};
 // The message of a listing that cannot be opened for reading.
 std::string listingOpenForReadingMessage(std::string_view name);
-// The message of a listing that cannot be opened for writing.
-std::string listingOpenForWritingMessage(std::string_view name);
 // The message of a listing whose bytes did not all reach the disk.
 std::string listingWriteFailedMessage(std::string_view name);
 
