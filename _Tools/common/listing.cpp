@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "class_layout.h"
@@ -87,38 +88,36 @@ void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) { entry
 
 namespace {
 
-// The line of an entry whose type has two digits and whose numbers have
-// four each, as nearly every line has: the form copied and its digits put in
-// place, one append for the numbers. False, with nothing written, for any
-// other entry.
-bool appendFittingLine(std::string& line, const ListingEntry& entry, const LineForm& form) {
+// Writes the line of an entry whose type has two digits and whose numbers
+// have four each, as nearly every line has, at `out`, which has room for
+// kLongestLineNumbers characters and the text: the form copied and its
+// digits put in place. The end of what was written, or null, with nothing
+// meaningful written, for any other entry.
+char* writeFittingLine(char* out, const ListingEntry& entry, const LineForm& form) {
   constexpr std::size_t kLongestForm = kSpawn58Form.pattern.size();
   static_assert(kLongestForm + std::string_view("\r\n").size() <= kLongestLineNumbers);
-  if (entry.type < 0 || entry.type > 99) return false;
-  char numbers[kLongestForm];
-  form.pattern.copy(numbers, form.pattern.size());
-  numbers[0] = static_cast<char>('0' + entry.type / 10);
-  numbers[1] = static_cast<char>('0' + entry.type % 10);
+  if (entry.type < 0 || entry.type > 99) return nullptr;
+  form.pattern.copy(out, form.pattern.size());
+  out[0] = static_cast<char>('0' + entry.type / 10);
+  out[1] = static_cast<char>('0' + entry.type % 10);
   std::size_t column = 3;  // the first group of digits after the type
   for (int f = 0; f < form.fieldCount; ++f) {
     const std::int32_t value = fieldValue(entry, form.fields[static_cast<std::size_t>(f)]);
-    if (value < 0 || value > 0xFFFF) return false;
+    if (value < 0 || value > 0xFFFF) return nullptr;
     for (int digit = 3; digit >= 0; --digit) {
-      numbers[column + static_cast<std::size_t>(digit)] =
+      out[column + static_cast<std::size_t>(digit)] =
           "0123456789ABCDEF"[(value >> (4 * (3 - digit))) & 0xF];
     }
     column += 5;  // four digits and a separator
   }
-  line.append(numbers, form.pattern.size());
-  if (entry.type == kString) line += entry.text;
-  line += kListingLineEnd;
-  return true;
+  out += form.pattern.size();
+  if (entry.type == kString) out = std::copy(entry.text.begin(), entry.text.end(), out);
+  return std::copy(kListingLineEnd.begin(), kListingLineEnd.end(), out);
 }
 
-}  // namespace
-
-void appendListingLine(std::string& line, const ListingEntry& entry) {
-  if (appendFittingLine(line, entry, lineFormOf(entry.type))) return;
+// The line of any entry, appended: digits beyond four and types beyond two
+// digits as they come.
+void appendAnyLine(std::string& line, const ListingEntry& entry) {
   appendDec2(line, entry.type);
   // The separators and fields of the type's form, in order; the text of a
   // string line after them.
@@ -134,6 +133,19 @@ void appendListingLine(std::string& line, const ListingEntry& entry) {
   }
   if (entry.type == kString) line += entry.text;
   line += kListingLineEnd;
+}
+
+}  // namespace
+
+void appendListingLine(std::string& line, const ListingEntry& entry) {
+  const std::size_t start = line.size();
+  line.resize(start + kLongestLineNumbers + entry.text.size());
+  if (char* end = writeFittingLine(line.data() + start, entry, lineFormOf(entry.type))) {
+    line.resize(static_cast<std::size_t>(end - line.data()));
+    return;
+  }
+  line.resize(start);
+  appendAnyLine(line, entry);
 }
 
 const ListingEntry* findEntryAt(const EntryTable& entries, std::int32_t address) {
@@ -244,9 +256,60 @@ namespace {
 // `result` gets the messages and the refusal; its value is only cleared on a
 // refusal. The readers that keep the entries and the read-back check, which
 // compares them with what was written, share every rule here.
+// The lines of a listing as nearly every listing is: LF line ends with no CR
+// before them, no byte-order mark, no blank line and every line in its
+// form, within the limits. For such a listing the rules below come to
+// taking each line as it is, so it is read in one pass over the bytes with
+// nothing kept but the entries; false, the sink having taken some of its
+// lines, for any other (the reader then starts again by every rule).
 template <typename Sink>
-void readLines(std::string_view data, std::string_view name, bool withTexts,
-               Outcome<EntryTable>& result, Sink& sink) {
+bool readPlainLines(std::string_view data, bool withTexts, Sink& sink) {
+  if (data.empty() || data[0] == '\xEF') return false;  // a byte-order mark may be there
+  // The shortest line in a form other than kOtherForm's and its line end.
+  constexpr std::size_t kShortestLine = kRoutineForm.pattern.size() + 1;
+  sink.expect(std::min(data.size() / kShortestLine + 1, kMaxEntries));
+  const char* next = data.data();
+  const char* const end = next + data.size();
+  std::size_t count = 0;
+  bool sawLf = false;
+  while (next < end) {
+    const auto* lf =
+        static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+    const std::string_view line(next, static_cast<std::size_t>((lf ? lf : end) - next));
+    sawLf = sawLf || lf;
+    next = lf ? lf + 1 : end;
+    // A blank line starts with no digit; a CR before the line end may make
+    // the file's line ends CR LF.
+    if (++count > kMaxEntries || line.size() < 2 || !isDecimalDigit(line[0]) ||
+        !isDecimalDigit(line[1]) || line.back() == '\r') {
+      return false;
+    }
+    if (withTexts && line.size() + 1 > kMaxLineLength) return false;
+    ListingEntry entry;
+    entry.type = (line[0] - '0') * 10 + (line[1] - '0');
+    const LineForm& form = lineFormOf(entry.type);
+    if (&form == &kOtherForm || !readForm(line, form, entry)) return false;
+    std::string_view carried;
+    if (entry.type == kString) {
+      const std::string_view text = line.substr(form.pattern.size());
+      if (withTexts) {
+        if (text.size() > kMaxTextLength) return false;
+        carried = text;
+      } else {
+        constexpr std::size_t kLongestCounted = 0x7FFFFFFF;  // as readAnyLines counts
+        entry.unreadTextLength = static_cast<std::int32_t>(std::min(text.size(), kLongestCounted));
+      }
+    }
+    sink.take(std::move(entry), carried);
+  }
+  // A file of one line may have CR-only line ends.
+  return sawLf;
+}
+
+// Every rule, for any listing.
+template <typename Sink>
+void readAnyLines(std::string_view data, std::string_view name, bool withTexts,
+                  Outcome<EntryTable>& result, Sink& sink) {
   SplitText split = splitText(data);
   const LineEnds lineEnds = split.lineEnds;
   if (lineEnds == LineEnds::kCrOnly) {
@@ -318,10 +381,19 @@ void readLines(std::string_view data, std::string_view name, bool withTexts,
   }
 }
 
+template <typename Sink>
+void readLines(std::string_view data, std::string_view name, bool withTexts,
+               Outcome<EntryTable>& result, Sink& sink) {
+  if (readPlainLines(data, withTexts, sink)) return;
+  sink.restart();
+  readAnyLines(data, name, withTexts, result, sink);
+}
+
 // The reader's sink: keeps every entry with its text.
 struct KeptEntries {
   EntryTable& entries;
   void expect(std::size_t count) { entries.reserve(count); }
+  void restart() { entries.clear(); }
   void take(ListingEntry&& entry, std::string_view text) {
     entry.text = text;
     entries.push_back(std::move(entry));
@@ -343,6 +415,10 @@ struct ComparedEntries {
   std::size_t count = 0;
   std::size_t firstDiffering = 0;  // 1-based; 0 while every line matches
   void expect(std::size_t /*count*/) {}
+  void restart() {
+    count = 0;
+    firstDiffering = 0;
+  }
   void take(ListingEntry&& b, std::string_view text) {
     ++count;
     if (firstDiffering != 0) return;
@@ -413,9 +489,26 @@ std::size_t formattedSizeBound(const EntryTable& entries) {
 }
 
 std::string formatListing(const EntryTable& entries) {
-  std::string lines;
-  lines.reserve(formattedSizeBound(entries));
-  for (const ListingEntry& entry : entries) appendListingLine(lines, entry);
+  // Written in place into a buffer of the most the lines of the common form
+  // take; a line out of it (none of the decompile tool's) is made apart and
+  // copied in.
+  std::string lines(formattedSizeBound(entries), '\0');
+  std::size_t used = 0;
+  for (const ListingEntry& entry : entries) {
+    if (char* end = writeFittingLine(lines.data() + used, entry, lineFormOf(entry.type))) {
+      used = static_cast<std::size_t>(end - lines.data());
+      continue;
+    }
+    std::string line;
+    appendAnyLine(line, entry);
+    // Wider numbers may take more than the entry's share of the buffer: it
+    // grows by what they take beyond it, so the entries after it keep theirs.
+    const std::size_t share = kLongestLineNumbers + entry.text.size();
+    if (line.size() > share) lines.resize(lines.size() + line.size() - share);
+    line.copy(lines.data() + used, line.size());
+    used += line.size();
+  }
+  lines.resize(used);
   return lines;
 }
 
