@@ -58,6 +58,8 @@ constexpr LineForm kOtherForm{"DD|HHHH|", "TT|AAAA|", {Fields::kAddress}, 1};
 // a 0x58 spawn's line and a CR LF line end.
 constexpr std::size_t kLongestLineNumbers = 24;
 
+constexpr const char* kUpperHexDigits = "0123456789ABCDEF";
+
 const LineForm& lineFormOf(int type) {
   switch (type) {
     case kRoutineStart:
@@ -92,27 +94,45 @@ namespace {
 // have four each, as nearly every line has, at `out`, which has room for
 // kLongestLineNumbers characters and the text: the form copied and its
 // digits put in place. The end of what was written, or null, with nothing
-// meaningful written, for any other entry.
-char* writeFittingLine(char* out, const ListingEntry& entry, const LineForm& form) {
+// meaningful written, for any other entry. One copy per form, so that the
+// form's columns and fields are constants.
+template <const LineForm& kForm>
+char* writeFittingLineOf(char* out, const ListingEntry& entry) {
   constexpr std::size_t kLongestForm = kSpawn58Form.pattern.size();
   static_assert(kLongestForm + std::string_view("\r\n").size() <= kLongestLineNumbers);
-  if (entry.type < 0 || entry.type > 99) return nullptr;
-  form.pattern.copy(out, form.pattern.size());
+  std::uint32_t outOfRange = static_cast<std::uint32_t>(entry.type) > 99 ? 1 : 0;
+  for (int f = 0; f < kForm.fieldCount; ++f) {
+    outOfRange |= static_cast<std::uint32_t>(entry.*kForm.fields[static_cast<std::size_t>(f)]) >> 16;
+  }
+  if (outOfRange != 0) return nullptr;
+  kForm.pattern.copy(out, kForm.pattern.size());
   out[0] = static_cast<char>('0' + entry.type / 10);
   out[1] = static_cast<char>('0' + entry.type % 10);
-  std::size_t column = 3;  // the first group of digits after the type
-  for (int f = 0; f < form.fieldCount; ++f) {
-    const std::int32_t value = fieldValue(entry, form.fields[static_cast<std::size_t>(f)]);
-    if (value < 0 || value > 0xFFFF) return nullptr;
-    for (int digit = 3; digit >= 0; --digit) {
-      out[column + static_cast<std::size_t>(digit)] =
-          "0123456789ABCDEF"[(value >> (4 * (3 - digit))) & 0xF];
-    }
-    column += 5;  // four digits and a separator
+  for (int f = 0; f < kForm.fieldCount; ++f) {
+    const auto value =
+        static_cast<std::uint32_t>(entry.*kForm.fields[static_cast<std::size_t>(f)]);
+    char* digits = out + 3 + 5 * f;  // four digits and a separator per field
+    digits[0] = kUpperHexDigits[value >> 12];
+    digits[1] = kUpperHexDigits[(value >> 8) & 0xF];
+    digits[2] = kUpperHexDigits[(value >> 4) & 0xF];
+    digits[3] = kUpperHexDigits[value & 0xF];
   }
-  out += form.pattern.size();
-  if (entry.type == kString) out = std::copy(entry.text.begin(), entry.text.end(), out);
+  out += kForm.pattern.size();
+  if (&kForm == &kStringForm) {
+    std::memcpy(out, entry.text.data(), entry.text.size());
+    out += entry.text.size();
+  }
   return std::copy(kListingLineEnd.begin(), kListingLineEnd.end(), out);
+}
+
+char* writeFittingLine(char* out, const ListingEntry& entry) {
+  const LineForm& form = lineFormOf(entry.type);
+  if (&form == &kStringForm) return writeFittingLineOf<kStringForm>(out, entry);
+  if (&form == &kJumpForm) return writeFittingLineOf<kJumpForm>(out, entry);
+  if (&form == &kCallForm) return writeFittingLineOf<kCallForm>(out, entry);
+  if (&form == &kRoutineForm) return writeFittingLineOf<kRoutineForm>(out, entry);
+  if (&form == &kSpawn58Form) return writeFittingLineOf<kSpawn58Form>(out, entry);
+  return writeFittingLineOf<kOtherForm>(out, entry);
 }
 
 // The line of any entry, appended: digits beyond four and types beyond two
@@ -140,7 +160,7 @@ void appendAnyLine(std::string& line, const ListingEntry& entry) {
 void appendListingLine(std::string& line, const ListingEntry& entry) {
   const std::size_t start = line.size();
   line.resize(start + kLongestLineNumbers + entry.text.size());
-  if (char* end = writeFittingLine(line.data() + start, entry, lineFormOf(entry.type))) {
+  if (char* end = writeFittingLine(line.data() + start, entry)) {
     line.resize(static_cast<std::size_t>(end - line.data()));
     return;
   }
@@ -203,9 +223,11 @@ static_assert(hasAGroupPerField(kRoutineForm) && hasAGroupPerField(kStringForm) 
               hasAGroupPerField(kSpawn58Form) && hasAGroupPerField(kOtherForm));
 
 // The check, with each field's value put into `entry` as its digits are
-// seen (a line that fails leaves `entry` to be dropped).
-bool readForm(std::string_view line, const LineForm& form, ListingEntry& entry) {
-  const std::string_view pattern = form.pattern;
+// seen (a line that fails leaves `entry` to be dropped). One copy per form,
+// so that its columns and fields are constants.
+template <const LineForm& form>
+bool readFormOf(std::string_view line, ListingEntry& entry) {
+  constexpr std::string_view pattern = form.pattern;
   if (line.size() < pattern.size()) return false;
   std::size_t field = 0;
   for (std::size_t column = 2; column < pattern.size(); column += 5) {
@@ -223,6 +245,15 @@ bool readForm(std::string_view line, const LineForm& form, ListingEntry& entry) 
     setFieldValue(entry, form.fields[field++], d1 << 12 | d2 << 8 | d3 << 4 | d4);
   }
   return pattern.back() == '|' || isBlank(line.substr(pattern.size()));
+}
+
+bool readForm(std::string_view line, const LineForm& form, ListingEntry& entry) {
+  if (&form == &kStringForm) return readFormOf<kStringForm>(line, entry);
+  if (&form == &kJumpForm) return readFormOf<kJumpForm>(line, entry);
+  if (&form == &kCallForm) return readFormOf<kCallForm>(line, entry);
+  if (&form == &kRoutineForm) return readFormOf<kRoutineForm>(line, entry);
+  if (&form == &kSpawn58Form) return readFormOf<kSpawn58Form>(line, entry);
+  return readFormOf<kOtherForm>(line, entry);
 }
 
 // What is wrong with the line against the form, or empty.
@@ -495,7 +526,7 @@ std::string formatListing(const EntryTable& entries) {
   std::string lines(formattedSizeBound(entries), '\0');
   std::size_t used = 0;
   for (const ListingEntry& entry : entries) {
-    if (char* end = writeFittingLine(lines.data() + used, entry, lineFormOf(entry.type))) {
+    if (char* end = writeFittingLine(lines.data() + used, entry)) {
       used = static_cast<std::size_t>(end - lines.data());
       continue;
     }
