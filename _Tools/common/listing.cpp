@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "class_layout.h"
 #include "file_io.h"
@@ -90,49 +91,60 @@ void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) { entry
 
 namespace {
 
-// Writes the line of an entry whose type has two digits and whose numbers
-// have four each, as nearly every line has, at `out`, which has room for
-// kLongestLineNumbers characters and the text: the form copied and its
+// Writes the numbers of the line of an entry whose type has two digits and
+// whose numbers have four each, as nearly every line has, at `out`, which
+// has room for kLongestLineNumbers characters: the form copied and its
 // digits put in place. The end of what was written, or null, with nothing
 // meaningful written, for any other entry. One copy per form, so that the
 // form's columns and fields are constants.
 template <const LineForm& kForm>
-char* writeFittingLineOf(char* out, const ListingEntry& entry) {
+char* writeFittingNumbersOf(char* out, const ListingEntry& entry) {
   constexpr std::size_t kLongestForm = kSpawn58Form.pattern.size();
   static_assert(kLongestForm + std::string_view("\r\n").size() <= kLongestLineNumbers);
-  std::uint32_t outOfRange = static_cast<std::uint32_t>(entry.type) > 99 ? 1 : 0;
-  for (int f = 0; f < kForm.fieldCount; ++f) {
-    outOfRange |= static_cast<std::uint32_t>(entry.*kForm.fields[static_cast<std::size_t>(f)]) >> 16;
-  }
+  constexpr auto kFieldIndices = std::make_index_sequence<kForm.fieldCount>{};
+  const auto value = [&](std::size_t f) {
+    return static_cast<std::uint32_t>(entry.*kForm.fields[f]);
+  };
+  // A negative number is out of range too, as an unsigned value.
+  const std::uint32_t outOfRange = [&]<std::size_t... F>(std::index_sequence<F...>) {
+    return (static_cast<std::uint32_t>(entry.type) > 99 ? 1U : 0U) | ((value(F) >> 16) | ...);
+  }(kFieldIndices);
   if (outOfRange != 0) return nullptr;
-  kForm.pattern.copy(out, kForm.pattern.size());
+  std::memcpy(out, kForm.pattern.data(), kForm.pattern.size());
   out[0] = static_cast<char>('0' + entry.type / 10);
   out[1] = static_cast<char>('0' + entry.type % 10);
-  for (int f = 0; f < kForm.fieldCount; ++f) {
-    const auto value =
-        static_cast<std::uint32_t>(entry.*kForm.fields[static_cast<std::size_t>(f)]);
+  const auto putDigits = [&](std::size_t f) {
+    const std::uint32_t v = value(f);
     char* digits = out + 3 + 5 * f;  // four digits and a separator per field
-    digits[0] = kUpperHexDigits[value >> 12];
-    digits[1] = kUpperHexDigits[(value >> 8) & 0xF];
-    digits[2] = kUpperHexDigits[(value >> 4) & 0xF];
-    digits[3] = kUpperHexDigits[value & 0xF];
-  }
-  out += kForm.pattern.size();
-  if (&kForm == &kStringForm) {
+    digits[0] = kUpperHexDigits[v >> 12];
+    digits[1] = kUpperHexDigits[(v >> 8) & 0xF];
+    digits[2] = kUpperHexDigits[(v >> 4) & 0xF];
+    digits[3] = kUpperHexDigits[v & 0xF];
+  };
+  [&]<std::size_t... F>(std::index_sequence<F...>) { (putDigits(F), ...); }(kFieldIndices);
+  return out + kForm.pattern.size();
+}
+
+char* writeFittingNumbers(char* out, const ListingEntry& entry) {
+  const LineForm& form = lineFormOf(entry.type);
+  if (&form == &kStringForm) return writeFittingNumbersOf<kStringForm>(out, entry);
+  if (&form == &kJumpForm) return writeFittingNumbersOf<kJumpForm>(out, entry);
+  if (&form == &kCallForm) return writeFittingNumbersOf<kCallForm>(out, entry);
+  if (&form == &kRoutineForm) return writeFittingNumbersOf<kRoutineForm>(out, entry);
+  if (&form == &kSpawn58Form) return writeFittingNumbersOf<kSpawn58Form>(out, entry);
+  return writeFittingNumbersOf<kOtherForm>(out, entry);
+}
+
+// The whole line the same way, at `out`, which has room for
+// kLongestLineNumbers characters and the text.
+char* writeFittingLine(char* out, const ListingEntry& entry) {
+  out = writeFittingNumbers(out, entry);
+  if (out == nullptr) return nullptr;
+  if (entry.type == kString) {
     std::memcpy(out, entry.text.data(), entry.text.size());
     out += entry.text.size();
   }
   return std::copy(kListingLineEnd.begin(), kListingLineEnd.end(), out);
-}
-
-char* writeFittingLine(char* out, const ListingEntry& entry) {
-  const LineForm& form = lineFormOf(entry.type);
-  if (&form == &kStringForm) return writeFittingLineOf<kStringForm>(out, entry);
-  if (&form == &kJumpForm) return writeFittingLineOf<kJumpForm>(out, entry);
-  if (&form == &kCallForm) return writeFittingLineOf<kCallForm>(out, entry);
-  if (&form == &kRoutineForm) return writeFittingLineOf<kRoutineForm>(out, entry);
-  if (&form == &kSpawn58Form) return writeFittingLineOf<kSpawn58Form>(out, entry);
-  return writeFittingLineOf<kOtherForm>(out, entry);
 }
 
 // The line of any entry, appended: digits beyond four and types beyond two
@@ -158,13 +170,20 @@ void appendAnyLine(std::string& line, const ListingEntry& entry) {
 }  // namespace
 
 void appendListingLine(std::string& line, const ListingEntry& entry) {
-  const std::size_t start = line.size();
-  line.resize(start + kLongestLineNumbers + entry.text.size());
-  if (char* end = writeFittingLine(line.data() + start, entry)) {
-    line.resize(static_cast<std::size_t>(end - line.data()));
+  // Nearly every line is made whole here and appended at once.
+  constexpr std::size_t kShortText = 256;
+  char made[kLongestLineNumbers + kShortText];
+  if (entry.text.size() <= kShortText) {
+    if (const char* end = writeFittingLine(made, entry)) {
+      line.append(made, static_cast<std::size_t>(end - made));
+      return;
+    }
+  } else if (const char* end = writeFittingNumbers(made, entry)) {
+    line.append(made, static_cast<std::size_t>(end - made));
+    if (entry.type == kString) line += entry.text;
+    line += kListingLineEnd;
     return;
   }
-  line.resize(start);
   appendAnyLine(line, entry);
 }
 
