@@ -85,7 +85,6 @@ const LineForm& lineFormOf(int type) {
 
 std::int32_t fieldValue(const ListingEntry& entry, Field field) { return entry.*field; }
 
-void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) { entry.*field = value; }
 
 }  // namespace
 
@@ -244,26 +243,28 @@ static_assert(hasAGroupPerField(kRoutineForm) && hasAGroupPerField(kStringForm) 
 // The check, with each field's value put into `entry` as its digits are
 // seen (a line that fails leaves `entry` to be dropped). One copy per form,
 // so that its columns and fields are constants.
-template <const LineForm& form>
+template <const LineForm& kForm>
 bool readFormOf(std::string_view line, ListingEntry& entry) {
-  constexpr std::string_view pattern = form.pattern;
+  constexpr std::string_view pattern = kForm.pattern;
   if (line.size() < pattern.size()) return false;
-  std::size_t field = 0;
-  for (std::size_t column = 2; column < pattern.size(); column += 5) {
-    if (line[column] != pattern[column]) return false;
-    if (column + 1 == pattern.size()) break;
-    // Any character that is no hexadecimal digit has a value of 16 or more.
-    const auto digit = [&](std::size_t at) {
-      return std::int32_t{kDigitValues[static_cast<unsigned char>(line[column + at])]};
-    };
-    const std::int32_t d1 = digit(1);
-    const std::int32_t d2 = digit(2);
-    const std::int32_t d3 = digit(3);
-    const std::int32_t d4 = digit(4);
-    if ((d1 | d2 | d3 | d4) >= 16) return false;
-    setFieldValue(entry, form.fields[field++], d1 << 12 | d2 << 8 | d3 << 4 | d4);
-  }
-  return pattern.back() == '|' || isBlank(line.substr(pattern.size()));
+  // Any character that is no hexadecimal digit has a value of 16 or more.
+  const auto digit = [&](std::size_t at) {
+    return std::uint32_t{kDigitValues[static_cast<unsigned char>(line[at])]};
+  };
+  const auto readField = [&](std::size_t f) {
+    const std::size_t column = 2 + 5 * f;  // the separator before the field's digits
+    const std::uint32_t d1 = digit(column + 1);
+    const std::uint32_t d2 = digit(column + 2);
+    const std::uint32_t d3 = digit(column + 3);
+    const std::uint32_t d4 = digit(column + 4);
+    entry.*kForm.fields[f] = static_cast<std::int32_t>(d1 << 12 | d2 << 8 | d3 << 4 | d4);
+    return line[column] == pattern[column] && (d1 | d2 | d3 | d4) < 16;
+  };
+  const bool fieldsFit = [&]<std::size_t... F>(std::index_sequence<F...>) {
+    return (readField(F) & ...);
+  }(std::make_index_sequence<kForm.fieldCount>{});
+  if (pattern.back() == '|') return fieldsFit && line[pattern.size() - 1] == '|';
+  return fieldsFit && isBlank(line.substr(pattern.size()));
 }
 
 bool readForm(std::string_view line, const LineForm& form, ListingEntry& entry) {
