@@ -446,7 +446,7 @@ struct KeptEntries {
   void expect(std::size_t count) { entries.reserve(count); }
   void restart() { entries.clear(); }
   void take(ListingEntry&& entry, std::string_view text) {
-    entry.text = text;
+    entry.text = std::string(text);  // made at its size at once: cheaper than assign
     entries.push_back(std::move(entry));
   }
 };
