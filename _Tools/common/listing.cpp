@@ -258,10 +258,12 @@ bool readFormOf(std::string_view line, ListingEntry& entry) {
     const std::uint32_t d3 = digit(column + 3);
     const std::uint32_t d4 = digit(column + 4);
     entry.*kForm.fields[f] = static_cast<std::int32_t>(d1 << 12 | d2 << 8 | d3 << 4 | d4);
-    return line[column] == pattern[column] && (d1 | d2 | d3 | d4) < 16;
+    // Nonzero when the field is out of its form.
+    return (d1 | d2 | d3 | d4) >> 4 | static_cast<std::uint32_t>(line[column] != pattern[column]);
   };
+  // Every field is read, with no branch between them.
   const bool fieldsFit = [&]<std::size_t... F>(std::index_sequence<F...>) {
-    return (readField(F) & ...);
+    return (readField(F) | ...) == 0;
   }(std::make_index_sequence<kForm.fieldCount>{});
   if (pattern.back() == '|') return fieldsFit && line[pattern.size() - 1] == '|';
   return fieldsFit && isBlank(line.substr(pattern.size()));
