@@ -85,7 +85,6 @@ const LineForm& lineFormOf(int type) {
 
 std::int32_t fieldValue(const ListingEntry& entry, Field field) { return entry.*field; }
 
-
 }  // namespace
 
 namespace {
@@ -107,7 +106,8 @@ char* writeFittingNumbersOf(char* out, const ListingEntry& entry) {
   // A negative number is out of range too, as an unsigned value.
   const std::uint32_t outOfRange = [&]<std::size_t... F>(std::index_sequence<F...>) {
     return (static_cast<std::uint32_t>(entry.type) > 99 ? 1U : 0U) | ((value(F) >> 16) | ...);
-  }(kFieldIndices);
+  }
+  (kFieldIndices);
   if (outOfRange != 0) return nullptr;
   std::memcpy(out, kForm.pattern.data(), kForm.pattern.size());
   out[0] = static_cast<char>('0' + entry.type / 10);
@@ -120,7 +120,8 @@ char* writeFittingNumbersOf(char* out, const ListingEntry& entry) {
     digits[2] = kUpperHexDigits[(v >> 4) & 0xF];
     digits[3] = kUpperHexDigits[v & 0xF];
   };
-  [&]<std::size_t... F>(std::index_sequence<F...>) { (putDigits(F), ...); }(kFieldIndices);
+  [&]<std::size_t... F>(std::index_sequence<F...>) { (putDigits(F), ...); }
+  (kFieldIndices);
   return out + kForm.pattern.size();
 }
 
@@ -140,8 +141,7 @@ char* writeFittingLine(char* out, const ListingEntry& entry) {
   out = writeFittingNumbers(out, entry);
   if (out == nullptr) return nullptr;
   if (entry.type == kString) {
-    std::memcpy(out, entry.text.data(), entry.text.size());
-    out += entry.text.size();
+    out = std::copy(entry.text.begin(), entry.text.end(), out);
   }
   return std::copy(kListingLineEnd.begin(), kListingLineEnd.end(), out);
 }
@@ -264,7 +264,8 @@ bool readFormOf(std::string_view line, ListingEntry& entry) {
   // Every field is read, with no branch between them.
   const bool fieldsFit = [&]<std::size_t... F>(std::index_sequence<F...>) {
     return (readField(F) | ...) == 0;
-  }(std::make_index_sequence<kForm.fieldCount>{});
+  }
+  (std::make_index_sequence<kForm.fieldCount>{});
   if (pattern.back() == '|') return fieldsFit && line[pattern.size() - 1] == '|';
   return fieldsFit && isBlank(line.substr(pattern.size()));
 }

@@ -247,19 +247,19 @@ TEST(ParseListing, TheSinglePassAgreesWithTheReaderOfEveryRule) {
   for (std::size_t i = 0; i <= kMaxEntries; ++i) many += "01|0080|0080\n";
   const std::string cases[] = {
       plain,
-      plain + "03|0100|0001",                          // last line without a line end
-      plain + "02|0100|0001|x\r",                      // ... ending in CR
-      plain + "02|0100|0001|x\r\n",                    // a CR before a line end
-      "01|0080|0080\r\n02|0082|0001|x\r\n",             // CR LF line ends
-      "02|0080|0001|x\r03|0084|0001",                   // CR-only line ends
-      "02|0080|0001|x",                                 // one line, no line end
-      plain + "\n  \n",                                // blank lines at the end
-      "01|0080|0080\n\n03|0084|0001\n",                 // a blank line among the entries
-      plain + "11|0100|0001\n",                         // no entry type
-      plain + "03|0100|00G1\n",                         // no hexadecimal digit
-      plain + "03|0100:0001\n",                         // a wrong separator
-      plain + "05|0100|0001\n",                         // a field missing
-      "0x|0080|0080\n",                                 // no decimal type
+      plain + "03|0100|0001",                // last line without a line end
+      plain + "02|0100|0001|x\r",            // ... ending in CR
+      plain + "02|0100|0001|x\r\n",          // a CR before a line end
+      "01|0080|0080\r\n02|0082|0001|x\r\n",  // CR LF line ends
+      "02|0080|0001|x\r03|0084|0001",        // CR-only line ends
+      "02|0080|0001|x",                      // one line, no line end
+      plain + "\n  \n",                      // blank lines at the end
+      "01|0080|0080\n\n03|0084|0001\n",      // a blank line among the entries
+      plain + "11|0100|0001\n",              // no entry type
+      plain + "03|0100|00G1\n",              // no hexadecimal digit
+      plain + "03|0100:0001\n",              // a wrong separator
+      plain + "05|0100|0001\n",              // a field missing
+      "0x|0080|0080\n",                      // no decimal type
       plain + "02|0100|0001|" + std::string(kMaxTextLength + 1, 'x') + "\n",
       plain + "03|0100|0001" + std::string(kMaxLineLength, ' ') + "\n",
       many,
@@ -272,8 +272,8 @@ TEST(ParseListing, TheSinglePassAgreesWithTheReaderOfEveryRule) {
       const ListingEntry& x = a.value[i];
       const ListingEntry& y = b.value[i];
       EXPECT_TRUE(x.type == y.type && x.address == y.address && x.text == y.text &&
-                  x.length == y.length && x.offset == y.offset &&
-                  x.classNumber == y.classNumber && x.routine == y.routine && x.span == y.span &&
+                  x.length == y.length && x.offset == y.offset && x.classNumber == y.classNumber &&
+                  x.routine == y.routine && x.span == y.span &&
                   x.unreadTextLength == y.unreadTextLength)
           << what << " line " << i + 1;
     }
