@@ -1,8 +1,5 @@
 #include "class_listing.h"
 
-#include <utility>
-#include <vector>
-
 #include "class_layout.h"
 #include "class_scan.h"
 #include "jump_range.h"
@@ -11,10 +8,6 @@
 namespace z4 {
 
 namespace {
-
-// An entry as the listing carries it: its listed type (a jump that leaves
-// the class retyped).
-void asListed(ListingEntry& entry, int type) { entry.type = type; }
 
 // Why the listed entries cannot make a listing that reads back the same, as
 // far as the entries alone tell, or empty.
@@ -32,28 +25,12 @@ std::string listingRefusal(const EntryTable& listed, std::string_view className)
   return {};
 }
 
-// Keeps, in place and in order, the entries the jump-range check lists, as
-// listed; the check's reports are returned.
-std::string keepListed(EntryTable& entries, std::int32_t classSize) {
-  Outcome<std::vector<int>> types = listedTypes(entries, classSize);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (types.value[i] == 0) continue;
-    ListingEntry& entry = entries[i];
-    asListed(entry, types.value[i]);
-    if (kept != i) entries[kept] = std::move(entry);
-    ++kept;
-  }
-  entries.resize(kept);
-  return std::move(types.messages);
-}
-
 }  // namespace
 
 Outcome<std::string> formatDecompiledListing(EntryTable entries, std::int32_t classSize,
                                              std::string_view className) {
   Outcome<std::string> listing;
-  listing.messages = keepListed(entries, classSize);
+  listing.messages = keepListedEntries(entries, classSize);
   listing.refuse(listingRefusal(entries, className));
   if (!listing.ok()) return listing;
   listing.value = formatListing(entries);
@@ -75,7 +52,7 @@ Outcome<EntryTable> listClass(std::string_view classBytes, std::string_view clas
   if (!listed.ok()) return listed;
   // The reports of the check are z4dec's to print, when it lists the class.
   EntryTable& entries = scan.value.entries;
-  keepListed(entries, scan.value.classSize);
+  keepListedEntries(entries, scan.value.classSize);
   listed.refuse(listingRefusal(entries, className));
   if (!listed.ok()) return listed;
   listed.value = std::move(entries);

@@ -113,7 +113,7 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
         entry.length = static_cast<std::int32_t>(statedLength);
         length += statedLength;
         const std::string_view text = carriedText(data, pos, statedLength);
-        entry.text.assign(text);
+        entry.text = std::string(text);  // made at its size at once: cheaper than assign
         if (text.size() < statedLength && pos + length <= data.size()) {
           result.messages += "Warning: string at " + at(address, className) +
                              " holds a zero byte before its end; the rebuilt class will lose "

@@ -29,9 +29,6 @@ class JumpRangeCheck {
   std::optional<int> listedType(std::size_t i, std::string& reports) const;
   friend Outcome<std::vector<int>> listedTypes(const EntryTable& entries, std::int32_t classSize);
 
-  bool stringForward(std::size_t i, std::int64_t target) const;
-  bool stringBackward(std::size_t i, std::int64_t target) const;
-
   const EntryTable& entries_;
   std::int32_t classSize_;
   // nextString_[k]: the index of the first string at k or after it, or the
@@ -45,5 +42,11 @@ class JumpRangeCheck {
 // The type each entry of the table is listed as, 0 for an entry that is not
 // listed; the check's reports, in table order, as the messages.
 Outcome<std::vector<int>> listedTypes(const EntryTable& entries, std::int32_t classSize);
+
+// Keeps, in place and in order, the entries the check lists, each retyped
+// as listed; the check's reports, in table order, are returned. The same
+// decisions as listedTypes in one pass over the table, with no table of its
+// own: what the decompile tool's listing takes.
+std::string keepListedEntries(EntryTable& entries, std::int32_t classSize);
 
 }  // namespace z4

@@ -172,5 +172,42 @@ TEST(JumpRangeCheck, AgreesWithAWalkOverTheEntriesBetween) {
   }
 }
 
+// The one-pass keeping of the decompile tool against the check entry by
+// entry, over random tables with out-of-range jumps and their reports: the
+// same entries kept, retyped the same, in order, with the same reports.
+TEST(JumpRangeCheck, KeepingInOnePassKeepsWhatTheCheckLists) {
+  std::mt19937 random(11);
+  const int types[] = {kString, kRoutineStart, kJump52, kJump51, kJump75, kCall};
+  for (int round = 0; round < 300; ++round) {
+    EntryTable entries;
+    int address = 0x80;
+    const int count = static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) {
+      address += 1 + static_cast<int>(random() % 12);
+      entries.push_back(make(types[random() % 6], address, static_cast<int>(random() % 0x10000)));
+      if (random() % 3 == 0) entries.back().offset = static_cast<int>(random() % 0x60);
+      if (random() % 3 == 0) entries.back().offset = 0xFFFF - static_cast<int>(random() % 0x60);
+      if (random() % 8 == 0) entries.back().offset = 0;
+      entries.back().text = std::string(random() % 20, 'a');  // moved entries keep their texts
+    }
+    const std::int32_t classSize = address + static_cast<int>(random() % 16) - 8;
+    const Outcome<std::vector<int>> listed = listedTypes(entries, classSize);
+    EntryTable expected;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (listed.value[i] == 0) continue;
+      expected.push_back(entries[i]);
+      expected.back().type = listed.value[i];
+    }
+    EntryTable kept = entries;
+    EXPECT_EQ(keepListedEntries(kept, classSize), listed.messages) << round;
+    ASSERT_EQ(kept.size(), expected.size()) << round;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].type, expected[i].type) << round << " " << i;
+      EXPECT_EQ(kept[i].address, expected[i].address) << round << " " << i;
+      EXPECT_EQ(kept[i].text, expected[i].text) << round << " " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace z4

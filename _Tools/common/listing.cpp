@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "class_layout.h"
 #include "file_io.h"
@@ -57,6 +59,8 @@ constexpr LineForm kOtherForm{"DD|HHHH|", "TT|AAAA|", {Fields::kAddress}, 1};
 // a 0x58 spawn's line and a CR LF line end.
 constexpr std::size_t kLongestLineNumbers = 24;
 
+constexpr const char* kUpperHexDigits = "0123456789ABCDEF";
+
 const LineForm& lineFormOf(int type) {
   switch (type) {
     case kRoutineStart:
@@ -81,44 +85,70 @@ const LineForm& lineFormOf(int type) {
 
 std::int32_t fieldValue(const ListingEntry& entry, Field field) { return entry.*field; }
 
-void setFieldValue(ListingEntry& entry, Field field, std::int32_t value) { entry.*field = value; }
-
 }  // namespace
 
 namespace {
 
-// The line of an entry whose type has two digits and whose numbers have
-// four each, as nearly every line has: the form copied and its digits put in
-// place, one append for the numbers. False, with nothing written, for any
-// other entry.
-bool appendFittingLine(std::string& line, const ListingEntry& entry, const LineForm& form) {
+// Writes the numbers of the line of an entry whose type has two digits and
+// whose numbers have four each, as nearly every line has, at `out`, which
+// has room for kLongestLineNumbers characters: the form copied and its
+// digits put in place. The end of what was written, or null, with nothing
+// meaningful written, for any other entry. One copy per form, so that the
+// form's columns and fields are constants.
+template <const LineForm& kForm>
+char* writeFittingNumbersOf(char* out, const ListingEntry& entry) {
   constexpr std::size_t kLongestForm = kSpawn58Form.pattern.size();
   static_assert(kLongestForm + std::string_view("\r\n").size() <= kLongestLineNumbers);
-  if (entry.type < 0 || entry.type > 99) return false;
-  char numbers[kLongestForm];
-  form.pattern.copy(numbers, form.pattern.size());
-  numbers[0] = static_cast<char>('0' + entry.type / 10);
-  numbers[1] = static_cast<char>('0' + entry.type % 10);
-  std::size_t column = 3;  // the first group of digits after the type
-  for (int f = 0; f < form.fieldCount; ++f) {
-    const std::int32_t value = fieldValue(entry, form.fields[static_cast<std::size_t>(f)]);
-    if (value < 0 || value > 0xFFFF) return false;
-    for (int digit = 3; digit >= 0; --digit) {
-      numbers[column + static_cast<std::size_t>(digit)] =
-          "0123456789ABCDEF"[(value >> (4 * (3 - digit))) & 0xF];
-    }
-    column += 5;  // four digits and a separator
+  constexpr auto kFieldIndices = std::make_index_sequence<kForm.fieldCount>{};
+  const auto value = [&](std::size_t f) {
+    return static_cast<std::uint32_t>(entry.*kForm.fields[f]);
+  };
+  // A negative number is out of range too, as an unsigned value.
+  const std::uint32_t outOfRange = [&]<std::size_t... F>(std::index_sequence<F...>) {
+    return (static_cast<std::uint32_t>(entry.type) > 99 ? 1U : 0U) | ((value(F) >> 16) | ...);
   }
-  line.append(numbers, form.pattern.size());
-  if (entry.type == kString) line += entry.text;
-  line += kListingLineEnd;
-  return true;
+  (kFieldIndices);
+  if (outOfRange != 0) return nullptr;
+  std::memcpy(out, kForm.pattern.data(), kForm.pattern.size());
+  out[0] = static_cast<char>('0' + entry.type / 10);
+  out[1] = static_cast<char>('0' + entry.type % 10);
+  const auto putDigits = [&](std::size_t f) {
+    const std::uint32_t v = value(f);
+    char* digits = out + 3 + 5 * f;  // four digits and a separator per field
+    digits[0] = kUpperHexDigits[v >> 12];
+    digits[1] = kUpperHexDigits[(v >> 8) & 0xF];
+    digits[2] = kUpperHexDigits[(v >> 4) & 0xF];
+    digits[3] = kUpperHexDigits[v & 0xF];
+  };
+  [&]<std::size_t... F>(std::index_sequence<F...>) { (putDigits(F), ...); }
+  (kFieldIndices);
+  return out + kForm.pattern.size();
 }
 
-}  // namespace
+char* writeFittingNumbers(char* out, const ListingEntry& entry) {
+  const LineForm& form = lineFormOf(entry.type);
+  if (&form == &kStringForm) return writeFittingNumbersOf<kStringForm>(out, entry);
+  if (&form == &kJumpForm) return writeFittingNumbersOf<kJumpForm>(out, entry);
+  if (&form == &kCallForm) return writeFittingNumbersOf<kCallForm>(out, entry);
+  if (&form == &kRoutineForm) return writeFittingNumbersOf<kRoutineForm>(out, entry);
+  if (&form == &kSpawn58Form) return writeFittingNumbersOf<kSpawn58Form>(out, entry);
+  return writeFittingNumbersOf<kOtherForm>(out, entry);
+}
 
-void appendListingLine(std::string& line, const ListingEntry& entry) {
-  if (appendFittingLine(line, entry, lineFormOf(entry.type))) return;
+// The whole line the same way, at `out`, which has room for
+// kLongestLineNumbers characters and the text.
+char* writeFittingLine(char* out, const ListingEntry& entry) {
+  out = writeFittingNumbers(out, entry);
+  if (out == nullptr) return nullptr;
+  if (entry.type == kString) {
+    out = std::copy(entry.text.begin(), entry.text.end(), out);
+  }
+  return std::copy(kListingLineEnd.begin(), kListingLineEnd.end(), out);
+}
+
+// The line of any entry, appended: digits beyond four and types beyond two
+// digits as they come.
+void appendAnyLine(std::string& line, const ListingEntry& entry) {
   appendDec2(line, entry.type);
   // The separators and fields of the type's form, in order; the text of a
   // string line after them.
@@ -134,6 +164,26 @@ void appendListingLine(std::string& line, const ListingEntry& entry) {
   }
   if (entry.type == kString) line += entry.text;
   line += kListingLineEnd;
+}
+
+}  // namespace
+
+void appendListingLine(std::string& line, const ListingEntry& entry) {
+  // Nearly every line is made whole here and appended at once.
+  constexpr std::size_t kShortText = 256;
+  char made[kLongestLineNumbers + kShortText];
+  if (entry.text.size() <= kShortText) {
+    if (const char* end = writeFittingLine(made, entry)) {
+      line.append(made, static_cast<std::size_t>(end - made));
+      return;
+    }
+  } else if (const char* end = writeFittingNumbers(made, entry)) {
+    line.append(made, static_cast<std::size_t>(end - made));
+    if (entry.type == kString) line += entry.text;
+    line += kListingLineEnd;
+    return;
+  }
+  appendAnyLine(line, entry);
 }
 
 const ListingEntry* findEntryAt(const EntryTable& entries, std::int32_t address) {
@@ -191,26 +241,42 @@ static_assert(hasAGroupPerField(kRoutineForm) && hasAGroupPerField(kStringForm) 
               hasAGroupPerField(kSpawn58Form) && hasAGroupPerField(kOtherForm));
 
 // The check, with each field's value put into `entry` as its digits are
-// seen (a line that fails leaves `entry` to be dropped).
-bool readForm(std::string_view line, const LineForm& form, ListingEntry& entry) {
-  const std::string_view pattern = form.pattern;
+// seen (a line that fails leaves `entry` to be dropped). One copy per form,
+// so that its columns and fields are constants.
+template <const LineForm& kForm>
+bool readFormOf(std::string_view line, ListingEntry& entry) {
+  constexpr std::string_view pattern = kForm.pattern;
   if (line.size() < pattern.size()) return false;
-  std::size_t field = 0;
-  for (std::size_t column = 2; column < pattern.size(); column += 5) {
-    if (line[column] != pattern[column]) return false;
-    if (column + 1 == pattern.size()) break;
-    // Any character that is no hexadecimal digit has a value of 16 or more.
-    const auto digit = [&](std::size_t at) {
-      return std::int32_t{kDigitValues[static_cast<unsigned char>(line[column + at])]};
-    };
-    const std::int32_t d1 = digit(1);
-    const std::int32_t d2 = digit(2);
-    const std::int32_t d3 = digit(3);
-    const std::int32_t d4 = digit(4);
-    if ((d1 | d2 | d3 | d4) >= 16) return false;
-    setFieldValue(entry, form.fields[field++], d1 << 12 | d2 << 8 | d3 << 4 | d4);
+  // Any character that is no hexadecimal digit has a value of 16 or more.
+  const auto digit = [&](std::size_t at) {
+    return std::uint32_t{kDigitValues[static_cast<unsigned char>(line[at])]};
+  };
+  const auto readField = [&](std::size_t f) {
+    const std::size_t column = 2 + 5 * f;  // the separator before the field's digits
+    const std::uint32_t d1 = digit(column + 1);
+    const std::uint32_t d2 = digit(column + 2);
+    const std::uint32_t d3 = digit(column + 3);
+    const std::uint32_t d4 = digit(column + 4);
+    entry.*kForm.fields[f] = static_cast<std::int32_t>(d1 << 12 | d2 << 8 | d3 << 4 | d4);
+    // Nonzero when the field is out of its form.
+    return (d1 | d2 | d3 | d4) >> 4 | static_cast<std::uint32_t>(line[column] != pattern[column]);
+  };
+  // Every field is read, with no branch between them.
+  const bool fieldsFit = [&]<std::size_t... F>(std::index_sequence<F...>) {
+    return (readField(F) | ...) == 0;
   }
-  return pattern.back() == '|' || isBlank(line.substr(pattern.size()));
+  (std::make_index_sequence<kForm.fieldCount>{});
+  if (pattern.back() == '|') return fieldsFit && line[pattern.size() - 1] == '|';
+  return fieldsFit && isBlank(line.substr(pattern.size()));
+}
+
+bool readForm(std::string_view line, const LineForm& form, ListingEntry& entry) {
+  if (&form == &kStringForm) return readFormOf<kStringForm>(line, entry);
+  if (&form == &kJumpForm) return readFormOf<kJumpForm>(line, entry);
+  if (&form == &kCallForm) return readFormOf<kCallForm>(line, entry);
+  if (&form == &kRoutineForm) return readFormOf<kRoutineForm>(line, entry);
+  if (&form == &kSpawn58Form) return readFormOf<kSpawn58Form>(line, entry);
+  return readFormOf<kOtherForm>(line, entry);
 }
 
 // What is wrong with the line against the form, or empty.
@@ -244,9 +310,60 @@ namespace {
 // `result` gets the messages and the refusal; its value is only cleared on a
 // refusal. The readers that keep the entries and the read-back check, which
 // compares them with what was written, share every rule here.
+// The lines of a listing as nearly every listing is: LF line ends with no CR
+// before them, no byte-order mark, no blank line and every line in its
+// form, within the limits. For such a listing the rules below come to
+// taking each line as it is, so it is read in one pass over the bytes with
+// nothing kept but the entries; false, the sink having taken some of its
+// lines, for any other (the reader then starts again by every rule).
 template <typename Sink>
-void readLines(std::string_view data, std::string_view name, bool withTexts,
-               Outcome<EntryTable>& result, Sink& sink) {
+bool readPlainLines(std::string_view data, bool withTexts, Sink& sink) {
+  if (data.empty() || data[0] == '\xEF') return false;  // a byte-order mark may be there
+  // The shortest line in a form other than kOtherForm's and its line end.
+  constexpr std::size_t kShortestLine = kRoutineForm.pattern.size() + 1;
+  sink.expect(std::min(data.size() / kShortestLine + 1, kMaxEntries));
+  const char* next = data.data();
+  const char* const end = next + data.size();
+  std::size_t count = 0;
+  bool sawLf = false;
+  while (next < end) {
+    const auto* lf =
+        static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+    const std::string_view line(next, static_cast<std::size_t>((lf ? lf : end) - next));
+    sawLf = sawLf || lf;
+    next = lf ? lf + 1 : end;
+    // A blank line starts with no digit; a CR before the line end may make
+    // the file's line ends CR LF.
+    if (++count > kMaxEntries || line.size() < 2 || !isDecimalDigit(line[0]) ||
+        !isDecimalDigit(line[1]) || line.back() == '\r') {
+      return false;
+    }
+    if (withTexts && line.size() + 1 > kMaxLineLength) return false;
+    ListingEntry entry;
+    entry.type = (line[0] - '0') * 10 + (line[1] - '0');
+    const LineForm& form = lineFormOf(entry.type);
+    if (&form == &kOtherForm || !readForm(line, form, entry)) return false;
+    std::string_view carried;
+    if (entry.type == kString) {
+      const std::string_view text = line.substr(form.pattern.size());
+      if (withTexts) {
+        if (text.size() > kMaxTextLength) return false;
+        carried = text;
+      } else {
+        constexpr std::size_t kLongestCounted = 0x7FFFFFFF;  // as readAnyLines counts
+        entry.unreadTextLength = static_cast<std::int32_t>(std::min(text.size(), kLongestCounted));
+      }
+    }
+    sink.take(std::move(entry), carried);
+  }
+  // A file of one line may have CR-only line ends.
+  return sawLf;
+}
+
+// Every rule, for any listing.
+template <typename Sink>
+void readAnyLines(std::string_view data, std::string_view name, bool withTexts,
+                  Outcome<EntryTable>& result, Sink& sink) {
   SplitText split = splitText(data);
   const LineEnds lineEnds = split.lineEnds;
   if (lineEnds == LineEnds::kCrOnly) {
@@ -318,12 +435,21 @@ void readLines(std::string_view data, std::string_view name, bool withTexts,
   }
 }
 
+template <typename Sink>
+void readLines(std::string_view data, std::string_view name, bool withTexts,
+               Outcome<EntryTable>& result, Sink& sink) {
+  if (readPlainLines(data, withTexts, sink)) return;
+  sink.restart();
+  readAnyLines(data, name, withTexts, result, sink);
+}
+
 // The reader's sink: keeps every entry with its text.
 struct KeptEntries {
   EntryTable& entries;
   void expect(std::size_t count) { entries.reserve(count); }
+  void restart() { entries.clear(); }
   void take(ListingEntry&& entry, std::string_view text) {
-    entry.text = text;
+    entry.text = std::string(text);  // made at its size at once: cheaper than assign
     entries.push_back(std::move(entry));
   }
 };
@@ -343,6 +469,10 @@ struct ComparedEntries {
   std::size_t count = 0;
   std::size_t firstDiffering = 0;  // 1-based; 0 while every line matches
   void expect(std::size_t /*count*/) {}
+  void restart() {
+    count = 0;
+    firstDiffering = 0;
+  }
   void take(ListingEntry&& b, std::string_view text) {
     ++count;
     if (firstDiffering != 0) return;
@@ -398,9 +528,26 @@ std::size_t formattedSizeBound(const EntryTable& entries) {
 }
 
 std::string formatListing(const EntryTable& entries) {
-  std::string lines;
-  lines.reserve(formattedSizeBound(entries));
-  for (const ListingEntry& entry : entries) appendListingLine(lines, entry);
+  // Written in place into a buffer of the most the lines of the common form
+  // take; a line out of it (none of the decompile tool's) is made apart and
+  // copied in.
+  std::string lines(formattedSizeBound(entries), '\0');
+  std::size_t used = 0;
+  for (const ListingEntry& entry : entries) {
+    if (char* end = writeFittingLine(lines.data() + used, entry)) {
+      used = static_cast<std::size_t>(end - lines.data());
+      continue;
+    }
+    std::string line;
+    appendAnyLine(line, entry);
+    // Wider numbers may take more than the entry's share of the buffer: it
+    // grows by what they take beyond it, so the entries after it keep theirs.
+    const std::size_t share = kLongestLineNumbers + entry.text.size();
+    if (line.size() > share) lines.resize(lines.size() + line.size() - share);
+    line.copy(lines.data() + used, line.size());
+    used += line.size();
+  }
+  lines.resize(used);
   return lines;
 }
 

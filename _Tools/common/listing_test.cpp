@@ -234,6 +234,59 @@ TEST(ParseListing, RefusesWhatDoesNotFit) {
             "read.\n");
 }
 
+// A listing with a byte-order mark is read by every rule, one without by a
+// single pass where it can: both must give the same entries, messages and
+// refusals, for listings that the single pass takes and those it must leave
+// to the other at each of its limits.
+TEST(ParseListing, TheSinglePassAgreesWithTheReaderOfEveryRule) {
+  const std::string plain =
+      "01|0080|0080\n02|0082|0005|Hello\n03|008B|0010\n05|0090|0044:0080\n"
+      "06|0095|0012:00ff\n07|00A0|0044:0080|0012\n08|00A9|7000\n10|00AF|1234   \n"
+      "02|00B2|0000|\n02|00B6|0003|a\rb\n";
+  std::string many;
+  for (std::size_t i = 0; i <= kMaxEntries; ++i) many += "01|0080|0080\n";
+  const std::string cases[] = {
+      plain,
+      plain + "03|0100|0001",                // last line without a line end
+      plain + "02|0100|0001|x\r",            // ... ending in CR
+      plain + "02|0100|0001|x\r\n",          // a CR before a line end
+      "01|0080|0080\r\n02|0082|0001|x\r\n",  // CR LF line ends
+      "02|0080|0001|x\r03|0084|0001",        // CR-only line ends
+      "02|0080|0001|x",                      // one line, no line end
+      plain + "\n  \n",                      // blank lines at the end
+      "01|0080|0080\n\n03|0084|0001\n",      // a blank line among the entries
+      plain + "11|0100|0001\n",              // no entry type
+      plain + "03|0100|00G1\n",              // no hexadecimal digit
+      plain + "03|0100:0001\n",              // a wrong separator
+      plain + "05|0100|0001\n",              // a field missing
+      "0x|0080|0080\n",                      // no decimal type
+      plain + "02|0100|0001|" + std::string(kMaxTextLength + 1, 'x') + "\n",
+      plain + "03|0100|0001" + std::string(kMaxLineLength, ' ') + "\n",
+      many,
+  };
+  const auto same = [](const Outcome<EntryTable>& a, const Outcome<EntryTable>& b,
+                       const std::string& what) {
+    EXPECT_EQ(a.report(), b.report()) << what;
+    ASSERT_EQ(a.value.size(), b.value.size()) << what;
+    for (std::size_t i = 0; i < a.value.size(); ++i) {
+      const ListingEntry& x = a.value[i];
+      const ListingEntry& y = b.value[i];
+      EXPECT_TRUE(x.type == y.type && x.address == y.address && x.text == y.text &&
+                  x.length == y.length && x.offset == y.offset && x.classNumber == y.classNumber &&
+                  x.routine == y.routine && x.span == y.span &&
+                  x.unreadTextLength == y.unreadTextLength)
+          << what << " line " << i + 1;
+    }
+  };
+  for (const std::string& data : cases) {
+    const std::string marked = "\xEF\xBB\xBF" + data;
+    const std::string what = data.substr(0, 60);
+    same(parseListing(data, "a.txt"), parseListing(marked, "a.txt"), what);
+    same(parseListingNumbers(data, "a.txt"), parseListingNumbers(marked, "a.txt"), what);
+  }
+  EXPECT_EQ(parseListing(plain, "a.txt").value.size(), 10u);
+}
+
 TEST(ParseListing, ReadAndWriteAgainIsByteForByte) {
   const std::string listing =
       "01|0080|0080\n02|0082|0005|Hello\n03|008B|0010\n05|0090|0044:0080\n"
