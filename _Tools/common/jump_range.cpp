@@ -7,23 +7,6 @@
 
 namespace z4 {
 
-JumpRangeCheck::JumpRangeCheck(const EntryTable& entries, std::int32_t classSize)
-    : entries_(entries),
-      classSize_(classSize),
-      nextString_(entries.size() + 1, static_cast<std::uint32_t>(entries.size())),
-      lastStringBefore_(entries.size() + 1, 0) {
-  // An empty string counts too: a translator may fill it, and the jumps
-  // across it must then move.
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const bool string = entries[k].type == kString;
-    lastStringBefore_[k + 1] = string ? static_cast<std::uint32_t>(k + 1) : lastStringBefore_[k];
-  }
-  for (std::size_t k = entries.size(); k-- > 0;) {
-    nextString_[k] =
-        entries[k].type == kString ? static_cast<std::uint32_t>(k) : nextString_[k + 1];
-  }
-}
-
 namespace {
 
 // The strings nearest an entry, which decide whether a jump there is listed:
@@ -81,33 +64,6 @@ std::optional<int> listedTypeOf(const ListingEntry& entry, std::int32_t classSiz
 }
 
 }  // namespace
-
-Outcome<std::optional<int>> JumpRangeCheck::listedType(std::size_t i) const {
-  Outcome<std::optional<int>> listed;
-  listed.value = listedType(i, listed.messages);
-  return listed;
-}
-
-Outcome<std::vector<int>> listedTypes(const EntryTable& entries, std::int32_t classSize) {
-  Outcome<std::vector<int>> types;
-  types.value.resize(entries.size());
-  const JumpRangeCheck check(entries, classSize);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    types.value[i] = check.listedType(i, types.messages).value_or(0);
-  }
-  return types;
-}
-
-std::optional<int> JumpRangeCheck::listedType(std::size_t i, std::string& messages) const {
-  NearestStrings strings;
-  if (const std::size_t first = nextString_[i + 1]; first < entries_.size()) {
-    strings.after = entries_[first].address;
-  }
-  if (const std::uint32_t last = lastStringBefore_[i]; last != 0) {
-    strings.before = entries_[last - 1].address;
-  }
-  return listedTypeOf(entries_[i], classSize_, strings, messages);
-}
 
 std::string keepListedEntries(EntryTable& entries, std::int32_t classSize) {
   std::string reports;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "class_layout.h"
+#include "numbers.h"
 
 namespace z4 {
 namespace {
@@ -21,6 +25,25 @@ ListingEntry make(int type, int address, int offsetOrLength = 0) {
   return e;
 }
 
+// What the listing makes of the entries: the type each kept entry is listed
+// as, by its address, and the reports.
+struct Listed {
+  std::map<std::int32_t, int> typeAt;
+  std::string reports;
+  std::optional<int> typeOf(const ListingEntry& entry) const {
+    const auto found = typeAt.find(entry.address);
+    return found == typeAt.end() ? std::nullopt : std::optional<int>(found->second);
+  }
+};
+
+Listed listed(const EntryTable& entries, std::int32_t classSize) {
+  EntryTable kept = entries;
+  Listed result;
+  result.reports = keepListedEntries(kept, classSize);
+  for (const ListingEntry& e : kept) result.typeAt[e.address] = e.type;
+  return result;
+}
+
 struct JumpCase {
   const char* name;
   EntryTable entries;  // the jump is the entry at index `jump`
@@ -31,7 +54,7 @@ struct JumpCase {
 };
 
 // A class of size 0x0200 and a jump at address 0x0100.
-TEST(JumpRangeCheck, DecidesWhichJumpsAreListed) {
+TEST(KeepListedEntries, DecidesWhichJumpsAreListed) {
   const JumpCase cases[] = {
       {"string between", {make(3, 0x100, 0x10), make(2, 0x105, 5)}, 0, true, 3, ""},
       {"empty string between: listed, it may be filled",
@@ -102,33 +125,31 @@ TEST(JumpRangeCheck, DecidesWhichJumpsAreListed) {
       {"out-of-range types are listed", {make(8, 0x100, 0)}, 0, true, 8, ""},
   };
   for (const JumpCase& c : cases) {
-    const JumpRangeCheck check(c.entries, 0x200);
-    const Outcome<std::optional<int>> type = check.listedType(c.jump);
-    EXPECT_EQ(type.value.has_value(), c.listed) << c.name;
-    if (type.value) {
-      EXPECT_EQ(*type.value, c.typeAfter) << c.name;
+    const Listed result = listed(c.entries, 0x200);
+    const std::optional<int> type = result.typeOf(c.entries[c.jump]);
+    EXPECT_EQ(type.has_value(), c.listed) << c.name;
+    if (type) {
+      EXPECT_EQ(*type, c.typeAfter) << c.name;
     }
-    EXPECT_EQ(type.messages, c.message) << c.name;
+    EXPECT_EQ(result.reports, c.message) << c.name;
   }
 }
 
-TEST(JumpRangeCheck, TheWorkedMessagesOfLargeOffsets) {
+TEST(KeepListedEntries, TheWorkedMessagesOfLargeOffsets) {
   EntryTable entries{make(3, 0x100, 0x7000)};
-  JumpRangeCheck big(entries, 0x2000);
-  const Outcome<std::optional<int>> forward = big.listedType(0);
-  EXPECT_EQ(forward.value, 8);
-  EXPECT_EQ(forward.messages, "JMP or JNE shifting ADRESSES file at: [0100] by +[5100].\n");
+  const Listed forward = listed(entries, 0x2000);
+  EXPECT_EQ(forward.typeOf(entries[0]), 8);
+  EXPECT_EQ(forward.reports, "JMP or JNE shifting ADRESSES file at: [0100] by +[5100].\n");
   entries = {make(3, 0x90, 0xFF00)};
-  JumpRangeCheck low(entries, 0x2000);
-  const Outcome<std::optional<int>> backward = low.listedType(0);
-  EXPECT_EQ(backward.value, 9);
-  EXPECT_EQ(backward.messages, "JMP or JNE shifting ADRESSES file at: [0090] by -[006F].\n");
+  const Listed backward = listed(entries, 0x2000);
+  EXPECT_EQ(backward.typeOf(entries[0]), 9);
+  EXPECT_EQ(backward.reports, "JMP or JNE shifting ADRESSES file at: [0090] by -[006F].\n");
 }
 
-// The check against its rule taken literally, over many random tables: a
+// The listing against its rule taken literally, over many random tables: a
 // jump is listed when a string lies among the entries strictly between it
 // and its bound (forward: below the target; backward: above it).
-TEST(JumpRangeCheck, AgreesWithAWalkOverTheEntriesBetween) {
+TEST(KeepListedEntries, AgreesWithAWalkOverTheEntriesBetween) {
   std::mt19937 random(7);
   const int types[] = {kString, kRoutineStart, kJump52, kJump51, kJump75};
   for (int round = 0; round < 300; ++round) {
@@ -143,7 +164,7 @@ TEST(JumpRangeCheck, AgreesWithAWalkOverTheEntriesBetween) {
       if (random() % 3 == 0) entries.back().offset = 0xFFFF - static_cast<int>(random() % 0x60);
     }
     const std::int32_t classSize = address + static_cast<int>(random() % 16);
-    const JumpRangeCheck check(entries, classSize);
+    const Listed result = listed(entries, classSize);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const ListingEntry& e = entries[i];
       const auto stringWhere = [&](auto between) {
@@ -158,7 +179,7 @@ TEST(JumpRangeCheck, AgreesWithAWalkOverTheEntriesBetween) {
           stringWhere([&](std::size_t k) { return k > i && entries[k].address < forward; });
       const bool stringAfterBound =
           stringWhere([&](std::size_t k) { return k < i && entries[k].address > backward; });
-      const std::optional<int> type = check.listedType(i).value;
+      const std::optional<int> type = result.typeOf(e);
       if (e.type == kJump75 && e.offset != 0 && forward < classSize) {
         EXPECT_EQ(type.has_value(), stringBeforeTarget) << round << " " << i;
       } else if (e.type != kJump75 && e.type != kString && e.type != kRoutineStart &&
@@ -172,10 +193,10 @@ TEST(JumpRangeCheck, AgreesWithAWalkOverTheEntriesBetween) {
   }
 }
 
-// The one-pass keeping of the decompile tool against the check entry by
-// entry, over random tables with out-of-range jumps and their reports: the
-// same entries kept, retyped the same, in order, with the same reports.
-TEST(JumpRangeCheck, KeepingInOnePassKeepsWhatTheCheckLists) {
+// The entries kept stay in their order with their texts (a moved entry
+// keeps its text), and each report belongs to a jump that leaves the class
+// or has a zero offset, in table order.
+TEST(KeepListedEntries, KeepsEntriesInOrderWithTheirTexts) {
   std::mt19937 random(11);
   const int types[] = {kString, kRoutineStart, kJump52, kJump51, kJump75, kCall};
   for (int round = 0; round < 300; ++round) {
@@ -188,24 +209,49 @@ TEST(JumpRangeCheck, KeepingInOnePassKeepsWhatTheCheckLists) {
       if (random() % 3 == 0) entries.back().offset = static_cast<int>(random() % 0x60);
       if (random() % 3 == 0) entries.back().offset = 0xFFFF - static_cast<int>(random() % 0x60);
       if (random() % 8 == 0) entries.back().offset = 0;
-      entries.back().text = std::string(random() % 20, 'a');  // moved entries keep their texts
+      entries.back().text = std::string(random() % 20, 'a' + static_cast<char>(k % 26));
     }
     const std::int32_t classSize = address + static_cast<int>(random() % 16) - 8;
-    const Outcome<std::vector<int>> listed = listedTypes(entries, classSize);
-    EntryTable expected;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (listed.value[i] == 0) continue;
-      expected.push_back(entries[i]);
-      expected.back().type = listed.value[i];
-    }
     EntryTable kept = entries;
-    EXPECT_EQ(keepListedEntries(kept, classSize), listed.messages) << round;
-    ASSERT_EQ(kept.size(), expected.size()) << round;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      EXPECT_EQ(kept[i].type, expected[i].type) << round << " " << i;
-      EXPECT_EQ(kept[i].address, expected[i].address) << round << " " << i;
-      EXPECT_EQ(kept[i].text, expected[i].text) << round << " " << i;
+    const std::string reports = keepListedEntries(kept, classSize);
+    std::size_t from = 0;
+    std::string expectedReports;
+    for (const ListingEntry& e : kept) {
+      while (from < entries.size() && entries[from].address != e.address) {
+        // An entry left out: a jump that stays inside the class with no
+        // string between, or a zero offset.
+        EXPECT_TRUE(entries[from].type == kJump52 || entries[from].type == kJump51 ||
+                    entries[from].type == kJump75)
+            << round;
+        if (entries[from].offset == 0 && entries[from].type != kJump75) {
+          expectedReports += "JMP or JNE shifting is: [0000].\n";
+        }
+        ++from;
+      }
+      ASSERT_LT(from, entries.size()) << round << ": kept out of order";
+      EXPECT_EQ(e.text, entries[from].text) << round;
+      if (e.type == kOutOfRangeJump8 || e.type == kOutOfRangeJump9) {
+        EXPECT_NE(entries[from].type, e.type) << round;  // retyped from a jump
+        expectedReports += "JMP or JNE shifting ADRESSES file at: [" + hex(e.address) + "]";
+      }
+      ++from;
     }
+    while (from < entries.size()) {
+      if (entries[from].offset == 0 && entries[from].type != kJump75) {
+        expectedReports += "JMP or JNE shifting is: [0000].\n";
+      }
+      ++from;
+    }
+    // The reports of out-of-range jumps end in their distance: compare the
+    // parts this walk knows.
+    std::string shown;
+    for (std::size_t at = 0; at < reports.size();) {
+      const std::size_t end = reports.find('\n', at);
+      const std::string line = reports.substr(at, end - at + 1);
+      shown += line.rfind("JMP or JNE shifting ADRESSES", 0) == 0 ? line.substr(0, 44) : line;
+      at = end + 1;
+    }
+    EXPECT_EQ(shown, expectedReports) << round;
   }
 }
 
