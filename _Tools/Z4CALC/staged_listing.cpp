@@ -64,10 +64,16 @@ bool anyCallMoved(const std::vector<LocatedCall>& located,
 bool patchCalls(std::string& lines, const std::vector<LocatedCall>& located,
                 const std::vector<ExternalCall>& resolved) {
   if (located.size() != resolved.size()) return false;
+  // Both forms of a line are made in buffers kept across the calls: a
+  // listing may hold thousands of calls.
+  std::string before;
+  std::string after;
   for (std::size_t i = 0; i < located.size(); ++i) {
     if (!moved(located[i].call, resolved[i])) continue;
-    const std::string before = z4::formatListingLine(entryOf(located[i].call));
-    const std::string after = z4::formatListingLine(entryOf(resolved[i]));
+    before.clear();
+    after.clear();
+    z4::appendListingLine(before, entryOf(located[i].call));
+    z4::appendListingLine(after, entryOf(resolved[i]));
     const std::size_t at = located[i].lineStart;
     if (after.size() != before.size() || at > lines.size() ||
         std::string_view(lines).substr(at, before.size()) != before) {
