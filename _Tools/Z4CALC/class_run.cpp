@@ -95,7 +95,8 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
 
 std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
                                                  std::ostream& out, const z4::Input* listing) {
-  const z4::Outcome<CharacterTable> load = run.tableFile.load();
+  if (!run.table) run.table = run.tableFile.load();
+  const z4::Outcome<CharacterTable>& load = *run.table;
   if (!passes(names, load, run, out)) return std::nullopt;
   out << besideListingNote(kCharacterTableName, names);
   const z4::Input readHere = listing == nullptr ? z4::readInput(names.input) : z4::Input{};

@@ -26,6 +26,9 @@ namespace z4calc {
 // for all of them.
 struct Run {
   z4::CharacterTableFile tableFile;
+  // What the first load of table.txt gave: the file is read once and its
+  // parse depends on nothing else, so every later class gets the same.
+  std::optional<z4::Outcome<z4::CharacterTable>> table;
   z4::CharMapFile charmapFile;  // read when a listing saved as UTF-8 needs it
   z4::FolderNames folders;      // of the class files, which no run writes
   ExternalListings listings;

@@ -76,17 +76,20 @@ z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::En
     };
     std::string_view classText;
     if (const z4::ListingEntry* found = classEntries.at(e.address)) classText = found->text;
-    const z4::CharMap* charmap = nullptr;
-    if (!z4::savedAsUtf8(e.text, classText).empty()) {
-      const z4::Outcome<std::optional<z4::CharMap>>& map = charmapFile.load();
-      if (!map.ok()) {
-        shipped.refuse(map.refusal + where() +
-                       "the text is UTF-8, as an editor saves it, and charmap.txt, which says "
-                       "which byte of the game each character is, cannot be used.\n");
-        return shipped;
-      }
-      if (map.value) charmap = &*map.value;
+    // Most texts are the game's 8-bit bytes: translated through the table
+    // in place, as z4::gameBytesOfText translates a copy.
+    if (z4::savedAsUtf8(e.text, classText).empty()) {
+      z4::substituteCharacters(e.text, table);
+      continue;
     }
+    const z4::Outcome<std::optional<z4::CharMap>>& map = charmapFile.load();
+    if (!map.ok()) {
+      shipped.refuse(map.refusal + where() +
+                     "the text is UTF-8, as an editor saves it, and charmap.txt, which says "
+                     "which byte of the game each character is, cannot be used.\n");
+      return shipped;
+    }
+    const z4::CharMap* charmap = map.value ? &*map.value : nullptr;
     z4::Outcome<std::string> bytes = z4::gameBytesOfText(e.text, classText, table, charmap);
     if (!bytes.ok()) {
       shipped.refuse(where() + bytes.refusal + ".\n");

@@ -1,5 +1,6 @@
 #include "staged_listing.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string_view>
 
@@ -62,15 +63,21 @@ bool anyCallMoved(const std::vector<LocatedCall>& located,
 }
 
 bool patchCalls(std::string& lines, const std::vector<LocatedCall>& located,
-                const std::vector<ExternalCall>& resolved) {
+                const std::vector<ExternalCall>& resolved, std::size_t linesStart) {
   if (located.size() != resolved.size()) return false;
+  // Both forms of a line are made in buffers kept across the calls: a
+  // listing may hold thousands of calls.
+  std::string before;
+  std::string after;
   for (std::size_t i = 0; i < located.size(); ++i) {
     if (!moved(located[i].call, resolved[i])) continue;
-    const std::string before = z4::formatListingLine(entryOf(located[i].call));
-    const std::string after = z4::formatListingLine(entryOf(resolved[i]));
-    const std::size_t at = located[i].lineStart;
-    if (after.size() != before.size() || at > lines.size() ||
-        std::string_view(lines).substr(at, before.size()) != before) {
+    before.clear();
+    after.clear();
+    z4::appendListingLine(before, entryOf(located[i].call));
+    z4::appendListingLine(after, entryOf(resolved[i]));
+    if (after.size() != before.size() || located[i].lineStart < linesStart) return false;
+    const std::size_t at = located[i].lineStart - linesStart;
+    if (at > lines.size() || std::string_view(lines).substr(at, before.size()) != before) {
       return false;
     }
     lines.replace(at, after.size(), after);
@@ -81,14 +88,33 @@ bool patchCalls(std::string& lines, const std::vector<LocatedCall>& located,
 PatchResult patchStaged(const z4::StagedWrite& staged, const std::vector<LocatedCall>& located,
                         const std::vector<ExternalCall>& resolved) {
   std::fstream file(staged.temporary, std::ios::in | std::ios::out | std::ios::binary);
-  if (!file.seekg(0, std::ios::end)) return PatchResult::kCannotRead;
-  const std::streamoff size = file.tellg();
-  if (size < 0 || !file.seekg(0)) return PatchResult::kCannotRead;
-  std::string lines(static_cast<std::size_t>(size), '\0');
-  if (!file.read(lines.data(), size)) return PatchResult::kCannotRead;
-  if (!patchCalls(lines, located, resolved)) return PatchResult::kCannotWrite;
-  file.seekp(0);
-  file.write(lines.data(), size);
+  if (!file) return PatchResult::kCannotRead;
+  // Only the bytes from the first moved call's line to the end of the last
+  // one's are read and written back: the rest of the file stays as staged.
+  std::size_t first = located.size();
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < located.size() && i < resolved.size(); ++i) {
+    if (!moved(located[i].call, resolved[i])) continue;
+    if (first == located.size()) first = i;
+    last = i;
+  }
+  if (first == located.size()) {
+    return located.size() == resolved.size() ? PatchResult::kPatched : PatchResult::kCannotWrite;
+  }
+  std::string lastLine;
+  z4::appendListingLine(lastLine, entryOf(located[last].call));
+  const std::size_t from = located[first].lineStart;
+  const std::size_t to = std::max<std::size_t>(from, located[last].lineStart + lastLine.size());
+  std::string lines(to - from, '\0');
+  if (!file.seekg(static_cast<std::streamoff>(from))) return PatchResult::kCannotRead;
+  // A file shorter than the region holds no line as located.
+  file.read(lines.data(), static_cast<std::streamsize>(lines.size()));
+  if (file.bad()) return PatchResult::kCannotRead;
+  lines.resize(static_cast<std::size_t>(file.gcount()));
+  file.clear();
+  if (!patchCalls(lines, located, resolved, from)) return PatchResult::kCannotWrite;
+  file.seekp(static_cast<std::streamoff>(from));
+  file.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   file.close();
   return file ? PatchResult::kPatched : PatchResult::kCannotWrite;
 }

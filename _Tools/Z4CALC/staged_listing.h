@@ -38,9 +38,10 @@ std::string readingMessages(const z4::EntryTable& entries, const std::string& li
 
 // The staged lines with each call of `located` that `resolved` changed
 // rewritten in place; false when a line is not as located, or its new form
-// would not take the same bytes.
+// would not take the same bytes. `lines` are the staged file's bytes from
+// byte `linesStart` on.
 bool patchCalls(std::string& lines, const std::vector<LocatedCall>& located,
-                const std::vector<ExternalCall>& resolved);
+                const std::vector<ExternalCall>& resolved, std::size_t linesStart = 0);
 
 // Whether a resolution changed any call of `located`.
 bool anyCallMoved(const std::vector<LocatedCall>& located,
@@ -49,9 +50,10 @@ bool anyCallMoved(const std::vector<LocatedCall>& located,
 // What became of a staged file patched in place.
 enum class PatchResult { kPatched, kCannotRead, kCannotWrite };
 
-// Patches the staged file in place (through one handle: read, patched with
-// patchCalls, written back over the same bytes). The file is no output
-// yet, so a failure leaves nothing but a staged file to discard.
+// Patches the staged file in place (through one handle: the bytes of the
+// moved calls' lines read, patched with patchCalls, written back over the
+// same bytes). The file is no output yet, so a failure leaves nothing but a
+// staged file to discard.
 PatchResult patchStaged(const z4::StagedWrite& staged, const std::vector<LocatedCall>& located,
                         const std::vector<ExternalCall>& resolved);
 

@@ -73,6 +73,35 @@ TEST(StagedListing, AStagedFileIsPatchedInPlaceAndAVanishedOneIsNotRead) {
   EXPECT_FALSE(std::filesystem::exists(staged.temporary));
 }
 
+// Only the region of the moved lines is read and written back: the lines
+// around it stay byte for byte, and a staged file cut short before a moved
+// line holds no line as located, so it is not written.
+TEST(StagedListing, APatchTouchesOnlyTheMovedLinesAndRefusesAFileCutShort) {
+  z4test::TempDir dir;
+  z4test::InFolder inDir(dir.path());
+  const z4::EntryTable entries = read(
+      "05|0080|0045:0090\n02|0085|0001|abc\n05|008B|0046:0090\n07|0090|0047:0080|0004\n"
+      "05|0097|0045:0095\n");
+  const LocatedLines located = formatLocatingCalls(entries, 0x44);
+  ASSERT_EQ(located.externalCalls.size(), 4u);
+  std::vector<ExternalCall> resolved = callsIn(located.externalCalls);
+  resolved[1].routine = 0x0A0B;
+  resolved[2].span = 0x0005;
+  const z4::StagedWrite staged = z4::stageFile("0044.txt.new", located.lines);
+  ASSERT_EQ(patchStaged(staged, located.externalCalls, resolved), PatchResult::kPatched);
+  const std::string patched =
+      "05|0080|0045:0090\n02|0085|0001|abc\n05|008B|0046:0A0B\n07|0090|0047:0080|0005\n"
+      "05|0097|0045:0095\n";
+  EXPECT_EQ(z4::readWholeFile(staged.temporary), patched);
+  // A second resolution moves the last call; the staged file lost it.
+  resolved = callsIn(located.externalCalls);
+  resolved[3].routine = 0x0099;
+  const std::string cut = located.lines.substr(0, located.externalCalls[3].lineStart + 5);
+  dir.write(staged.temporary, cut);
+  EXPECT_EQ(patchStaged(staged, located.externalCalls, resolved), PatchResult::kCannotWrite);
+  EXPECT_EQ(z4::readWholeFile(staged.temporary), cut);
+}
+
 TEST(StagedListing, ReadingMessagesAreThoseOfTheReader) {
   // A text ending in CR makes the line ends mixed; a line of no entry type
   // is noted.
