@@ -32,13 +32,13 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
            "; no class file written.\n";
   };
   std::int64_t growthBefore = 0;
+  std::int64_t previousEnd = z4::kFirstAddress;  // of the entry before, in the original
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const z4::ListingEntry& e = entries[i];
     if (e.type < z4::kRoutineStart || e.type > z4::kJump75) {
       return mismatch(e, "entry type " + z4::dec2(e.type) + " is no instruction of a listing");
     }
-    const std::int64_t previousEnd =
-        i == 0 ? z4::kFirstAddress : entries[i - 1].address + originalLength(entries[i - 1]);
+    const std::int64_t length = originalLength(e);
     if (i > 0 && e.address <= entries[i - 1].address) {
       return mismatch(e, "the addresses do not rise");
     }
@@ -47,7 +47,7 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
                                 : "the entry lies inside the instruction before it");
     }
     const std::int64_t fileOffset = std::int64_t{e.address} + z4::kAddressBase;
-    if (fileOffset + originalLength(e) > size) {
+    if (fileOffset + length > size) {
       return mismatch(e, "the instruction runs past the end of the file");
     }
     const auto opcode = static_cast<std::uint8_t>(original[static_cast<std::size_t>(fileOffset)]);
@@ -101,6 +101,7 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
         break;
     }
     growthBefore += z4::growthOf(e);
+    previousEnd = e.address + length;
   }
   return {};
 }
@@ -144,7 +145,8 @@ void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
     }
   }
   if (moved.empty()) return;
-  std::sort(moved.begin(), moved.end());
+  // A listing the rebuild takes rises in address: its moved starts come sorted.
+  if (!std::is_sorted(moved.begin(), moved.end())) std::sort(moved.begin(), moved.end());
   // Every slot that names a moved routine follows it, also when several
   // slots name the same routine; the others stay as they are.
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
