@@ -44,10 +44,9 @@ class StringLines {
         sorted_.push_back({&entries[i], static_cast<int>(i) + 1});
       }
     }
-    std::stable_sort(sorted_.begin(), sorted_.end(),
-                     [](const StringLine& a, const StringLine& b) {
-                       return a.entry->address < b.entry->address;
-                     });
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const StringLine& a, const StringLine& b) {
+      return a.entry->address < b.entry->address;
+    });
     inPlace_ = false;
   }
 
@@ -159,8 +158,8 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
              ", whose line " + std::to_string(i + 1) +
              " is saved as UTF-8, without charmap.txt. No class file written.\n";
     }
-    z4::Outcome<std::string> bytes = z4::gameBytesOfText(
-        e.text, classText, characters.value, map.value ? &*map.value : nullptr);
+    z4::Outcome<std::string> bytes =
+        z4::gameBytesOfText(e.text, classText, characters.value, map.value ? &*map.value : nullptr);
     // z4calc refuses such a text, so it made the .new of another listing.
     if (!bytes.ok()) {
       return head + "line " + std::to_string(i + 1) + ", the string at [" + z4::hex(e.address) +
@@ -185,8 +184,8 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
     }
     if (now.done() || made.at().entry->address < now.at().entry->address) {
       return head + "the string at [" + z4::hex(made.at().entry->address) + "], line " +
-             std::to_string(made.at().line) + " of " + listingName + ", is not in " + edited +
-             ")" + again;
+             std::to_string(made.at().line) + " of " + listingName + ", is not in " + edited + ")" +
+             again;
     }
     if (!sameText(now.at(), made.at())) {
       return head + "line " + std::to_string(now.at().line) + ", the string at [" +
