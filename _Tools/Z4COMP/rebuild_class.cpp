@@ -110,8 +110,10 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
 void encode(std::string& code, std::string_view original, std::size_t at,
             const z4::ListingEntry& e) {
   if (e.type == z4::kString) {
-    code += original[at];  // the opcode
-    z4::appendU16(code, static_cast<std::uint32_t>(e.textLength()));
+    // The opcode, then the length word of the new text in place of the old.
+    const std::size_t start = code.size();
+    code.append(original.substr(at, static_cast<std::size_t>(z4::kStringTextAt)));
+    z4::writeU16(code, start + 1, static_cast<std::uint32_t>(e.textLength()));
     code.append(e.text, 0, static_cast<std::size_t>(e.textLength()));
     // The terminator is copied from the original, not written from the listing.
     code += original[at + z4::kStringTextAt + static_cast<std::size_t>(e.length)];
