@@ -238,11 +238,13 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
            (spanEnd ? "end at " : "land at ") + z4::hex(landing.address);
   };
   for (const InnerTransfer& t : inner) {
+    const Landing landing = lookup.landing(t.oldTarget);
+    // Nearly every transfer lands: no message is made ready for it.
+    if (landing.where == Landing::Where::kMoved && landing.address == t.newTarget) continue;
     const auto what = [&] {
       return transferName(t.opcode, t.spanEnd) + " at [" + z4::hex(t.at) + "]";
     };
-    const std::string fault =
-        misLanding(what, lookup.landing(t.oldTarget), t.oldTarget, t.newTarget, t.spanEnd);
+    const std::string fault = misLanding(what, landing, t.oldTarget, t.newTarget, t.spanEnd);
     if (!fault.empty()) return refuse(fault);
   }
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
