@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -137,26 +138,18 @@ void encode(std::string& code, std::string_view original, std::size_t at,
 }  // namespace
 
 void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
-  // Old address of each moved routine start to its new address; the listing
-  // rises in address, so each old address comes once.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> moved;
-  for (const z4::ListingEntry& e : entries) {
-    if (e.type == z4::kRoutineStart && e.routine != e.address) {
-      moved.emplace_back(static_cast<std::uint32_t>(e.address),
-                         static_cast<std::uint32_t>(e.routine));
-    }
-  }
-  if (moved.empty()) return;
-  // A listing the rebuild takes rises in address: its moved starts come sorted.
-  if (!std::is_sorted(moved.begin(), moved.end())) std::sort(moved.begin(), moved.end());
-  // Every slot that names a moved routine follows it, also when several
-  // slots name the same routine; the others stay as they are.
+  // Every slot that names a moved routine start follows it, also when
+  // several slots name the same routine, each from the value the original
+  // held; the others stay as they are. The listing rises in address, so an
+  // old address names one entry, found by halving.
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
     const std::size_t at = z4::routineSlotOffset(slot);
     const std::uint32_t value = z4::readU32(header, at);
-    const auto found =
-        std::lower_bound(moved.begin(), moved.end(), std::make_pair(value, std::uint32_t{0}));
-    if (found != moved.end() && found->first == value) z4::writeU32(header, at, found->second);
+    if (value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) continue;
+    const z4::ListingEntry* start = z4::findEntryAt(entries, static_cast<std::int32_t>(value));
+    if (start != nullptr && start->type == z4::kRoutineStart && start->routine != start->address) {
+      z4::writeU32(header, at, static_cast<std::uint32_t>(start->routine));
+    }
   }
 }
 
