@@ -89,8 +89,12 @@ class GameBytes {
     }
     z4::substituteCharacters(everyByte, table);
     std::copy(everyByte.begin(), everyByte.end(), gameByte_.begin());
+    for (std::size_t byte = 0; byte < gameByte_.size(); ++byte) {
+      leavesEveryByte_ = leavesEveryByte_ && gameByte_[byte] == static_cast<char>(byte);
+    }
   }
   bool same(std::string_view text, std::string_view game) const {
+    if (leavesEveryByte_) return text == game;  // no table.txt, or one of no use
     if (text.size() != game.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (gameByte_[static_cast<unsigned char>(text[i])] != game[i]) return false;
@@ -100,6 +104,7 @@ class GameBytes {
 
  private:
   std::array<char, 256> gameByte_{};
+  bool leavesEveryByte_ = true;
 };
 
 }  // namespace
