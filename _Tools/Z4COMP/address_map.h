@@ -12,6 +12,7 @@
 // place that is what it reached: such a target is refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,21 @@ class AddressMap {
 
   Landing landing(std::int64_t oldTarget) const;
 
+  // The landings of many targets of one map in a row (the proof of a
+  // class): a table of the first changed string of each block of old
+  // addresses, so that a landing takes a step or two instead of a halving
+  // of the whole map. Kept only while it is used; the map outlives it.
+  class Lookup {
+   public:
+    explicit Lookup(const AddressMap& map);
+    Landing landing(std::int64_t oldTarget) const;
+
+   private:
+    static constexpr int kBlockBits = 5;
+    const AddressMap& map_;
+    std::vector<std::uint32_t> firstInBlock_;
+  };
+
   std::int64_t oldEnd() const { return oldEnd_; }
   std::int64_t newEnd() const { return newEnd_; }
   bool moves() const { return !changed_.empty(); }
@@ -55,6 +71,8 @@ class AddressMap {
     std::int32_t terminator;    // old address of its terminator
     std::int32_t growthBefore;  // of the changed strings before it
   };
+  Landing landingBefore(std::int64_t oldTarget, std::size_t after) const;
+
   std::vector<ChangedString> changed_;
   std::int64_t growthOfAll_ = 0;
   std::int64_t oldEnd_ = kFirstCodeAddress;

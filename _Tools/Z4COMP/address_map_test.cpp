@@ -74,5 +74,31 @@ TEST(AddressMap, IdentityMovesNothing) {
   EXPECT_EQ(map.landing(0x101).where, Where::kOutsideCode);
 }
 
+// The lookup table gives what the search of the whole map gives, for every
+// target: strings packed several to a block, blocks with none, a string
+// across a block's start, and the targets outside the code.
+TEST(AddressMap, TheLookupGivesTheLanding) {
+  AddressMap map;
+  std::int64_t at = 0x84;
+  for (int i = 0; i < 37; ++i) {
+    const std::int64_t oldLength = i % 5;
+    map.addChangedString(at, oldLength, (i * 7) % 9);
+    at += 4 + oldLength + (i % 3) * 2;  // some strings right after the last
+  }
+  at += 0x70;  // blocks of fixed instructions after the last
+  map.setEnds(at, at + 20);
+  const AddressMap::Lookup lookup(map);
+  for (std::int64_t target = 0x7E; target <= at + 2; ++target) {
+    const Landing whole = map.landing(target);
+    const Landing found = lookup.landing(target);
+    ASSERT_EQ(found.where, whole.where) << std::hex << target;
+    ASSERT_EQ(found.address, whole.address) << std::hex << target;
+  }
+  // An identity map has one block past its end too.
+  const AddressMap identity = AddressMap::identity(0xA0);
+  EXPECT_EQ(AddressMap::Lookup(identity).landing(0xA0).address, 0xA0);
+  EXPECT_EQ(AddressMap::Lookup(identity).landing(0xA1).where, Where::kOutsideCode);
+}
+
 }  // namespace
 }  // namespace z4comp

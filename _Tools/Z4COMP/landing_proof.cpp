@@ -23,15 +23,18 @@ struct InnerTransfer {
   bool spanEnd;
 };
 
-// Which opcodes make listing entries, as a table for the walk.
-const std::array<bool, 256>& entryOpcodes() {
-  static const std::array<bool, 256> table = [] {
-    std::array<bool, 256> isEntry{};
+// The length of each instruction that makes no listing entry and has a
+// fixed length, 0 for every other opcode: what the walk steps over
+// unlooked-at, as one table.
+const std::array<std::uint8_t, 256>& plainLengths() {
+  static const std::array<std::uint8_t, 256> table = [] {
+    std::array<std::uint8_t, 256> plain = z4::fixedInstructionLengths();
     for (int opcode = 0; opcode < 256; ++opcode) {
-      isEntry[static_cast<std::size_t>(opcode)] =
-          z4::opcodeInfo(static_cast<std::uint8_t>(opcode)).kind == z4::OpcodeKind::kEntry;
+      if (z4::opcodeInfo(static_cast<std::uint8_t>(opcode)).kind == z4::OpcodeKind::kEntry) {
+        plain[static_cast<std::size_t>(opcode)] = 0;
+      }
     }
-    return isEntry;
+    return plain;
   }();
   return table;
 }
@@ -40,6 +43,27 @@ const std::array<bool, 256>& entryOpcodes() {
 struct Slots {
   std::array<std::int64_t, z4::kRoutineSlots> value{};
   std::array<bool, z4::kRoutineSlots> namesRoutine{};
+  // The slots by rising value, and the first of them whose value the walk,
+  // which meets routine starts in rising address, has not passed.
+  std::array<std::uint8_t, z4::kRoutineSlots> byValue{};
+  std::size_t unpassed = 0;
+
+  explicit Slots(std::string_view original) {
+    for (std::size_t slot = 0; slot < value.size(); ++slot) {
+      value[slot] = z4::readU32(original, z4::routineSlotOffset(static_cast<int>(slot)));
+      byValue[slot] = static_cast<std::uint8_t>(slot);
+    }
+    std::sort(byValue.begin(), byValue.end(),
+              [&](std::uint8_t a, std::uint8_t b) { return value[a] < value[b]; });
+  }
+  // Marks the slots that hold `address`, a routine start's; addresses
+  // come in rising order.
+  void meetRoutineStart(std::int64_t address) {
+    while (unpassed < byValue.size() && value[byValue[unpassed]] < address) ++unpassed;
+    for (std::size_t i = unpassed; i < byValue.size() && value[byValue[i]] == address; ++i) {
+      namesRoutine[byValue[i]] = true;
+    }
+  }
 };
 
 std::string transferName(std::uint8_t opcode, bool spanEnd) {
@@ -99,14 +123,10 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
     return result;
   };
   ClassProof& proof = result.value;
-  Slots slots;
-  for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
-    slots.value[static_cast<std::size_t>(slot)] =
-        z4::readU32(original, z4::routineSlotOffset(slot));
-  }
+  Slots slots(original);
   std::vector<InnerTransfer> inner;
   const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
-  const std::array<bool, 256>& isEntry = entryOpcodes();
+  const std::array<std::uint8_t, 256>& plain = plainLengths();
   const bool same = original.data() == shipped.data() && original.size() == shipped.size();
   std::size_t po = z4::kHeaderSize;
   std::size_t pn = z4::kHeaderSize;
@@ -116,12 +136,13 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
       return refuse("the new code at " + z4::hex(addressOf(pn)) +
                     " is not the instruction of the original at [" + z4::hex(addressOf(po)) + "]");
     }
-    const std::size_t fixed = lengths[opcode];
-    if (fixed != 0 && !isEntry[opcode]) {  // the most common case first
-      po += fixed;
-      pn += fixed;
+    const std::size_t plainLength = plain[opcode];
+    if (plainLength != 0) {  // the most common case first
+      po += plainLength;
+      pn += plainLength;
       continue;
     }
+    const std::size_t fixed = lengths[opcode];
     const std::int64_t oldAt = addressOf(po);
     const std::int64_t newAt = addressOf(pn);
     if (opcode == z4::kStringOpcode) {
@@ -145,11 +166,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
       return z4::readU16(shipped, pn + static_cast<std::size_t>(at));
     };
     if (opcode == z4::kRoutineStartOpcode) {
-      for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
-        if (slots.value[static_cast<std::size_t>(slot)] == oldAt) {
-          slots.namesRoutine[static_cast<std::size_t>(slot)] = true;
-        }
-      }
+      slots.meetRoutineStart(oldAt);
     } else if (encoding.offsetAt >= 0) {
       inner.push_back(
           {static_cast<std::int32_t>(oldAt),
@@ -196,11 +213,12 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
   proof.map.setEnds(addressOf(original.size()), addressOf(shipped.size()));
   proof.external.shrink_to_fit();  // kept for the whole game's proof
 
+  const AddressMap::Lookup lookup(proof.map);
   // `what` names the transfer; it is called only for a fault, so that a
-  // transfer that lands costs no message.
-  const auto misLanding = [&](const auto& what, std::int64_t oldTarget, std::int64_t newTarget,
-                              bool spanEnd) -> std::string {
-    const Landing landing = proof.map.landing(oldTarget);
+  // transfer that lands costs no message. `landing` is where the map puts
+  // the old target.
+  const auto misLanding = [&](const auto& what, const Landing& landing, std::int64_t oldTarget,
+                              std::int64_t newTarget, bool spanEnd) -> std::string {
     switch (landing.where) {
       case Landing::Where::kOutsideCode:
         return {};
@@ -220,10 +238,13 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
            (spanEnd ? "end at " : "land at ") + z4::hex(landing.address);
   };
   for (const InnerTransfer& t : inner) {
+    const Landing landing = lookup.landing(t.oldTarget);
+    // Nearly every transfer lands: no message is made ready for it.
+    if (landing.where == Landing::Where::kMoved && landing.address == t.newTarget) continue;
     const auto what = [&] {
       return transferName(t.opcode, t.spanEnd) + " at [" + z4::hex(t.at) + "]";
     };
-    const std::string fault = misLanding(what, t.oldTarget, t.newTarget, t.spanEnd);
+    const std::string fault = misLanding(what, landing, t.oldTarget, t.newTarget, t.spanEnd);
     if (!fault.empty()) return refuse(fault);
   }
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
@@ -231,7 +252,8 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
     if (!slots.namesRoutine[index]) continue;
     const std::int64_t now = z4::readU32(shipped, z4::routineSlotOffset(slot));
     const auto what = [&] { return "routine-table slot " + std::to_string(slot); };
-    const std::string fault = misLanding(what, slots.value[index], now, false);
+    const std::string fault =
+        misLanding(what, lookup.landing(slots.value[index]), slots.value[index], now, false);
     if (!fault.empty()) return refuse(fault);
   }
   return result;

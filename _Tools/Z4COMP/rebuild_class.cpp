@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -32,13 +33,13 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
            "; no class file written.\n";
   };
   std::int64_t growthBefore = 0;
+  std::int64_t previousEnd = z4::kFirstAddress;  // of the entry before, in the original
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const z4::ListingEntry& e = entries[i];
     if (e.type < z4::kRoutineStart || e.type > z4::kJump75) {
       return mismatch(e, "entry type " + z4::dec2(e.type) + " is no instruction of a listing");
     }
-    const std::int64_t previousEnd =
-        i == 0 ? z4::kFirstAddress : entries[i - 1].address + originalLength(entries[i - 1]);
+    const std::int64_t length = originalLength(e);
     if (i > 0 && e.address <= entries[i - 1].address) {
       return mismatch(e, "the addresses do not rise");
     }
@@ -47,7 +48,7 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
                                 : "the entry lies inside the instruction before it");
     }
     const std::int64_t fileOffset = std::int64_t{e.address} + z4::kAddressBase;
-    if (fileOffset + originalLength(e) > size) {
+    if (fileOffset + length > size) {
       return mismatch(e, "the instruction runs past the end of the file");
     }
     const auto opcode = static_cast<std::uint8_t>(original[static_cast<std::size_t>(fileOffset)]);
@@ -101,6 +102,7 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
         break;
     }
     growthBefore += z4::growthOf(e);
+    previousEnd = e.address + length;
   }
   return {};
 }
@@ -109,8 +111,10 @@ std::string checkListing(std::string_view original, const z4::EntryTable& entrie
 void encode(std::string& code, std::string_view original, std::size_t at,
             const z4::ListingEntry& e) {
   if (e.type == z4::kString) {
-    code += original[at];  // the opcode
-    z4::appendU16(code, static_cast<std::uint32_t>(e.textLength()));
+    // The opcode, then the length word of the new text in place of the old.
+    const std::size_t start = code.size();
+    code.append(original.substr(at, static_cast<std::size_t>(z4::kStringTextAt)));
+    z4::writeU16(code, start + 1, static_cast<std::uint32_t>(e.textLength()));
     code.append(e.text, 0, static_cast<std::size_t>(e.textLength()));
     // The terminator is copied from the original, not written from the listing.
     code += original[at + z4::kStringTextAt + static_cast<std::size_t>(e.length)];
@@ -134,25 +138,18 @@ void encode(std::string& code, std::string_view original, std::size_t at,
 }  // namespace
 
 void patchRoutineTable(std::string& header, const z4::EntryTable& entries) {
-  // Old address of each moved routine start to its new address; the listing
-  // rises in address, so each old address comes once.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> moved;
-  for (const z4::ListingEntry& e : entries) {
-    if (e.type == z4::kRoutineStart && e.routine != e.address) {
-      moved.emplace_back(static_cast<std::uint32_t>(e.address),
-                         static_cast<std::uint32_t>(e.routine));
-    }
-  }
-  if (moved.empty()) return;
-  std::sort(moved.begin(), moved.end());
-  // Every slot that names a moved routine follows it, also when several
-  // slots name the same routine; the others stay as they are.
+  // Every slot that names a moved routine start follows it, also when
+  // several slots name the same routine, each from the value the original
+  // held; the others stay as they are. The listing rises in address, so an
+  // old address names one entry, found by halving.
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
     const std::size_t at = z4::routineSlotOffset(slot);
     const std::uint32_t value = z4::readU32(header, at);
-    const auto found =
-        std::lower_bound(moved.begin(), moved.end(), std::make_pair(value, std::uint32_t{0}));
-    if (found != moved.end() && found->first == value) z4::writeU32(header, at, found->second);
+    if (value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) continue;
+    const z4::ListingEntry* start = z4::findEntryAt(entries, static_cast<std::int32_t>(value));
+    if (start != nullptr && start->type == z4::kRoutineStart && start->routine != start->address) {
+      z4::writeU32(header, at, static_cast<std::uint32_t>(start->routine));
+    }
   }
 }
 

@@ -34,7 +34,8 @@ z4::Outcome<std::string> rebuildClass(std::string_view original, const z4::Entry
                                       std::string_view listingName, std::string_view className);
 
 // Points every slot holding a moved routine start's old address (in the
-// original header) at its new address. `classBytes` starts with the 140-byte
+// original header) at its new address. The entries rise in address, as the
+// rebuild checks. `classBytes` starts with the 140-byte
 // class header, the only bytes it changes.
 void patchRoutineTable(std::string& classBytes, const z4::EntryTable& entries);
 

@@ -1,6 +1,7 @@
 #include "stale_listing.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "class_layout.h"
@@ -18,20 +19,93 @@ struct StringLine {
   int line;
 };
 
-std::vector<StringLine> stringLines(const z4::EntryTable& entries) {
-  std::vector<StringLine> lines;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].type == z4::kString) lines.push_back({&entries[i], static_cast<int>(i) + 1});
+// The string lines of a listing in address order. A listing as the tools
+// write it is in that order already: its lines are then walked in place,
+// and only a listing out of order is gathered and sorted.
+class StringLines {
+ public:
+  explicit StringLines(const z4::EntryTable& entries) : entries_(entries) {
+    const z4::ListingEntry* last = nullptr;
+    bool rising = true;
+    for (const z4::ListingEntry& e : entries) {
+      if (e.type != z4::kString) continue;
+      if (last != nullptr && e.address < last->address) {
+        rising = false;
+        break;
+      }
+      last = &e;
+    }
+    if (rising) {
+      skipToString();
+      return;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].type == z4::kString) {
+        sorted_.push_back({&entries[i], static_cast<int>(i) + 1});
+      }
+    }
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const StringLine& a, const StringLine& b) {
+      return a.entry->address < b.entry->address;
+    });
+    inPlace_ = false;
   }
-  const auto byAddress = [](const StringLine& a, const StringLine& b) {
-    return a.entry->address < b.entry->address;
-  };
-  // A listing as the tools write it is in address order already.
-  if (!std::is_sorted(lines.begin(), lines.end(), byAddress)) {
-    std::stable_sort(lines.begin(), lines.end(), byAddress);
+
+  bool done() const { return inPlace_ ? next_ == entries_.size() : next_ == sorted_.size(); }
+  StringLine at() const {
+    return inPlace_ ? StringLine{&entries_[next_], static_cast<int>(next_) + 1} : sorted_[next_];
   }
-  return lines;
+  void next() {
+    ++next_;
+    if (inPlace_) skipToString();
+  }
+
+ private:
+  void skipToString() {
+    while (next_ < entries_.size() && entries_[next_].type != z4::kString) ++next_;
+  }
+
+  const z4::EntryTable& entries_;
+  std::vector<StringLine> sorted_;
+  bool inPlace_ = true;
+  std::size_t next_ = 0;
+};
+
+// Whether a text holds a byte above 7F, so that it may be saved as UTF-8;
+// a text of seven-bit bytes never is.
+bool mayBeUtf8(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
+
+// Each byte's game byte through table.txt (z4::substituteCharacters), for
+// comparing a text not saved as UTF-8 with game bytes without converting
+// it first.
+class GameBytes {
+ public:
+  explicit GameBytes(const z4::CharacterTable& table) {
+    std::string everyByte(gameByte_.size(), '\0');
+    for (std::size_t byte = 0; byte < everyByte.size(); ++byte) {
+      everyByte[byte] = static_cast<char>(byte);
+    }
+    z4::substituteCharacters(everyByte, table);
+    std::copy(everyByte.begin(), everyByte.end(), gameByte_.begin());
+    for (std::size_t byte = 0; byte < gameByte_.size(); ++byte) {
+      leavesEveryByte_ = leavesEveryByte_ && gameByte_[byte] == static_cast<char>(byte);
+    }
+  }
+  bool same(std::string_view text, std::string_view game) const {
+    if (leavesEveryByte_) return text == game;  // no table.txt, or one of no use
+    if (text.size() != game.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (gameByte_[static_cast<unsigned char>(text[i])] != game[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::array<char, 256> gameByte_{};
+  bool leavesEveryByte_ = true;
+};
 
 }  // namespace
 
@@ -74,49 +148,56 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
     return characters.refusal + "Error: " + listingName + " cannot be checked against " + edited +
            " without table.txt. No class file written.\n";
   }
+  // Only a text saved as UTF-8 is converted here, in line order, so that
+  // its refusal comes first as ever; every other text's game bytes are its
+  // bytes through table.txt, which the comparison applies as it reads.
+  std::vector<bool> converted;
   for (std::size_t i = 0; i < listing.value.size(); ++i) {
     z4::ListingEntry& e = listing.value[i];
-    if (e.type != z4::kString) continue;
+    if (e.type != z4::kString || !mayBeUtf8(e.text)) continue;
     const std::string_view classText = classTextOf(e, original);
-    const z4::CharMap* charmap = nullptr;
-    if (!z4::savedAsUtf8(e.text, classText).empty()) {
-      const z4::Outcome<std::optional<z4::CharMap>>& map = files.charmap.load();
-      if (!map.ok()) {
-        return map.refusal + "Error: " + listingName + " cannot be checked against " + edited +
-               ", whose line " + std::to_string(i + 1) +
-               " is saved as UTF-8, without charmap.txt. No class file written.\n";
-      }
-      if (map.value) charmap = &*map.value;
+    if (z4::savedAsUtf8(e.text, classText).empty()) continue;
+    const z4::Outcome<std::optional<z4::CharMap>>& map = files.charmap.load();
+    if (!map.ok()) {
+      return map.refusal + "Error: " + listingName + " cannot be checked against " + edited +
+             ", whose line " + std::to_string(i + 1) +
+             " is saved as UTF-8, without charmap.txt. No class file written.\n";
     }
     z4::Outcome<std::string> bytes =
-        z4::gameBytesOfText(e.text, classText, characters.value, charmap);
+        z4::gameBytesOfText(e.text, classText, characters.value, map.value ? &*map.value : nullptr);
     // z4calc refuses such a text, so it made the .new of another listing.
     if (!bytes.ok()) {
       return head + "line " + std::to_string(i + 1) + ", the string at [" + z4::hex(e.address) +
              "], cannot go into the game: " + bytes.refusal + ")" + again;
     }
     e.text = std::move(bytes.value);
+    if (converted.empty()) converted.resize(listing.value.size());
+    converted[i] = true;
   }
-  const std::vector<StringLine> now = stringLines(listing.value);
-  const std::vector<StringLine> made = stringLines(recalculated);
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < now.size() || j < made.size()) {
-    if (j == made.size() || (i < now.size() && now[i].entry->address < made[j].entry->address)) {
-      return head + "line " + std::to_string(now[i].line) + ", the string at [" +
-             z4::hex(now[i].entry->address) + "], is not in " + listingName + ")" + again;
+  const GameBytes gameBytes(characters.value);
+  const auto sameText = [&](const StringLine& now, const StringLine& made) {
+    const std::size_t i = static_cast<std::size_t>(now.line) - 1;
+    if (!converted.empty() && converted[i]) return now.entry->text == made.entry->text;
+    return gameBytes.same(now.entry->text, made.entry->text);
+  };
+  StringLines now(listing.value);
+  StringLines made(recalculated);
+  while (!now.done() || !made.done()) {
+    if (made.done() || (!now.done() && now.at().entry->address < made.at().entry->address)) {
+      return head + "line " + std::to_string(now.at().line) + ", the string at [" +
+             z4::hex(now.at().entry->address) + "], is not in " + listingName + ")" + again;
     }
-    if (i == now.size() || made[j].entry->address < now[i].entry->address) {
-      return head + "the string at [" + z4::hex(made[j].entry->address) + "], line " +
-             std::to_string(made[j].line) + " of " + listingName + ", is not in " + edited + ")" +
+    if (now.done() || made.at().entry->address < now.at().entry->address) {
+      return head + "the string at [" + z4::hex(made.at().entry->address) + "], line " +
+             std::to_string(made.at().line) + " of " + listingName + ", is not in " + edited + ")" +
              again;
     }
-    if (now[i].entry->text != made[j].entry->text) {
-      return head + "line " + std::to_string(now[i].line) + ", the string at [" +
-             z4::hex(now[i].entry->address) + "], differs)" + again;
+    if (!sameText(now.at(), made.at())) {
+      return head + "line " + std::to_string(now.at().line) + ", the string at [" +
+             z4::hex(now.at().entry->address) + "], differs)" + again;
     }
-    ++i;
-    ++j;
+    now.next();
+    made.next();
   }
   return {};
 }
