@@ -76,12 +76,8 @@ z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::En
     };
     std::string_view classText;
     if (const z4::ListingEntry* found = classEntries.at(e.address)) classText = found->text;
-    // Most texts are the game's 8-bit bytes: translated through the table
-    // in place, as z4::gameBytesOfText translates a copy.
-    if (z4::savedAsUtf8(e.text, classText).empty()) {
-      z4::substituteCharacters(e.text, table);
-      continue;
-    }
+    // Most texts are the game's 8-bit bytes, made in place.
+    if (z4::gameBytesInPlace(e.text, classText, table)) continue;
     const z4::Outcome<std::optional<z4::CharMap>>& map = charmapFile.load();
     if (!map.ok()) {
       shipped.refuse(map.refusal + where() +

@@ -10,6 +10,12 @@ namespace z4 {
 
 namespace {
 
+// The game's bytes of a text not saved as UTF-8: its own bytes, each through
+// table.txt.
+void gameBytesOfEightBitText(std::string& text, const CharacterTable& table) {
+  substituteCharacters(text, table);
+}
+
 // "the character é (U+00E9)", "the characters é (U+00E9) and U+00A0": each
 // character once, in the order met.
 std::string charactersPhrase(std::string_view text, const std::vector<Utf8Character>& characters) {
@@ -49,13 +55,19 @@ std::vector<Utf8Character> savedAsUtf8(std::string_view text, std::string_view c
   return characters;
 }
 
+bool gameBytesInPlace(std::string& text, std::string_view classText, const CharacterTable& table) {
+  if (!savedAsUtf8(text, classText).empty()) return false;
+  gameBytesOfEightBitText(text, table);
+  return true;
+}
+
 z4::Outcome<std::string> gameBytesOfText(std::string_view text, std::string_view classText,
                                          const CharacterTable& table, const CharMap* charmap) {
   z4::Outcome<std::string> bytes;
   const std::vector<Utf8Character> characters = savedAsUtf8(text, classText);
   if (characters.empty()) {
     bytes.value = std::string(text);
-    substituteCharacters(bytes.value, table);
+    gameBytesOfEightBitText(bytes.value, table);
     return bytes;
   }
   if (charmap == nullptr) {

@@ -36,6 +36,12 @@ struct Utf8Character {
 // be taken as the game's bytes.
 std::vector<Utf8Character> savedAsUtf8(std::string_view text, std::string_view classText);
 
+// The game's bytes of a text that is not saved as UTF-8 (savedAsUtf8 gives
+// nothing), made in place: its bytes through table.txt. False, the text left
+// as it is, for a text saved as UTF-8, whose bytes only gameBytesOfText
+// makes, through charmap.txt. Spares the copy of the text most strings are.
+bool gameBytesInPlace(std::string& text, std::string_view classText, const CharacterTable& table);
+
 // The game's bytes of a listing text; `classText` is the class's own text of
 // the same string (empty when there is no class file), `charmap` null when
 // there is no charmap.txt. Refused, naming every character at fault: a

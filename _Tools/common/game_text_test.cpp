@@ -65,6 +65,12 @@ TEST(GameBytesOfText, TheCharmapEncodingWithOrWithoutTheTable) {
     const z4::Outcome<std::string> got = gameBytesOfText(c.text, c.classText, *c.table, c.map);
     EXPECT_EQ(got.value, c.bytes) << c.name;
     EXPECT_EQ(got.refusal, c.refusal) << c.name;
+    // In place: the same bytes for a text not saved as UTF-8, which alone
+    // it takes.
+    std::string inPlace = c.text;
+    const bool eightBit = gameBytesInPlace(inPlace, c.classText, *c.table);
+    EXPECT_EQ(eightBit, savedAsUtf8(c.text, c.classText).empty()) << c.name;
+    EXPECT_EQ(inPlace, eightBit ? got.value : c.text) << c.name;
   }
 }
 
