@@ -69,12 +69,18 @@ cp "$OLDPWD/sample/game/"*.cls "$OLDPWD/sample/game/index.txt" "$OLDPWD/sample/g
 rm -f ./*.txt.new ./*.cls.new ./*.txt.~*~ table.txt
 "$bin/Z4DEC/z4dec" -a >/dev/null
 "$bin/Z4PO/z4po" export -o fr.po
-echo "-- a message of fr.po"
-grep -B3 -A2 'msgctxt "0044:0085"' fr.po
-awk '/^msgctxt "0044:0085"$/ { print; getline; print; getline; print "msgstr \"La porte est ferm\303\251e, cherchez la cl\303\251.\""; next } { print }' fr.po > fr.po.tmp && mv fr.po.tmp fr.po
+echo "-- a message of fr.po, and one of QUOTES.DAT"
+grep -B5 -A2 -m1 'msgid "The door is locked."' fr.po
+grep -B3 -A2 'msgctxt "QUOTES.DAT"' fr.po | head -6
+# The door's first string and the first quote, translated as in a PO editor.
+awk '/^msgid "The door is locked."$/ && !done[context]++ { print; getline; print "msgstr \"La porte est ferm\303\251e, cherchez la cl\303\251.\""; next }
+     /^msgctxt / { context = $0 } { print }' fr.po > fr.po.tmp && mv fr.po.tmp fr.po
 "$bin/Z4PO/z4po" import fr.po
 "$bin/Z4CALC/z4calc" -a | tail -1
 "$bin/Z4COMP/z4comp" -a | tail -1
+"$bin/Z4Q/z4q" -c QUOTES.txt
+echo "-- the first text of QUOTES.DAT.new (the game's byte E9 shows as M-i)"
+"$bin/Z4Q/z4q" -x QUOTES.DAT.new >/dev/null && tr '\0' '\n' < QUOTES.txt | head -1 | cat -v
 mkdir -p translated && cp 0044.cls.new translated/0044.cls
 "$bin/Z4DEC/z4dec" translated/0044.cls >/dev/null
 echo "-- the first string of the rebuilt door class (the game's byte E9 shows as M-i)"
