@@ -80,6 +80,7 @@ struct ClassTexts {
   std::string bytes;                          // the class file
   std::vector<z4::ScannedString> strings;  // its strings, seen in `bytes`
   z4::EntryTable listing;                     // the listing as it is
+  std::string listingBytes;                   // and its file
   // With the refusal of readClass: the class file or its listing is not
   // there (not read, rather than unreadable or broken).
   bool missing = false;
