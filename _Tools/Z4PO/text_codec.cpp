@@ -1,5 +1,7 @@
 #include "text_codec.h"
 
+#include <cstring>
+
 #include "numbers.h"
 
 namespace z4po {
@@ -142,7 +144,16 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
 }
 
 std::size_t firstNonUtf8(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
   for (std::size_t i = 0; i < text.size();) {
+    // Eight ASCII bytes at a time: most texts are ASCII throughout.
+    if (std::uint64_t word = 0; i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & kHighBits) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
