@@ -34,12 +34,11 @@ bool encodesTo(std::string_view text, std::string_view bytes, const CharMap& map
 
 // The escapes of a text of the game: the bytes that the map gives no
 // character, in order; the bytes a PO text shows as {xNN}, but for a '{'.
-std::string escapedBytes(std::string_view bytes, const CharMap& map) {
-  std::string escaped;
+void escapedBytesInto(std::string_view bytes, const CharMap& map, std::string& escaped) {
+  escaped.clear();
   for (const char c : bytes) {
     if (map.characterOf[static_cast<unsigned char>(c)].empty()) escaped += c;
   }
-  return escaped;
 }
 
 std::string escapeText(char byte) {
@@ -124,6 +123,8 @@ class ClassImport {
   std::size_t refusedHere_ = 0;
   std::size_t refusalFrom_ = 0;  // where the listing's refusal starts in out_
   std::string decoded_;          // the class's text of the message being judged
+  std::string hadEscapes_;       // the escapes of the text and of its translation
+  std::string hasEscapes_;
 };
 
 std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_view className,
@@ -263,11 +264,15 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
   // Escapes by the bytes they stand for, so that {x82} and a character
   // that charmap.txt now gives byte 82 do not differ. The bytes 00 and 0D
   // have a warning of their own.
-  std::string had = escapedBytes(original, map_);
-  std::string has = escapedBytes(text, map_);
+  std::string& had = hadEscapes_;
+  std::string& has = hasEscapes_;
+  escapedBytesInto(original, map_, had);
+  escapedBytesInto(text, map_, has);
   std::string dropped;
   std::string added;
-  if (!had.empty() || !has.empty()) {
+  // The same escapes in the same order, as most translations keep them,
+  // drop and add none.
+  if (had != has) {
     std::string a = had;
     std::string b = has;
     std::sort(a.begin(), a.end());
@@ -336,7 +341,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
                                                                      const std::string& number,
                                                                      PoMessage& undoubled) {
   const PoMessage& message = *placed.message;
-  const std::string update =
+  static constexpr const char* update =
       "; update the PO file with msgmerge and a fresh template from z4po export.";
   std::optional<std::size_t> inClass;
   std::optional<std::size_t> inListing;
