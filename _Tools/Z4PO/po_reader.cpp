@@ -1,5 +1,6 @@
 #include "po_reader.h"
 
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -42,12 +43,21 @@ bool unquote(std::string_view quoted, std::string& out) {
   char* to = begin;
   const auto put = [&to](int c) { *to++ = static_cast<char>(c); };
   for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (c != '\\' && c != '"') {
-      *to++ = c;
-      continue;
+    // The bytes up to the next escape go over at once; a quote among them
+    // ends the string too early: a quote inside must be escaped.
+    const void* const escape = std::memchr(body.data() + i, '\\', body.size() - i);
+    const std::size_t plain =
+        escape == nullptr ? body.size() - i
+                          : static_cast<std::size_t>(static_cast<const char*>(escape) - body.data()) - i;
+    if (std::memchr(body.data() + i, '"', plain) != nullptr) {
+      out.resize(start);
+      return false;
     }
-    if (c == '"' || ++i >= body.size()) {  // a quote inside must be escaped
+    std::memcpy(to, body.data() + i, plain);
+    to += plain;
+    i += plain;
+    if (i >= body.size()) break;
+    if (++i >= body.size()) {  // a backslash at the end escapes the closing quote
       out.resize(start);
       return false;
     }
@@ -147,7 +157,16 @@ void PoReader::finish() {
     if (!obsolete_) ++messages_;
     sink_(message_, obsolete_);
   }
-  message_ = PoMessage{};
+  // Emptied field by field, so that the strings keep their room for the
+  // next message.
+  message_.context.clear();
+  message_.hasContext = false;
+  message_.references.clear();
+  message_.id = {};
+  message_.str = {};
+  message_.fuzzy = false;
+  message_.plural = false;
+  message_.line = 0;
   id_.clear();
   str_.clear();
   inMessage_ = false;
@@ -163,7 +182,7 @@ void PoReader::start(int line, bool obsoleteLine) {
   message_.line = line;
   message_.fuzzy = nextFuzzy_;
   nextFuzzy_ = false;
-  message_.references = std::move(nextReferences_);
+  message_.references.swap(nextReferences_);
   nextReferences_.clear();
 }
 
