@@ -35,13 +35,8 @@ bool unquote(std::string_view quoted, std::string& out) {
   while (!quoted.empty() && isSpaceOrTab(quoted.back())) quoted.remove_suffix(1);
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
   const std::string_view body = quoted.substr(1, quoted.size() - 2);
-  // No escape makes more than one character of its own, so the text takes
-  // at most the body's length: it is written in place, with no growth.
   const std::size_t start = out.size();
-  out.resize(start + body.size());
-  char* const begin = out.data() + start;
-  char* to = begin;
-  const auto put = [&to](int c) { *to++ = static_cast<char>(c); };
+  const auto put = [&out](int c) { out += static_cast<char>(c); };
   for (std::size_t i = 0; i < body.size(); ++i) {
     // The bytes up to the next escape go over at once; a quote among them
     // ends the string too early: a quote inside must be escaped.
@@ -53,8 +48,7 @@ bool unquote(std::string_view quoted, std::string& out) {
       out.resize(start);
       return false;
     }
-    std::memcpy(to, body.data() + i, plain);
-    to += plain;
+    out.append(body.data() + i, plain);
     i += plain;
     if (i >= body.size()) break;
     if (++i >= body.size()) {  // a backslash at the end escapes the closing quote
@@ -118,7 +112,6 @@ bool unquote(std::string_view quoted, std::string& out) {
       }
     }
   }
-  out.resize(static_cast<std::size_t>(to - begin) + start);
   return true;
 }
 

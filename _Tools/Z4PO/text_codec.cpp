@@ -143,17 +143,33 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
   return encoded;
 }
 
-std::size_t firstNonUtf8(std::string_view text) {
+namespace {
+
+// Whether all bytes of `text` are ASCII, looked at eight at a time (the
+// last eight overlapping the ones before): most texts and lines are.
+bool allAscii(std::string_view text) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-  for (std::size_t i = 0; i < text.size();) {
-    // Eight ASCII bytes at a time: most texts are ASCII throughout.
-    if (std::uint64_t word = 0; i + sizeof word <= text.size()) {
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if ((word & kHighBits) == 0) {
-        i += sizeof word;
-        continue;
-      }
+  std::uint64_t word = 0;
+  if (text.size() < sizeof word) {
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
+    return true;
+  }
+  std::uint64_t high = 0;
+  for (std::size_t i = 0; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    high |= word;
+  }
+  std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+  return ((high | word) & kHighBits) == 0;
+}
+
+}  // namespace
+
+std::size_t firstNonUtf8(std::string_view text) {
+  if (allAscii(text)) return 0;
+  for (std::size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
