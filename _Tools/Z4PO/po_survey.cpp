@@ -92,16 +92,6 @@ std::unique_ptr<StoredMessage> storedCopy(const PoMessage& message) {
   return stored;
 }
 
-const StoredMessage& storeInto(std::deque<StoredMessage>& messages, const PoMessage& message) {
-  StoredMessage& stored = messages.emplace_back();
-  stored.message = message;
-  stored.id = message.id;
-  stored.str = message.str;
-  stored.message.id = stored.id;
-  stored.message.str = stored.str;
-  return stored;
-}
-
 z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
   z4::Outcome<PoSurvey> outcome;
   PoSurvey& survey = outcome.value;
