@@ -44,11 +44,16 @@ void appendExtractedComments(std::string& po, std::string_view description,
   }
   po += "\n#. original length ";
   po += std::to_string(statedLength);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   bool first = true;
-  for (const std::uint8_t byte : escapesOf(id)) {
-    if (byte == '{') continue;
+  for (std::size_t i = id.find('{'); i != std::string_view::npos; i = id.find('{', i + 1)) {
+    const std::optional<std::uint8_t> byte = escapeByteAt(id, i);
+    if (!byte) continue;
+    i += 4;
+    if (*byte == '{') continue;
     po += first ? "\n#. escapes (control bytes of the game): {x" : " {x";
-    po += z4::hex(byte, 2);
+    po += kDigits[*byte >> 4];
+    po += kDigits[*byte & 15];
     po += '}';
     first = false;
   }

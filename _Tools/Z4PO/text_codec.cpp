@@ -181,12 +181,16 @@ std::size_t firstNonUtf8(std::string_view text) {
   return 0;
 }
 
+std::optional<std::uint8_t> escapeByteAt(std::string_view text, std::size_t at) {
+  if (!escapeAt(text, at)) return std::nullopt;
+  return static_cast<std::uint8_t>(hexValue(text[at + 2]) * 16 + hexValue(text[at + 3]));
+}
+
 std::vector<std::uint8_t> escapesOf(std::string_view text) {
   std::vector<std::uint8_t> escapes;
   for (std::size_t i = text.find('{'); i != std::string_view::npos; i = text.find('{', i + 1)) {
-    if (escapeAt(text, i)) {
-      escapes.push_back(
-          static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
+    if (const auto byte = escapeByteAt(text, i)) {
+      escapes.push_back(*byte);
       i += 4;
     }
   }
