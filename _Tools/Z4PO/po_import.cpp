@@ -163,9 +163,11 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
   const auto importReady = [&](bool all) {
     while (next < pending.size() &&
            (all || pending[next].placed.size() >= pending[next].expected)) {
-      pending[next].bind();
-      importClass(pending[next], poName, *tables, mode, folders, out, tally);
-      pending[next] = PendingClass{};
+      // Taken out, so that its memory goes once it is imported (a string
+      // assigned an empty one keeps its room).
+      PendingClass ready = std::move(pending[next]);
+      ready.bind();
+      importClass(ready, poName, *tables, mode, folders, out, tally);
       ++next;
     }
   };
