@@ -76,8 +76,8 @@ class ClassImport {
   // written, goes into `wanted`.
   std::optional<Fate> judge(const PoMessage& message, std::string_view className,
                             std::string_view listingName, const z4::ScannedString& original,
-                            const z4::ListingEntry& line, std::size_t lineIndex,
-                            bool idIsText, std::string& wanted);
+                            const z4::ListingEntry& line, std::size_t lineIndex, bool idIsText,
+                            std::string& wanted);
   void warnOfTranslation(const PoMessage& message, std::string_view original,
                          std::string_view text);
   // A listing-wide refusal: the messages that would have been written
@@ -101,8 +101,9 @@ class ClassImport {
 
   // The strings of the class with each text, in order, by their msgid:
   // made for the first message that names a string by its text.
-  using StringsWithId = std::pair<std::vector<std::pair<std::string_view, std::size_t>>::const_iterator,
-                                  std::vector<std::pair<std::string_view, std::size_t>>::const_iterator>;
+  using StringsWithId =
+      std::pair<std::vector<std::pair<std::string_view, std::size_t>>::const_iterator,
+                std::vector<std::pair<std::string_view, std::size_t>>::const_iterator>;
   StringsWithId stringsWithId(const ClassTexts& texts, std::string_view id);
 
   // The decoded texts of the class's strings, one after the other, and
@@ -310,7 +311,7 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
 }
 
 ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts,
-                                                     std::string_view id) {
+                                                      std::string_view id) {
   if (!byIdMade_) {
     // As export names them: the strings that are not empty, decoded. The
     // views are taken once every text is in place.
@@ -459,8 +460,8 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
     std::string wanted;
     const std::optional<Fate> fate =
         judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
-              texts.strings[inClass], listing[inListing], inListing,
-              placed.lookup == Lookup::kText, wanted);
+              texts.strings[inClass], listing[inListing], inListing, placed.lookup == Lookup::kText,
+              wanted);
     if (!fate) continue;
     if (*fate == Fate::kWritten) {
       written_.push_back(message);

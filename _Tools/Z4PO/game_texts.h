@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "character_table.h"
+#include "class_scan.h"
 #include "listing.h"
 #include "outcome.h"
-#include "class_scan.h"
 #include "text_codec.h"
 
 namespace z4po {
@@ -79,10 +79,10 @@ class ByAddress {
 struct ClassTexts {
   std::string className;
   std::string listingName;
-  std::string bytes;                          // the class file
+  std::string bytes;                       // the class file
   std::vector<z4::ScannedString> strings;  // its strings, seen in `bytes`
-  z4::EntryTable listing;                     // the listing as it is
-  std::string listingBytes;                   // and its file
+  z4::EntryTable listing;                  // the listing as it is
+  std::string listingBytes;                // and its file
   // With the refusal of readClass: the class file or its listing is not
   // there (not read, rather than unreadable or broken).
   bool missing = false;

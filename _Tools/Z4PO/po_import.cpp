@@ -121,10 +121,9 @@ void importClass(const PendingClass& pending, const std::string& poName, const G
     ++tally.listingsWritten;
     return;
   }
-  const z4::Check checked =
-      z4::checkedWrite(z4::replaceFileKeepingEarlier(listingName, *applied.value.listing,
-                                                    texts.value.listingBytes),
-                       listingName, z4::kListingFileNaming);
+  const z4::Check checked = z4::checkedWrite(
+      z4::replaceFileKeepingEarlier(listingName, *applied.value.listing, texts.value.listingBytes),
+      listingName, z4::kListingFileNaming);
   out << checked.report();
   if (checked.ok()) {
     out << "Imported " << listingName << ".\n";

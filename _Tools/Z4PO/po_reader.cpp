@@ -42,8 +42,9 @@ bool unquote(std::string_view quoted, std::string& out) {
     // ends the string too early: a quote inside must be escaped.
     const void* const escape = std::memchr(body.data() + i, '\\', body.size() - i);
     const std::size_t plain =
-        escape == nullptr ? body.size() - i
-                          : static_cast<std::size_t>(static_cast<const char*>(escape) - body.data()) - i;
+        escape == nullptr
+            ? body.size() - i
+            : static_cast<std::size_t>(static_cast<const char*>(escape) - body.data()) - i;
     if (std::memchr(body.data() + i, '"', plain) != nullptr) {
       out.resize(start);
       return false;

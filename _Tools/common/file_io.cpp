@@ -377,9 +377,8 @@ KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view da
 
 KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data,
                                     std::string_view earlier) {
-  return keepEarlierAndReplace(name, data, [earlier](const fs::path&) {
-    return std::optional<std::string_view>(earlier);
-  });
+  return keepEarlierAndReplace(
+      name, data, [earlier](const fs::path&) { return std::optional<std::string_view>(earlier); });
 }
 
 std::string keptEarlierMessage(const std::string& name, const std::string& backupName) {
