@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <sstream>
-#include <unordered_map>
 #include <utility>
 
 #include "doubled_backslashes.h"
@@ -35,12 +34,11 @@ bool encodesTo(std::string_view text, std::string_view bytes, const CharMap& map
 
 // The escapes of a text of the game: the bytes that the map gives no
 // character, in order; the bytes a PO text shows as {xNN}, but for a '{'.
-std::string escapedBytes(std::string_view bytes, const CharMap& map) {
-  std::string escaped;
+void escapedBytesInto(std::string_view bytes, const CharMap& map, std::string& escaped) {
+  escaped.clear();
   for (const char c : bytes) {
     if (map.characterOf[static_cast<unsigned char>(c)].empty()) escaped += c;
   }
-  return escaped;
 }
 
 std::string escapeText(char byte) {
@@ -78,7 +76,7 @@ class ClassImport {
   // written, goes into `wanted`.
   std::optional<Fate> judge(const PoMessage& message, std::string_view className,
                             std::string_view listingName, const z4::ScannedString& original,
-                            const z4::ListingEntry& line, std::size_t lineIndex,
+                            const z4::ListingEntry& line, std::size_t lineIndex, bool idIsText,
                             std::string& wanted);
   void warnOfTranslation(const PoMessage& message, std::string_view original,
                          std::string_view text);
@@ -103,9 +101,15 @@ class ClassImport {
 
   // The strings of the class with each text, in order, by their msgid:
   // made for the first message that names a string by its text.
-  const std::vector<std::size_t>* stringsWithId(const ClassTexts& texts, std::string_view id);
+  using StringsWithId =
+      std::pair<std::vector<std::pair<std::string_view, std::size_t>>::const_iterator,
+                std::vector<std::pair<std::string_view, std::size_t>>::const_iterator>;
+  StringsWithId stringsWithId(const ClassTexts& texts, std::string_view id);
 
-  std::unordered_map<std::string, std::vector<std::size_t>> byId_;
+  // The decoded texts of the class's strings, one after the other, and
+  // each string by its text (the copies of a text in listing order).
+  std::string idTexts_;
+  std::vector<std::pair<std::string_view, std::size_t>> byId_;
   bool byIdMade_ = false;
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
@@ -118,16 +122,17 @@ class ClassImport {
   TranslatedClass tally_;
   std::vector<const PoMessage*> written_;  // messages whose translation changes their line
   std::size_t refusedHere_ = 0;
-  std::size_t refusalFrom_ = 0;
-  std::string decoded_;  // the class's text of the message being judged  // where the listing's
-                         // refusal starts in out_
+  std::size_t refusalFrom_ = 0;  // where the listing's refusal starts in out_
+  std::string decoded_;          // the class's text of the message being judged
+  std::string hadEscapes_;       // the escapes of the text and of its translation
+  std::string hasEscapes_;
 };
 
 std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_view className,
                                        std::string_view listingName,
                                        const z4::ScannedString& original,
                                        const z4::ListingEntry& line, std::size_t lineIndex,
-                                       std::string& wanted) {
+                                       bool idIsText, std::string& wanted) {
   // A PO string escape (\351) can put bytes in a string that no UTF-8 file
   // holds as they are.
   if (const std::size_t at = firstNonUtf8(message.id); at != 0) {
@@ -145,9 +150,10 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
   // The msgid stands for the class's bytes: {x82} and the character that
   // charmap.txt gives byte 82 are the same msgid.
   // A text decodes to one msgid, which encodes back to it: the msgid as
-  // export wrote it needs no encoding.
-  decodeTextInto(original.text, map_, decoded_);
-  if (decoded_ != message.id && !encodesTo(message.id, original.text, map_)) {
+  // export wrote it needs no encoding. A string found by its msgid has
+  // that text already.
+  if (!idIsText) decodeTextInto(original.text, map_, decoded_);
+  if (!idIsText && decoded_ != message.id && !encodesTo(message.id, original.text, map_)) {
     refuse(message, "the msgid is not the text of " + std::string(className) +
                         " (the PO file was made from another version of the game, or "
                         "charmap.txt lost a character the msgid holds); update it with msgmerge "
@@ -159,7 +165,9 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
   const z4::Outcome<std::string> shipped =
       z4::gameBytesOfText(line.text, original.text, tables_.table, tables_.charmap());
   const bool handEdited = !shipped.ok() || shipped.value != original.text;
-  const std::string lineName = std::string(listingName) + " line " + std::to_string(lineIndex + 1);
+  const auto lineName = [&] {
+    return std::string(listingName) + " line " + std::to_string(lineIndex + 1);
+  };
   if (message.str.empty() || message.fuzzy) {
     // Only a translation replaces a text: an untranslated or fuzzy message
     // leaves the line as it is, and says so where the line holds neither
@@ -168,11 +176,11 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
     if (handEdited) {
       const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
       if (fate == Fate::kUntranslated) {
-        out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName
+        out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName()
              << " holds a text that is not the class's: that text stays; translate the message "
                 "to replace it.\n";
       } else if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
-        out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName
+        out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName()
              << " holds a text that is neither the class's nor the translation: that text "
                 "stays; clear the fuzzy flag to import the translation.\n";
       }
@@ -257,11 +265,15 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
   // Escapes by the bytes they stand for, so that {x82} and a character
   // that charmap.txt now gives byte 82 do not differ. The bytes 00 and 0D
   // have a warning of their own.
-  std::string had = escapedBytes(original, map_);
-  std::string has = escapedBytes(text, map_);
+  std::string& had = hadEscapes_;
+  std::string& has = hasEscapes_;
+  escapedBytesInto(original, map_, had);
+  escapedBytesInto(text, map_, has);
   std::string dropped;
   std::string added;
-  if (!had.empty() || !has.empty()) {
+  // The same escapes in the same order, as most translations keep them,
+  // drop and add none.
+  if (had != has) {
     std::string a = had;
     std::string b = has;
     std::sort(a.begin(), a.end());
@@ -298,20 +310,31 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
   }
 }
 
-const std::vector<std::size_t>* ClassImport::stringsWithId(const ClassTexts& texts,
-                                                           std::string_view id) {
+ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts,
+                                                      std::string_view id) {
   if (!byIdMade_) {
-    // As export names them: the strings that are not empty, decoded.
+    // As export names them: the strings that are not empty, decoded. The
+    // views are taken once every text is in place.
+    std::vector<std::pair<std::size_t, std::size_t>> ends;  // in idTexts_, and the string
     std::string decoded;
     for (std::size_t i = 0; i < texts.strings.size(); ++i) {
       if (texts.strings[i].text.empty()) continue;
       decodeTextInto(texts.strings[i].text, map_, decoded);
-      byId_[decoded].push_back(i);
+      idTexts_ += decoded;
+      ends.emplace_back(idTexts_.size(), i);
     }
+    byId_.reserve(ends.size());
+    std::size_t from = 0;
+    for (const auto& [end, i] : ends) {
+      byId_.emplace_back(std::string_view(idTexts_).substr(from, end - from), i);
+      from = end;
+    }
+    std::stable_sort(byId_.begin(), byId_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     byIdMade_ = true;
   }
-  const auto found = byId_.find(std::string(id));
-  return found == byId_.end() ? nullptr : &found->second;
+  return std::equal_range(byId_.begin(), byId_.end(), std::make_pair(id, std::size_t{0}),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
@@ -319,7 +342,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
                                                                      const std::string& number,
                                                                      PoMessage& undoubled) {
   const PoMessage& message = *placed.message;
-  const std::string update =
+  static constexpr const char* update =
       "; update the PO file with msgmerge and a fresh template from z4po export.";
   std::optional<std::size_t> inClass;
   std::optional<std::size_t> inListing;
@@ -334,21 +357,21 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
       }
       return std::make_pair(*inClass, *inListing);
     case Lookup::kText: {
-      const std::vector<std::size_t>* strings = stringsWithId(texts, message.id);
-      if (strings == nullptr) {
+      const auto [first, last] = stringsWithId(texts, message.id);
+      const auto copies = static_cast<std::size_t>(last - first);
+      if (copies == 0) {
         refuse(message, "no string of class " + number +
                             " has this msgid (the PO file was made from another version of the "
                             "game)" +
                             update);
         return std::nullopt;
       }
-      if (strings->size() < placed.copy) {
-        refuse(message, "class " + number + " has " +
-                            counted(strings->size(), "string", "strings") +
+      if (copies < placed.copy) {
+        refuse(message, "class " + number + " has " + counted(copies, "string", "strings") +
                             " with this msgid, not " + std::to_string(placed.copy) + update);
         return std::nullopt;
       }
-      inClass = (*strings)[placed.copy - 1];
+      inClass = first[static_cast<std::ptrdiff_t>(placed.copy) - 1].second;
       inListing = listingAt_->find(texts.strings[*inClass].address);
       if (!inListing || texts.listing[*inListing].type != z4::kString) {
         refuse(message, texts.listingName + " has no string line at [" +
@@ -413,7 +436,7 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
   const std::int64_t growthBefore = growthOfListing(texts.listing);
   z4::EntryTable listing = texts.listing;                        // changed here; written only whole
   std::vector<std::pair<std::size_t, std::string>> changes;      // line index, new text
-  std::unordered_map<std::size_t, const Placed*> lineTakenBy;    // listing line to its message
+  std::vector<const Placed*> lineTakenBy(texts.listing.size());  // listing line to its message
   std::vector<std::pair<const PoMessage*, std::size_t>> lineOf;  // each message's listing line
   for (const Placed& placed : messages) {
     const PoMessage* const message = placed.message;
@@ -423,8 +446,8 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
     const auto [inClass, inListing] = *found;
     // Two messages whose msgids differ only as text ({x82} and the letter
     // of byte 82) name the same string.
-    if (const auto [taken, fresh] = lineTakenBy.emplace(inListing, &placed); !fresh) {
-      const Placed& other = *taken->second;
+    if (const Placed* const taken = lineTakenBy[inListing]; taken != nullptr) {
+      const Placed& other = *taken;
       refuse(*message, "the message of line " + std::to_string(other.message->line) +
                            (other.lookup == placed.lookup
                                 ? " has the same context and the same text of the class"
@@ -432,11 +455,13 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
                            "; keep one of the two.");
       continue;
     }
+    lineTakenBy[inListing] = &placed;
     lineOf.emplace_back(message, inListing);
     std::string wanted;
     const std::optional<Fate> fate =
         judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
-              texts.strings[inClass], listing[inListing], inListing, wanted);
+              texts.strings[inClass], listing[inListing], inListing, placed.lookup == Lookup::kText,
+              wanted);
     if (!fate) continue;
     if (*fate == Fate::kWritten) {
       written_.push_back(message);

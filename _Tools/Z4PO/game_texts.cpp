@@ -90,7 +90,15 @@ z4::Outcome<ClassTexts> readClass(const std::string& className) {
     read.refuse(z4::scanClass(texts.bytes, className).refusal);
     return read;
   }
-  z4::Outcome<z4::EntryTable> listing = z4::readListing(texts.listingName);
+  // The listing's bytes stay for the import, which compares them with the
+  // listing it would write instead of reading the file again.
+  std::optional<std::string> listingBytes = z4::readWholeFile(texts.listingName);
+  if (!listingBytes) {
+    read.refuse(z4::listingOpenForReadingMessage(texts.listingName));
+    return read;
+  }
+  texts.listingBytes = std::move(*listingBytes);
+  z4::Outcome<z4::EntryTable> listing = z4::parseListing(texts.listingBytes, texts.listingName);
   read.messages = std::move(listing.messages);
   if (!listing.ok()) {
     read.refuse(listing.refusal);

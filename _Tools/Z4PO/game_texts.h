@@ -57,8 +57,10 @@ class ByAddress {
   explicit ByAddress(const Table& entries) {
     index_.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) index_.emplace_back(entries[i].address, i);
-    std::stable_sort(index_.begin(), index_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Tables mostly come in address order already.
+    const auto byAddress = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (std::is_sorted(index_.begin(), index_.end(), byAddress)) return;
+    std::stable_sort(index_.begin(), index_.end(), byAddress);
   }
   std::optional<std::size_t> find(std::int32_t address) const {
     const auto it =
@@ -80,6 +82,7 @@ struct ClassTexts {
   std::string bytes;                       // the class file
   std::vector<z4::ScannedString> strings;  // its strings, seen in `bytes`
   z4::EntryTable listing;                  // the listing as it is
+  std::string listingBytes;                // and its file
   // With the refusal of readClass: the class file or its listing is not
   // there (not read, rather than unreadable or broken).
   bool missing = false;

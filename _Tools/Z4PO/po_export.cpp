@@ -4,10 +4,11 @@
 // name only once it is whole: a game's PO file is larger than the memory
 // export may take.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "batch_summary.h"
 #include "command_line.h"
@@ -44,17 +45,54 @@ void appendExtractedComments(std::string& po, std::string_view description,
   }
   po += "\n#. original length ";
   po += std::to_string(statedLength);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   bool first = true;
-  for (const std::uint8_t byte : escapesOf(id)) {
-    if (byte == '{') continue;
+  for (std::size_t i = id.find('{'); i != std::string_view::npos; i = id.find('{', i + 1)) {
+    const std::optional<std::uint8_t> byte = escapeByteAt(id, i);
+    if (!byte) continue;
+    i += 4;
+    if (*byte == '{') continue;
     po += first ? "\n#. escapes (control bytes of the game): {x" : " {x";
-    po += z4::hex(byte, 2);
+    po += kDigits[*byte >> 4];
+    po += kDigits[*byte & 15];
     po += '}';
     first = false;
   }
   po += "\n#. ";
   po += address;
 }
+
+// How often each text of a class came so far: the copies of a text are
+// told apart by their order. An open-addressing table of the class's
+// texts, made anew for each class with no allocation once it is large
+// enough.
+class TextCopies {
+ public:
+  void startClass(std::size_t texts) {
+    std::size_t size = 16;
+    while (size < 2 * texts) size *= 2;
+    slots_.assign(size, Slot{});
+  }
+  // The copy that `text` is, from 1: one more than the times it came.
+  std::size_t next(std::string_view text) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(text) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.count == 0) {
+        slot = {text, 1};
+        return 1;
+      }
+      if (slot.text == text) return ++slot.count;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view text;
+    std::size_t count = 0;  // 0: an empty slot
+  };
+  std::vector<Slot> slots_;
+};
 
 }  // namespace
 
@@ -100,9 +138,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   std::string id;
   std::string str;
   std::string description;
-  // How often each text came so far in the class: its copies are told
-  // apart by their order.
-  std::unordered_map<std::string_view, std::size_t> copies;
+  TextCopies copies;
   for (const z4::IndexName& item : index.names) {
     if (!wanted.empty() && wanted.count(z4::lowerCase(item.name)) == 0) continue;
     if (const auto report = z4::skippedLineReport(item)) {
@@ -136,14 +172,14 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     ++classes;
     decodeTextInto(item.description, map, description);
     const ByAddress byAddress(texts->listing);
-    copies.clear();
+    copies.startClass(texts->strings.size());
     for (const z4::ScannedString& e : texts->strings) {
       if (e.text.empty()) continue;
       const auto found = byAddress.find(e.address);
       const z4::ListingEntry* edited = nullptr;
       if (found && texts->listing[*found].type == z4::kString) edited = &texts->listing[*found];
       decodeTextInto(e.text, map, id);
-      const std::size_t copy = ++copies[e.text];
+      const std::size_t copy = copies.next(e.text);
       appendExtractedComments(po, description, e.statedLength, id, contextOf(*number, e.address));
       if (edited != nullptr) {
         po += "\n#: ";

@@ -1,6 +1,7 @@
 #include "po_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <tuple>
@@ -100,9 +101,15 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
 void appendQuotedPo(std::string& out, std::string_view text) {
   out += '"';
   std::size_t run = 0;  // start of the characters copied as they are
+  // The printable ASCII characters that need no escape, by byte.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+  }();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x7F) continue;
+    if (kPlain[c]) continue;
     // UTF-8 goes as it is; a byte that is not UTF-8 is escaped, so that the
     // file stays UTF-8 and reads back with the same bytes.
     if (c >= 0x80) {

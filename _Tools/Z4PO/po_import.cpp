@@ -10,7 +10,6 @@
 // imports each class as soon as its last message is read.
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <unordered_map>
 
 #include "apply_translations.h"
@@ -38,14 +37,40 @@ struct ImportTally {
   std::size_t of(Fate fate) const { return messages[static_cast<std::size_t>(fate)]; }
 };
 
-// The messages of a class, gathered as the second pass reads them.
+// The messages of a class, gathered as the second pass reads them. Their
+// texts go into one buffer, which moves as it grows: the messages take
+// views of it once all of them are read.
 struct PendingClass {
   std::int32_t number = 0;
   std::size_t expected = 0;  // as the first pass counted them
   std::vector<Placed> placed;
-  // What `placed` points to: a deque keeps each where it is as it grows.
-  // A message its references give more than one class has a copy in each.
-  std::deque<StoredMessage> held;
+  // What `placed` points to once bound. A message its references give more
+  // than one class has a copy in each.
+  std::vector<PoMessage> held;
+  std::string texts;                              // the id and str of each, one after the other
+  std::vector<std::array<std::size_t, 3>> spans;  // where each id starts, its str starts and ends
+
+  void hold(const PoMessage& message, const Placed& place) {
+    const std::size_t idAt = texts.size();
+    texts += message.id;
+    const std::size_t strAt = texts.size();
+    texts += message.str;
+    spans.push_back({idAt, strAt, texts.size()});
+    PoMessage& copy = held.emplace_back(message);
+    copy.id = {};
+    copy.str = {};
+    placed.push_back(place);
+  }
+  // Points the messages to their texts and the places to their messages.
+  void bind() {
+    const std::string_view all(texts);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      const auto& [idAt, strAt, end] = spans[i];
+      held[i].id = all.substr(idAt, strAt - idAt);
+      held[i].str = all.substr(strAt, end - strAt);
+      placed[i].message = &held[i];
+    }
+  }
 };
 
 // Reads the class and imports its messages, writing its listing or (with
@@ -96,9 +121,9 @@ void importClass(const PendingClass& pending, const std::string& poName, const G
     ++tally.listingsWritten;
     return;
   }
-  const z4::Check checked =
-      z4::checkedWrite(z4::replaceFileKeepingEarlier(listingName, *applied.value.listing),
-                       listingName, z4::kListingFileNaming);
+  const z4::Check checked = z4::checkedWrite(
+      z4::replaceFileKeepingEarlier(listingName, *applied.value.listing, texts.value.listingBytes),
+      listingName, z4::kListingFileNaming);
   out << checked.report();
   if (checked.ok()) {
     out << "Imported " << listingName << ".\n";
@@ -137,8 +162,11 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
   const auto importReady = [&](bool all) {
     while (next < pending.size() &&
            (all || pending[next].placed.size() >= pending[next].expected)) {
-      importClass(pending[next], poName, *tables, mode, folders, out, tally);
-      pending[next] = PendingClass{};
+      // Taken out, so that its memory goes once it is imported (a string
+      // assigned an empty one keeps its room).
+      PendingClass ready = std::move(pending[next]);
+      ready.bind();
+      importClass(ready, poName, *tables, mode, folders, out, tally);
       ++next;
     }
   };
@@ -149,9 +177,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
     for (auto [number, placed] : places.inClasses) {
       const auto at = pendingAt.find(number);
       if (at == pendingAt.end() || at->second < next) continue;  // the file changed since
-      PendingClass& into = pending[at->second];
-      placed.message = &storeInto(into.held, message).message;
-      into.placed.push_back(placed);
+      pending[at->second].hold(message, placed);
     }
     importReady(false);
   });

@@ -22,7 +22,11 @@ LinesRead readPoLines(const std::string& name,
                       const std::function<bool(std::string_view, int)>& line) {
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
   if (!file) return LinesRead::kCannotOpen;
-  std::string buffer;
+  // Room for a piece and the line it cuts, grown only for a longer line;
+  // never filled before it is read into.
+  std::size_t room = 2 * kPieceSize;
+  std::unique_ptr<char[]> buffer(new char[room]);
+  std::size_t size = 0;     // the bytes in the buffer
   std::size_t begin = 0;    // the start of the line not yet handed on
   std::size_t scanned = 0;  // where the search for its line end goes on
   int number = 0;
@@ -30,18 +34,24 @@ LinesRead readPoLines(const std::string& name,
   bool sawLf = false;
   for (;;) {
     // The bytes not yet handed on go to the front, and a piece follows.
-    buffer.erase(0, begin);
+    const std::size_t kept = size - begin;
+    if (kept + kPieceSize > room) {
+      room = 2 * (kept + kPieceSize);
+      std::unique_ptr<char[]> larger(new char[room]);
+      std::memcpy(larger.get(), buffer.get() + begin, kept);
+      buffer = std::move(larger);
+    } else if (begin > 0) {
+      std::memmove(buffer.get(), buffer.get() + begin, kept);
+    }
     scanned -= begin;
     begin = 0;
-    const std::size_t kept = buffer.size();
-    buffer.resize(kept + kPieceSize);
-    const std::size_t got = std::fread(buffer.data() + kept, 1, kPieceSize, file.get());
-    buffer.resize(kept + got);
+    const std::size_t got = std::fread(buffer.get() + kept, 1, kPieceSize, file.get());
+    size = kept + got;
     if (got < kPieceSize && std::ferror(file.get()) != 0) return LinesRead::kCannotOpen;
+    const std::string_view data(buffer.get(), size);
     // A whole piece comes but at the end: the mark is in the first.
-    if (first && buffer.compare(0, 3, "\xEF\xBB\xBF") == 0) begin = scanned = 3;
+    if (first && data.substr(0, 3) == "\xEF\xBB\xBF") begin = scanned = 3;
     first = false;
-    const std::string_view data(buffer);
     for (;;) {
       const void* found = std::memchr(data.data() + scanned, '\n', data.size() - scanned);
       if (found == nullptr) break;
@@ -56,8 +66,8 @@ LinesRead readPoLines(const std::string& name,
     scanned = data.size();
     if (got == 0 || std::feof(file.get()) != 0) break;
   }
-  if (begin < buffer.size()) {
-    const std::string_view text = std::string_view(buffer).substr(begin);
+  if (begin < size) {
+    const std::string_view text = std::string_view(buffer.get(), size).substr(begin);
     if (!sawLf && text.find('\r') != std::string_view::npos) return LinesRead::kCrOnly;
     if (!line(text, ++number)) return LinesRead::kStopped;
   }

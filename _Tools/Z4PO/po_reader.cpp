@@ -1,5 +1,6 @@
 #include "po_reader.h"
 
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -34,20 +35,24 @@ bool unquote(std::string_view quoted, std::string& out) {
   while (!quoted.empty() && isSpaceOrTab(quoted.back())) quoted.remove_suffix(1);
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
   const std::string_view body = quoted.substr(1, quoted.size() - 2);
-  // No escape makes more than one character of its own, so the text takes
-  // at most the body's length: it is written in place, with no growth.
   const std::size_t start = out.size();
-  out.resize(start + body.size());
-  char* const begin = out.data() + start;
-  char* to = begin;
-  const auto put = [&to](int c) { *to++ = static_cast<char>(c); };
+  const auto put = [&out](int c) { out += static_cast<char>(c); };
   for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (c != '\\' && c != '"') {
-      *to++ = c;
-      continue;
+    // The bytes up to the next escape go over at once; a quote among them
+    // ends the string too early: a quote inside must be escaped.
+    const void* const escape = std::memchr(body.data() + i, '\\', body.size() - i);
+    const std::size_t plain =
+        escape == nullptr
+            ? body.size() - i
+            : static_cast<std::size_t>(static_cast<const char*>(escape) - body.data()) - i;
+    if (std::memchr(body.data() + i, '"', plain) != nullptr) {
+      out.resize(start);
+      return false;
     }
-    if (c == '"' || ++i >= body.size()) {  // a quote inside must be escaped
+    out.append(body.data() + i, plain);
+    i += plain;
+    if (i >= body.size()) break;
+    if (++i >= body.size()) {  // a backslash at the end escapes the closing quote
       out.resize(start);
       return false;
     }
@@ -108,7 +113,6 @@ bool unquote(std::string_view quoted, std::string& out) {
       }
     }
   }
-  out.resize(static_cast<std::size_t>(to - begin) + start);
   return true;
 }
 
@@ -147,7 +151,16 @@ void PoReader::finish() {
     if (!obsolete_) ++messages_;
     sink_(message_, obsolete_);
   }
-  message_ = PoMessage{};
+  // Emptied field by field, so that the strings keep their room for the
+  // next message.
+  message_.context.clear();
+  message_.hasContext = false;
+  message_.references.clear();
+  message_.id = {};
+  message_.str = {};
+  message_.fuzzy = false;
+  message_.plural = false;
+  message_.line = 0;
   id_.clear();
   str_.clear();
   inMessage_ = false;
@@ -163,7 +176,7 @@ void PoReader::start(int line, bool obsoleteLine) {
   message_.line = line;
   message_.fuzzy = nextFuzzy_;
   nextFuzzy_ = false;
-  message_.references = std::move(nextReferences_);
+  message_.references.swap(nextReferences_);
   nextReferences_.clear();
 }
 

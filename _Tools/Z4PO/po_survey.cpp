@@ -1,6 +1,7 @@
 #include "po_survey.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -19,6 +20,22 @@ struct KeyLine {
   std::uint64_t key;
   int line;
 };
+
+// Sorts keys by their number, those of one number in the order they came:
+// a radix sort, byte by byte from the lowest, since a game's PO file holds
+// hundreds of thousands of messages.
+void sortByKey(std::vector<KeyLine>& keys) {
+  std::vector<KeyLine> sorted(keys.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    std::array<std::size_t, 257> start{};
+    for (const KeyLine& k : keys) ++start[((k.key >> shift) & 0xFF) + 1];
+    // A byte that all keys share moves nothing.
+    if (std::find(start.begin() + 1, start.end(), keys.size()) != start.end()) continue;
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (const KeyLine& k : keys) sorted[start[(k.key >> shift) & 0xFF]++] = k;
+    keys.swap(sorted);
+  }
+}
 
 // Reads the file through `reader`; the refusal when it is refused.
 std::optional<std::string> readThrough(const std::string& poName, PoReader& reader) {
@@ -75,16 +92,6 @@ std::unique_ptr<StoredMessage> storedCopy(const PoMessage& message) {
   return stored;
 }
 
-const StoredMessage& storeInto(std::deque<StoredMessage>& messages, const PoMessage& message) {
-  StoredMessage& stored = messages.emplace_back();
-  stored.message = message;
-  stored.id = message.id;
-  stored.str = message.str;
-  stored.message.id = stored.id;
-  stored.message.str = stored.str;
-  return stored;
-}
-
 z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
   z4::Outcome<PoSurvey> outcome;
   PoSurvey& survey = outcome.value;
@@ -116,9 +123,8 @@ z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
   if (reader.sawHeader()) keys.push_back({keyOf(false, {}, {}), reader.headerLine()});
   // Equal numbers mark the messages that may repeat a pair; their whole
   // keys decide.
-  std::sort(keys.begin(), keys.end(), [](const KeyLine& a, const KeyLine& b) {
-    return a.key != b.key ? a.key < b.key : a.line < b.line;
-  });
+  // Every line of a run of equal numbers is marked, whatever their order.
+  sortByKey(keys);
   std::set<int> maybeTwice;
   for (std::size_t i = 1; i < keys.size(); ++i) {
     if (keys[i].key != keys[i - 1].key) continue;

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,8 +23,6 @@ struct StoredMessage {
   std::string str;
 };
 std::unique_ptr<StoredMessage> storedCopy(const PoMessage& message);
-// The same at the end of `messages`, where it stays as the deque grows.
-const StoredMessage& storeInto(std::deque<StoredMessage>& messages, const PoMessage& message);
 
 struct PoSurvey {
   // The refusals of messages that go nowhere, in file order, as import

@@ -51,6 +51,9 @@ TEST(PoSurvey, RefusesWhatParsePoRefusesWithTheSameWords) {
       big + "\nmsgctxt \"0100#7\"\nmsgid \"" + std::string(60, 'a') + "\"\nmsgstr \"\"\n",
       manyMessages(20000, 60, "\r\n") + "\r\nmsgid \"a\"\r\nmsgstr \"\xFF\"",
       big + "\nmsgid \"last\"\nmsgstr \"line without its line end\"",
+      // A line longer than the pieces, whose fault lies at its end.
+      header + "msgid \"a\"\nmsgstr \"" + std::string(3 << 20, 'x') + "\\q\"\n",
+      header + "msgid \"a\"\nmsgstr \"" + std::string(3 << 20, 'x') + "\"\nmsgstr \"b\"\n",
   };
   for (const std::string& data : files) {
     z4test::TempDir dir;

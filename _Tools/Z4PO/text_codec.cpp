@@ -1,5 +1,7 @@
 #include "text_codec.h"
 
+#include <cstring>
+
 #include "numbers.h"
 
 namespace z4po {
@@ -141,7 +143,32 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
   return encoded;
 }
 
+namespace {
+
+// Whether all bytes of `text` are ASCII, looked at eight at a time (the
+// last eight overlapping the ones before): most texts and lines are.
+bool allAscii(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+  std::uint64_t word = 0;
+  if (text.size() < sizeof word) {
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+  }
+  std::uint64_t high = 0;
+  for (std::size_t i = 0; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    high |= word;
+  }
+  std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+  return ((high | word) & kHighBits) == 0;
+}
+
+}  // namespace
+
 std::size_t firstNonUtf8(std::string_view text) {
+  if (allAscii(text)) return 0;
   for (std::size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
@@ -154,12 +181,16 @@ std::size_t firstNonUtf8(std::string_view text) {
   return 0;
 }
 
+std::optional<std::uint8_t> escapeByteAt(std::string_view text, std::size_t at) {
+  if (!escapeAt(text, at)) return std::nullopt;
+  return static_cast<std::uint8_t>(hexValue(text[at + 2]) * 16 + hexValue(text[at + 3]));
+}
+
 std::vector<std::uint8_t> escapesOf(std::string_view text) {
   std::vector<std::uint8_t> escapes;
   for (std::size_t i = text.find('{'); i != std::string_view::npos; i = text.find('{', i + 1)) {
-    if (escapeAt(text, i)) {
-      escapes.push_back(
-          static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
+    if (const auto byte = escapeByteAt(text, i)) {
+      escapes.push_back(*byte);
       i += 4;
     }
   }

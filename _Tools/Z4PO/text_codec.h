@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map);
 // The first byte of `text` that does not start well-formed UTF-8, counted
 // from 1; 0 when the whole text is UTF-8.
 std::size_t firstNonUtf8(std::string_view text);
+
+// The byte of the escape {xNN} that starts at `at` of `text`; nothing when
+// none starts there.
+std::optional<std::uint8_t> escapeByteAt(std::string_view text, std::size_t at);
 
 // The {xNN} escapes of a text, in order, as their bytes.
 std::vector<std::uint8_t> escapesOf(std::string_view text);

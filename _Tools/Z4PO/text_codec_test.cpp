@@ -77,5 +77,24 @@ TEST(EncodeText, RefusesWhatAListingCannotTake) {
   EXPECT_FALSE(sameEscapes("a", "{x0D}"));
 }
 
+// Texts are looked at eight bytes at a time: a bad byte (a lone 80, an FF,
+// a cut-off E9 C3) at any place of texts of any length is found where it
+// is, and well-formed characters anywhere are taken.
+TEST(FirstNonUtf8, FindsTheFirstBadByteAtAnyPlace) {
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char bad : {'\x80', '\xFF', '\xC3'}) {
+        std::string text(length, 'a');
+        text[at] = bad;
+        EXPECT_EQ(firstNonUtf8(text), at + 1) << length << " " << at;
+      }
+      std::string good(length, 'a');
+      good.replace(at, 1, "\xC3\xA9");
+      EXPECT_EQ(firstNonUtf8(good), 0U) << length << " " << at;
+    }
+  }
+  EXPECT_EQ(firstNonUtf8(""), 0U);
+}
+
 }  // namespace
 }  // namespace z4po

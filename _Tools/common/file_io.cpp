@@ -318,14 +318,20 @@ WriteResult replaceFile(const std::string& name, std::string_view data) {
   return commitStagedFile(stageFile(name, data));
 }
 
-KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data) {
+namespace {
+
+// What replaceFileKeepingEarlier does once it knows the earlier bytes:
+// `earlier` reads them, nothing when they could not be read.
+template <typename EarlierBytes>
+KeptWrite keepEarlierAndReplace(const std::string& name, std::string_view data,
+                                const EarlierBytes& earlier) {
   KeptWrite kept;
   fs::file_status status;
   const fs::path target = writeTarget(fs::path(name), status);
   const bool exists = fs::exists(status) && !fs::is_directory(status);
   if (exists) {
-    std::string earlier;
-    if (readInto(target.string(), earlier) == ReadResult::kRead && earlier == data) {
+    const std::optional<std::string_view> bytes = earlier(target);
+    if (bytes && *bytes == data) {
       kept.unchanged = true;
       return kept;
     }
@@ -356,6 +362,23 @@ KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view da
     kept.result = WriteResult::kWriteFailed;
   }
   return kept;
+}
+
+}  // namespace
+
+KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data) {
+  std::string earlier;
+  return keepEarlierAndReplace(
+      name, data, [&earlier](const fs::path& target) -> std::optional<std::string_view> {
+        if (readInto(target.string(), earlier) != ReadResult::kRead) return std::nullopt;
+        return earlier;
+      });
+}
+
+KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data,
+                                    std::string_view earlier) {
+  return keepEarlierAndReplace(
+      name, data, [earlier](const fs::path&) { return std::optional<std::string_view>(earlier); });
 }
 
 std::string keptEarlierMessage(const std::string& name, const std::string& backupName) {

@@ -111,6 +111,11 @@ struct KeptWrite {
 // earlier file under its own name. A file with the very bytes to write is
 // left untouched, time stamp and all.
 KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data);
+// The same for a file the caller has just read whole: `earlier` holds its
+// bytes, which are not read again. A file written in the meantime by another
+// program is taken for the one read.
+KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data,
+                                    std::string_view earlier);
 
 // The report of a kept earlier file: "Kept the earlier 0044.txt as
 // 0044.txt.~1~.".

@@ -192,6 +192,31 @@ TEST(CheckedWrite, NamesTheFileAsTheToolDoesAndTellsAKeptEarlierFile) {
             "Error writing .txt file " + name + ".\n");
 }
 
+// The bytes a caller read already stand for the file: the same bytes
+// leave it untouched (no backup, no new file), other bytes keep it as the
+// backup, and a file that is not there yet gets no backup.
+TEST(ReplaceFileKeepingEarlier, TakesTheEarlierBytesTheCallerRead) {
+  z4test::TempDir dir;
+  const std::string name = dir.file("0044.txt");
+  dir.write("0044.txt", "same");
+  const KeptWrite same = replaceFileKeepingEarlier(name, "same", "same");
+  EXPECT_TRUE(same.unchanged);
+  EXPECT_EQ(same.result, WriteResult::kWritten);
+  EXPECT_FALSE(std::filesystem::exists(name + ".~1~"));
+
+  const KeptWrite changed = replaceFileKeepingEarlier(name, "new", "same");
+  EXPECT_FALSE(changed.unchanged);
+  EXPECT_EQ(changed.backupName, name + ".~1~");
+  EXPECT_EQ(dir.read("0044.txt"), "new");
+  EXPECT_EQ(dir.read("0044.txt.~1~"), "same");
+
+  const std::string fresh = dir.file("0045.txt");
+  const KeptWrite made = replaceFileKeepingEarlier(fresh, "text", "");
+  EXPECT_EQ(made.result, WriteResult::kWritten);
+  EXPECT_TRUE(made.backupName.empty());
+  EXPECT_EQ(dir.read("0045.txt"), "text");
+}
+
 // A batch run's input: read, missing, or there but unreadable (a folder);
 // a file not wanted is only looked for.
 TEST(ReadInput, TellsAMissingFileFromAnUnreadableOne) {
