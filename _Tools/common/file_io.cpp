@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "file_places.h"
 #include "names.h"
 
 namespace z4 {
@@ -164,10 +165,6 @@ Input readInput(const std::string& name, bool wanted) {
   return input;
 }
 
-namespace {
-
-// The file a write to `name` really lands in (a symbolic link is followed),
-// and its status.
 fs::path writeTarget(const fs::path& name, fs::file_status& status) {
   std::error_code error;
   fs::path target = name;
@@ -192,8 +189,6 @@ fs::path temporaryBeside(const fs::path& target) {
   return target.parent_path() /
          (std::string(kTemporaryPrefix) + std::to_string(tag) + "-" + std::to_string(++count));
 }
-
-}  // namespace
 
 namespace {
 
@@ -262,15 +257,14 @@ class BackupNumbers {
   std::unordered_map<std::string, std::unordered_map<std::string, unsigned long>> folders_;
 };
 
-// NAME.~N~ with N one more than the highest backup of NAME in its folder.
+}  // namespace
+
 fs::path nextBackupName(const fs::path& target) {
   static BackupNumbers numbers;
   fs::path backup = target;
   backup += ".~" + std::to_string(numbers.next(target)) + "~";
   return backup;
 }
-
-}  // namespace
 
 void removeLeftoverTemporaries(const std::string& folder) {
   std::error_code error;

@@ -1,62 +1,12 @@
 #include "streamed_file.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <random>
-#include <unordered_map>
+
+#include "file_places.h"
 
 namespace z4 {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The file a write of `name` replaces: a symbolic link followed.
-fs::path writeTarget(const fs::path& name, fs::file_status& status) {
-  std::error_code error;
-  fs::path target = name;
-  status = fs::symlink_status(target, error);
-  for (int hops = 0; hops < 40 && fs::is_symlink(status); ++hops) {
-    fs::path link = fs::read_symlink(target, error);
-    if (error) break;
-    target = link.is_absolute() ? link : target.parent_path() / link;
-    status = fs::symlink_status(target, error);
-  }
-  return target;
-}
-
-// A name beside `target` of the kind removeLeftoverTemporaries removes.
-fs::path temporaryBeside(const fs::path& target) {
-  static const unsigned tag = std::random_device()();
-  static unsigned count = 0;
-  return target.parent_path() / (".z4tmp" + std::to_string(tag) + "-s" + std::to_string(++count));
-}
-
-// NAME.~N~ with N one more than the highest backup of NAME in its folder.
-fs::path nextBackupName(const fs::path& target) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string name = target.filename().string();
-  unsigned long highest = 0;
-  std::error_code error;
-  for (const auto& item : fs::directory_iterator(folder, error)) {
-    const std::string file = item.path().filename().string();
-    if (file.size() < name.size() + 4 || file.compare(0, name.size(), name) != 0 ||
-        file.compare(name.size(), 2, ".~") != 0 || file.back() != '~') {
-      continue;
-    }
-    const std::string digits = file.substr(name.size() + 2, file.size() - name.size() - 3);
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    highest = std::max(highest, std::stoul(digits));
-  }
-  fs::path backup = target;
-  backup += ".~" + std::to_string(highest + 1) + "~";
-  return backup;
-}
-
-}  // namespace
 
 StreamedFile::StreamedFile(const std::string& name) : target_(name) {
   fs::file_status status;

@@ -1,0 +1,23 @@
+// Where a replacement of a file puts its bytes: the file a write lands in,
+// the temporary name beside it and the next numbered backup. Shared by the
+// whole-file writes of file_io and the piecewise writes of streamed_file,
+// so that both follow links, name temporaries (which
+// removeLeftoverTemporaries knows) and number backups alike.
+#pragma once
+
+#include <filesystem>
+
+namespace z4 {
+
+// The file a write to `name` really lands in (a symbolic link is followed),
+// and its status.
+std::filesystem::path writeTarget(const std::filesystem::path& name,
+                                  std::filesystem::file_status& status);
+
+// A new temporary name beside `target`.
+std::filesystem::path temporaryBeside(const std::filesystem::path& target);
+
+// NAME.~N~ with N one more than the highest backup of NAME in its folder.
+std::filesystem::path nextBackupName(const std::filesystem::path& target);
+
+}  // namespace z4
