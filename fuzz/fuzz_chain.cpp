@@ -1,7 +1,8 @@
 // The whole chain in memory on classes the fuzzer shapes: decompile, the
 // fuzzer's string edits, the number check, recalculate, compile. Whatever
-// z4calc accepts, z4comp's proof must accept too, and the class it builds
-// must land by the independent check.
+// z4calc accepts, z4comp's proof must accept too (but for a transfer aimed
+// at the length word of a changed string, which the proof refuses), and the
+// class it builds must land by the independent check.
 //
 // The first byte chooses the class: a generated class (the next bytes give
 // the seed and a size up to 40,000 bytes of code), a class of 33 KB with a
@@ -9,10 +10,12 @@
 // they are. The rest of the input edits the strings, one byte each.
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "class_builder.h"
+#include "class_layout.h"
 #include "class_listing.h"
 #include "class_scan.h"
 #include "generator.h"
@@ -45,6 +48,35 @@ bool isProofRefusal(const std::string& refusal) {
          refusal.find("should end at") != std::string::npos ||
          refusal.find("is not the instruction") != std::string::npos ||
          refusal.find("does not end where") != std::string::npos;
+}
+
+// Whether a jump or a call into the class itself aims at the length word of
+// a string whose text changed. The recalculation adds that string's own
+// growth to such a target, as the original tool does, and the proof then
+// rightly refuses the class: the one refusal of the proof that a listing
+// z4calc wrote may get.
+bool aimsAtAChangedLengthWord(const z4::EntryTable& edited) {
+  std::set<std::int64_t> lengthWords;
+  for (const z4::ListingEntry& e : edited) {
+    if (e.type != z4::kString || z4::growthOf(e) == 0) continue;
+    lengthWords.insert(std::int64_t{e.address} + 1);
+    lengthWords.insert(std::int64_t{e.address} + 2);
+  }
+  for (const z4::ListingEntry& e : edited) {
+    std::int64_t target = -1;
+    const std::uint8_t opcode = e.type == z4::kJump52   ? 0x52
+                                : e.type == z4::kJump51 ? 0x51
+                                : e.type == z4::kJump75 ? 0x75
+                                                        : 0;
+    if (const auto aimed =
+            z4::jumpTarget(opcode, e.address, static_cast<std::uint32_t>(e.offset))) {
+      target = *aimed;
+    } else if (e.type == z4::kCall && e.classNumber == kClassNumber) {
+      target = e.routine;
+    }
+    if (lengthWords.count(target) != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -114,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!compiled.ok()) std::abort();
   const auto rebuilt = z4comp::rebuildClass(original, compiled.value, "0123.txt.new", "0123.cls");
   if (!rebuilt.refusal.empty()) {
-    if (isProofRefusal(rebuilt.refusal)) std::abort();
+    if (isProofRefusal(rebuilt.refusal) && !aimsAtAChangedLengthWord(check.value)) std::abort();
     return 0;
   }
   z4test::LandingCounts counts;
