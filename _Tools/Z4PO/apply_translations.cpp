@@ -1,6 +1,7 @@
 #include "apply_translations.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <sstream>
 #include <utility>
@@ -32,13 +33,29 @@ bool encodesTo(std::string_view text, std::string_view bytes, const CharMap& map
   return encoded.ok() && encoded.value == bytes;
 }
 
-// The escapes of a text of the game: the bytes that the map gives no
-// character, in order; the bytes a PO text shows as {xNN}, but for a '{'.
-void escapedBytesInto(std::string_view bytes, const CharMap& map, std::string& escaped) {
+// The bytes that the map gives no character: those a PO text shows as
+// {xNN}, but for a '{'.
+using EscapedBytes = std::array<bool, 256>;
+EscapedBytes escapedBytesOf(const CharMap& map) {
+  EscapedBytes escaped{};
+  for (std::size_t b = 0; b < escaped.size(); ++b) escaped[b] = map.characterOf[b].empty();
+  return escaped;
+}
+
+// The escapes of a text of the game, in order.
+void escapedBytesInto(std::string_view bytes, const EscapedBytes& isEscaped,
+                      std::string& escaped) {
   escaped.clear();
   for (const char c : bytes) {
-    if (map.characterOf[static_cast<unsigned char>(c)].empty()) escaped += c;
+    if (isEscaped[static_cast<unsigned char>(c)]) escaped += c;
   }
+}
+
+// Whether no byte goes through table.txt: a listing text is then the
+// game's bytes themselves.
+bool substitutesNothing(const z4::CharacterTable& table) {
+  return table.pairCount == 0 && std::all_of(table.codeFor.begin(), table.codeFor.end(),
+                                             [](std::int16_t code) { return code < 0; });
 }
 
 std::string escapeText(char byte) {
@@ -49,7 +66,11 @@ std::string escapeText(char byte) {
 class ClassImport {
  public:
   ClassImport(std::string_view poName, const GameTables& tables)
-      : poName_(poName), tables_(tables), map_(tables.map) {}
+      : poName_(poName),
+        tables_(tables),
+        map_(tables.map),
+        isEscaped_(escapedBytesOf(tables.map)),
+        plainTable_(substitutesNothing(tables.table)) {}
 
   z4::Outcome<TranslatedClass> run(const ClassTexts& texts, std::int32_t classNumber,
                                    const std::vector<Placed>& messages);
@@ -118,6 +139,8 @@ class ClassImport {
   std::string poName_;
   const GameTables& tables_;
   const CharMap& map_;
+  EscapedBytes isEscaped_;  // the bytes map_ gives no character
+  bool plainTable_;         // table.txt changes no byte
   std::ostringstream out_;  // the messages of the class, in order
   TranslatedClass tally_;
   std::vector<const PoMessage*> written_;  // messages whose translation changes their line
@@ -214,6 +237,10 @@ std::optional<std::string> ClassImport::listingTextOf(const PoMessage& message,
     const std::string& character = map_.characterOf[static_cast<unsigned char>(byte)];
     return character.empty() ? escapeText(byte) : shownText(character);
   };
+  // With no byte through table.txt the listing text is the bytes, and it
+  // gives them back to z4calc unless it reads as UTF-8 new to the class,
+  // which the proof below names.
+  if (plainTable_ && z4::savedAsUtf8(bytes, classText).empty()) return bytes;
   z4::ListingTextFor listing = z4::listingTextFor(bytes, tables_.table);
   if (!listing.unreachable.empty()) {
     std::string which;
@@ -267,8 +294,8 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
   // have a warning of their own.
   std::string& had = hadEscapes_;
   std::string& has = hasEscapes_;
-  escapedBytesInto(original, map_, had);
-  escapedBytesInto(text, map_, has);
+  escapedBytesInto(original, isEscaped_, had);
+  escapedBytesInto(text, isEscaped_, has);
   std::string dropped;
   std::string added;
   // The same escapes in the same order, as most translations keep them,

@@ -170,9 +170,10 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
       ++next;
     }
   };
+  MessagePlaces places;  // of the message being read
   PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
     if (obsolete) return;
-    const MessagePlaces places = placesOf(message, poName);
+    placesInto(message, poName, places);
     if (places.inClasses.empty()) return;  // a quote file's, or refused already
     for (auto [number, placed] : places.inClasses) {
       const auto at = pendingAt.find(number);

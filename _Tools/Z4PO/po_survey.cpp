@@ -97,10 +97,11 @@ z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
   PoSurvey& survey = outcome.value;
   std::vector<KeyLine> keys;
   std::unordered_map<std::int32_t, std::size_t> classAt;  // into survey.classes
+  MessagePlaces places;                                   // of the message being read
   PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
     keys.push_back({keyOf(message.hasContext, message.context, message.id), message.line});
     if (obsolete) return;
-    const MessagePlaces places = placesOf(message, poName);
+    placesInto(message, poName, places);
     if (places.quote) {
       survey.quotes.push_back(storedCopy(message));
       return;
