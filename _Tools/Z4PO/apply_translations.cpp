@@ -356,8 +356,8 @@ ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts,
       byId_.emplace_back(std::string_view(idTexts_).substr(from, end - from), i);
       from = end;
     }
-    std::stable_sort(byId_.begin(), byId_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // By text, the copies of a text in listing order: the index decides.
+    std::sort(byId_.begin(), byId_.end());
     byIdMade_ = true;
   }
   return std::equal_range(byId_.begin(), byId_.end(), std::make_pair(id, std::size_t{0}),

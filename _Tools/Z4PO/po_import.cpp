@@ -51,6 +51,11 @@ struct PendingClass {
   std::vector<std::array<std::size_t, 3>> spans;  // where each id starts, its str starts and ends
 
   void hold(const PoMessage& message, const Placed& place) {
+    if (placed.empty()) {
+      placed.reserve(expected);
+      held.reserve(expected);
+      spans.reserve(expected);
+    }
     const std::size_t idAt = texts.size();
     texts += message.id;
     const std::size_t strAt = texts.size();

@@ -112,7 +112,7 @@ z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
       return;
     }
     for (const auto& place : places.inClasses) {
-      const auto [at, fresh] = classAt.emplace(place.first, survey.classes.size());
+      const auto [at, fresh] = classAt.try_emplace(place.first, survey.classes.size());
       if (fresh) survey.classes.emplace_back(place.first, 0);
       ++survey.classes[at->second].second;
     }
