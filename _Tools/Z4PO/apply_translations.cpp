@@ -51,6 +51,21 @@ void escapedBytesInto(std::string_view bytes, const EscapedBytes& isEscaped,
   }
 }
 
+// Whether two texts of the game hold the same escapes in the same order,
+// as most translations keep them.
+bool sameEscapes(std::string_view a, std::string_view b, const EscapedBytes& isEscaped) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    while (i < a.size() && !isEscaped[static_cast<unsigned char>(a[i])]) ++i;
+    while (j < b.size() && !isEscaped[static_cast<unsigned char>(b[j])]) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i] != b[j]) return false;
+    ++i;
+    ++j;
+  }
+}
+
 // Whether no byte goes through table.txt: a listing text is then the
 // game's bytes themselves.
 bool substitutesNothing(const z4::CharacterTable& table) {
@@ -101,6 +116,8 @@ class ClassImport {
                             std::string& wanted);
   void warnOfTranslation(const PoMessage& message, std::string_view original,
                          std::string_view text);
+  // The escapes a translation drops, adds or moves.
+  void warnOfEscapes(const PoMessage& message, std::string_view original, std::string_view text);
   // A listing-wide refusal: the messages that would have been written
   // count as refused, and the listing stays as it was.
   void leaveListing(const std::string& listingName, std::size_t classMessages) {
@@ -147,6 +164,7 @@ class ClassImport {
   std::size_t refusedHere_ = 0;
   std::size_t refusalFrom_ = 0;  // where the listing's refusal starts in out_
   std::string decoded_;          // the class's text of the message being judged
+  std::string encoded_;          // and the game's bytes of its translation
   std::string hadEscapes_;       // the escapes of the text and of its translation
   std::string hasEscapes_;
 };
@@ -210,20 +228,20 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
     }
     return fate;
   }
-  z4::Outcome<std::string> encoded = encodeText(message.str, map_);
-  if (!encoded.ok()) {
-    refuse(message, "the translation cannot go into the game: " + encoded.refusal + ".");
+  std::string& encoded = encoded_;
+  if (const std::string refusal = encodeTextInto(message.str, map_, encoded); !refusal.empty()) {
+    refuse(message, "the translation cannot go into the game: " + refusal + ".");
     return std::nullopt;
   }
-  if (encoded.value.size() > z4::kMaxTextLength) {
-    refuse(message, "the translation takes " + std::to_string(encoded.value.size()) +
+  if (encoded.size() > z4::kMaxTextLength) {
+    refuse(message, "the translation takes " + std::to_string(encoded.size()) +
                         " bytes, more than the " + std::to_string(z4::kMaxTextLength) +
                         " a text may hold.");
     return std::nullopt;
   }
-  warnOfTranslation(message, original.text, encoded.value);
-  if (shipped.ok() && shipped.value == encoded.value) return Fate::kUnchanged;
-  std::optional<std::string> text = listingTextOf(message, encoded.value, original.text);
+  warnOfTranslation(message, original.text, encoded);
+  if (shipped.ok() && shipped.value == encoded) return Fate::kUnchanged;
+  std::optional<std::string> text = listingTextOf(message, encoded, original.text);
   if (!text) return std::nullopt;
   wanted = std::move(*text);
   return Fate::kWritten;
@@ -291,15 +309,27 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
                                     std::string_view text) {
   // Escapes by the bytes they stand for, so that {x82} and a character
   // that charmap.txt now gives byte 82 do not differ. The bytes 00 and 0D
-  // have a warning of their own.
+  // have a warning of their own. The same escapes in the same order, as
+  // most translations keep them, drop and add none.
+  if (!sameEscapes(original, text, isEscaped_)) warnOfEscapes(message, original, text);
+  for (const char control : {'\0', '\r'}) {
+    if (text.find(control) != std::string_view::npos &&
+        original.find(control) == std::string_view::npos) {
+      out_ << "Warning: " << where(message) << "the translation brings in the byte "
+           << z4::hex(static_cast<unsigned char>(control), 2)
+           << ", which the original text does not hold.\n";
+    }
+  }
+}
+
+void ClassImport::warnOfEscapes(const PoMessage& message, std::string_view original,
+                                std::string_view text) {
   std::string& had = hadEscapes_;
   std::string& has = hasEscapes_;
   escapedBytesInto(original, isEscaped_, had);
   escapedBytesInto(text, isEscaped_, has);
   std::string dropped;
   std::string added;
-  // The same escapes in the same order, as most translations keep them,
-  // drop and add none.
   if (had != has) {
     std::string a = had;
     std::string b = has;
@@ -326,14 +356,6 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
     out_ << "Warning: " << where(message)
          << "the translation holds the escapes of its msgid in another order; the bytes they "
             "stand for are likely control codes of the game.\n";
-  }
-  for (const char control : {'\0', '\r'}) {
-    if (text.find(control) != std::string_view::npos &&
-        original.find(control) == std::string_view::npos) {
-      out_ << "Warning: " << where(message) << "the translation brings in the byte "
-           << z4::hex(static_cast<unsigned char>(control), 2)
-           << ", which the original text does not hold.\n";
-    }
   }
 }
 
