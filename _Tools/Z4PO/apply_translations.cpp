@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <utility>
@@ -137,17 +139,23 @@ class ClassImport {
   std::optional<std::string> listingTextOf(const PoMessage& message, const std::string& bytes,
                                            std::string_view classText);
 
-  // The strings of the class with each text, in order, by their msgid:
-  // made for the first message that names a string by its text.
-  using StringsWithId =
-      std::pair<std::vector<std::pair<std::string_view, std::size_t>>::const_iterator,
-                std::vector<std::pair<std::string_view, std::size_t>>::const_iterator>;
-  StringsWithId stringsWithId(const ClassTexts& texts, std::string_view id);
+  // How many strings of the class have the msgid `id` as export names
+  // them, and the class's index of the copy'th of them in listing order
+  // (when there are that many); the index is made for the first message
+  // that names a string by its text.
+  struct StringsWithId {
+    std::size_t copies = 0;
+    std::size_t string = 0;
+  };
+  StringsWithId stringsWithId(const ClassTexts& texts, std::string_view id, std::size_t copy);
 
-  // The decoded texts of the class's strings, one after the other, and
-  // each string by its text (the copies of a text in listing order).
+  // The decoded texts of the class's strings, one after the other; each
+  // string by its text, with the text's hash; and a table of them by hash,
+  // with linear probing, in which the copies of a text come in listing order.
   std::string idTexts_;
   std::vector<std::pair<std::string_view, std::size_t>> byId_;
+  std::vector<std::size_t> idHashes_;
+  std::vector<std::uint32_t> idSlots_;  // 1 + the entry of byId_; 0 for none
   bool byIdMade_ = false;
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
@@ -360,7 +368,8 @@ void ClassImport::warnOfEscapes(const PoMessage& message, std::string_view origi
 }
 
 ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts,
-                                                      std::string_view id) {
+                                                      std::string_view id, std::size_t copy) {
+  const std::hash<std::string_view> hashOf;
   if (!byIdMade_) {
     // As export names them: the strings that are not empty, decoded. The
     // views are taken once every text is in place.
@@ -373,17 +382,34 @@ ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts,
       ends.emplace_back(idTexts_.size(), i);
     }
     byId_.reserve(ends.size());
+    idHashes_.reserve(ends.size());
     std::size_t from = 0;
     for (const auto& [end, i] : ends) {
       byId_.emplace_back(std::string_view(idTexts_).substr(from, end - from), i);
+      idHashes_.push_back(hashOf(byId_.back().first));
       from = end;
     }
-    // By text, the copies of a text in listing order: the index decides.
-    std::sort(byId_.begin(), byId_.end());
+    // At most half full: a text's run of slots stays short. A later copy
+    // of a text takes a slot past those of the earlier ones.
+    std::size_t size = 16;
+    while (size < 2 * byId_.size()) size *= 2;
+    idSlots_.assign(size, 0);
+    for (std::size_t e = 0; e < byId_.size(); ++e) {
+      std::size_t slot = idHashes_[e] & (size - 1);
+      while (idSlots_[slot] != 0) slot = (slot + 1) & (size - 1);
+      idSlots_[slot] = static_cast<std::uint32_t>(e + 1);
+    }
     byIdMade_ = true;
   }
-  return std::equal_range(byId_.begin(), byId_.end(), std::make_pair(id, std::size_t{0}),
-                          [](const auto& a, const auto& b) { return a.first < b.first; });
+  StringsWithId found;
+  const std::size_t hash = hashOf(id);
+  const std::size_t mask = idSlots_.size() - 1;
+  for (std::size_t slot = hash & mask; idSlots_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::size_t e = idSlots_[slot] - 1;
+    if (idHashes_[e] != hash || byId_[e].first != id) continue;
+    if (++found.copies == copy) found.string = byId_[e].second;
+  }
+  return found;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
@@ -406,8 +432,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
       }
       return std::make_pair(*inClass, *inListing);
     case Lookup::kText: {
-      const auto [first, last] = stringsWithId(texts, message.id);
-      const auto copies = static_cast<std::size_t>(last - first);
+      const auto [copies, string] = stringsWithId(texts, message.id, placed.copy);
       if (copies == 0) {
         refuse(message, "no string of class " + number +
                             " has this msgid (the PO file was made from another version of the "
@@ -420,7 +445,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
                             " with this msgid, not " + std::to_string(placed.copy) + update);
         return std::nullopt;
       }
-      inClass = first[static_cast<std::ptrdiff_t>(placed.copy) - 1].second;
+      inClass = string;
       inListing = listingAt_->find(texts.strings[*inClass].address);
       if (!inListing || texts.listing[*inListing].type != z4::kString) {
         refuse(message, texts.listingName + " has no string line at [" +
