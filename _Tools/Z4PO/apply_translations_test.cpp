@@ -122,6 +122,55 @@ TEST(ApplyTranslations, EachMessageAndTheListing) {
   }
 }
 
+// A string named by its copy of a msgid is that copy in listing order,
+// among copies of other texts between them.
+TEST(ApplyTranslations, TheCopyOfAText) {
+  z4test::TempDir dir;
+  z4test::ClassBuilder b;
+  b.routineStart().string("Yes.").string("No.").string("Yes.").string("No.").string("Yes.");
+  dir.write("0044.cls", b.build());
+  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+  const z4test::InFolder inFolder(dir.path());
+  const z4::Outcome<ClassTexts> texts = readClass("0044.cls");
+  ASSERT_TRUE(texts.ok()) << texts.report();
+  std::ostringstream ignored;
+  const std::optional<GameTables> tables = loadGameTables(ignored);
+  ASSERT_TRUE(tables);
+  // The texts of the class's string lines, in order.
+  const auto stringsOf = [](const std::string& listing) {
+    std::string texts;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t bar = line.rfind('|');
+      const std::string text = bar == std::string::npos ? "" : line.substr(bar + 1);
+      if (text == "Yes." || text == "No." || text == "T") texts += text + " ";
+    }
+    return texts;
+  };
+  const struct {
+    std::string id;
+    std::size_t copy;
+    std::string strings;
+  } cases[] = {
+      {"Yes.", 1, "T No. Yes. No. Yes. "}, {"Yes.", 2, "Yes. No. T No. Yes. "},
+      {"Yes.", 3, "Yes. No. Yes. No. T "},      {"No.", 2, "Yes. No. Yes. T Yes. "},
+  };
+  for (const auto& c : cases) {
+    PoMessage message;
+    message.context = "0044";
+    message.hasContext = true;
+    message.id = c.id;
+    message.str = "T";
+    message.line = 10;
+    Placed place{&message, Lookup::kText};
+    place.copy = c.copy;
+    const z4::Outcome<TranslatedClass> applied =
+        applyTranslations(texts.value, 0x44, {place}, *tables, "fr.po");
+    ASSERT_TRUE(applied.value.listing) << c.id << c.copy << ": " << applied.messages;
+    EXPECT_EQ(stringsOf(*applied.value.listing), c.strings) << c.id << " " << c.copy;
+  }
+}
+
 // The warnings of a translation's escapes: the same escapes in the same
 // order say nothing, whatever text lies between them; any other sequence is
 // named, down to one escape more of a byte the msgid holds.
