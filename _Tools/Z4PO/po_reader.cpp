@@ -1,5 +1,6 @@
 #include "po_reader.h"
 
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -35,52 +36,54 @@ bool unquote(std::string_view quoted, std::string& out) {
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
   const std::string_view body = quoted.substr(1, quoted.size() - 2);
   const std::size_t start = out.size();
-  // An escape gives one byte and takes at least two: the text is written
-  // in place, in room for the whole body, and cut to its length after.
-  out.resize(start + body.size());
-  char* to = out.data() + start;
-  const auto refused = [&out, start] {
-    out.resize(start);
-    return false;
-  };
+  const auto put = [&out](int c) { out += static_cast<char>(c); };
   for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    // A quote among the bytes ends the string too early: a quote inside
-    // must be escaped.
-    if (c == '"') return refused();
-    if (c != '\\') {
-      *to++ = c;
-      continue;
+    // The bytes up to the next escape go over at once; a quote among them
+    // ends the string too early: a quote inside must be escaped.
+    const void* const escape = std::memchr(body.data() + i, '\\', body.size() - i);
+    const std::size_t plain =
+        escape == nullptr
+            ? body.size() - i
+            : static_cast<std::size_t>(static_cast<const char*>(escape) - body.data()) - i;
+    if (std::memchr(body.data() + i, '"', plain) != nullptr) {
+      out.resize(start);
+      return false;
     }
-    if (++i >= body.size()) return refused();  // a backslash at the end escapes the closing quote
+    out.append(body.data() + i, plain);
+    i += plain;
+    if (i >= body.size()) break;
+    if (++i >= body.size()) {  // a backslash at the end escapes the closing quote
+      out.resize(start);
+      return false;
+    }
     const char e = body[i];
     switch (e) {
       case 'n':
-        *to++ = '\n';
+        put('\n');
         break;
       case 't':
-        *to++ = '\t';
+        put('\t');
         break;
       case 'r':
-        *to++ = '\r';
+        put('\r');
         break;
       case 'a':
-        *to++ = '\a';
+        put('\a');
         break;
       case 'b':
-        *to++ = '\b';
+        put('\b');
         break;
       case 'f':
-        *to++ = '\f';
+        put('\f');
         break;
       case 'v':
-        *to++ = '\v';
+        put('\v');
         break;
       case '\\':
       case '"':
       case '\'':
       case '?':
-        *to++ = e;
+        put(e);
         break;
       case 'x': {
         int value = 0;
@@ -89,22 +92,27 @@ bool unquote(std::string_view quoted, std::string& out) {
           value = value * 16 + z4::hexDigitValue(body[++i]);
           ++digits;
         }
-        if (digits == 0) return refused();
-        *to++ = static_cast<char>(value);
+        if (digits == 0) {
+          out.resize(start);
+          return false;
+        }
+        put(value);
         break;
       }
       default: {
-        if (octal(e) < 0) return refused();
+        if (octal(e) < 0) {
+          out.resize(start);
+          return false;
+        }
         int value = octal(e);
         for (int k = 0; k < 2 && i + 1 < body.size() && octal(body[i + 1]) >= 0; ++k) {
           value = value * 8 + octal(body[++i]);
         }
-        *to++ = static_cast<char>(value & 0xFF);
+        put(value & 0xFF);
         break;
       }
     }
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
   return true;
 }
 
