@@ -45,8 +45,7 @@ EscapedBytes escapedBytesOf(const CharMap& map) {
 }
 
 // The escapes of a text of the game, in order.
-void escapedBytesInto(std::string_view bytes, const EscapedBytes& isEscaped,
-                      std::string& escaped) {
+void escapedBytesInto(std::string_view bytes, const EscapedBytes& isEscaped, std::string& escaped) {
   escaped.clear();
   for (const char c : bytes) {
     if (isEscaped[static_cast<unsigned char>(c)]) escaped += c;
@@ -367,8 +366,8 @@ void ClassImport::warnOfEscapes(const PoMessage& message, std::string_view origi
   }
 }
 
-ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts,
-                                                      std::string_view id, std::size_t copy) {
+ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts, std::string_view id,
+                                                      std::size_t copy) {
   const std::hash<std::string_view> hashOf;
   if (!byIdMade_) {
     // As export names them: the strings that are not empty, decoded. The

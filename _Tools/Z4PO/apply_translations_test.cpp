@@ -152,8 +152,10 @@ TEST(ApplyTranslations, TheCopyOfAText) {
     std::size_t copy;
     std::string strings;
   } cases[] = {
-      {"Yes.", 1, "T No. Yes. No. Yes. "}, {"Yes.", 2, "Yes. No. T No. Yes. "},
-      {"Yes.", 3, "Yes. No. Yes. No. T "},      {"No.", 2, "Yes. No. Yes. T Yes. "},
+      {"Yes.", 1, "T No. Yes. No. Yes. "},
+      {"Yes.", 2, "Yes. No. T No. Yes. "},
+      {"Yes.", 3, "Yes. No. Yes. No. T "},
+      {"No.", 2, "Yes. No. Yes. T Yes. "},
   };
   for (const auto& c : cases) {
     PoMessage message;
@@ -177,7 +179,10 @@ TEST(ApplyTranslations, TheCopyOfAText) {
 TEST(ApplyTranslations, EscapesOfTheTranslation) {
   z4test::TempDir dir;
   z4test::ClassBuilder b;
-  b.routineStart().string("A\x01" "B\x02" "C");
+  b.routineStart().string(
+      "A\x01"
+      "B\x02"
+      "C");
   dir.write("0044.cls", b.build());
   ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
   const z4test::InFolder inFolder(dir.path());

@@ -39,7 +39,9 @@ TEST(PoReader, UnquotesStrings) {
     std::string text;              // the msgstr read; empty: refused
   } cases[] = {
       {{"msgstr \"a\\tb\\101\\x42\\\"q\\\\\""}, "a\tbAB\"q\\"},
-      {{"msgstr \"\\x4\\x414\\1234\\n\\r\\?\\'\""}, "\x04" "A4S4\n\r?'"},
+      {{"msgstr \"\\x4\\x414\\1234\\n\\r\\?\\'\""},
+       "\x04"
+       "A4S4\n\r?'"},
       {{"msgstr \"ab\" \t", "\"\"", "  \"c\\\"d\""}, "abc\"d"},
       {{"msgstr \"a\"b\""}, ""},
       {{"msgstr \"ab\\\""}, ""},
