@@ -1,6 +1,9 @@
 #include "apply_translations.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <utility>
@@ -32,13 +35,43 @@ bool encodesTo(std::string_view text, std::string_view bytes, const CharMap& map
   return encoded.ok() && encoded.value == bytes;
 }
 
-// The escapes of a text of the game: the bytes that the map gives no
-// character, in order; the bytes a PO text shows as {xNN}, but for a '{'.
-void escapedBytesInto(std::string_view bytes, const CharMap& map, std::string& escaped) {
+// The bytes that the map gives no character: those a PO text shows as
+// {xNN}, but for a '{'.
+using EscapedBytes = std::array<bool, 256>;
+EscapedBytes escapedBytesOf(const CharMap& map) {
+  EscapedBytes escaped{};
+  for (std::size_t b = 0; b < escaped.size(); ++b) escaped[b] = map.characterOf[b].empty();
+  return escaped;
+}
+
+// The escapes of a text of the game, in order.
+void escapedBytesInto(std::string_view bytes, const EscapedBytes& isEscaped, std::string& escaped) {
   escaped.clear();
   for (const char c : bytes) {
-    if (map.characterOf[static_cast<unsigned char>(c)].empty()) escaped += c;
+    if (isEscaped[static_cast<unsigned char>(c)]) escaped += c;
   }
+}
+
+// Whether two texts of the game hold the same escapes in the same order,
+// as most translations keep them.
+bool sameEscapes(std::string_view a, std::string_view b, const EscapedBytes& isEscaped) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    while (i < a.size() && !isEscaped[static_cast<unsigned char>(a[i])]) ++i;
+    while (j < b.size() && !isEscaped[static_cast<unsigned char>(b[j])]) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i] != b[j]) return false;
+    ++i;
+    ++j;
+  }
+}
+
+// Whether no byte goes through table.txt: a listing text is then the
+// game's bytes themselves.
+bool substitutesNothing(const z4::CharacterTable& table) {
+  return table.pairCount == 0 && std::all_of(table.codeFor.begin(), table.codeFor.end(),
+                                             [](std::int16_t code) { return code < 0; });
 }
 
 std::string escapeText(char byte) {
@@ -49,7 +82,11 @@ std::string escapeText(char byte) {
 class ClassImport {
  public:
   ClassImport(std::string_view poName, const GameTables& tables)
-      : poName_(poName), tables_(tables), map_(tables.map) {}
+      : poName_(poName),
+        tables_(tables),
+        map_(tables.map),
+        isEscaped_(escapedBytesOf(tables.map)),
+        plainTable_(substitutesNothing(tables.table)) {}
 
   z4::Outcome<TranslatedClass> run(const ClassTexts& texts, std::int32_t classNumber,
                                    const std::vector<Placed>& messages);
@@ -80,6 +117,8 @@ class ClassImport {
                             std::string& wanted);
   void warnOfTranslation(const PoMessage& message, std::string_view original,
                          std::string_view text);
+  // The escapes a translation drops, adds or moves.
+  void warnOfEscapes(const PoMessage& message, std::string_view original, std::string_view text);
   // A listing-wide refusal: the messages that would have been written
   // count as refused, and the listing stays as it was.
   void leaveListing(const std::string& listingName, std::size_t classMessages) {
@@ -99,17 +138,23 @@ class ClassImport {
   std::optional<std::string> listingTextOf(const PoMessage& message, const std::string& bytes,
                                            std::string_view classText);
 
-  // The strings of the class with each text, in order, by their msgid:
-  // made for the first message that names a string by its text.
-  using StringsWithId =
-      std::pair<std::vector<std::pair<std::string_view, std::size_t>>::const_iterator,
-                std::vector<std::pair<std::string_view, std::size_t>>::const_iterator>;
-  StringsWithId stringsWithId(const ClassTexts& texts, std::string_view id);
+  // How many strings of the class have the msgid `id` as export names
+  // them, and the class's index of the copy'th of them in listing order
+  // (when there are that many); the index is made for the first message
+  // that names a string by its text.
+  struct StringsWithId {
+    std::size_t copies = 0;
+    std::size_t string = 0;
+  };
+  StringsWithId stringsWithId(const ClassTexts& texts, std::string_view id, std::size_t copy);
 
-  // The decoded texts of the class's strings, one after the other, and
-  // each string by its text (the copies of a text in listing order).
+  // The decoded texts of the class's strings, one after the other; each
+  // string by its text, with the text's hash; and a table of them by hash,
+  // with linear probing, in which the copies of a text come in listing order.
   std::string idTexts_;
   std::vector<std::pair<std::string_view, std::size_t>> byId_;
+  std::vector<std::size_t> idHashes_;
+  std::vector<std::uint32_t> idSlots_;  // 1 + the entry of byId_; 0 for none
   bool byIdMade_ = false;
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
@@ -118,12 +163,15 @@ class ClassImport {
   std::string poName_;
   const GameTables& tables_;
   const CharMap& map_;
+  EscapedBytes isEscaped_;  // the bytes map_ gives no character
+  bool plainTable_;         // table.txt changes no byte
   std::ostringstream out_;  // the messages of the class, in order
   TranslatedClass tally_;
   std::vector<const PoMessage*> written_;  // messages whose translation changes their line
   std::size_t refusedHere_ = 0;
   std::size_t refusalFrom_ = 0;  // where the listing's refusal starts in out_
   std::string decoded_;          // the class's text of the message being judged
+  std::string encoded_;          // and the game's bytes of its translation
   std::string hadEscapes_;       // the escapes of the text and of its translation
   std::string hasEscapes_;
 };
@@ -187,20 +235,20 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
     }
     return fate;
   }
-  z4::Outcome<std::string> encoded = encodeText(message.str, map_);
-  if (!encoded.ok()) {
-    refuse(message, "the translation cannot go into the game: " + encoded.refusal + ".");
+  std::string& encoded = encoded_;
+  if (const std::string refusal = encodeTextInto(message.str, map_, encoded); !refusal.empty()) {
+    refuse(message, "the translation cannot go into the game: " + refusal + ".");
     return std::nullopt;
   }
-  if (encoded.value.size() > z4::kMaxTextLength) {
-    refuse(message, "the translation takes " + std::to_string(encoded.value.size()) +
+  if (encoded.size() > z4::kMaxTextLength) {
+    refuse(message, "the translation takes " + std::to_string(encoded.size()) +
                         " bytes, more than the " + std::to_string(z4::kMaxTextLength) +
                         " a text may hold.");
     return std::nullopt;
   }
-  warnOfTranslation(message, original.text, encoded.value);
-  if (shipped.ok() && shipped.value == encoded.value) return Fate::kUnchanged;
-  std::optional<std::string> text = listingTextOf(message, encoded.value, original.text);
+  warnOfTranslation(message, original.text, encoded);
+  if (shipped.ok() && shipped.value == encoded) return Fate::kUnchanged;
+  std::optional<std::string> text = listingTextOf(message, encoded, original.text);
   if (!text) return std::nullopt;
   wanted = std::move(*text);
   return Fate::kWritten;
@@ -214,6 +262,10 @@ std::optional<std::string> ClassImport::listingTextOf(const PoMessage& message,
     const std::string& character = map_.characterOf[static_cast<unsigned char>(byte)];
     return character.empty() ? escapeText(byte) : shownText(character);
   };
+  // With no byte through table.txt the listing text is the bytes, and it
+  // gives them back to z4calc unless it reads as UTF-8 new to the class,
+  // which the proof below names.
+  if (plainTable_ && z4::savedAsUtf8(bytes, classText).empty()) return bytes;
   z4::ListingTextFor listing = z4::listingTextFor(bytes, tables_.table);
   if (!listing.unreachable.empty()) {
     std::string which;
@@ -264,15 +316,27 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
                                     std::string_view text) {
   // Escapes by the bytes they stand for, so that {x82} and a character
   // that charmap.txt now gives byte 82 do not differ. The bytes 00 and 0D
-  // have a warning of their own.
+  // have a warning of their own. The same escapes in the same order, as
+  // most translations keep them, drop and add none.
+  if (!sameEscapes(original, text, isEscaped_)) warnOfEscapes(message, original, text);
+  for (const char control : {'\0', '\r'}) {
+    if (text.find(control) != std::string_view::npos &&
+        original.find(control) == std::string_view::npos) {
+      out_ << "Warning: " << where(message) << "the translation brings in the byte "
+           << z4::hex(static_cast<unsigned char>(control), 2)
+           << ", which the original text does not hold.\n";
+    }
+  }
+}
+
+void ClassImport::warnOfEscapes(const PoMessage& message, std::string_view original,
+                                std::string_view text) {
   std::string& had = hadEscapes_;
   std::string& has = hasEscapes_;
-  escapedBytesInto(original, map_, had);
-  escapedBytesInto(text, map_, has);
+  escapedBytesInto(original, isEscaped_, had);
+  escapedBytesInto(text, isEscaped_, has);
   std::string dropped;
   std::string added;
-  // The same escapes in the same order, as most translations keep them,
-  // drop and add none.
   if (had != has) {
     std::string a = had;
     std::string b = has;
@@ -300,18 +364,11 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
          << "the translation holds the escapes of its msgid in another order; the bytes they "
             "stand for are likely control codes of the game.\n";
   }
-  for (const char control : {'\0', '\r'}) {
-    if (text.find(control) != std::string_view::npos &&
-        original.find(control) == std::string_view::npos) {
-      out_ << "Warning: " << where(message) << "the translation brings in the byte "
-           << z4::hex(static_cast<unsigned char>(control), 2)
-           << ", which the original text does not hold.\n";
-    }
-  }
 }
 
-ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts,
-                                                      std::string_view id) {
+ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts, std::string_view id,
+                                                      std::size_t copy) {
+  const std::hash<std::string_view> hashOf;
   if (!byIdMade_) {
     // As export names them: the strings that are not empty, decoded. The
     // views are taken once every text is in place.
@@ -324,17 +381,34 @@ ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts,
       ends.emplace_back(idTexts_.size(), i);
     }
     byId_.reserve(ends.size());
+    idHashes_.reserve(ends.size());
     std::size_t from = 0;
     for (const auto& [end, i] : ends) {
       byId_.emplace_back(std::string_view(idTexts_).substr(from, end - from), i);
+      idHashes_.push_back(hashOf(byId_.back().first));
       from = end;
     }
-    std::stable_sort(byId_.begin(), byId_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // At most half full: a text's run of slots stays short. A later copy
+    // of a text takes a slot past those of the earlier ones.
+    std::size_t size = 16;
+    while (size < 2 * byId_.size()) size *= 2;
+    idSlots_.assign(size, 0);
+    for (std::size_t e = 0; e < byId_.size(); ++e) {
+      std::size_t slot = idHashes_[e] & (size - 1);
+      while (idSlots_[slot] != 0) slot = (slot + 1) & (size - 1);
+      idSlots_[slot] = static_cast<std::uint32_t>(e + 1);
+    }
     byIdMade_ = true;
   }
-  return std::equal_range(byId_.begin(), byId_.end(), std::make_pair(id, std::size_t{0}),
-                          [](const auto& a, const auto& b) { return a.first < b.first; });
+  StringsWithId found;
+  const std::size_t hash = hashOf(id);
+  const std::size_t mask = idSlots_.size() - 1;
+  for (std::size_t slot = hash & mask; idSlots_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::size_t e = idSlots_[slot] - 1;
+    if (idHashes_[e] != hash || byId_[e].first != id) continue;
+    if (++found.copies == copy) found.string = byId_[e].second;
+  }
+  return found;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
@@ -357,8 +431,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
       }
       return std::make_pair(*inClass, *inListing);
     case Lookup::kText: {
-      const auto [first, last] = stringsWithId(texts, message.id);
-      const auto copies = static_cast<std::size_t>(last - first);
+      const auto [copies, string] = stringsWithId(texts, message.id, placed.copy);
       if (copies == 0) {
         refuse(message, "no string of class " + number +
                             " has this msgid (the PO file was made from another version of the "
@@ -371,7 +444,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
                             " with this msgid, not " + std::to_string(placed.copy) + update);
         return std::nullopt;
       }
-      inClass = first[static_cast<std::ptrdiff_t>(placed.copy) - 1].second;
+      inClass = string;
       inListing = listingAt_->find(texts.strings[*inClass].address);
       if (!inListing || texts.listing[*inListing].type != z4::kString) {
         refuse(message, texts.listingName + " has no string line at [" +

@@ -122,5 +122,106 @@ TEST(ApplyTranslations, EachMessageAndTheListing) {
   }
 }
 
+// A string named by its copy of a msgid is that copy in listing order,
+// among copies of other texts between them.
+TEST(ApplyTranslations, TheCopyOfAText) {
+  z4test::TempDir dir;
+  z4test::ClassBuilder b;
+  b.routineStart().string("Yes.").string("No.").string("Yes.").string("No.").string("Yes.");
+  dir.write("0044.cls", b.build());
+  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+  const z4test::InFolder inFolder(dir.path());
+  const z4::Outcome<ClassTexts> texts = readClass("0044.cls");
+  ASSERT_TRUE(texts.ok()) << texts.report();
+  std::ostringstream ignored;
+  const std::optional<GameTables> tables = loadGameTables(ignored);
+  ASSERT_TRUE(tables);
+  // The texts of the class's string lines, in order.
+  const auto stringsOf = [](const std::string& listing) {
+    std::string texts;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t bar = line.rfind('|');
+      const std::string text = bar == std::string::npos ? "" : line.substr(bar + 1);
+      if (text == "Yes." || text == "No." || text == "T") texts += text + " ";
+    }
+    return texts;
+  };
+  const struct {
+    std::string id;
+    std::size_t copy;
+    std::string strings;
+  } cases[] = {
+      {"Yes.", 1, "T No. Yes. No. Yes. "},
+      {"Yes.", 2, "Yes. No. T No. Yes. "},
+      {"Yes.", 3, "Yes. No. Yes. No. T "},
+      {"No.", 2, "Yes. No. Yes. T Yes. "},
+  };
+  for (const auto& c : cases) {
+    PoMessage message;
+    message.context = "0044";
+    message.hasContext = true;
+    message.id = c.id;
+    message.str = "T";
+    message.line = 10;
+    Placed place{&message, Lookup::kText};
+    place.copy = c.copy;
+    const z4::Outcome<TranslatedClass> applied =
+        applyTranslations(texts.value, 0x44, {place}, *tables, "fr.po");
+    ASSERT_TRUE(applied.value.listing) << c.id << c.copy << ": " << applied.messages;
+    EXPECT_EQ(stringsOf(*applied.value.listing), c.strings) << c.id << " " << c.copy;
+  }
+}
+
+// The warnings of a translation's escapes: the same escapes in the same
+// order say nothing, whatever text lies between them; any other sequence is
+// named, down to one escape more of a byte the msgid holds.
+TEST(ApplyTranslations, EscapesOfTheTranslation) {
+  z4test::TempDir dir;
+  z4test::ClassBuilder b;
+  b.routineStart().string(
+      "A\x01"
+      "B\x02"
+      "C");
+  dir.write("0044.cls", b.build());
+  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+  const z4test::InFolder inFolder(dir.path());
+  const z4::Outcome<ClassTexts> texts = readClass("0044.cls");
+  ASSERT_TRUE(texts.ok()) << texts.report();
+  std::ostringstream ignored;
+  const std::optional<GameTables> tables = loadGameTables(ignored);
+  ASSERT_TRUE(tables);
+  const std::string at = "Warning: fr.po line 10, 0044: the translation ";
+  const std::string control = "; the byte it stands for is likely a control code of the game.\n";
+  const struct {
+    const char* str;
+    std::string said;
+  } cases[] = {
+      {"xA{x01}yyB{x02}", ""},
+      {"{x01}{x02}", ""},
+      {"{x02}A{x01}",
+       at + "holds the escapes of its msgid in another order; the bytes they stand for are "
+            "likely control codes of the game.\n"},
+      {"A{x01}B", at + "drops an escape {x02} of its msgid" + control},
+      {"B{x02}", at + "drops an escape {x01} of its msgid" + control},
+      {"A{x01}B{x02}{x03}", at + "adds an escape {x03}, which its msgid does not hold" + control},
+      {"{x01}{x01}{x02}", at + "adds an escape {x01}, which its msgid does not hold" + control},
+  };
+  for (const auto& c : cases) {
+    PoMessage message;
+    message.context = "0044";
+    message.hasContext = true;
+    message.id = "A{x01}B{x02}C";
+    message.str = c.str;
+    message.line = 10;
+    const std::vector<Placed> placed = {Placed{&message, Lookup::kText}};
+    const z4::Outcome<TranslatedClass> applied =
+        applyTranslations(texts.value, 0x44, placed, *tables, "fr.po");
+    EXPECT_TRUE(applied.ok()) << c.str << ": " << applied.report();
+    EXPECT_EQ(applied.value.toWrite, 1U) << c.str << ": " << applied.messages;
+    EXPECT_EQ(applied.messages, c.said) << c.str;
+  }
+}
+
 }  // namespace
 }  // namespace z4po

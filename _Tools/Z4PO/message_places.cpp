@@ -88,9 +88,17 @@ bool echoesReference(std::string_view context, std::string_view references) {
 
 MessagePlaces placesOf(const PoMessage& message, std::string_view poName) {
   MessagePlaces places;
+  placesInto(message, poName, places);
+  return places;
+}
+
+void placesInto(const PoMessage& message, std::string_view poName, MessagePlaces& places) {
+  places.quote = false;
+  places.inClasses.clear();
+  places.refusal.clear();
   if (message.hasContext && isQuoteContext(message.context)) {
     places.quote = true;
-    return places;
+    return;
   }
   // Where the message is, for its refusal: made only for one.
   const auto at = [&] {
@@ -101,7 +109,7 @@ MessagePlaces placesOf(const PoMessage& message, std::string_view poName) {
     places.refusal = "Error: " + at() +
                      ": a plural message (msgid_plural), which no string of a class has; the "
                      "message is not z4po's.\n";
-    return places;
+    return;
   }
   if (message.hasContext && !echoesReference(message.context, message.references)) {
     const auto context = parseContext(message.context, message);
@@ -109,10 +117,10 @@ MessagePlaces placesOf(const PoMessage& message, std::string_view poName) {
       places.refusal = "Error: " + at() +
                        ": no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the "
                        "message is not z4po's.\n";
-      return places;
+      return;
     }
     places.inClasses.push_back(*context);
-    return places;
+    return;
   }
   // No msgctxt: the texts of a quote file, or the listing lines, that the
   // #: references name.
@@ -121,7 +129,7 @@ MessagePlaces placesOf(const PoMessage& message, std::string_view poName) {
         return quoteReferenceOf(reference).has_value();
       })) {
     places.quote = true;
-    return places;
+    return;
   }
   for (const std::string_view reference : named) {
     const auto read = parseReference(reference);
@@ -138,7 +146,6 @@ MessagePlaces placesOf(const PoMessage& message, std::string_view poName) {
                      ": no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find "
                      "the string by; the message is not z4po's.\n";
   }
-  return places;
 }
 
 }  // namespace z4po

@@ -41,4 +41,8 @@ struct MessagePlaces {
 // point to `message`.
 MessagePlaces placesOf(const PoMessage& message, std::string_view poName);
 
+// The same into `places`, whose room is kept: a pass over a file takes no
+// allocation per message.
+void placesInto(const PoMessage& message, std::string_view poName, MessagePlaces& places);
+
 }  // namespace z4po

@@ -51,6 +51,11 @@ struct PendingClass {
   std::vector<std::array<std::size_t, 3>> spans;  // where each id starts, its str starts and ends
 
   void hold(const PoMessage& message, const Placed& place) {
+    if (placed.empty()) {
+      placed.reserve(expected);
+      held.reserve(expected);
+      spans.reserve(expected);
+    }
     const std::size_t idAt = texts.size();
     texts += message.id;
     const std::size_t strAt = texts.size();
@@ -170,9 +175,10 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
       ++next;
     }
   };
+  MessagePlaces places;  // of the message being read
   PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
     if (obsolete) return;
-    const MessagePlaces places = placesOf(message, poName);
+    placesInto(message, poName, places);
     if (places.inClasses.empty()) return;  // a quote file's, or refused already
     for (auto [number, placed] : places.inClasses) {
       const auto at = pendingAt.find(number);

@@ -12,6 +12,7 @@
 #include "class_builder.h"
 #include "files.h"
 #include "po_file.h"
+#include "po_reader.h"
 
 namespace z4po {
 namespace {
@@ -29,6 +30,50 @@ void writeGame(const TempDir& dir) {
 }
 
 const std::string kListing = "01|0080|0080\n02|0082|0007|Go now.\n";
+
+// A quoted string of a PO line with its escapes undone, continued on the
+// lines after it; or the line refused.
+TEST(PoReader, UnquotesStrings) {
+  const struct {
+    std::vector<std::string> str;  // the msgstr line and those that continue it
+    std::string text;              // the msgstr read; empty: refused
+  } cases[] = {
+      {{"msgstr \"a\\tb\\101\\x42\\\"q\\\\\""}, "a\tbAB\"q\\"},
+      {{"msgstr \"\\x4\\x414\\1234\\n\\r\\?\\'\""},
+       "\x04"
+       "A4S4\n\r?'"},
+      {{"msgstr \"ab\" \t", "\"\"", "  \"c\\\"d\""}, "abc\"d"},
+      {{"msgstr \"a\"b\""}, ""},
+      {{"msgstr \"ab\\\""}, ""},
+      {{"msgstr \"\\q\""}, ""},
+      {{"msgstr \"\\x\""}, ""},
+      {{"msgstr \"ok\"", "\"b\"c\""}, ""},
+      {{"msgstr \""}, ""},
+  };
+  for (const auto& c : cases) {
+    std::string read;
+    PoReader reader("x.po", [&read](const PoMessage& message, bool /*obsolete*/) {
+      read = std::string(message.str);
+    });
+    std::vector<std::string> lines = {"msgid \"a\""};
+    lines.insert(lines.end(), c.str.begin(), c.str.end());
+    bool taken = true;
+    for (std::size_t i = 0; i < lines.size() && taken; ++i) {
+      taken = reader.line(lines[i], static_cast<int>(i + 1));
+    }
+    const std::string said = c.str.back();
+    if (c.text.empty()) {
+      EXPECT_FALSE(taken) << said;
+      EXPECT_EQ(reader.refusal(), "Error: x.po line " + std::to_string(lines.size()) +
+                                      ": the string is not quoted right; nothing imported.\n")
+          << said;
+    } else {
+      ASSERT_TRUE(taken) << said << ": " << reader.refusal();
+      ASSERT_TRUE(reader.end()) << said << ": " << reader.refusal();
+      EXPECT_EQ(read, c.text) << said;
+    }
+  }
+}
 
 TEST(Z4poReading, FilesAsGettextToolsLeaveThem) {
   struct Case {

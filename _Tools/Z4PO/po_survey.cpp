@@ -97,10 +97,11 @@ z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
   PoSurvey& survey = outcome.value;
   std::vector<KeyLine> keys;
   std::unordered_map<std::int32_t, std::size_t> classAt;  // into survey.classes
+  MessagePlaces places;                                   // of the message being read
   PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
     keys.push_back({keyOf(message.hasContext, message.context, message.id), message.line});
     if (obsolete) return;
-    const MessagePlaces places = placesOf(message, poName);
+    placesInto(message, poName, places);
     if (places.quote) {
       survey.quotes.push_back(storedCopy(message));
       return;
@@ -111,7 +112,7 @@ z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
       return;
     }
     for (const auto& place : places.inClasses) {
-      const auto [at, fresh] = classAt.emplace(place.first, survey.classes.size());
+      const auto [at, fresh] = classAt.try_emplace(place.first, survey.classes.size());
       if (fresh) survey.classes.emplace_back(place.first, 0);
       ++survey.classes[at->second].second;
     }

@@ -92,15 +92,19 @@ void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& tex
 
 z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
   z4::Outcome<std::string> encoded;
-  std::string& bytes = encoded.value;
+  const std::string refusal = encodeTextInto(text, map, encoded.value);
+  if (!refusal.empty()) encoded.refuse(refusal);
+  return encoded;
+}
+
+std::string encodeTextInto(std::string_view text, const CharMap& map, std::string& bytes) {
   // Every character, escape or not, gives one byte and takes at least one
   // of the text: the bytes are written in place, with no growth.
   bytes.resize(text.size());
   std::size_t count = 0;
-  const auto fail = [&encoded](const std::string& fault) {
-    encoded.value.clear();
-    encoded.refuse(fault);
-    return encoded;
+  const auto fail = [&bytes](std::string fault) {
+    bytes.clear();
+    return fault;
   };
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -140,7 +144,7 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
     i += character->length;
   }
   bytes.resize(count);
-  return encoded;
+  return {};
 }
 
 namespace {

@@ -39,6 +39,10 @@ void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& tex
 // for the caller's message, which names the file, the line and the message.
 z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map);
 
+// The same into `bytes`, whose room is kept for the next text: the refusal,
+// empty when the text encodes (and `bytes` then holds the game's bytes).
+std::string encodeTextInto(std::string_view text, const CharMap& map, std::string& bytes);
+
 // The first byte of `text` that does not start well-formed UTF-8, counted
 // from 1; 0 when the whole text is UTF-8.
 std::size_t firstNonUtf8(std::string_view text);
