@@ -94,6 +94,15 @@ class TextCopies {
   std::vector<Slot> slots_;
 };
 
+// Whether table.txt leaves every byte of `text` as it is.
+bool leavesAsIs(const z4::CharacterTable& table, std::string_view text) {
+  for (const char c : text) {
+    const std::int16_t code = table.codeFor[static_cast<std::uint8_t>(c)];
+    if (code >= 0 && code != static_cast<std::uint8_t>(c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int exportGame(const ExportRequest& request, std::ostream& out) {
@@ -103,6 +112,12 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   const std::optional<GameTables> tables = loadGameTables(out);
   if (!tables) return z4::kStatusRefused;
   const CharMap& map = tables->map;
+  // Mostly there is no table.txt, or one that changes no byte of the game.
+  bool tableKeepsBytes = true;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::int16_t code = tables->table.codeFor[static_cast<std::size_t>(byte)];
+    tableKeepsBytes = tableKeepsBytes && (code < 0 || code == byte);
+  }
   const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
   if (batch.status) return *batch.status;
   const z4::IndexFile& index = batch.index;
@@ -192,7 +207,11 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       // will get it: through table.txt, or charmap.txt for a listing saved
       // as UTF-8.
       z4::Outcome<std::string> shipped;
-      if (edited != nullptr) {
+      // A text the listing keeps as the class has it goes to the game as
+      // it is when table.txt changes none of its bytes: nothing to carry.
+      const bool unchanged = edited != nullptr && edited->text == e.text &&
+                             (tableKeepsBytes || leavesAsIs(tables->table, e.text));
+      if (edited != nullptr && !unchanged) {
         shipped = z4::gameBytesOfText(edited->text, e.text, tables->table, tables->charmap());
         if (!shipped.ok()) {
           out << "Error: " << texts->listingName << " line " << *found + 1 << ": "
@@ -200,7 +219,8 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
           refused = true;
         }
       }
-      const bool translated = edited != nullptr && shipped.ok() && shipped.value != e.text;
+      const bool translated =
+          edited != nullptr && !unchanged && shipped.ok() && shipped.value != e.text;
       if (translated) {
         decodeTextInto(shipped.value, map, str);
       } else {
