@@ -3,6 +3,7 @@
 // The file is written class by class through a temporary, which takes its
 // name only once it is whole: a game's PO file is larger than the memory
 // export may take.
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,19 +33,22 @@ namespace {
 // What export gathers before it writes a piece of the file.
 constexpr std::size_t kPieceSize = 1 << 20;
 
-// The #. comments of a message: the class's description in index.txt, the
-// original length, the escapes of the msgid other than a literal brace, in
-// order (bytes with no character are the game's control codes, which a
-// translation keeps), and the class and address of the string.
-void appendExtractedComments(std::string& po, std::string_view description,
-                             std::size_t statedLength, std::string_view id,
-                             std::string_view address) {
-  if (!description.empty()) {
-    po += "\n#. class: ";
-    po += description;
-  }
-  po += "\n#. original length ";
-  po += std::to_string(statedLength);
+// Appends `value` in decimal.
+void appendDecimal(std::string& po, std::size_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  po.append(digits, end);
+}
+
+// The #. comments of a message: the class's description in index.txt (in
+// `start`, the same for every message of the class), the original length,
+// the escapes of the msgid other than a literal brace, in order (bytes with
+// no character are the game's control codes, which a translation keeps),
+// and the class and address of the string.
+void appendExtractedComments(std::string& po, std::string_view start, std::size_t statedLength,
+                             std::string_view id, std::string_view address) {
+  po += start;
+  appendDecimal(po, statedLength);
   static constexpr char kDigits[] = "0123456789ABCDEF";
   bool first = true;
   for (std::size_t i = id.find('{'); i != std::string_view::npos; i = id.find('{', i + 1)) {
@@ -153,6 +157,9 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   std::string id;
   std::string str;
   std::string description;
+  std::string commentStart;
+  std::string classHex;
+  std::string address;
   TextCopies copies;
   for (const z4::IndexName& item : index.names) {
     if (!wanted.empty() && wanted.count(z4::lowerCase(item.name)) == 0) continue;
@@ -186,6 +193,17 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     }
     ++classes;
     decodeTextInto(item.description, map, description);
+    // What each message of the class starts with: the class's description,
+    // then the original length comes.
+    commentStart.clear();
+    if (!description.empty()) {
+      commentStart += "\n#. class: ";
+      commentStart += description;
+    }
+    commentStart += "\n#. original length ";
+    // The class's part of each context, as contextOf and textContextOf
+    // write it.
+    classHex = z4::hex(*number);
     const ByAddress byAddress(texts->listing);
     copies.startClass(texts->strings.size());
     for (const z4::ScannedString& e : texts->strings) {
@@ -195,12 +213,15 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       if (found && texts->listing[*found].type == z4::kString) edited = &texts->listing[*found];
       decodeTextInto(e.text, map, id);
       const std::size_t copy = copies.next(e.text);
-      appendExtractedComments(po, description, e.statedLength, id, contextOf(*number, e.address));
+      address.assign(classHex);
+      address += ':';
+      z4::appendHex(address, e.address);
+      appendExtractedComments(po, commentStart, e.statedLength, id, address);
       if (edited != nullptr) {
         po += "\n#: ";
         po += texts->listingName;
         po += ':';
-        po += std::to_string(*found + 1);
+        appendDecimal(po, *found + 1);
       }
       po += '\n';
       // A listing edited by hand carries its translation over, as the game
@@ -226,7 +247,11 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       } else {
         str.clear();
       }
-      message.context = textContextOf(*number, copy);
+      message.context.assign(classHex);
+      if (copy > 1) {
+        message.context += '#';
+        appendDecimal(message.context, copy);
+      }
       message.id = id;
       message.str = str;
       appendPoMessage(po, message);
