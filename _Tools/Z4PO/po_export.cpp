@@ -3,7 +3,7 @@
 // The file is written class by class through a temporary, which takes its
 // name only once it is whole: a game's PO file is larger than the memory
 // export may take.
-#include <charconv>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,8 +36,12 @@ constexpr std::size_t kPieceSize = 1 << 20;
 // Appends `value` in decimal.
 void appendDecimal(std::string& po, std::size_t value) {
   char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  po.append(digits, end);
+  char* first = digits + sizeof digits;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  po.append(first, digits + sizeof digits);
 }
 
 // The #. comments of a message: the class's description in index.txt (in
@@ -98,11 +102,22 @@ class TextCopies {
   std::vector<Slot> slots_;
 };
 
+// The bytes table.txt changes, by byte.
+using ChangedBytes = std::array<bool, 256>;
+
+ChangedBytes changedBytesOf(const z4::CharacterTable& table) {
+  ChangedBytes changed{};
+  for (std::size_t byte = 0; byte < changed.size(); ++byte) {
+    const std::int16_t code = table.codeFor[byte];
+    changed[byte] = code >= 0 && static_cast<std::size_t>(code) != byte;
+  }
+  return changed;
+}
+
 // Whether table.txt leaves every byte of `text` as it is.
-bool leavesAsIs(const z4::CharacterTable& table, std::string_view text) {
+bool leavesAsIs(const ChangedBytes& changed, std::string_view text) {
   for (const char c : text) {
-    const std::int16_t code = table.codeFor[static_cast<std::uint8_t>(c)];
-    if (code >= 0 && code != static_cast<std::uint8_t>(c)) return false;
+    if (changed[static_cast<std::uint8_t>(c)]) return false;
   }
   return true;
 }
@@ -116,12 +131,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   const std::optional<GameTables> tables = loadGameTables(out);
   if (!tables) return z4::kStatusRefused;
   const CharMap& map = tables->map;
-  // Mostly there is no table.txt, or one that changes no byte of the game.
-  bool tableKeepsBytes = true;
-  for (int byte = 0; byte < 256; ++byte) {
-    const std::int16_t code = tables->table.codeFor[static_cast<std::size_t>(byte)];
-    tableKeepsBytes = tableKeepsBytes && (code < 0 || code == byte);
-  }
+  const ChangedBytes changed = changedBytesOf(tables->table);
   const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
   if (batch.status) return *batch.status;
   const z4::IndexFile& index = batch.index;
@@ -231,7 +241,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       // A text the listing keeps as the class has it goes to the game as
       // it is when table.txt changes none of its bytes: nothing to carry.
       const bool unchanged = edited != nullptr && edited->text == e.text &&
-                             (tableKeepsBytes || leavesAsIs(tables->table, e.text));
+                             leavesAsIs(changed, e.text);
       if (edited != nullptr && !unchanged) {
         shipped = z4::gameBytesOfText(edited->text, e.text, tables->table, tables->charmap());
         if (!shipped.ok()) {
