@@ -41,7 +41,7 @@ void appendDecimal(std::string& po, std::size_t value) {
     *--first = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  po.append(first, digits + sizeof digits);
+  po.append(first, static_cast<std::size_t>(digits + sizeof digits - first));
 }
 
 // The #. comments of a message: the class's description in index.txt (in

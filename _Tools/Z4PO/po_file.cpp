@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -98,6 +100,23 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   return read;
 }
 
+namespace {
+
+// Whether the eight bytes of `word` are all printable ASCII other than '"'
+// and '\\': the characters a PO string carries as they are, which most
+// texts are made of. (A byte is zero when (b - 1) & ~b has its high bit;
+// below 0x20 likewise with 0x20.)
+bool allPlainAscii(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+  const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighBits;
+  return ((word & kHighBits) | below | hasZero(word ^ (kOnes * '"')) |
+          hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * 0x7F))) == 0;
+}
+
+}  // namespace
+
 void appendQuotedPo(std::string& out, std::string_view text) {
   out += '"';
   std::size_t run = 0;  // start of the characters copied as they are
@@ -107,14 +126,28 @@ void appendQuotedPo(std::string& out, std::string_view text) {
     for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
     return plain;
   }();
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  std::size_t bytewise = 0;  // the end of eight bytes not all plain ASCII
+  while (i < text.size()) {
+    std::uint64_t word = 0;
+    if (i >= bytewise && i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (allPlainAscii(word)) {
+        i += sizeof word;
+        continue;
+      }
+      bytewise = i + sizeof word;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
-    if (kPlain[c]) continue;
+    if (kPlain[c]) {
+      ++i;
+      continue;
+    }
     // UTF-8 goes as it is; a byte that is not UTF-8 is escaped, so that the
     // file stays UTF-8 and reads back with the same bytes.
     if (c >= 0x80) {
       if (const auto character = z4::decodeUtf8(text, i)) {
-        i += character->length - 1;
+        i += character->length;
         continue;
       }
     }
@@ -142,6 +175,7 @@ void appendQuotedPo(std::string& out, std::string_view text) {
         out += static_cast<char>('0' + ((c >> 3) & 7));
         out += static_cast<char>('0' + (c & 7));
     }
+    ++i;
   }
   out.append(text, run, text.size() - run);
   out += '"';

@@ -182,5 +182,21 @@ TEST(QuotePo, EscapesWhatPoQuotes) {
   EXPECT_EQ(quotePo("caf\xE9 \xC3\xA9\x7F"), "\"caf\\351 \xC3\xA9\\177\"");
 }
 
+TEST(QuotePo, QuotesEachByteAlikeWhereverItStandsInALongText) {
+  // Long runs of plain text are looked at eight bytes at a time: a byte to
+  // escape must be escaped at every place of such a run as it is alone.
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string alone = quotePo(std::string(1, static_cast<char>(byte)));
+    const std::string quoted = alone.substr(1, alone.size() - 2);
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string text(17, 'a');
+      text[at] = static_cast<char>(byte);
+      const std::string expected =
+          '"' + std::string(at, 'a') + quoted + std::string(16 - at, 'a') + '"';
+      ASSERT_EQ(quotePo(text), expected) << "byte " << byte << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace z4po
