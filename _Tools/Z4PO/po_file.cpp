@@ -115,10 +115,8 @@ bool allPlainAscii(std::uint64_t word) {
           hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * 0x7F))) == 0;
 }
 
-}  // namespace
-
-void appendQuotedPo(std::string& out, std::string_view text) {
-  out += '"';
+// The characters of `text` between the quotes of a PO string.
+void appendQuotedPoBody(std::string& out, std::string_view text) {
   std::size_t run = 0;  // start of the characters copied as they are
   // The printable ASCII characters that need no escape, by byte.
   static constexpr auto kPlain = [] {
@@ -178,21 +176,30 @@ void appendQuotedPo(std::string& out, std::string_view text) {
     ++i;
   }
   out.append(text, run, text.size() - run);
+}
+
+}  // namespace
+
+void appendQuotedPo(std::string& out, std::string_view text) {
+  out += '"';
+  appendQuotedPoBody(out, text);
   out += '"';
 }
 
 void appendPoMessage(std::string& out, const PoMessage& message) {
+  // Each keyword with the quotes around it in one piece: a PO file is
+  // written a message at a time.
   if (message.fuzzy) out += "#, fuzzy\n";
   if (message.hasContext) {
-    out += "msgctxt ";
-    appendQuotedPo(out, message.context);
-    out += '\n';
+    out += "msgctxt \"";
+    appendQuotedPoBody(out, message.context);
+    out += "\"\n";
   }
-  out += "msgid ";
-  appendQuotedPo(out, message.id);
-  out += message.plural ? "\nmsgid_plural \"\"\nmsgstr[0] " : "\nmsgstr ";
-  appendQuotedPo(out, message.str);
-  out += '\n';
+  out += "msgid \"";
+  appendQuotedPoBody(out, message.id);
+  out += message.plural ? "\"\nmsgid_plural \"\"\nmsgstr[0] \"" : "\"\nmsgstr \"";
+  appendQuotedPoBody(out, message.str);
+  out += "\"\n";
 }
 
 std::string quotePo(std::string_view text) {
