@@ -246,8 +246,8 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       z4::Outcome<std::string> shipped;
       // A text the listing keeps as the class has it goes to the game as
       // it is when table.txt changes none of its bytes: nothing to carry.
-      const bool unchanged = edited != nullptr && edited->text == e.text &&
-                             leavesAsIs(changed, e.text);
+      const bool unchanged =
+          edited != nullptr && edited->text == e.text && leavesAsIs(changed, e.text);
       if (edited != nullptr && !unchanged) {
         shipped = z4::gameBytesOfText(edited->text, e.text, tables->table, tables->charmap());
         if (!shipped.ok()) {
