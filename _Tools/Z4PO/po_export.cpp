@@ -103,13 +103,13 @@ class TextCopies {
 };
 
 // The bytes table.txt changes, by byte.
-using ChangedBytes = std::array<bool, 256>;
+using ChangedBytes = std::array<std::uint8_t, 256>;  // 1: changed
 
 ChangedBytes changedBytesOf(const z4::CharacterTable& table) {
   ChangedBytes changed{};
   for (std::size_t byte = 0; byte < changed.size(); ++byte) {
     const std::int16_t code = table.codeFor[byte];
-    changed[byte] = code >= 0 && static_cast<std::size_t>(code) != byte;
+    changed[byte] = code >= 0 && static_cast<std::size_t>(code) != byte ? 1 : 0;
   }
   return changed;
 }
@@ -120,10 +120,10 @@ bool leavesAsIs(const ChangedBytes& changed, std::string_view text) {
   std::size_t i = 0;
   // Four at a time, with one test: most texts hold none of them.
   for (; i + 4 <= text.size(); i += 4) {
-    if (at(i) | at(i + 1) | at(i + 2) | at(i + 3)) return false;
+    if ((at(i) | at(i + 1) | at(i + 2) | at(i + 3)) != 0) return false;
   }
   for (; i < text.size(); ++i) {
-    if (at(i)) return false;
+    if (at(i) != 0) return false;
   }
   return true;
 }
