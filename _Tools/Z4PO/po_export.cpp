@@ -3,6 +3,7 @@
 // The file is written class by class through a temporary, which takes its
 // name only once it is whole: a game's PO file is larger than the memory
 // export may take.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,19 +33,26 @@ namespace {
 // What export gathers before it writes a piece of the file.
 constexpr std::size_t kPieceSize = 1 << 20;
 
-// The #. comments of a message: the class's description in index.txt, the
-// original length, the escapes of the msgid other than a literal brace, in
-// order (bytes with no character are the game's control codes, which a
-// translation keeps), and the class and address of the string.
-void appendExtractedComments(std::string& po, std::string_view description,
-                             std::size_t statedLength, std::string_view id,
-                             std::string_view address) {
-  if (!description.empty()) {
-    po += "\n#. class: ";
-    po += description;
-  }
-  po += "\n#. original length ";
-  po += std::to_string(statedLength);
+// Appends `value` in decimal.
+void appendDecimal(std::string& po, std::size_t value) {
+  char digits[24];
+  char* first = digits + sizeof digits;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  po.append(first, static_cast<std::size_t>(digits + sizeof digits - first));
+}
+
+// The #. comments of a message: the class's description in index.txt (in
+// `start`, the same for every message of the class), the original length,
+// the escapes of the msgid other than a literal brace, in order (bytes with
+// no character are the game's control codes, which a translation keeps),
+// and the class and address of the string.
+void appendExtractedComments(std::string& po, std::string_view start, std::size_t statedLength,
+                             std::string_view id, std::string_view address) {
+  po += start;
+  appendDecimal(po, statedLength);
   static constexpr char kDigits[] = "0123456789ABCDEF";
   bool first = true;
   for (std::size_t i = id.find('{'); i != std::string_view::npos; i = id.find('{', i + 1)) {
@@ -94,6 +102,32 @@ class TextCopies {
   std::vector<Slot> slots_;
 };
 
+// The bytes table.txt changes, by byte.
+using ChangedBytes = std::array<std::uint8_t, 256>;  // 1: changed
+
+ChangedBytes changedBytesOf(const z4::CharacterTable& table) {
+  ChangedBytes changed{};
+  for (std::size_t byte = 0; byte < changed.size(); ++byte) {
+    const std::int16_t code = table.codeFor[byte];
+    changed[byte] = code >= 0 && static_cast<std::size_t>(code) != byte ? 1 : 0;
+  }
+  return changed;
+}
+
+// Whether table.txt leaves every byte of `text` as it is.
+bool leavesAsIs(const ChangedBytes& changed, std::string_view text) {
+  const auto at = [&](std::size_t i) { return changed[static_cast<std::uint8_t>(text[i])]; };
+  std::size_t i = 0;
+  // Four at a time, with one test: most texts hold none of them.
+  for (; i + 4 <= text.size(); i += 4) {
+    if ((at(i) | at(i + 1) | at(i + 2) | at(i + 3)) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (at(i) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int exportGame(const ExportRequest& request, std::ostream& out) {
@@ -103,6 +137,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   const std::optional<GameTables> tables = loadGameTables(out);
   if (!tables) return z4::kStatusRefused;
   const CharMap& map = tables->map;
+  const ChangedBytes changed = changedBytesOf(tables->table);
   const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
   if (batch.status) return *batch.status;
   const z4::IndexFile& index = batch.index;
@@ -138,6 +173,9 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   std::string id;
   std::string str;
   std::string description;
+  std::string commentStart;
+  std::string classHex;
+  std::string address;
   TextCopies copies;
   for (const z4::IndexName& item : index.names) {
     if (!wanted.empty() && wanted.count(z4::lowerCase(item.name)) == 0) continue;
@@ -171,6 +209,17 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     }
     ++classes;
     decodeTextInto(item.description, map, description);
+    // What each message of the class starts with: the class's description,
+    // then the original length comes.
+    commentStart.clear();
+    if (!description.empty()) {
+      commentStart += "\n#. class: ";
+      commentStart += description;
+    }
+    commentStart += "\n#. original length ";
+    // The class's part of each context, as contextOf and textContextOf
+    // write it.
+    classHex = z4::hex(*number);
     const ByAddress byAddress(texts->listing);
     copies.startClass(texts->strings.size());
     for (const z4::ScannedString& e : texts->strings) {
@@ -180,19 +229,26 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       if (found && texts->listing[*found].type == z4::kString) edited = &texts->listing[*found];
       decodeTextInto(e.text, map, id);
       const std::size_t copy = copies.next(e.text);
-      appendExtractedComments(po, description, e.statedLength, id, contextOf(*number, e.address));
+      address.assign(classHex);
+      address += ':';
+      z4::appendHex(address, e.address);
+      appendExtractedComments(po, commentStart, e.statedLength, id, address);
       if (edited != nullptr) {
         po += "\n#: ";
         po += texts->listingName;
         po += ':';
-        po += std::to_string(*found + 1);
+        appendDecimal(po, *found + 1);
       }
       po += '\n';
       // A listing edited by hand carries its translation over, as the game
       // will get it: through table.txt, or charmap.txt for a listing saved
       // as UTF-8.
       z4::Outcome<std::string> shipped;
-      if (edited != nullptr) {
+      // A text the listing keeps as the class has it goes to the game as
+      // it is when table.txt changes none of its bytes: nothing to carry.
+      const bool unchanged =
+          edited != nullptr && edited->text == e.text && leavesAsIs(changed, e.text);
+      if (edited != nullptr && !unchanged) {
         shipped = z4::gameBytesOfText(edited->text, e.text, tables->table, tables->charmap());
         if (!shipped.ok()) {
           out << "Error: " << texts->listingName << " line " << *found + 1 << ": "
@@ -200,13 +256,18 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
           refused = true;
         }
       }
-      const bool translated = edited != nullptr && shipped.ok() && shipped.value != e.text;
+      const bool translated =
+          edited != nullptr && !unchanged && shipped.ok() && shipped.value != e.text;
       if (translated) {
         decodeTextInto(shipped.value, map, str);
       } else {
         str.clear();
       }
-      message.context = textContextOf(*number, copy);
+      message.context.assign(classHex);
+      if (copy > 1) {
+        message.context += '#';
+        appendDecimal(message.context, copy);
+      }
       message.id = id;
       message.str = str;
       appendPoMessage(po, message);

@@ -8,6 +8,7 @@
 
 #include "files.h"
 #include "generator.h"
+#include "po_file.h"
 
 namespace z4po {
 namespace {
@@ -45,6 +46,37 @@ TEST(Z4poExportWrite, AFailedWriteLeavesTheEarlierFile) {
   EXPECT_NE(full.output.find("Error writing disk/game.po.\n"), std::string::npos) << full.output;
   EXPECT_EQ(dir.read("disk/game.po"), "earlier");
   EXPECT_EQ(filesOnDisk(), before);
+}
+
+// A table.txt put in after z4dec wrote the listings turns each text that
+// holds its character into other bytes for the game: exactly those texts
+// come over as translations, whether the table's bytes are near the start
+// or the end of a text.
+TEST(Z4poExportWrite, ATableAddedLaterTranslatesExactlyTheTextsItChanges) {
+  z4test::TempDir dir;
+  z4gen::GameOptions options;
+  options.classes = 6;
+  options.maxCode = 20000;
+  z4gen::generateGame(
+      options, [&](const std::string& name, const std::string& bytes) { dir.write(name, bytes); });
+  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
+  dir.write("table.txt", "72 q\n");  // the listing's q is the game's r
+  ASSERT_EQ(z4test::runProgram(dir, Z4PO_PATH, {"export", "-o", "t.po"}).exitStatus, 0);
+  const std::string data = dir.read("t.po");
+  const z4::Outcome<PoFile> po = parsePo(data, "t.po");
+  ASSERT_TRUE(po.ok()) << po.refusal;
+  std::size_t changed = 0;
+  std::size_t kept = 0;
+  for (const PoMessage& message : po.value.messages) {
+    if (message.context.find(".DAT") != std::string::npos) continue;  // the quote files
+    std::string shipped(message.id);
+    for (char& c : shipped) c = c == 'q' ? 'r' : c;
+    const bool changes = shipped != message.id;
+    EXPECT_EQ(message.str, changes ? shipped : "") << message.context << " " << message.id;
+    ++(changes ? changed : kept);
+  }
+  EXPECT_GT(changed, 0U);
+  EXPECT_GT(kept, 0U);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -98,8 +100,23 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   return read;
 }
 
-void appendQuotedPo(std::string& out, std::string_view text) {
-  out += '"';
+namespace {
+
+// Whether the eight bytes of `word` are all printable ASCII other than '"'
+// and '\\': the characters a PO string carries as they are, which most
+// texts are made of. (A byte is zero when (b - 1) & ~b has its high bit;
+// below 0x20 likewise with 0x20.)
+bool allPlainAscii(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+  const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighBits;
+  return ((word & kHighBits) | below | hasZero(word ^ (kOnes * '"')) |
+          hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * 0x7F))) == 0;
+}
+
+// The characters of `text` between the quotes of a PO string.
+void appendQuotedPoBody(std::string& out, std::string_view text) {
   std::size_t run = 0;  // start of the characters copied as they are
   // The printable ASCII characters that need no escape, by byte.
   static constexpr auto kPlain = [] {
@@ -107,14 +124,28 @@ void appendQuotedPo(std::string& out, std::string_view text) {
     for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
     return plain;
   }();
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  std::size_t bytewise = 0;  // the end of eight bytes not all plain ASCII
+  while (i < text.size()) {
+    std::uint64_t word = 0;
+    if (i >= bytewise && i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (allPlainAscii(word)) {
+        i += sizeof word;
+        continue;
+      }
+      bytewise = i + sizeof word;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
-    if (kPlain[c]) continue;
+    if (kPlain[c]) {
+      ++i;
+      continue;
+    }
     // UTF-8 goes as it is; a byte that is not UTF-8 is escaped, so that the
     // file stays UTF-8 and reads back with the same bytes.
     if (c >= 0x80) {
       if (const auto character = z4::decodeUtf8(text, i)) {
-        i += character->length - 1;
+        i += character->length;
         continue;
       }
     }
@@ -142,23 +173,33 @@ void appendQuotedPo(std::string& out, std::string_view text) {
         out += static_cast<char>('0' + ((c >> 3) & 7));
         out += static_cast<char>('0' + (c & 7));
     }
+    ++i;
   }
   out.append(text, run, text.size() - run);
+}
+
+}  // namespace
+
+void appendQuotedPo(std::string& out, std::string_view text) {
+  out += '"';
+  appendQuotedPoBody(out, text);
   out += '"';
 }
 
 void appendPoMessage(std::string& out, const PoMessage& message) {
+  // Each keyword with the quotes around it in one piece: a PO file is
+  // written a message at a time.
   if (message.fuzzy) out += "#, fuzzy\n";
   if (message.hasContext) {
-    out += "msgctxt ";
-    appendQuotedPo(out, message.context);
-    out += '\n';
+    out += "msgctxt \"";
+    appendQuotedPoBody(out, message.context);
+    out += "\"\n";
   }
-  out += "msgid ";
-  appendQuotedPo(out, message.id);
-  out += message.plural ? "\nmsgid_plural \"\"\nmsgstr[0] " : "\nmsgstr ";
-  appendQuotedPo(out, message.str);
-  out += '\n';
+  out += "msgid \"";
+  appendQuotedPoBody(out, message.id);
+  out += message.plural ? "\"\nmsgid_plural \"\"\nmsgstr[0] \"" : "\"\nmsgstr \"";
+  appendQuotedPoBody(out, message.str);
+  out += "\"\n";
 }
 
 std::string quotePo(std::string_view text) {

@@ -182,5 +182,24 @@ TEST(QuotePo, EscapesWhatPoQuotes) {
   EXPECT_EQ(quotePo("caf\xE9 \xC3\xA9\x7F"), "\"caf\\351 \xC3\xA9\\177\"");
 }
 
+TEST(QuotePo, QuotesEachByteAlikeWhereverItStandsInALongText) {
+  // Long runs of plain text are looked at eight bytes at a time: a byte to
+  // escape must be escaped at every place of a text as it is alone.
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string alone = quotePo(std::string(1, static_cast<char>(byte)));
+    const std::string quoted = alone.substr(1, alone.size() - 2);
+    // Short texts and long ones are quoted each their own way.
+    for (const std::size_t size : {std::size_t{17}, std::size_t{300}}) {
+      for (std::size_t at = 0; at < size; at += at == 16 && size > 33 ? size - 33 : 1) {
+        std::string text(size, 'a');
+        text[at] = static_cast<char>(byte);
+        const std::string expected =
+            '"' + std::string(at, 'a') + quoted + std::string(size - 1 - at, 'a') + '"';
+        ASSERT_EQ(quotePo(text), expected) << "byte " << byte << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace z4po

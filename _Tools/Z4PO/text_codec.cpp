@@ -20,10 +20,8 @@ bool escapeAt(std::string_view text, std::size_t at) {
 
 void appendEscape(std::string& out, std::uint8_t byte) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  out += "{x";
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 15];
-  out += '}';
+  const char escape[] = {'{', 'x', kDigits[byte >> 4], kDigits[byte & 15], '}'};
+  out.append(escape, sizeof escape);
 }
 
 // Why "{x..." at the start of `from` is no escape: a translator's typing
