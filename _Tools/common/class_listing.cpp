@@ -30,7 +30,9 @@ std::string listingRefusal(const EntryTable& listed, std::string_view className)
 Outcome<std::string> formatDecompiledListing(EntryTable entries, std::int32_t classSize,
                                              std::string_view className) {
   Outcome<std::string> listing;
-  listing.messages = keepListedEntries(entries, classSize);
+  Outcome<EntryTable> kept = keepListedEntries(std::move(entries), classSize);
+  listing.messages = std::move(kept.messages);
+  entries = std::move(kept.value);
   listing.refuse(listingRefusal(entries, className));
   if (!listing.ok()) return listing;
   listing.value = formatListing(entries);
@@ -51,8 +53,7 @@ Outcome<EntryTable> listClass(std::string_view classBytes, std::string_view clas
   listed.refuse(scan.refusal);
   if (!listed.ok()) return listed;
   // The reports of the check are z4dec's to print, when it lists the class.
-  EntryTable& entries = scan.value.entries;
-  keepListedEntries(entries, scan.value.classSize);
+  EntryTable entries = keepListedEntries(std::move(scan.value.entries), scan.value.classSize).value;
   listed.refuse(listingRefusal(entries, className));
   if (!listed.ok()) return listed;
   listed.value = std::move(entries);

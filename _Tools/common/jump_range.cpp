@@ -65,8 +65,9 @@ std::optional<int> listedTypeOf(const ListingEntry& entry, std::int32_t classSiz
 
 }  // namespace
 
-std::string keepListedEntries(EntryTable& entries, std::int32_t classSize) {
-  std::string reports;
+Outcome<EntryTable> keepListedEntries(EntryTable entries, std::int32_t classSize) {
+  Outcome<EntryTable> listed;
+  std::string& reports = listed.messages;
   NearestStrings strings;
   // The first string after entry i is found by looking ahead, where the
   // entries are still in place: only those up to i move.
@@ -91,7 +92,8 @@ std::string keepListedEntries(EntryTable& entries, std::int32_t classSize) {
     if (isString) strings.before = address;
   }
   entries.resize(kept);
-  return reports;
+  listed.value = std::move(entries);
+  return listed;
 }
 
 }  // namespace z4

@@ -7,15 +7,17 @@
 #include <string>
 
 #include "listing.h"
+#include "outcome.h"
 
 namespace z4 {
 
-// Keeps, in place and in order, the entries of a table (rising in address)
-// that the listing carries, a jump that leaves the class retyped as 8 or 9;
-// returns the reports of such jumps and of zero offsets, in table order.
+// The entries of a table (rising in address) that the listing carries, in
+// order, a jump that leaves the class retyped as 8 or 9; the reports of such
+// jumps and of zero offsets, in table order, as the messages. The table is
+// moved in and kept in place.
 // One pass with no table of its own: the nearest string on either side of
 // an entry tells whether a string lies between a jump and its target (an
 // empty string counts too: a translator may fill it).
-std::string keepListedEntries(EntryTable& entries, std::int32_t classSize);
+Outcome<EntryTable> keepListedEntries(EntryTable entries, std::int32_t classSize);
 
 }  // namespace z4

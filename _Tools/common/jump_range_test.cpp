@@ -37,10 +37,10 @@ struct Listed {
 };
 
 Listed listed(const EntryTable& entries, std::int32_t classSize) {
-  EntryTable kept = entries;
+  Outcome<EntryTable> kept = keepListedEntries(entries, classSize);
   Listed result;
-  result.reports = keepListedEntries(kept, classSize);
-  for (const ListingEntry& e : kept) result.typeAt[e.address] = e.type;
+  result.reports = kept.messages;
+  for (const ListingEntry& e : kept.value) result.typeAt[e.address] = e.type;
   return result;
 }
 
@@ -212,8 +212,9 @@ TEST(KeepListedEntries, KeepsEntriesInOrderWithTheirTexts) {
       entries.back().text = std::string(random() % 20, 'a' + static_cast<char>(k % 26));
     }
     const std::int32_t classSize = address + static_cast<int>(random() % 16) - 8;
-    EntryTable kept = entries;
-    const std::string reports = keepListedEntries(kept, classSize);
+    const Outcome<EntryTable> listed = keepListedEntries(entries, classSize);
+    const EntryTable& kept = listed.value;
+    const std::string& reports = listed.messages;
     std::size_t from = 0;
     std::string expectedReports;
     for (const ListingEntry& e : kept) {
