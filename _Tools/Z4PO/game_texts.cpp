@@ -83,8 +83,7 @@ z4::Outcome<ClassTexts> readClass(const std::string& className) {
   // carry is refused as z4dec refuses it.
   texts.strings = z4::scanStrings(texts.bytes);
   for (const z4::ScannedString& string : texts.strings) {
-    if (string.text.find('\n') == std::string_view::npos &&
-        string.text.size() <= z4::kMaxTextLength) {
+    if (z4::listingLineCanCarry(string.text) && string.text.size() <= z4::kMaxTextLength) {
       continue;
     }
     read.refuse(z4::scanClass(texts.bytes, className).refusal);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "listing.h"
 #include "numbers.h"
 
 namespace z4po {
@@ -106,7 +107,8 @@ std::string encodeTextInto(std::string_view text, const CharMap& map, std::strin
   };
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80 && lead != '{' && lead != '\n' && map.byteOfAscii[lead] >= 0) {
+    if (lead < 0x80 && lead != '{' && z4::listingLineCanCarry(text[i]) &&
+        map.byteOfAscii[lead] >= 0) {
       bytes[count++] = static_cast<char>(map.byteOfAscii[lead]);
       ++i;
       continue;
@@ -114,7 +116,7 @@ std::string encodeTextInto(std::string_view text, const CharMap& map, std::strin
     if (escapeAt(text, i)) {
       const auto byte =
           static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
-      if (byte == 0x0A) {
+      if (!z4::listingLineCanCarry(static_cast<char>(byte))) {
         return fail("the escape {x0A} is a line feed, which a listing line cannot carry");
       }
       bytes[count++] = static_cast<char>(byte);
@@ -124,7 +126,8 @@ std::string encodeTextInto(std::string_view text, const CharMap& map, std::strin
     if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == 'x') {
       return fail(malformedEscapeFault(text.substr(i)));
     }
-    if (text[i] == '\n') return fail("it holds a line feed, which a listing line cannot carry");
+    if (!z4::listingLineCanCarry(text[i]))
+      return fail("it holds a line feed, which a listing line cannot carry");
     if (lead < 0x80 && map.byteOfAscii[lead] >= 0) {
       bytes[count++] = static_cast<char>(map.byteOfAscii[lead]);
       ++i;
