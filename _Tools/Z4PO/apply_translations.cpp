@@ -19,16 +19,6 @@ namespace z4po {
 
 namespace {
 
-// The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
-std::string linesOfMessages(const std::vector<const PoMessage*>& messages) {
-  std::string text = messages.size() == 1 ? "line " : "lines ";
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (i > 0) text += i + 1 == messages.size() ? " and " : ", ";
-    text += std::to_string(messages[i]->line);
-  }
-  return text;
-}
-
 // Whether `text` encodes to the game's `bytes`.
 bool encodesTo(std::string_view text, std::string_view bytes, const CharMap& map) {
   const z4::Outcome<std::string> encoded = encodeText(text, map);
@@ -564,7 +554,7 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
   const std::int64_t newEnd = codeEnd + growthOfListing(listing);
   if (newEnd > z4::kLastAddress && newEnd > codeEnd + growthBefore) {
     const std::int64_t over = newEnd - z4::kLastAddress;
-    out_ << "Error: " << poName_ << " " << linesOfMessages(written_) << ", class " << number << ": "
+    out_ << "Error: " << poName_ << " " << linesOf(written_) << ", class " << number << ": "
          << (written_.size() == 1 ? "the translation" : "these translations")
          << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
          << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
@@ -592,7 +582,7 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
   // Written only when a reader takes these very entries from it.
   if (const std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
     out_ << "Error: " << texts.listingName << " would not read back as written (" << fault
-         << "): the translations of " << poName_ << " " << linesOfMessages(written_)
+         << "): the translations of " << poName_ << " " << linesOf(written_)
          << " are not written.\n";
     leaveListing(texts.listingName, messages.size());
     return finish(true);
@@ -614,7 +604,7 @@ std::string linesOf(const std::vector<Placed>& placed) {
   std::vector<const PoMessage*> messages;
   messages.reserve(placed.size());
   for (const Placed& p : placed) messages.push_back(p.message);
-  return linesOfMessages(messages);
+  return linesOf(messages);
 }
 
 }  // namespace z4po

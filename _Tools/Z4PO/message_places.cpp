@@ -59,18 +59,6 @@ std::optional<std::pair<std::int32_t, std::size_t>> parseReference(std::string_v
   return std::make_pair(z4::parseNumber(reference.substr(0, 4), 16), line);
 }
 
-// The references of a message, one by one.
-std::vector<std::string_view> referencesOf(const PoMessage& message) {
-  std::vector<std::string_view> references;
-  std::string_view rest = message.references;
-  while (!rest.empty()) {
-    const std::size_t space = rest.find(' ');
-    references.push_back(rest.substr(0, space));
-    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-  }
-  return references;
-}
-
 // Whether a context only repeats the message's one reference:
 // translate-toolkit's csv2po and xliff2po, which drop the msgctxt, give a
 // msgid that comes more than once its reference for context ("0044.txt:5",

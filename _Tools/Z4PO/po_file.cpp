@@ -255,4 +255,24 @@ std::string poDate(const std::tm& local, int offsetMinutes) {
   return date;
 }
 
+std::vector<std::string_view> referencesOf(const PoMessage& message) {
+  std::vector<std::string_view> references;
+  std::string_view rest = message.references;
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    references.push_back(rest.substr(0, space));
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  return references;
+}
+
+std::string linesOf(const std::vector<const PoMessage*>& messages) {
+  std::string text = messages.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (i > 0) text += i + 1 == messages.size() ? " and " : ", ";
+    text += std::to_string(messages[i]->line);
+  }
+  return text;
+}
+
 }  // namespace z4po

@@ -40,6 +40,12 @@ struct PoMessage {
   int line = 0;         // of the message's first keyword, for messages
 };
 
+// The #: references of a message, one by one ("0044.txt:3").
+std::vector<std::string_view> referencesOf(const PoMessage& message);
+
+// The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
+std::string linesOf(const std::vector<const PoMessage*>& messages);
+
 // A message as z4po writes it: the fuzzy flag, msgctxt (when it has one),
 // msgid and msgstr (msgid_plural "" and msgstr[0] for a plural message),
 // appended to `out` after whatever comments the caller wrote.

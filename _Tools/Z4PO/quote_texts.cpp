@@ -172,18 +172,6 @@ std::optional<QuoteReference> quoteReferenceOf(std::string_view reference) {
 
 namespace {
 
-// The references of a message, one by one.
-std::vector<std::string_view> referencesOf(const PoMessage& message) {
-  std::vector<std::string_view> references;
-  std::string_view rest = message.references;
-  while (!rest.empty()) {
-    const std::size_t space = rest.find(' ');
-    references.push_back(rest.substr(0, space));
-    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-  }
-  return references;
-}
-
 // The copy number of a quote context: 1 without "#n", else n, which is
 // 2 or more, written without leading zeros. Nothing when it is not so.
 std::optional<std::size_t> copyOfContext(std::string_view context, std::string_view file) {
@@ -197,16 +185,6 @@ std::optional<std::size_t> copyOfContext(std::string_view context, std::string_v
   }
   if (n < 2) return std::nullopt;
   return n;
-}
-
-// The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
-std::string linesOf(const std::vector<const PoMessage*>& messages) {
-  std::string text = messages.size() == 1 ? "line " : "lines ";
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (i > 0) text += i + 1 == messages.size() ? " and " : ", ";
-    text += std::to_string(messages[i]->line);
-  }
-  return text;
 }
 
 // The messages of one quote file into its text form.

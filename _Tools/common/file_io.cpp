@@ -266,6 +266,25 @@ fs::path nextBackupName(const fs::path& target) {
   return backup;
 }
 
+std::string putInPlace(const fs::path& temporary, const fs::path& target, bool keepEarlier,
+                       std::error_code& error) {
+  error.clear();
+  if (!keepEarlier) {
+    fs::rename(temporary, target, error);
+    return {};
+  }
+  const fs::path backup = nextBackupName(target);
+  fs::rename(target, backup, error);
+  if (error) return {};
+  fs::rename(temporary, target, error);
+  if (error) {
+    std::error_code undo;
+    fs::rename(backup, target, undo);
+    return {};
+  }
+  return backup.string();
+}
+
 void removeLeftoverTemporaries(const std::string& folder) {
   std::error_code error;
   std::vector<fs::path> leftovers;
@@ -336,21 +355,7 @@ KeptWrite keepEarlierAndReplace(const std::string& name, std::string_view data,
   kept.result = writeTemporary(target, status, data, temporary);
   if (kept.result != WriteResult::kWritten) return kept;
   std::error_code error;
-  if (!exists) {
-    fs::rename(temporary, target, error);
-  } else {
-    const fs::path backup = nextBackupName(target);
-    fs::rename(target, backup, error);
-    if (!error) {
-      fs::rename(temporary, target, error);
-      if (error) {
-        std::error_code undo;
-        fs::rename(backup, target, undo);
-      } else {
-        kept.backupName = backup.string();
-      }
-    }
-  }
+  kept.backupName = putInPlace(temporary, target, exists, error);
   if (error) {
     fs::remove(temporary, error);
     kept.result = WriteResult::kWriteFailed;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace z4 {
 
@@ -19,5 +21,12 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target);
 
 // NAME.~N~ with N one more than the highest backup of NAME in its folder.
 std::filesystem::path nextBackupName(const std::filesystem::path& target);
+
+// Renames the written `temporary` over `target`; when `keepEarlier`, the
+// file there first goes to its next backup, and comes back should the
+// rename fail. The backup's name, or empty; `error` tells a failure, after
+// which the temporary is left for the caller to remove.
+std::string putInPlace(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                       bool keepEarlier, std::error_code& error);
 
 }  // namespace z4

@@ -78,21 +78,7 @@ KeptWrite StreamedFile::finish() {
   }
   if (fs::exists(status)) fs::permissions(fs::path(temporary), status.permissions(), error);
   error.clear();
-  if (!exists_) {
-    fs::rename(fs::path(temporary), target, error);
-  } else {
-    const fs::path backup = nextBackupName(target);
-    fs::rename(target, backup, error);
-    if (!error) {
-      fs::rename(fs::path(temporary), target, error);
-      if (error) {
-        std::error_code undo;
-        fs::rename(backup, target, undo);
-      } else {
-        kept.backupName = backup.string();
-      }
-    }
-  }
+  kept.backupName = putInPlace(fs::path(temporary), target, exists_, error);
   if (error) {
     discard();
     kept.result = WriteResult::kWriteFailed;
