@@ -51,18 +51,20 @@ bool isProofRefusal(const std::string& refusal) {
 }
 
 // Whether a jump or a call into the class itself aims at the length word of
-// a string whose text changed. The recalculation adds that string's own
-// growth to such a target, as the original tool does, and the proof then
-// rightly refuses the class: the one refusal of the proof that a listing
-// z4calc wrote may get.
-bool aimsAtAChangedLengthWord(const z4::EntryTable& edited) {
+// a string whose text changed: the one refusal of the proof that a listing
+// z4calc wrote may get. A listed transfer there gets that string's own growth
+// added by the recalculation, as the original tool does; a backward jump
+// there is not even listed, as the original tool's range bound (address +
+// offset - FFFF) puts its target two bytes early, at the string itself. The
+// transfers are those of the whole class, listed or not.
+bool aimsAtAChangedLengthWord(const z4::EntryTable& edited, const z4::EntryTable& transfers) {
   std::set<std::int64_t> lengthWords;
   for (const z4::ListingEntry& e : edited) {
     if (e.type != z4::kString || z4::growthOf(e) == 0) continue;
     lengthWords.insert(std::int64_t{e.address} + 1);
     lengthWords.insert(std::int64_t{e.address} + 2);
   }
-  for (const z4::ListingEntry& e : edited) {
+  for (const z4::ListingEntry& e : transfers) {
     std::int64_t target = -1;
     const std::uint8_t opcode = e.type == z4::kJump52   ? 0x52
                                 : e.type == z4::kJump51 ? 0x51
@@ -146,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!compiled.ok()) std::abort();
   const auto rebuilt = z4comp::rebuildClass(original, compiled.value, "0123.txt.new", "0123.cls");
   if (!rebuilt.refusal.empty()) {
-    if (isProofRefusal(rebuilt.refusal) && !aimsAtAChangedLengthWord(check.value)) std::abort();
+    if (isProofRefusal(rebuilt.refusal) && !aimsAtAChangedLengthWord(check.value, scan.value.entries)) std::abort();
     return 0;
   }
   z4test::LandingCounts counts;
