@@ -52,7 +52,7 @@ std::string textContextOf(std::int32_t classNumber, std::size_t copy) {
   return context;
 }
 
-z4::Outcome<ClassTexts> readClass(const std::string& className) {
+z4::Outcome<ClassTexts> readClass(const std::string& className, ListingDetail detail) {
   z4::Outcome<ClassTexts> read;
   ClassTexts& texts = read.value;
   texts.className = className;
@@ -97,13 +97,21 @@ z4::Outcome<ClassTexts> readClass(const std::string& className) {
     return read;
   }
   texts.listingBytes = std::move(*listingBytes);
-  z4::Outcome<z4::EntryTable> listing = z4::parseListing(texts.listingBytes, texts.listingName);
-  read.messages = std::move(listing.messages);
-  if (!listing.ok()) {
-    read.refuse(listing.refusal);
-    return read;
+  const auto keep = [&read](auto& listing, auto& into) {
+    read.messages = std::move(listing.messages);
+    if (!listing.ok()) {
+      read.refuse(listing.refusal);
+      return;
+    }
+    into = std::move(listing.value);
+  };
+  if (detail == ListingDetail::kLines) {
+    auto lines = z4::parseListingLines(texts.listingBytes, texts.listingName);
+    keep(lines, texts.lines);
+  } else {
+    auto listing = z4::parseListing(texts.listingBytes, texts.listingName);
+    keep(listing, texts.listing);
   }
-  texts.listing = std::move(listing.value);
   return read;
 }
 

@@ -81,15 +81,21 @@ struct ClassTexts {
   std::string listingName;
   std::string bytes;                       // the class file
   std::vector<z4::ScannedString> strings;  // its strings, seen in `bytes`
-  z4::EntryTable listing;                  // the listing as it is
+  z4::EntryTable listing;                  // the listing as it is (ListingDetail::kEntries)
+  std::vector<z4::ListedLine> lines;       // or its lines alone (ListingDetail::kLines)
   std::string listingBytes;                // and its file
   // With the refusal of readClass: the class file or its listing is not
   // there (not read, rather than unreadable or broken).
   bool missing = false;
 };
 
+// How much of the listing readClass keeps: its entries, for import, which
+// writes it anew; or its lines' types, addresses and texts, all export needs.
+enum class ListingDetail { kEntries, kLines };
+
 // Reads the class file and its listing; refused when either is missing or
 // cannot be read, or when the class holds a string no listing can carry.
-z4::Outcome<ClassTexts> readClass(const std::string& className);
+z4::Outcome<ClassTexts> readClass(const std::string& className,
+                                  ListingDetail detail = ListingDetail::kEntries);
 
 }  // namespace z4po

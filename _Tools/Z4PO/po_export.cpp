@@ -14,6 +14,7 @@
 #include "batch_summary.h"
 #include "command_line.h"
 #include "creation_date.h"
+#include "exported_text.h"
 #include "file_io.h"
 #include "game_text.h"
 #include "game_texts.h"
@@ -46,23 +47,20 @@ void appendDecimal(std::string& po, std::size_t value) {
 
 // The #. comments of a message: the class's description in index.txt (in
 // `start`, the same for every message of the class), the original length,
-// the escapes of the msgid other than a literal brace, in order (bytes with
-// no character are the game's control codes, which a translation keeps),
-// and the class and address of the string.
+// the escapes of the msgid (bytes with no character are the game's control
+// codes, which a translation keeps), and the class and address of the
+// string.
 void appendExtractedComments(std::string& po, std::string_view start, std::size_t statedLength,
-                             std::string_view id, std::string_view address) {
+                             std::string_view escapes, std::string_view address) {
   po += start;
   appendDecimal(po, statedLength);
   static constexpr char kDigits[] = "0123456789ABCDEF";
   bool first = true;
-  for (std::size_t i = id.find('{'); i != std::string_view::npos; i = id.find('{', i + 1)) {
-    const std::optional<std::uint8_t> byte = escapeByteAt(id, i);
-    if (!byte) continue;
-    i += 4;
-    if (*byte == '{') continue;
+  for (const char c : escapes) {
+    const auto byte = static_cast<std::uint8_t>(c);
     po += first ? "\n#. escapes (control bytes of the game): {x" : " {x";
-    po += kDigits[*byte >> 4];
-    po += kDigits[*byte & 15];
+    po += kDigits[byte >> 4];
+    po += kDigits[byte & 15];
     po += '}';
     first = false;
   }
@@ -137,6 +135,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   const std::optional<GameTables> tables = loadGameTables(out);
   if (!tables) return z4::kStatusRefused;
   const CharMap& map = tables->map;
+  const ExportedText exported(map);
   const ChangedBytes changed = changedBytesOf(tables->table);
   const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
   if (batch.status) return *batch.status;
@@ -170,7 +169,8 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   std::vector<std::string> leftOut;  // classes 0000 and 0001
   PoMessage message;                 // each message in turn, and its texts
   message.hasContext = true;
-  std::string id;
+  std::string quotedId;  // each msgid as it goes between its quotes
+  std::string escapes;   // and the bytes of its escapes
   std::string str;
   std::string description;
   std::string commentStart;
@@ -193,7 +193,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       file.write(po);
       po.clear();
     }
-    const z4::Outcome<ClassTexts> read = readClass(item.name);
+    const z4::Outcome<ClassTexts> read = readClass(item.name, ListingDetail::kLines);
     out << read.report();
     if (!read.ok()) {
       refused = refused || !read.value.missing;
@@ -220,20 +220,24 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     // The class's part of each context, as contextOf and textContextOf
     // write it.
     classHex = z4::hex(*number);
-    const ByAddress byAddress(texts->listing);
+    const ByAddress byAddress(texts->lines);
     copies.startClass(texts->strings.size());
     for (const z4::ScannedString& e : texts->strings) {
       if (e.text.empty()) continue;
       const auto found = byAddress.find(e.address);
-      const z4::ListingEntry* edited = nullptr;
-      if (found && texts->listing[*found].type == z4::kString) edited = &texts->listing[*found];
-      decodeTextInto(e.text, map, id);
+      std::optional<std::string_view> edited;  // the text of its line in the listing
+      if (found && texts->lines[*found].type == z4::kString) {
+        edited = texts->lines[*found].textIn(texts->listingBytes);
+      }
+      quotedId.clear();
+      escapes.clear();
+      exported.append(e.text, quotedId, escapes);
       const std::size_t copy = copies.next(e.text);
       address.assign(classHex);
       address += ':';
       z4::appendHex(address, e.address);
-      appendExtractedComments(po, commentStart, e.statedLength, id, address);
-      if (edited != nullptr) {
+      appendExtractedComments(po, commentStart, e.statedLength, escapes, address);
+      if (edited) {
         po += "\n#: ";
         po += texts->listingName;
         po += ':';
@@ -246,18 +250,16 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       z4::Outcome<std::string> shipped;
       // A text the listing keeps as the class has it goes to the game as
       // it is when table.txt changes none of its bytes: nothing to carry.
-      const bool unchanged =
-          edited != nullptr && edited->text == e.text && leavesAsIs(changed, e.text);
-      if (edited != nullptr && !unchanged) {
-        shipped = z4::gameBytesOfText(edited->text, e.text, tables->table, tables->charmap());
+      const bool unchanged = edited && *edited == e.text && leavesAsIs(changed, e.text);
+      if (edited && !unchanged) {
+        shipped = z4::gameBytesOfText(*edited, e.text, tables->table, tables->charmap());
         if (!shipped.ok()) {
           out << "Error: " << texts->listingName << " line " << *found + 1 << ": "
               << shipped.refusal << "; its message is exported untranslated.\n";
           refused = true;
         }
       }
-      const bool translated =
-          edited != nullptr && !unchanged && shipped.ok() && shipped.value != e.text;
+      const bool translated = edited && !unchanged && shipped.ok() && shipped.value != e.text;
       if (translated) {
         decodeTextInto(shipped.value, map, str);
       } else {
@@ -268,9 +270,8 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
         message.context += '#';
         appendDecimal(message.context, copy);
       }
-      message.id = id;
       message.str = str;
-      appendPoMessage(po, message);
+      appendPoMessageWithQuotedId(po, message, quotedId);
       ++messages;
     }
   }

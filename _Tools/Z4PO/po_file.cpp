@@ -115,7 +115,8 @@ bool allPlainAscii(std::uint64_t word) {
           hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * 0x7F))) == 0;
 }
 
-// The characters of `text` between the quotes of a PO string.
+}  // namespace
+
 void appendQuotedPoBody(std::string& out, std::string_view text) {
   std::size_t run = 0;  // start of the characters copied as they are
   // The printable ASCII characters that need no escape, by byte.
@@ -178,15 +179,18 @@ void appendQuotedPoBody(std::string& out, std::string_view text) {
   out.append(text, run, text.size() - run);
 }
 
-}  // namespace
-
 void appendQuotedPo(std::string& out, std::string_view text) {
   out += '"';
   appendQuotedPoBody(out, text);
   out += '"';
 }
 
-void appendPoMessage(std::string& out, const PoMessage& message) {
+namespace {
+
+// The keywords of a message around its texts; `appendId` writes the
+// msgid's body.
+template <typename IdBody>
+void appendMessageAround(std::string& out, const PoMessage& message, const IdBody& appendId) {
   // Each keyword with the quotes around it in one piece: a PO file is
   // written a message at a time.
   if (message.fuzzy) out += "#, fuzzy\n";
@@ -196,10 +200,21 @@ void appendPoMessage(std::string& out, const PoMessage& message) {
     out += "\"\n";
   }
   out += "msgid \"";
-  appendQuotedPoBody(out, message.id);
+  appendId();
   out += message.plural ? "\"\nmsgid_plural \"\"\nmsgstr[0] \"" : "\"\nmsgstr \"";
   appendQuotedPoBody(out, message.str);
   out += "\"\n";
+}
+
+}  // namespace
+
+void appendPoMessage(std::string& out, const PoMessage& message) {
+  appendMessageAround(out, message, [&] { appendQuotedPoBody(out, message.id); });
+}
+
+void appendPoMessageWithQuotedId(std::string& out, const PoMessage& message,
+                                 std::string_view quotedId) {
+  appendMessageAround(out, message, [&] { out += quotedId; });
 }
 
 std::string quotePo(std::string_view text) {

@@ -50,6 +50,10 @@ std::string linesOf(const std::vector<const PoMessage*>& messages);
 // msgid and msgstr (msgid_plural "" and msgstr[0] for a plural message),
 // appended to `out` after whatever comments the caller wrote.
 void appendPoMessage(std::string& out, const PoMessage& message);
+// The same with the msgid given as it goes between its quotes, for a writer
+// that quoted it already: message.id is not read.
+void appendPoMessageWithQuotedId(std::string& out, const PoMessage& message,
+                                 std::string_view quotedId);
 
 struct PoFile {
   std::vector<PoMessage> messages;  // the header not among them
@@ -87,6 +91,8 @@ std::string duplicateReason(int earlierLine);
 // A string in PO quoting: "..." with \\, \" and control characters escaped.
 std::string quotePo(std::string_view text);
 void appendQuotedPo(std::string& out, std::string_view text);
+// What goes between the quotes.
+void appendQuotedPoBody(std::string& out, std::string_view text);
 
 // What the header of an export says that differs from one export to the
 // next.

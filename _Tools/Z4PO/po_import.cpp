@@ -10,6 +10,8 @@
 // imports each class as soon as its last message is read.
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 #include "apply_translations.h"
@@ -17,7 +19,9 @@
 #include "file_io.h"
 #include "game_texts.h"
 #include "message_places.h"
+#include "names.h"
 #include "numbers.h"
+#include "ordered_work.h"
 #include "po_lines.h"
 #include "po_reader.h"
 #include "po_survey.h"
@@ -27,6 +31,10 @@
 namespace z4po {
 
 namespace {
+
+// The classes held at a time between the reading of the PO file and the
+// writing of their listings.
+constexpr std::size_t kClassesHeld = 16;
 
 struct ImportTally {
   std::array<std::size_t, 5> messages{};  // by Fate
@@ -78,16 +86,27 @@ struct PendingClass {
   }
 };
 
-// Reads the class and imports its messages, writing its listing or (with
-// ImportMode::kCheck) saying it would.
-void importClass(const PendingClass& pending, const std::string& poName, const GameTables& tables,
-                 ImportMode mode, z4::FolderNames& folders, std::ostream& out, ImportTally& tally) {
+// A class once read and judged, all but the writing of its listing.
+struct PreparedClass {
+  std::string report;  // what reading and judging it printed
+  ImportTally tally;   // its messages but those of the listing to write
+  std::string listingName;
+  std::optional<std::string> listing;  // the new listing, when one is to be written
+  std::string earlierListing;          // the bytes of the listing it replaces
+  std::size_t toWrite = 0;             // the messages that the new listing carries
+};
+
+// Reads the class `className` and judges the messages of `pending` against
+// it. Pure but for the reading: it prints nothing and writes nothing.
+PreparedClass prepareClass(const PendingClass& pending, const std::string& className,
+                           const std::string& poName, const GameTables& tables) {
+  PreparedClass prepared;
   const std::vector<Placed>& messages = pending.placed;
   const std::string number = z4::hex(pending.number);
   const auto notImported = [&](const std::string& why) {
-    out << "Error: " << poName << " " << linesOf(messages) << ", class " << number << ": " << why
-        << "\n";
-    tally.count(Fate::kRefused, messages.size());
+    prepared.report +=
+        "Error: " + poName + " " + linesOf(messages) + ", class " + number + ": " + why + "\n";
+    prepared.tally.count(Fate::kRefused, messages.size());
   };
   if (pending.number < 2) {
     notImported("z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so " +
@@ -95,30 +114,45 @@ void importClass(const PendingClass& pending, const std::string& poName, const G
                 " not imported. To translate class " + number + ", edit " + number +
                 ".txt by hand and build the class with z4calc -c " + number +
                 ".txt -l and z4comp " + number + ".txt.new.");
-    return;
+    return prepared;
   }
-  const std::string wantedName = number + ".cls";
-  const std::vector<std::string> found = folders.namedAnyCase(wantedName);
-  const z4::Outcome<ClassTexts> texts = readClass(found.empty() ? wantedName : found[0]);
-  out << texts.report();
+  z4::Outcome<ClassTexts> texts = readClass(className);
+  prepared.report += texts.report();
   if (!texts.ok()) {
     notImported(messages.size() == 1 ? "the message of class " + number + " was not imported."
                                      : "the " + withThousands(messages.size()) +
                                            " messages of class " + number + " were not imported.");
-    return;
+    return prepared;
   }
-  const std::string& listingName = texts.value.listingName;
-  const z4::Outcome<TranslatedClass> applied =
+  z4::Outcome<TranslatedClass> applied =
       applyTranslations(texts.value, pending.number, messages, tables, poName);
-  out << applied.report();
+  prepared.report += applied.report();
   for (std::size_t fate = 0; fate < applied.value.messages.size(); ++fate) {
-    tally.messages[fate] += applied.value.messages[fate];
+    prepared.tally.messages[fate] += applied.value.messages[fate];
   }
   if (!applied.ok() || !applied.value.listing) {
-    ++tally.listingsUnchanged;
-    return;
+    ++prepared.tally.listingsUnchanged;
+    return prepared;
   }
-  const std::size_t written = applied.value.toWrite;
+  prepared.listingName = texts.value.listingName;
+  prepared.listing = std::move(applied.value.listing);
+  prepared.earlierListing = std::move(texts.value.listingBytes);
+  prepared.toWrite = applied.value.toWrite;
+  return prepared;
+}
+
+// Prints what the class's reading and judging said, and writes its listing
+// or (with ImportMode::kCheck) says it would.
+void commitClass(const PreparedClass& prepared, ImportMode mode, std::ostream& out,
+                 ImportTally& tally) {
+  out << prepared.report;
+  for (std::size_t fate = 0; fate < tally.messages.size(); ++fate) {
+    tally.messages[fate] += prepared.tally.messages[fate];
+  }
+  tally.listingsUnchanged += prepared.tally.listingsUnchanged;
+  if (!prepared.listing) return;
+  const std::string& listingName = prepared.listingName;
+  const std::size_t written = prepared.toWrite;
   // A check has done all an import does but the write.
   if (mode == ImportMode::kCheck) {
     out << "Would import " << listingName << ".\n";
@@ -127,7 +161,7 @@ void importClass(const PendingClass& pending, const std::string& poName, const G
     return;
   }
   const z4::Check checked = z4::checkedWrite(
-      z4::replaceFileKeepingEarlier(listingName, *applied.value.listing, texts.value.listingBytes),
+      z4::replaceFileKeepingEarlier(listingName, *prepared.listing, prepared.earlierListing),
       listingName, z4::kListingFileNaming);
   out << checked.report();
   if (checked.ok()) {
@@ -138,6 +172,38 @@ void importClass(const PendingClass& pending, const std::string& poName, const G
   }
   tally.count(Fate::kRefused, written);
   ++tally.listingsUnchanged;
+}
+
+// A class to import, with the name its class file has in the folder.
+struct ClassJob {
+  PendingClass pending;
+  std::string className;
+};
+
+// How many threads prepare classes while the listings are written: none
+// when a class could be read before the listing of an earlier one is
+// written and read otherwise than after it. A listing is written by
+// renaming a new file over its name; only a symbolic link among the files
+// read (another class's listing under a second name) can make a read see
+// that. Without any, each class reads what it would read in turn.
+std::size_t preparingThreads(const std::vector<PendingClass>& pending, z4::FolderNames& folders,
+                             ImportMode mode) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 2) return 0;
+  if (mode != ImportMode::kCheck) {
+    std::error_code error;
+    for (const PendingClass& each : pending) {
+      const std::string wanted = z4::hex(each.number) + ".cls";
+      const std::vector<std::string> found = folders.namedAnyCase(wanted);
+      const std::string& className = found.empty() ? wanted : found[0];
+      const std::optional<std::string> listing = z4::listingNameOfClass(className);
+      if (std::filesystem::is_symlink(className, error) ||
+          (listing && std::filesystem::is_symlink(*listing, error))) {
+        return 0;
+      }
+    }
+  }
+  return std::min<std::size_t>(cores - 1, 4);
 }
 
 }  // namespace
@@ -164,14 +230,27 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
   }
   std::size_t next = 0;  // the first class not imported yet
   z4::FolderNames folders;
+  // Each class is prepared on its own, and committed (its report printed,
+  // its listing written) in the order of the file.
+  OrderedWork<ClassJob, PreparedClass> work(
+      preparingThreads(pending, folders, mode), kClassesHeld,
+      [&](ClassJob& job) {
+        // Bound where the job stays: its texts may be short enough to move
+        // with the job itself.
+        job.pending.bind();
+        return prepareClass(job.pending, job.className, poName, *tables);
+      },
+      [&](PreparedClass& prepared) { commitClass(prepared, mode, out, tally); });
   const auto importReady = [&](bool all) {
     while (next < pending.size() &&
            (all || pending[next].placed.size() >= pending[next].expected)) {
       // Taken out, so that its memory goes once it is imported (a string
       // assigned an empty one keeps its room).
-      PendingClass ready = std::move(pending[next]);
-      ready.bind();
-      importClass(ready, poName, *tables, mode, folders, out, tally);
+      ClassJob job{std::move(pending[next]), {}};
+      const std::string wanted = z4::hex(job.pending.number) + ".cls";
+      const std::vector<std::string> found = folders.namedAnyCase(wanted);
+      job.className = found.empty() ? wanted : found[0];
+      work.submit(std::move(job));
       ++next;
     }
   };
@@ -192,6 +271,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
               [&reader](std::string_view text, int number) { return reader.line(text, number); });
   reader.end();
   importReady(true);
+  work.finish();
 
   std::vector<const PoMessage*> quoteMessages;  // of QUOTES.DAT and ECREDITS.DAT
   for (const auto& stored : survey.value.quotes) quoteMessages.push_back(&stored->message);

@@ -461,6 +461,19 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
   return result;
 }
 
+// The line reader's sink: keeps each line's type, address and text place.
+struct KeptLines {
+  std::string_view data;
+  std::vector<ListedLine>& lines;
+  void expect(std::size_t count) { lines.reserve(count); }
+  void restart() { lines.clear(); }
+  void take(ListingEntry&& entry, std::string_view text) {
+    // Every text the readers give is a view into `data`.
+    const auto at = text.empty() ? 0 : static_cast<std::uint32_t>(text.data() - data.data());
+    lines.push_back({entry.type, entry.address, at, static_cast<std::uint32_t>(text.size())});
+  }
+};
+
 // The read-back check's sink: compares each line read with the entry it was
 // written from, keeping nothing; notes the first line that differs and how
 // many lines there were.
@@ -493,6 +506,19 @@ struct ComparedEntries {
 
 Outcome<EntryTable> parseListing(std::string_view data, std::string_view name) {
   return parse(data, name, true);
+}
+
+Outcome<std::vector<ListedLine>> parseListingLines(std::string_view data, std::string_view name) {
+  Outcome<EntryTable> read;  // the messages and the refusal, as the reader gives them
+  Outcome<std::vector<ListedLine>> result;
+  KeptLines kept{data, result.value};
+  readLines(data, name, true, read, kept);
+  result.messages = std::move(read.messages);
+  if (!read.ok()) {
+    result.refuse(read.refusal);
+    result.value.clear();
+  }
+  return result;
 }
 
 Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view name) {

@@ -238,7 +238,7 @@ TEST(ParseListing, RefusesWhatDoesNotFit) {
 // single pass where it can: both must give the same entries, messages and
 // refusals, for listings that the single pass takes and those it must leave
 // to the other at each of its limits.
-TEST(ParseListing, TheSinglePassAgreesWithTheReaderOfEveryRule) {
+TEST(ParseListing, TheSinglePassAndTheLinesReaderAgreeWithTheReaderOfEveryRule) {
   const std::string plain =
       "01|0080|0080\n02|0082|0005|Hello\n03|008B|0010\n05|0090|0044:0080\n"
       "06|0095|0012:00ff\n07|00A0|0044:0080|0012\n08|00A9|7000\n10|00AF|1234   \n"
@@ -278,11 +278,26 @@ TEST(ParseListing, TheSinglePassAgreesWithTheReaderOfEveryRule) {
           << what << " line " << i + 1;
     }
   };
+  // The reader of lines alone keeps of each entry what it says it keeps.
+  const auto sameLines = [](const Outcome<EntryTable>& a, std::string_view data,
+                            const std::string& what) {
+    const Outcome<std::vector<ListedLine>> b = parseListingLines(data, "a.txt");
+    EXPECT_EQ(a.report(), b.report()) << what;
+    ASSERT_EQ(a.value.size(), b.value.size()) << what;
+    for (std::size_t i = 0; i < a.value.size(); ++i) {
+      const ListingEntry& x = a.value[i];
+      const ListedLine& y = b.value[i];
+      EXPECT_TRUE(x.type == y.type && x.address == y.address && x.text == y.textIn(data))
+          << what << " line " << i + 1;
+    }
+  };
   for (const std::string& data : cases) {
     const std::string marked = "\xEF\xBB\xBF" + data;
     const std::string what = data.substr(0, 60);
     same(parseListing(data, "a.txt"), parseListing(marked, "a.txt"), what);
     same(parseListingNumbers(data, "a.txt"), parseListingNumbers(marked, "a.txt"), what);
+    sameLines(parseListing(data, "a.txt"), data, what);
+    sameLines(parseListing(marked, "a.txt"), marked, what);
   }
   EXPECT_EQ(parseListing(plain, "a.txt").value.size(), 10u);
 }
