@@ -208,7 +208,7 @@ std::size_t preparingThreads(const std::vector<PendingClass>& pending, z4::Folde
 
 }  // namespace
 
-int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
+int importFile(const std::string& poName, std::ostream& out, ImportMode mode, ClassTurns turns) {
   z4::Outcome<PoSurvey> survey = surveyPoFile(poName);
   out << survey.report();
   if (!survey.ok()) return z4::kStatusRefused;
@@ -233,7 +233,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode) {
   // Each class is prepared on its own, and committed (its report printed,
   // its listing written) in the order of the file.
   OrderedWork<ClassJob, PreparedClass> work(
-      preparingThreads(pending, folders, mode), kClassesHeld,
+      turns == ClassTurns::kInTurn ? 0 : preparingThreads(pending, folders, mode), kClassesHeld,
       [&](ClassJob& job) {
         // Bound where the job stays: its texts may be short enough to move
         // with the job itself.

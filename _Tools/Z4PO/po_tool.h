@@ -32,9 +32,15 @@ int exportGame(const ExportRequest& request, std::ostream& out);
 // (z4po check) only says which it would write.
 enum class ImportMode { kWrite, kCheck };
 
+// Whether import reads and judges classes on other threads while it writes
+// the listings of earlier ones, where the folder lets that give just what
+// taking them in turn gives, or takes them strictly in turn.
+enum class ClassTurns { kOverlapped, kInTurn };
+
 // Reads the PO file `poName` and rewrites the listings whose texts change;
 // returns the exit status, 1 when a message is refused.
-int importFile(const std::string& poName, std::ostream& out, ImportMode mode = ImportMode::kWrite);
+int importFile(const std::string& poName, std::ostream& out, ImportMode mode = ImportMode::kWrite,
+               ClassTurns turns = ClassTurns::kOverlapped);
 
 void printUsage(std::ostream& out);
 

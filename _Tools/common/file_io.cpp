@@ -228,8 +228,12 @@ class BackupNumbers {
  public:
   unsigned long next(const fs::path& target) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    auto listed = folders_.find(folder.string());
-    if (listed == folders_.end()) listed = folders_.emplace(folder.string(), read(folder)).first;
+    // Known by where it is, not by its name from the current folder, which
+    // may change between two runs in one process.
+    std::error_code error;
+    const std::string key = fs::absolute(folder, error).lexically_normal().string();
+    auto listed = folders_.find(key);
+    if (listed == folders_.end()) listed = folders_.emplace(key, read(folder)).first;
     unsigned long& highest = listed->second[target.filename().string()];
     return ++highest;
   }
