@@ -9,6 +9,7 @@
 // are still written one after the other, in the file's order.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -21,6 +22,14 @@
 #include <vector>
 
 namespace z4po {
+
+// The workers to give an OrderedWork on this machine: a few, leaving a core
+// to the caller's thread; none on a machine of one core.
+inline std::size_t workerThreads() {
+  constexpr std::size_t kMostWorkers = 4;
+  const std::size_t cores = std::thread::hardware_concurrency();
+  return cores < 2 ? 0 : std::min(cores - 1, kMostWorkers);
+}
 
 template <typename Job, typename Result>
 class OrderedWork {

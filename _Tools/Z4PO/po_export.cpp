@@ -21,6 +21,7 @@
 #include "index_file.h"
 #include "names.h"
 #include "numbers.h"
+#include "ordered_work.h"
 #include "po_file.h"
 #include "po_tool.h"
 #include "quote_texts.h"
@@ -33,6 +34,8 @@ namespace {
 
 // What export gathers before it writes a piece of the file.
 constexpr std::size_t kPieceSize = 1 << 20;
+// The classes held at a time between their reading and the file.
+constexpr std::size_t kClassesHeld = 16;
 
 // Appends `value` in decimal.
 void appendDecimal(std::string& po, std::size_t value) {
@@ -126,6 +129,124 @@ bool leavesAsIs(const ChangedBytes& changed, std::string_view text) {
   return true;
 }
 
+// What export reads once and each class looks up.
+struct ExportTables {
+  const GameTables& tables;
+  const ExportedText& exported;
+  const ChangedBytes& changed;
+};
+
+// The messages of one class of index.txt, and what reading it printed.
+struct ExportedClass {
+  std::string report;
+  std::string po;  // its messages
+  std::size_t messages = 0;
+  bool counted = false;  // a class whose texts were exported
+  bool refused = false;
+};
+
+// Reads the class `item` names and writes its messages. Pure but for the
+// reading: the caller prints the report and writes the messages.
+ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
+  ExportedClass done;
+  if (const auto report = z4::skippedLineReport(item)) {
+    done.report = *report;
+    return done;
+  }
+  const CharMap& map = with.tables.map;
+  std::string& po = done.po;
+  const z4::Outcome<ClassTexts> read = readClass(item.name, ListingDetail::kLines);
+  done.report = read.report();
+  if (!read.ok()) {
+    done.refused = !read.value.missing;
+    return done;
+  }
+  const ClassTexts* texts = &read.value;
+  const std::optional<std::int32_t> number = z4::classNumberOfClassName(item.name);
+  if (!number) {
+    done.report += "Error: no class number can be taken from the class file name " + item.name +
+                   "; its texts are not exported.\n";
+    done.refused = true;
+    return done;
+  }
+  done.counted = true;
+  std::string description;
+  decodeTextInto(item.description, map, description);
+  // What each message of the class starts with: the class's description,
+  // then the original length comes.
+  std::string commentStart;
+  if (!description.empty()) {
+    commentStart += "\n#. class: ";
+    commentStart += description;
+  }
+  commentStart += "\n#. original length ";
+  // The class's part of each context, as contextOf and textContextOf
+  // write it.
+  const std::string classHex = z4::hex(*number);
+  PoMessage message;  // each message in turn, and its texts
+  message.hasContext = true;
+  std::string quotedId;  // each msgid as it goes between its quotes
+  std::string escapes;   // and the bytes of its escapes
+  std::string str;
+  std::string address;
+  TextCopies copies;
+  const ByAddress byAddress(texts->lines);
+  copies.startClass(texts->strings.size());
+  for (const z4::ScannedString& e : texts->strings) {
+    if (e.text.empty()) continue;
+    const auto found = byAddress.find(e.address);
+    std::optional<std::string_view> edited;  // the text of its line in the listing
+    if (found && texts->lines[*found].type == z4::kString) {
+      edited = texts->lines[*found].textIn(texts->listingBytes);
+    }
+    quotedId.clear();
+    escapes.clear();
+    with.exported.append(e.text, quotedId, escapes);
+    const std::size_t copy = copies.next(e.text);
+    address.assign(classHex);
+    address += ':';
+    z4::appendHex(address, e.address);
+    appendExtractedComments(po, commentStart, e.statedLength, escapes, address);
+    if (edited) {
+      po += "\n#: ";
+      po += texts->listingName;
+      po += ':';
+      appendDecimal(po, *found + 1);
+    }
+    po += '\n';
+    // A listing edited by hand carries its translation over, as the game
+    // will get it: through table.txt, or charmap.txt for a listing saved
+    // as UTF-8.
+    z4::Outcome<std::string> shipped;
+    // A text the listing keeps as the class has it goes to the game as
+    // it is when table.txt changes none of its bytes: nothing to carry.
+    const bool unchanged = edited && *edited == e.text && leavesAsIs(with.changed, e.text);
+    if (edited && !unchanged) {
+      shipped = z4::gameBytesOfText(*edited, e.text, with.tables.table, with.tables.charmap());
+      if (!shipped.ok()) {
+        done.report += "Error: " + texts->listingName + " line " + std::to_string(*found + 1) +
+                       ": " + shipped.refusal + "; its message is exported untranslated.\n";
+        done.refused = true;
+      }
+    }
+    const bool translated = edited && !unchanged && shipped.ok() && shipped.value != e.text;
+    if (translated) {
+      decodeTextInto(shipped.value, map, str);
+    } else {
+      str.clear();
+    }
+    message.context.assign(classHex);
+    if (copy > 1) {
+      message.context += '#';
+      appendDecimal(message.context, copy);
+    }
+    message.str = str;
+    appendPoMessageWithQuotedId(po, message, quotedId);
+    ++done.messages;
+  }
+  return done;
+}
+
 }  // namespace
 
 int exportGame(const ExportRequest& request, std::ostream& out) {
@@ -167,114 +288,38 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   std::size_t classes = 0;
   bool refused = false;
   std::vector<std::string> leftOut;  // classes 0000 and 0001
-  PoMessage message;                 // each message in turn, and its texts
-  message.hasContext = true;
-  std::string quotedId;  // each msgid as it goes between its quotes
-  std::string escapes;   // and the bytes of its escapes
-  std::string str;
-  std::string description;
-  std::string commentStart;
-  std::string classHex;
-  std::string address;
-  TextCopies copies;
+  // Each class is read and written on its own, and its messages go into
+  // the file in the order of index.txt. The classes are only read: nothing
+  // export writes is read by a later class, as the file takes its name
+  // only at the end.
+  const ExportTables with{*tables, exported, changed};
+  OrderedWork<const z4::IndexName*, ExportedClass> work(
+      workerThreads(), kClassesHeld,
+      [&with](const z4::IndexName*& item) { return exportClass(*item, with); },
+      [&](ExportedClass& done) {
+        out << done.report;
+        po += done.po;
+        messages += done.messages;
+        classes += done.counted ? 1 : 0;
+        refused = refused || done.refused;
+        if (po.size() >= kPieceSize) {
+          file.write(po);
+          po.clear();
+        }
+      });
   for (const z4::IndexName& item : index.names) {
     if (!wanted.empty() && wanted.count(z4::lowerCase(item.name)) == 0) continue;
-    if (const auto report = z4::skippedLineReport(item)) {
-      out << *report;
-      continue;
-    }
     // The batch tools pass over classes 0000 and 0001: a translation of
     // them would never reach the game.
-    if (const auto number = z4::classNumberOfClassName(item.name); number && *number < 2) {
-      leftOut.push_back(item.name);
-      continue;
-    }
-    if (po.size() >= kPieceSize) {
-      file.write(po);
-      po.clear();
-    }
-    const z4::Outcome<ClassTexts> read = readClass(item.name, ListingDetail::kLines);
-    out << read.report();
-    if (!read.ok()) {
-      refused = refused || !read.value.missing;
-      continue;
-    }
-    const ClassTexts* texts = &read.value;
-    const std::optional<std::int32_t> number = z4::classNumberOfClassName(item.name);
-    if (!number) {
-      out << "Error: no class number can be taken from the class file name " << item.name
-          << "; its texts are not exported.\n";
-      refused = true;
-      continue;
-    }
-    ++classes;
-    decodeTextInto(item.description, map, description);
-    // What each message of the class starts with: the class's description,
-    // then the original length comes.
-    commentStart.clear();
-    if (!description.empty()) {
-      commentStart += "\n#. class: ";
-      commentStart += description;
-    }
-    commentStart += "\n#. original length ";
-    // The class's part of each context, as contextOf and textContextOf
-    // write it.
-    classHex = z4::hex(*number);
-    const ByAddress byAddress(texts->lines);
-    copies.startClass(texts->strings.size());
-    for (const z4::ScannedString& e : texts->strings) {
-      if (e.text.empty()) continue;
-      const auto found = byAddress.find(e.address);
-      std::optional<std::string_view> edited;  // the text of its line in the listing
-      if (found && texts->lines[*found].type == z4::kString) {
-        edited = texts->lines[*found].textIn(texts->listingBytes);
+    if (!z4::skippedLineReport(item)) {
+      if (const auto number = z4::classNumberOfClassName(item.name); number && *number < 2) {
+        leftOut.push_back(item.name);
+        continue;
       }
-      quotedId.clear();
-      escapes.clear();
-      exported.append(e.text, quotedId, escapes);
-      const std::size_t copy = copies.next(e.text);
-      address.assign(classHex);
-      address += ':';
-      z4::appendHex(address, e.address);
-      appendExtractedComments(po, commentStart, e.statedLength, escapes, address);
-      if (edited) {
-        po += "\n#: ";
-        po += texts->listingName;
-        po += ':';
-        appendDecimal(po, *found + 1);
-      }
-      po += '\n';
-      // A listing edited by hand carries its translation over, as the game
-      // will get it: through table.txt, or charmap.txt for a listing saved
-      // as UTF-8.
-      z4::Outcome<std::string> shipped;
-      // A text the listing keeps as the class has it goes to the game as
-      // it is when table.txt changes none of its bytes: nothing to carry.
-      const bool unchanged = edited && *edited == e.text && leavesAsIs(changed, e.text);
-      if (edited && !unchanged) {
-        shipped = z4::gameBytesOfText(*edited, e.text, tables->table, tables->charmap());
-        if (!shipped.ok()) {
-          out << "Error: " << texts->listingName << " line " << *found + 1 << ": "
-              << shipped.refusal << "; its message is exported untranslated.\n";
-          refused = true;
-        }
-      }
-      const bool translated = edited && !unchanged && shipped.ok() && shipped.value != e.text;
-      if (translated) {
-        decodeTextInto(shipped.value, map, str);
-      } else {
-        str.clear();
-      }
-      message.context.assign(classHex);
-      if (copy > 1) {
-        message.context += '#';
-        appendDecimal(message.context, copy);
-      }
-      message.str = str;
-      appendPoMessageWithQuotedId(po, message, quotedId);
-      ++messages;
     }
+    work.submit(&item);
   }
+  work.finish();
   // The texts of the quote files follow those of the classes.
   const QuoteExport quotes = appendQuoteMessages(po, request.classes, map, out);
   messages += quotes.messages;

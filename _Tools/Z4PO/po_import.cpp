@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <thread>
 #include <unordered_map>
 
 #include "apply_translations.h"
@@ -188,22 +187,20 @@ struct ClassJob {
 // that. Without any, each class reads what it would read in turn.
 std::size_t preparingThreads(const std::vector<PendingClass>& pending, z4::FolderNames& folders,
                              ImportMode mode) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores < 2) return 0;
-  if (mode != ImportMode::kCheck) {
-    std::error_code error;
-    for (const PendingClass& each : pending) {
-      const std::string wanted = z4::hex(each.number) + ".cls";
-      const std::vector<std::string> found = folders.namedAnyCase(wanted);
-      const std::string& className = found.empty() ? wanted : found[0];
-      const std::optional<std::string> listing = z4::listingNameOfClass(className);
-      if (std::filesystem::is_symlink(className, error) ||
-          (listing && std::filesystem::is_symlink(*listing, error))) {
-        return 0;
-      }
+  const std::size_t workers = workerThreads();
+  if (workers == 0 || mode == ImportMode::kCheck) return workers;
+  std::error_code error;
+  for (const PendingClass& each : pending) {
+    const std::string wanted = z4::hex(each.number) + ".cls";
+    const std::vector<std::string> found = folders.namedAnyCase(wanted);
+    const std::string& className = found.empty() ? wanted : found[0];
+    const std::optional<std::string> listing = z4::listingNameOfClass(className);
+    if (std::filesystem::is_symlink(className, error) ||
+        (listing && std::filesystem::is_symlink(*listing, error))) {
+      return 0;
     }
   }
-  return std::min<std::size_t>(cores - 1, 4);
+  return workers;
 }
 
 }  // namespace
