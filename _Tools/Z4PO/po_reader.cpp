@@ -1,5 +1,6 @@
 #include "po_reader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -21,6 +22,16 @@ struct Keyword {
 bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 Keyword keywordOf(std::string_view line) {
+  // The keywords of nearly every line, told at once.
+  for (const std::string_view word :
+       {std::string_view("msgid"), std::string_view("msgstr"), std::string_view("msgctxt")}) {
+    if (line.size() > word.size() && isSpaceOrTab(line[word.size()]) &&
+        line.compare(0, word.size(), word) == 0) {
+      std::size_t rest = word.size() + 1;
+      while (rest < line.size() && isSpaceOrTab(line[rest])) ++rest;
+      return {line.substr(0, word.size()), line.substr(rest)};
+    }
+  }
   std::size_t end = 0;
   while (end < line.size() && !isSpaceOrTab(line[end])) ++end;
   std::size_t rest = end;
