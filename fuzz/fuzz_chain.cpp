@@ -148,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!compiled.ok()) std::abort();
   const auto rebuilt = z4comp::rebuildClass(original, compiled.value, "0123.txt.new", "0123.cls");
   if (!rebuilt.refusal.empty()) {
-    if (isProofRefusal(rebuilt.refusal) && !aimsAtAChangedLengthWord(check.value, scan.value.entries)) std::abort();
+    if (isProofRefusal(rebuilt.refusal) &&
+        !aimsAtAChangedLengthWord(check.value, scan.value.entries))
+      std::abort();
     return 0;
   }
   z4test::LandingCounts counts;
