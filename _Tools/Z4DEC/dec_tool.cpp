@@ -7,41 +7,83 @@
 #include "class_scan.h"
 #include "command_line.h"
 #include "file_io.h"
+#include "file_places.h"
 #include "index_file.h"
 #include "listing.h"
 #include "names.h"
+#include "ordered_work.h"
 
 namespace z4dec {
 
 namespace {
 
-// Lists the class from its bytes, nothing when the file could not be read;
-// returns the exit status.
-int decompileRead(const std::string& className, const std::string& listingName,
-                  const std::optional<std::string>& bytes, std::ostream& out) {
-  if (!bytes) {
+// What listing a class said, and its listing when it could be made.
+struct Listed {
+  std::string report;
+  std::optional<std::string> listing;
+};
+
+Listed listBytes(const std::string& className, const std::string& bytes) {
+  Listed listed;
+  z4::Outcome<z4::ScannedClass> scan = z4::scanClass(bytes, className);
+  listed.report = scan.report();
+  if (!scan.ok()) return listed;
+  z4::Outcome<std::string> lines =
+      z4::formatDecompiledListing(std::move(scan.value.entries), scan.value.classSize, className);
+  listed.report += lines.report();
+  if (lines.ok()) listed.listing = std::move(lines.value);
+  return listed;
+}
+
+// Prints what listing the class said and writes its listing, nothing when
+// the class file could not be read; returns the exit status.
+int writeListed(const std::string& className, const std::string& listingName,
+                const std::optional<Listed>& listed, std::ostream& out) {
+  if (!listed) {
     out << "Error opening .cls file " << className << " for reading.\n";
     return z4::kStatusRefused;
   }
-  z4::Outcome<z4::ScannedClass> scan = z4::scanClass(*bytes, className);
-  out << scan.report();
-  if (!scan.ok()) return z4::kStatusRefused;
-  const z4::Outcome<std::string> listing =
-      z4::formatDecompiledListing(std::move(scan.value.entries), scan.value.classSize, className);
-  out << listing.report();
-  if (!listing.ok()) return z4::kStatusRefused;
+  out << listed->report;
+  if (!listed->listing) return z4::kStatusRefused;
   // The listing is what a translator edits: an edited one is kept.
-  const z4::KeptWrite written = z4::replaceFileKeepingEarlier(listingName, listing.value);
+  const z4::KeptWrite written = z4::replaceFileKeepingEarlier(listingName, *listed->listing);
   const z4::Check checked = z4::checkedWrite(written, listingName, z4::kListingFileNaming);
   out << checked.report();
   return checked.ok() ? z4::kStatusDone : z4::kStatusRefused;
+}
+
+// A line of index.txt with its class read and listed, all but the writing:
+// done on a worker thread while the listings of earlier classes are written.
+struct ListedLine {
+  const z4::IndexName* item = nullptr;
+  // Left to be read when its turn comes: a line the run skips, which is not
+  // read, and a name with no listing name, whether it is there may depend
+  // on a listing written before.
+  bool inTurn = false;
+  bool missing = false;
+  std::optional<Listed> listed;  // nothing when the file could not be read
+};
+
+ListedLine listLine(const z4::IndexName& item) {
+  ListedLine line{&item, false, false, std::nullopt};
+  if (z4::skippedLineReport(item) || !z4::listingNameOfClass(item.name)) {
+    line.inTurn = true;
+    return line;
+  }
+  const z4::Input input = z4::readInput(item.name);
+  line.missing = input.missing;
+  if (input.bytes) line.listed = listBytes(item.name, *input.bytes);
+  return line;
 }
 
 }  // namespace
 
 int decompileClass(const std::string& className, const std::string& listingName,
                    std::ostream& out) {
-  return decompileRead(className, listingName, z4::readWholeFile(className), out);
+  const std::optional<std::string> bytes = z4::readWholeFile(className);
+  std::optional<Listed> listed;
+  if (bytes) listed = listBytes(className, *bytes);
+  return writeListed(className, listingName, listed, out);
 }
 
 int decompileAll(std::ostream& out) {
@@ -50,26 +92,36 @@ int decompileAll(std::ostream& out) {
   if (batch.status) return *batch.status;
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
-  for (const z4::IndexName& item : batch.index.names) {
-    if (z4::skipIndexLine(item, summary, out)) continue;
+  const auto takeTurn = [&](ListedLine& line) {
+    const z4::IndexName& item = *line.item;
+    if (z4::skipIndexLine(item, summary, out)) return;
     const std::string key = z4::classKeyOf(item.name);
-    const z4::Input input = z4::readInput(item.name);
-    if (input.missing) {
+    if (line.inTurn) line.missing = z4::readInput(item.name, false).missing;
+    if (line.missing) {
       out << "Class " << item.name << "... No exists.\n";
       summary.record(key, key, ClassResult::kMissing);
-      continue;
+      return;
     }
     const std::optional<std::string> listingName = z4::listingNameOfClass(item.name);
     if (!listingName) {
       out << z4::nameWithoutPieceMessage("class file", item.name, ".cls");
       summary.record(key, key, ClassResult::kRefused);
-      continue;
+      return;
     }
-    const int status = decompileRead(item.name, *listingName, input.bytes, out);
+    const int status = writeListed(item.name, *listingName, line.listed, out);
     out << "Class " << item.name << "... Done.\n";
     summary.record(key, key,
                    status == z4::kStatusDone ? ClassResult::kWritten : ClassResult::kRefused);
-  }
+  };
+  // Each class is read and listed on a worker thread, and the listings are
+  // written in the order of index.txt; in turn where a link in the folder
+  // could make a class read early differ from the same class read in turn.
+  constexpr std::size_t kClassesHeld = 16;
+  z4::OrderedWork<const z4::IndexName*, ListedLine> work(
+      z4::holdsSymbolicLinks(".") ? 0 : z4::workerThreads(), kClassesHeld,
+      [](const z4::IndexName*& item) { return listLine(*item); }, takeTurn);
+  for (const z4::IndexName& item : batch.index.names) work.submit(&item);
+  work.finish();
   out << summary.line();
   return summary.exitStatus();
 }

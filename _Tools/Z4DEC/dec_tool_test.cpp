@@ -237,3 +237,34 @@ TEST(Z4decProgram, BatchWithoutIndexOrWithHeadersOnly) {
 
 }  // namespace
 }  // namespace z4dec
+
+namespace z4dec {
+namespace {
+
+// z4dec -a reads and lists classes ahead of the listings it writes, and must
+// still give what taking the lines in turn gives: where a line's file is
+// one an earlier line writes, it sees it written.
+TEST(Z4decTurns, ALineSeesTheListingAnEarlierLineWrote) {
+  {
+    TempDir dir;
+    dir.write("0044.cls", doorClass());
+    dir.write("index.txt", "h\nh\n0044.cls;door\n0044.txt;x\n");
+    const auto run = z4dec(dir, {"-a"});
+    EXPECT_NE(run.output.find(z4::nameWithoutPieceMessage("class file", "0044.txt", ".cls")),
+              std::string::npos)
+        << run.output;
+  }
+  {
+    // A class file that is a link to the listing of the class before.
+    TempDir dir;
+    dir.write("0044.cls", doorClass());
+    dir.write("index.txt", "h\nh\n0044.cls;door\n0045.cls;x\n");
+    std::filesystem::create_symlink("0044.txt", dir.path() / "0045.cls");
+    const auto run = z4dec(dir, {"-a"});
+    EXPECT_EQ(run.output.find("Class 0045.cls... No exists."), std::string::npos) << run.output;
+    EXPECT_TRUE(dir.exists("0045.txt")) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace z4dec

@@ -293,8 +293,8 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   // export writes is read by a later class, as the file takes its name
   // only at the end.
   const ExportTables with{*tables, exported, changed};
-  OrderedWork<const z4::IndexName*, ExportedClass> work(
-      workerThreads(), kClassesHeld,
+  z4::OrderedWork<const z4::IndexName*, ExportedClass> work(
+      z4::workerThreads(), kClassesHeld,
       [&with](const z4::IndexName*& item) { return exportClass(*item, with); },
       [&](ExportedClass& done) {
         out << done.report;

@@ -187,7 +187,7 @@ struct ClassJob {
 // that. Without any, each class reads what it would read in turn.
 std::size_t preparingThreads(const std::vector<PendingClass>& pending, z4::FolderNames& folders,
                              ImportMode mode) {
-  const std::size_t workers = workerThreads();
+  const std::size_t workers = z4::workerThreads();
   if (workers == 0 || mode == ImportMode::kCheck) return workers;
   std::error_code error;
   for (const PendingClass& each : pending) {
@@ -229,7 +229,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   z4::FolderNames folders;
   // Each class is prepared on its own, and committed (its report printed,
   // its listing written) in the order of the file.
-  OrderedWork<ClassJob, PreparedClass> work(
+  z4::OrderedWork<ClassJob, PreparedClass> work(
       turns == ClassTurns::kInTurn ? 0 : preparingThreads(pending, folders, mode), kClassesHeld,
       [&](ClassJob& job) {
         // Bound where the job stays: its texts may be short enough to move

@@ -4,9 +4,9 @@
 // of submission. With no workers, each job is prepared and committed at
 // once, on the caller's thread.
 //
-// z4po import uses it so that the reading and judging of one class overlap
-// the writing of the one before and the parsing of the PO file; the listings
-// are still written one after the other, in the file's order.
+// The batch runs use it so that the reading and the computing of one class
+// overlap the writing of the ones before: their files are still written one
+// after the other, in the order of the run.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace z4po {
+namespace z4 {
 
 // The workers to give an OrderedWork on this machine: a few, leaving a core
 // to the caller's thread; none on a machine of one core.
@@ -137,4 +137,4 @@ class OrderedWork {
   bool closing_ = false;
 };
 
-}  // namespace z4po
+}  // namespace z4

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-namespace z4po {
+namespace z4 {
 namespace {
 
 // Jobs that take their time in no order still commit in the order given,
@@ -41,4 +41,4 @@ TEST(OrderedWork, CommitsInTheOrderGivenWithinTheWindow) {
 }
 
 }  // namespace
-}  // namespace z4po
+}  // namespace z4
