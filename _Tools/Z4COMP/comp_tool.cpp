@@ -14,6 +14,7 @@
 #include "listing.h"
 #include "names.h"
 #include "numbers.h"
+#include "ordered_work.h"
 #include "rebuild_class.h"
 #include "stale_listing.h"
 
@@ -232,6 +233,66 @@ void refuseWhatDoesNotLand(Game& game, std::vector<BatchItem>& items,
 
 }  // namespace
 
+namespace {
+
+// A line of index.txt with its files read and its class rebuilt, or proven
+// as it ships, before it takes its turn in the run.
+struct PreparedLine {
+  const z4::IndexName* index = nullptr;
+  std::size_t n = 0;
+  bool originalMissing = false;
+  std::optional<std::string> className;  // up to its first .cls; nothing without one
+  std::string listingName;
+  std::int32_t number = -1;
+  bool listingMissing = false;
+  std::optional<z4::Outcome<ShippedClass>> shipped;  // a class with no listing, as it ships
+  z4::Outcome<RebuiltClass> rebuilt;                 // a class with its listing
+  std::optional<std::string> original;               // the class file, when it was read
+  std::optional<ShippedClass> asOriginal;            // how a refused class ships
+
+  void shipAsOriginal() {
+    if (!original || asOriginal) return;
+    asOriginal = ShippedClass{number, index->name, index->name,
+                              proveClass(*original, *original, number, "", "").value};
+  }
+};
+
+PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, ListingTextFiles& table) {
+  PreparedLine line;
+  line.index = &index;
+  line.n = n;
+  if (z4::skippedLineReport(index)) return line;
+  z4::Input original = z4::readInput(index.name);
+  if (original.missing) {
+    line.originalMissing = true;
+    return line;
+  }
+  const std::size_t dot = z4::findInFileNamePartAnyCase(index.name, ".cls");
+  if (dot == std::string::npos) return line;
+  // Up to its first .cls, as a single run names them from the listing.
+  line.className = index.name.substr(0, dot + 4);
+  line.listingName = z4::newFileNameOf(*z4::listingNameOfClass(*line.className));
+  line.number = numberOf(index.name);
+  const z4::Input listing = z4::readInput(line.listingName);
+  if (listing.missing) {
+    line.listingMissing = true;
+    if (original.bytes) line.shipped = shippedClassOf(line.number, index.name, *original.bytes);
+    return line;
+  }
+  if (!listing.bytes) original.bytes.reset();  // as a run of the single class reads it
+  line.rebuilt =
+      listing.bytes
+          ? rebuildFromFiles(line.listingName, index.name, *listing.bytes, original.bytes, table)
+          : z4::Outcome<RebuiltClass>{{}, {}, z4::listingOpenForReadingMessage(line.listingName)};
+  // A class whose new bytes are refused ships as its original; one whose
+  // bytes cannot be staged too, which only its turn tells.
+  line.original = std::move(original.bytes);
+  if (!line.rebuilt.ok()) line.shipAsOriginal();
+  return line;
+}
+
+}  // namespace
+
 int compileAll(std::ostream& out) {
   const z4::BatchIndex batch =
       z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
@@ -248,48 +309,42 @@ int compileAll(std::ostream& out) {
     item.shipped = game.add(std::move(shipped));
     itemOf.push_back(static_cast<std::size_t>(&item - items.data()));
   };
-  for (std::size_t n = 0; n < items.size(); ++n) {
-    const z4::IndexName& index = batch.index.names[n];
-    BatchItem& item = items[n];
-    if (z4::skipIndexLine(index, summary, item.report)) continue;
+  // What the run learns of each line, in the order of index.txt: the
+  // class and its listing are read and rebuilt (or the class proven as it
+  // ships) on worker threads, and each line joins the game and stages its
+  // new class in turn. The run writes nothing but its staged temporaries
+  // before its last step, so no class read early reads otherwise than in
+  // turn.
+  const auto takeTurn = [&](PreparedLine& line) {
+    const z4::IndexName& index = *line.index;
+    BatchItem& item = items[line.n];
+    if (z4::skipIndexLine(index, summary, item.report)) return;
     item.key = z4::classKeyOf(index.name);
-    z4::Input original = z4::readInput(index.name);
-    if (original.missing) {
+    if (line.originalMissing) {
       item.report << "Original " << index.name << " class file... No exists.\n";
       summary.record(item.key, item.key, ClassResult::kMissing);
-      continue;
+      return;
     }
-    const std::size_t dot = z4::findInFileNamePartAnyCase(index.name, ".cls");
-    if (dot == std::string::npos) {
+    if (!line.className) {
       item.report << z4::nameWithoutPieceMessage("class file", index.name, ".cls");
       summary.record(item.key, item.key, ClassResult::kRefused);
-      continue;
+      return;
     }
-    // Up to its first .cls, as a single run names them from the listing.
-    const std::string className = index.name.substr(0, dot + 4);
-    const std::string listingName = z4::newFileNameOf(*z4::listingNameOfClass(className));
-    item.newClassName = z4::newFileNameOf(className);
-    const std::int32_t number = numberOf(index.name);
-    const z4::Input listing = z4::readInput(listingName);
-    if (listing.missing) {
-      item.report << "Modified " << listingName << " text file... No exists.\n";
+    item.newClassName = z4::newFileNameOf(*line.className);
+    if (line.listingMissing) {
+      item.report << "Modified " << line.listingName << " text file... No exists.\n";
       summary.record(item.key, item.key, ClassResult::kMissing);
-      if (!original.bytes) continue;
+      if (!line.shipped) return;
       // Not compiled, but in the game as it ships.
-      z4::Outcome<ShippedClass> shipped = shippedClassOf(number, index.name, *original.bytes);
-      if (!shipped.ok()) {
-        item.report << shipped.refusal;
+      if (!line.shipped->ok()) {
+        item.report << line.shipped->refusal;
         summary.record(item.key, item.key, ClassResult::kRefused);
       }
-      join(item, std::move(shipped.value));
-      continue;
+      join(item, std::move(line.shipped->value));
+      return;
     }
     item.compiled = true;
-    if (!listing.bytes) original.bytes.reset();  // as a run of the single class reads it
-    z4::Outcome<RebuiltClass> rebuilt =
-        listing.bytes
-            ? rebuildFromFiles(listingName, index.name, *listing.bytes, original.bytes, table)
-            : z4::Outcome<RebuiltClass>{{}, {}, z4::listingOpenForReadingMessage(listingName)};
+    z4::Outcome<RebuiltClass>& rebuilt = line.rebuilt;
     item.report << rebuilt.messages;
     if (rebuilt.ok()) {
       item.staged = z4::stageFile(item.newClassName, rebuilt.value.bytes);
@@ -301,15 +356,21 @@ int compileAll(std::ostream& out) {
       item.refused = true;
       item.refusal = rebuilt.refusal;
       // It ships as its original: what the game proof counts on.
-      if (original.bytes) {
-        ShippedClass shipped{number, index.name, index.name,
-                             proveClass(*original.bytes, *original.bytes, number, "", "").value};
-        join(item, std::move(shipped));
-      }
-      continue;
+      line.shipAsOriginal();
+      if (line.asOriginal) join(item, std::move(*line.asOriginal));
+      return;
     }
-    join(item, {number, index.name, item.newClassName, std::move(rebuilt.value.proof)});
-  }
+    join(item, {line.number, index.name, item.newClassName, std::move(rebuilt.value.proof)});
+  };
+  // The tables are read before the workers start, who only look them up.
+  table.table.load();
+  table.charmap.load();
+  constexpr std::size_t kClassesHeld = 8;
+  z4::OrderedWork<std::size_t, PreparedLine> work(
+      z4::workerThreads(3), kClassesHeld,
+      [&](std::size_t& n) { return prepareLine(batch.index.names[n], n, table); }, takeTurn);
+  for (std::size_t n = 0; n < items.size(); ++n) work.submit(n);
+  work.finish();
 
   refuseWhatDoesNotLand(game, items, itemOf);
   // What the run cannot mend: classes it did not compile whose transfers

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -185,7 +186,7 @@ fs::path temporaryBeside(const fs::path& target) {
   // name is short and of its own, not the target's name with a suffix, so
   // that it fits the file system whenever the target's name does.
   static const unsigned tag = std::random_device()();
-  static unsigned count = 0;
+  static std::atomic<unsigned> count{0};  // batch runs prepare classes on worker threads
   return target.parent_path() /
          (std::string(kTemporaryPrefix) + std::to_string(tag) + "-" + std::to_string(++count));
 }

@@ -23,12 +23,12 @@
 
 namespace z4 {
 
-// The workers to give an OrderedWork on this machine: a few, leaving a core
-// to the caller's thread; none on a machine of one core.
-inline std::size_t workerThreads() {
-  constexpr std::size_t kMostWorkers = 4;
+// The workers to give an OrderedWork on this machine: a few (at most
+// `most`; each holds a class's working memory), leaving a core to the
+// caller's thread; none on a machine of one core.
+inline std::size_t workerThreads(std::size_t most = 4) {
   const std::size_t cores = std::thread::hardware_concurrency();
-  return cores < 2 ? 0 : std::min(cores - 1, kMostWorkers);
+  return cores < 2 ? 0 : std::min(cores - 1, most);
 }
 
 template <typename Job, typename Result>
