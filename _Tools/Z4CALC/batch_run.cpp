@@ -2,6 +2,7 @@
 // (each class on its own) and the external pass (calls and spawns between
 // them), with no file put in place before the end of the run.
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 #include "listing.h"
 #include "names.h"
 #include "numbers.h"
+#include "ordered_work.h"
 #include "recalc_tool.h"
 #include "set_names.h"
 #include "staged_listing.h"
@@ -85,6 +87,50 @@ bool resolveStaged(const StagedListing& listing, Run& run, std::ostream& out) {
   return false;
 }
 
+// A line of index.txt in the partial pass, read and recalculated before it
+// takes its turn.
+struct PartialLine {
+  const z4::IndexName* item = nullptr;
+  std::string namesReport;  // what telling its names printed
+  std::optional<ListingNames> names;
+  bool listingMissing = false;
+  std::string report;                 // what its stages printed
+  std::vector<std::string> removals;  // its earlier results to remove at the end
+  std::optional<z4::EntryTable> recalculated;
+  std::optional<std::string> lines;  // proven to read back
+  std::vector<LocatedCall> externalCalls;
+  std::string readingMessages;
+};
+
+PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
+  PartialLine line;
+  line.item = &item;
+  std::ostringstream out;
+  line.names = namesFromIndex(item, out);
+  line.namesReport = out.str();
+  out.str({});
+  if (!line.names) return line;
+  const ListingNames& names = *line.names;
+  // Classes 0000 and 0001 are not read.
+  const z4::Input listing = z4::readInput(names.input, names.classNumber >= 2);
+  line.listingMissing = listing.missing;
+  if (listing.missing || names.classNumber < 2) return line;
+  Run run;
+  run.shareTablesOf(batchRun);
+  line.recalculated = readAndRecalculate(names, run, out, &listing);
+  if (line.recalculated) {
+    LocatedLines located = formatLocatingCalls(*line.recalculated, names.classNumber);
+    line.lines = checkedLines(names, *line.recalculated, run, out, std::move(located.lines));
+    line.externalCalls = std::move(located.externalCalls);
+    if (line.lines) {
+      line.readingMessages = readingMessages(*line.recalculated, *line.lines, names.output);
+    }
+  }
+  line.report = out.str();
+  line.removals = std::move(*run.removeAtEnd);
+  return line;
+}
+
 }  // namespace
 
 int recalculateAll(std::ostream& out) {
@@ -116,8 +162,14 @@ int recalculateAll(std::ostream& out) {
   };
 
   // Partial pass: every class on its own, its texts as the game gets them.
-  for (const z4::IndexName& item : items) {
-    const std::optional<ListingNames> names = namesFromIndex(item, out);
+  // Each class is read and recalculated on a worker thread, and takes its
+  // turn (its report printed, its listing staged) in the order of
+  // index.txt. The pass writes nothing but staged temporaries, so no class
+  // read early reads otherwise than in turn.
+  const auto takeTurn = [&](PartialLine& line) {
+    const z4::IndexName& item = *line.item;
+    out << line.namesReport;
+    const std::optional<ListingNames>& names = line.names;
     if (!names) {
       // A name z4calc cannot use is refused; a line it skips is not.
       if (z4::skippedLineReport(item) || item.name.size() < 3) {
@@ -125,32 +177,27 @@ int recalculateAll(std::ostream& out) {
       } else {
         summary.record(item.name, item.name, ClassResult::kRefused);
       }
-      continue;
+      return;
     }
     const std::string key = classKey(*names);
-    // Classes 0000 and 0001 are not read.
-    const z4::Input listing = z4::readInput(names->input, names->classNumber >= 2);
-    if (listing.missing) {
+    if (line.listingMissing) {
       out << "PARTIAL: Class " << names->input << "... No exists.\n";
       summary.record(key, key, ClassResult::kMissing);
-      continue;
+      return;
     }
     if (names->classNumber < 2) {
       out << notNeededLine(names->classNumber);
       summary.record(key, key, ClassResult::kSkipped);
-      continue;
+      return;
     }
+    out << line.report;
+    run.removeAtEnd->insert(run.removeAtEnd->end(), line.removals.begin(), line.removals.end());
     std::optional<StagedListing> written;
-    if (const std::optional<z4::EntryTable> recalculated =
-            readAndRecalculate(*names, run, out, &listing)) {
-      LocatedLines located = formatLocatingCalls(*recalculated, names->classNumber);
-      if (const auto lines =
-              checkedLines(*names, *recalculated, run, out, std::move(located.lines))) {
-        if (const std::optional<z4::StagedWrite> write = stage(*names, *lines, run, out)) {
-          written = StagedListing{*names, *write, std::move(located.externalCalls),
-                                  readingMessages(*recalculated, *lines, names->output)};
-          run.listings.remember(names->classNumber, names->output, *recalculated);
-        }
+    if (line.lines) {
+      if (const std::optional<z4::StagedWrite> write = stage(*names, *line.lines, run, out)) {
+        written = StagedListing{*names, *write, std::move(line.externalCalls),
+                                std::move(line.readingMessages)};
+        run.listings.remember(names->classNumber, names->output, *line.recalculated);
       }
     }
     if (written) {
@@ -165,6 +212,17 @@ int recalculateAll(std::ostream& out) {
       refusedOutputs.insert(names->output);
       summary.record(key, key, ClassResult::kRefused);
     }
+  };
+  // The tables are read before the workers start, who only look them up.
+  run.table = run.tableFile.load();
+  run.charmapFile->load();
+  {
+    constexpr std::size_t kClassesHeld = 16;
+    z4::OrderedWork<const z4::IndexName*, PartialLine> work(
+        z4::workerThreads(3), kClassesHeld,
+        [&run](const z4::IndexName*& item) { return prepareLine(*item, run); }, takeTurn);
+    for (const z4::IndexName& item : items) work.submit(&item);
+    work.finish();
   }
 
   // External pass: calls and spawns between the classes, in each listing

@@ -114,7 +114,7 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   z4::Outcome<z4::EntryTable> read = z4::parseListing(*input.bytes, names.input);
   if (!passes(names, read, run, out)) return std::nullopt;
   z4::EntryTable entries = std::move(read.value);
-  const ClassFile classFile = classFileOf(names.input, run.folders);
+  const ClassFile classFile = classFileOf(names.input, *run.folders);
   if (!classFile.otherName.empty()) {
     refuse(names,
            "Error: both " + classFile.name + " and " + classFile.otherName +
@@ -129,7 +129,7 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   // renumbers.
   const auto ship = [&](const z4::EntryTable* fromClass) {
     z4::Outcome<z4::EntryTable> shipped =
-        textsForTheGame(std::move(entries), fromClass, load.value, run.charmapFile, names.input);
+        textsForTheGame(std::move(entries), fromClass, load.value, *run.charmapFile, names.input);
     if (!passes(names, shipped, run, out)) return false;
     out << zeroByteWarnings(shipped.value, names.input);
     entries = std::move(shipped.value);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -29,12 +30,27 @@ struct Run {
   // What the first load of table.txt gave: the file is read once and its
   // parse depends on nothing else, so every later class gets the same.
   std::optional<z4::Outcome<z4::CharacterTable>> table;
-  z4::CharMapFile charmapFile;  // read when a listing saved as UTF-8 needs it
-  z4::FolderNames folders;      // of the class files, which no run writes
+  // Read when a listing saved as UTF-8 needs it. Shared with the runs of
+  // the classes a batch run prepares on worker threads, as are the names.
+  std::shared_ptr<z4::CharMapFile> charmapFile = std::make_shared<z4::CharMapFile>();
+  std::shared_ptr<z4::FolderNames> folders =
+      std::make_shared<z4::FolderNames>();  // of the class files, which no run writes
   ExternalListings listings;
   // Set in a batch run, which changes no file before its end: the earlier
   // derived files of the classes it refused, removed then.
   std::optional<std::vector<std::string>> removeAtEnd;
+
+  // Makes this the run of one class of the batch run `batch`, prepared on
+  // a worker thread: the batch run's tables (table.txt and charmap.txt
+  // read before, so that the workers only look them up) and names, and
+  // removals of its own, which the batch run takes over in the order of
+  // its classes.
+  void shareTablesOf(const Run& batch) {
+    table = batch.table;
+    charmapFile = batch.charmapFile;
+    folders = batch.folders;
+    removeAtEnd.emplace();
+  }
 };
 
 // The derived files of a class that a refusal must not leave behind: its

@@ -40,7 +40,7 @@ std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable&
   for (const std::int32_t other : others) {
     const std::string name = externalListingName(other);
     const std::vector<std::string> present =
-        z4::fileExists(name) ? std::vector<std::string>{name} : run.folders.namedAnyCase(name);
+        z4::fileExists(name) ? std::vector<std::string>{name} : run.folders->namedAnyCase(name);
     if (present.empty()) continue;
     found += (found.empty() ? "" : ", ") + present[0];
   }

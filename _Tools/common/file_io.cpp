@@ -24,6 +24,7 @@ bool fileExists(const std::string& name) {
 std::vector<std::string> FolderNames::namedAnyCase(const std::string& name) {
   const fs::path path(name);
   const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+  const std::lock_guard<std::mutex> lock(mutex_);
   auto listed = folders_.find(folder);
   if (listed == folders_.end()) {
     listed = folders_.emplace(folder, ByLowerName{}).first;

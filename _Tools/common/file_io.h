@@ -3,6 +3,7 @@
 // renamed over it only once every byte is on disk.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,12 @@ class FolderNames {
   // The files whose names equal `name` but for the case of their letters
   // (its folder part taken as it is): `name` itself first when it is there,
   // then the others in name order.
+  // Safe to ask from several threads at once.
   std::vector<std::string> namedAnyCase(const std::string& name);
 
  private:
   using ByLowerName = std::unordered_map<std::string, std::vector<std::string>>;
+  std::mutex mutex_;
   std::unordered_map<std::string, ByLowerName> folders_;
 };
 
