@@ -102,7 +102,8 @@ class OrderedWork {
       Result result = prepare_(slot->job);
       lock.lock();
       slot->result = std::move(result);
-      resultWaits_.notify_all();
+      // The committer waits for the oldest job alone.
+      if (slot == slots_.front().get()) resultWaits_.notify_one();
     }
   }
 
@@ -120,7 +121,9 @@ class OrderedWork {
       commit_(*slot.result);
       lock.lock();
       slots_.pop_front();
-      roomLeft_.notify_one();
+      // The submitter is woken once half the window is free, so that it
+      // hands on jobs in runs rather than one at each commit.
+      if (slots_.size() <= window_ / 2) roomLeft_.notify_one();
     }
   }
 
