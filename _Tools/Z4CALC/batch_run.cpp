@@ -217,9 +217,8 @@ int recalculateAll(std::ostream& out) {
   run.table = run.tableFile.load();
   run.charmapFile->load();
   {
-    constexpr std::size_t kClassesHeld = 16;
     z4::OrderedWork<const z4::IndexName*, PartialLine> work(
-        z4::workerThreads(3), kClassesHeld,
+        z4::workerThreads(3), z4::kClassesHeld,
         [&run](const z4::IndexName*& item) { return prepareLine(*item, run); }, takeTurn);
     for (const z4::IndexName& item : items) work.submit(&item);
     work.finish();

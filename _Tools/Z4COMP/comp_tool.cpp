@@ -365,9 +365,8 @@ int compileAll(std::ostream& out) {
   // The tables are read before the workers start, who only look them up.
   table.table.load();
   table.charmap.load();
-  constexpr std::size_t kClassesHeld = 8;
   z4::OrderedWork<std::size_t, PreparedLine> work(
-      z4::workerThreads(3), kClassesHeld,
+      z4::workerThreads(3), z4::kClassesHeld,
       [&](std::size_t& n) { return prepareLine(batch.index.names[n], n, table); }, takeTurn);
   for (std::size_t n = 0; n < items.size(); ++n) work.submit(n);
   work.finish();

@@ -116,9 +116,8 @@ int decompileAll(std::ostream& out) {
   // Each class is read and listed on a worker thread, and the listings are
   // written in the order of index.txt; in turn where a link in the folder
   // could make a class read early differ from the same class read in turn.
-  constexpr std::size_t kClassesHeld = 16;
   z4::OrderedWork<const z4::IndexName*, ListedLine> work(
-      z4::holdsSymbolicLinks(".") ? 0 : z4::workerThreads(), kClassesHeld,
+      z4::holdsSymbolicLinks(".") ? 0 : z4::workerThreads(), z4::kClassesHeld,
       [](const z4::IndexName*& item) { return listLine(*item); }, takeTurn);
   for (const z4::IndexName& item : batch.index.names) work.submit(&item);
   work.finish();

@@ -174,15 +174,11 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
   // A PO string escape (\351) can put bytes in a string that no UTF-8 file
   // holds as they are.
   if (const std::size_t at = firstNonUtf8(message.id); at != 0) {
-    refuse(message, "the msgid is not valid UTF-8 (at byte " + std::to_string(at) +
-                        "); save the file as UTF-8, with no escapes such as \\351 for a "
-                        "character.");
+    refuse(message, nonUtf8Fault("the msgid", at));
     return std::nullopt;
   }
   if (const std::size_t at = firstNonUtf8(message.str); at != 0) {
-    refuse(message, "the translation is not valid UTF-8 (at byte " + std::to_string(at) +
-                        "); save the file as UTF-8, with no escapes such as \\351 for a "
-                        "character.");
+    refuse(message, nonUtf8Fault("the translation", at));
     return std::nullopt;
   }
   // The msgid stands for the class's bytes: {x82} and the character that

@@ -34,8 +34,6 @@ namespace {
 
 // What export gathers before it writes a piece of the file.
 constexpr std::size_t kPieceSize = 1 << 20;
-// The classes held at a time between their reading and the file.
-constexpr std::size_t kClassesHeld = 16;
 
 // Appends `value` in decimal.
 void appendDecimal(std::string& po, std::size_t value) {
@@ -294,7 +292,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   // only at the end.
   const ExportTables with{*tables, exported, changed};
   z4::OrderedWork<const z4::IndexName*, ExportedClass> work(
-      z4::workerThreads(), kClassesHeld,
+      z4::workerThreads(), z4::kClassesHeld,
       [&with](const z4::IndexName*& item) { return exportClass(*item, with); },
       [&](ExportedClass& done) {
         out << done.report;

@@ -10,12 +10,12 @@
 // imports each class as soon as its last message is read.
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <unordered_map>
 
 #include "apply_translations.h"
 #include "command_line.h"
 #include "file_io.h"
+#include "file_places.h"
 #include "game_texts.h"
 #include "message_places.h"
 #include "names.h"
@@ -30,10 +30,6 @@
 namespace z4po {
 
 namespace {
-
-// The classes held at a time between the reading of the PO file and the
-// writing of their listings.
-constexpr std::size_t kClassesHeld = 16;
 
 struct ImportTally {
   std::array<std::size_t, 5> messages{};  // by Fate
@@ -180,27 +176,12 @@ struct ClassJob {
 };
 
 // How many threads prepare classes while the listings are written: none
-// when a class could be read before the listing of an earlier one is
-// written and read otherwise than after it. A listing is written by
-// renaming a new file over its name; only a symbolic link among the files
-// read (another class's listing under a second name) can make a read see
-// that. Without any, each class reads what it would read in turn.
-std::size_t preparingThreads(const std::vector<PendingClass>& pending, z4::FolderNames& folders,
-                             ImportMode mode) {
-  const std::size_t workers = z4::workerThreads();
-  if (workers == 0 || mode == ImportMode::kCheck) return workers;
-  std::error_code error;
-  for (const PendingClass& each : pending) {
-    const std::string wanted = z4::hex(each.number) + ".cls";
-    const std::vector<std::string> found = folders.namedAnyCase(wanted);
-    const std::string& className = found.empty() ? wanted : found[0];
-    const std::optional<std::string> listing = z4::listingNameOfClass(className);
-    if (std::filesystem::is_symlink(className, error) ||
-        (listing && std::filesystem::is_symlink(*listing, error))) {
-      return 0;
-    }
-  }
-  return workers;
+// where a class read before the listing of an earlier one is written could
+// read otherwise than after it, which only a symbolic link in the folder
+// can make happen (z4::holdsSymbolicLinks). A check writes nothing.
+std::size_t preparingThreads(ImportMode mode) {
+  if (mode != ImportMode::kCheck && z4::holdsSymbolicLinks(".")) return 0;
+  return z4::workerThreads();
 }
 
 }  // namespace
@@ -230,7 +211,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   // Each class is prepared on its own, and committed (its report printed,
   // its listing written) in the order of the file.
   z4::OrderedWork<ClassJob, PreparedClass> work(
-      turns == ClassTurns::kInTurn ? 0 : preparingThreads(pending, folders, mode), kClassesHeld,
+      turns == ClassTurns::kInTurn ? 0 : preparingThreads(mode), z4::kClassesHeld,
       [&](ClassJob& job) {
         // Bound where the job stays: its texts may be short enough to move
         // with the job itself.

@@ -234,9 +234,7 @@ std::optional<std::string> QuoteImport::judge(const PoMessage& message, std::str
     return std::nullopt;
   }
   if (const std::size_t at = firstNonUtf8(message.str); at != 0) {
-    refuse(message, "the translation is not valid UTF-8 (at byte " + std::to_string(at) +
-                        "); save the file as UTF-8, with no escapes such as \\351 for a "
-                        "character.");
+    refuse(message, nonUtf8Fault("the translation", at));
     return std::nullopt;
   }
   // A zero byte ends a text of a quote file, and z4q -c makes one of a line

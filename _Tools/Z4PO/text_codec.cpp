@@ -186,6 +186,11 @@ std::size_t firstNonUtf8(std::string_view text) {
   return 0;
 }
 
+std::string nonUtf8Fault(std::string_view what, std::size_t at) {
+  return std::string(what) + " is not valid UTF-8 (at byte " + std::to_string(at) +
+         "); save the file as UTF-8, with no escapes such as \\351 for a character.";
+}
+
 std::optional<std::uint8_t> escapeByteAt(std::string_view text, std::size_t at) {
   if (!escapeAt(text, at)) return std::nullopt;
   return static_cast<std::uint8_t>(hexValue(text[at + 2]) * 16 + hexValue(text[at + 3]));

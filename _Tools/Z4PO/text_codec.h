@@ -46,6 +46,9 @@ std::string encodeTextInto(std::string_view text, const CharMap& map, std::strin
 // The first byte of `text` that does not start well-formed UTF-8, counted
 // from 1; 0 when the whole text is UTF-8.
 std::size_t firstNonUtf8(std::string_view text);
+// Why a text of a message (`what`: "the msgid", "the translation") that is
+// not UTF-8 from byte `at` on is refused, for the caller's message.
+std::string nonUtf8Fault(std::string_view what, std::size_t at);
 
 // The byte of the escape {xNN} that starts at `at` of `text`; nothing when
 // none starts there.

@@ -23,6 +23,11 @@
 
 namespace z4 {
 
+// The classes a batch run holds at a time between their reading and their
+// turn: enough that the workers never wait for room, few beside a run's
+// memory.
+inline constexpr std::size_t kClassesHeld = 16;
+
 // The workers to give an OrderedWork on this machine: a few (at most
 // `most`; each holds a class's working memory), leaving a core to the
 // caller's thread; none on a machine of one core.
