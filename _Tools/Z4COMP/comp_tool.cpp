@@ -48,20 +48,21 @@ std::string listingOf(const std::string& className) {
 // What brings a class whose transfer does not land in line: the commands
 // that rebuild the caller, or the callee's compile when its recalculated
 // listing already puts the target where the caller aims.
-std::string advice(const Game& game, const MisLanding& fault, const std::string& callerClass,
-                   bool callerCompiledThisRun, bool calleeCompiledThisRun) {
-  if (reachesChangedText(fault)) {
+std::string advice(const z4::Game& game, const z4::MisLanding& fault,
+                   const std::string& callerClass, bool callerCompiledThisRun,
+                   bool calleeCompiledThisRun) {
+  if (z4::reachesChangedText(fault)) {
     return "keep that text as it was, or aim the call elsewhere";
   }
-  const ShippedClass& callee = game.at(fault.callee);
+  const z4::ShippedClass& callee = game.at(fault.callee);
   const std::string callerListing = listingOf(callerClass);
   if (!callerCompiledThisRun &&
-      fault.landing.address == targetByListing(callerListing, fault.transfer)) {
+      fault.landing.address == z4::targetByListing(callerListing, fault.transfer)) {
     return "run z4comp " + callerListing;
   }
   if (!calleeCompiledThisRun) {
     const std::string calleeListing = listingOf(callee.className);
-    if (movedByListing(calleeListing, fault.transfer.oldTarget) == fault.transfer.newTarget) {
+    if (z4::movedByListing(calleeListing, fault.transfer.oldTarget) == fault.transfer.newTarget) {
       return "run z4comp " + calleeListing;
     }
   }
@@ -114,16 +115,16 @@ std::string folderOf(const std::string& name) {
 // After the single run wrote `written`: the game as shipped around it,
 // each class whose transfers do not land named with what to run. Returns
 // the exit status.
-int proveGameAround(ShippedClass written, std::ostream& out) {
-  Game game;
+int proveGameAround(z4::ShippedClass written, std::ostream& out) {
+  z4::Game game;
   const std::size_t own = game.add(std::move(written));
   bool proven = true;
-  for (const std::string& name : classesOfFolder(folderOf(game.at(own).className))) {
+  for (const std::string& name : z4::classesOfFolder(folderOf(game.at(own).className))) {
     const std::int32_t number = numberOf(name);
     if (number < 0 || game.find(number)) continue;
     const std::optional<std::string> original = z4::readWholeFile(name);
     if (!original) continue;  // not in the folder as far as the proof goes
-    z4::Outcome<ShippedClass> shipped = shippedClassOf(number, name, *original);
+    z4::Outcome<z4::ShippedClass> shipped = z4::shippedClassOf(number, name, *original);
     if (!shipped.ok()) {
       out << shipped.refusal;
       proven = false;
@@ -131,15 +132,16 @@ int proveGameAround(ShippedClass written, std::ostream& out) {
     game.add(std::move(shipped.value));
   }
   for (std::size_t i = 0; i < game.size(); ++i) {
-    const ShippedClass& caller = game.at(i);
-    for (const Transfer& t : transfersOutOfTheGame(game, i)) {
-      out << outOfTheGameWarning(caller.shippedName, t);
+    const z4::ShippedClass& caller = game.at(i);
+    for (const z4::Transfer& t : z4::transfersOutOfTheGame(game, i)) {
+      out << z4::outOfTheGameWarning(caller.shippedName, t);
     }
-    const std::vector<MisLanding> faults = misLandings(game, i, true);
+    const std::vector<z4::MisLanding> faults = z4::misLandings(game, i, true);
     if (faults.empty()) continue;
     proven = false;
-    out << "Error: " << caller.shippedName << ": " << describeMisLanding(game, faults[0]) << ": "
-        << advice(game, faults[0], caller.className, i == own, faults[0].callee == own) << ".\n";
+    out << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
+        << ": " << advice(game, faults[0], caller.className, i == own, faults[0].callee == own)
+        << ".\n";
   }
   return proven ? z4::kStatusDone : z4::kStatusRefused;
 }
@@ -191,12 +193,12 @@ struct BatchItem {
 // Refuses the classes compiled this run whose transfers do not land, and
 // then each compiled class whose transfers no longer land once a class
 // it calls ships as its original, down the chain.
-void refuseWhatDoesNotLand(Game& game, std::vector<BatchItem>& items,
+void refuseWhatDoesNotLand(z4::Game& game, std::vector<BatchItem>& items,
                            const std::vector<std::size_t>& itemOf) {
   std::vector<std::vector<std::size_t>> callers(game.size());
   for (std::size_t i = 0; i < game.size(); ++i) {
     std::int32_t last = -1;
-    for (const Transfer& t : game.at(i).proof.external) {
+    for (const z4::Transfer& t : game.at(i).proof.external) {
       if (t.targetClass == last) continue;
       last = t.targetClass;
       if (const auto callee = game.find(t.targetClass)) callers[*callee].push_back(i);
@@ -211,12 +213,12 @@ void refuseWhatDoesNotLand(Game& game, std::vector<BatchItem>& items,
     work.pop_front();
     BatchItem& item = items[itemOf[i]];
     if (item.refused) continue;
-    const std::vector<MisLanding> faults = misLandings(game, i, true);
+    const std::vector<z4::MisLanding> faults = z4::misLandings(game, i, true);
     if (faults.empty()) continue;
-    const ShippedClass& callee = game.at(faults[0].callee);
+    const z4::ShippedClass& callee = game.at(faults[0].callee);
     const bool calleeRefused = items[itemOf[faults[0].callee]].refused;
     const std::string why =
-        reachesChangedText(faults[0]) ? "keep that text as it was, or aim the call elsewhere"
+        z4::reachesChangedText(faults[0]) ? "keep that text as it was, or aim the call elsewhere"
         : calleeRefused
             ? z4::hex(callee.number) + " is refused and ships as " + callee.className +
                   ": once it compiles, run z4comp -a again"
@@ -224,9 +226,9 @@ void refuseWhatDoesNotLand(Game& game, std::vector<BatchItem>& items,
                   z4::listingNameOfClass(game.at(i).className).value_or("") + " -l (or z4calc -a)";
     item.refused = true;
     item.refusal = "Error: listing " + listingOf(game.at(i).className) + ", class " +
-                   game.at(i).className + ": " + describeMisLanding(game, faults[0]) + "; " + why +
-                   ". No class file written.\n";
-    shipOriginal(game.at(i));
+                   game.at(i).className + ": " + z4::describeMisLanding(game, faults[0]) + "; " +
+                   why + ". No class file written.\n";
+    z4::shipOriginal(game.at(i));
     for (const std::size_t caller : callers[i]) work.push_back(caller);
   }
 }
@@ -245,15 +247,15 @@ struct PreparedLine {
   std::string listingName;
   std::int32_t number = -1;
   bool listingMissing = false;
-  std::optional<z4::Outcome<ShippedClass>> shipped;  // a class with no listing, as it ships
-  z4::Outcome<RebuiltClass> rebuilt;                 // a class with its listing
-  std::optional<std::string> original;               // the class file, when it was read
-  std::optional<ShippedClass> asOriginal;            // how a refused class ships
+  std::optional<z4::Outcome<z4::ShippedClass>> shipped;  // a class with no listing, as it ships
+  z4::Outcome<RebuiltClass> rebuilt;                     // a class with its listing
+  std::optional<std::string> original;                   // the class file, when it was read
+  std::optional<z4::ShippedClass> asOriginal;            // how a refused class ships
 
   void shipAsOriginal() {
     if (!original || asOriginal) return;
-    asOriginal = ShippedClass{number, index->name, index->name,
-                              proveClass(*original, *original, number, "", "").value};
+    asOriginal = z4::ShippedClass{number, index->name, index->name,
+                                  z4::proveClass(*original, *original, number, "", "").value};
   }
 };
 
@@ -276,7 +278,7 @@ PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, ListingTextF
   const z4::Input listing = z4::readInput(line.listingName);
   if (listing.missing) {
     line.listingMissing = true;
-    if (original.bytes) line.shipped = shippedClassOf(line.number, index.name, *original.bytes);
+    if (original.bytes) line.shipped = z4::shippedClassOf(line.number, index.name, *original.bytes);
     return line;
   }
   if (!listing.bytes) original.bytes.reset();  // as a run of the single class reads it
@@ -301,10 +303,10 @@ int compileAll(std::ostream& out) {
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
   ListingTextFiles table;
-  Game game;
+  z4::Game game;
   std::vector<BatchItem> items(batch.index.names.size());
   std::vector<std::size_t> itemOf;  // the item of each class of the game
-  auto join = [&](BatchItem& item, ShippedClass shipped) {
+  auto join = [&](BatchItem& item, z4::ShippedClass shipped) {
     if (shipped.number < 0 || game.find(shipped.number)) return;
     item.shipped = game.add(std::move(shipped));
     itemOf.push_back(static_cast<std::size_t>(&item - items.data()));
@@ -377,17 +379,18 @@ int compileAll(std::ostream& out) {
   std::vector<std::string> absent;
   for (std::size_t i = 0; i < game.size(); ++i) {
     BatchItem& item = items[itemOf[i]];
-    const ShippedClass& caller = game.at(i);
-    for (const Transfer& t : transfersOutOfTheGame(game, i)) {
-      item.report << outOfTheGameWarning(caller.shippedName, t);
+    const z4::ShippedClass& caller = game.at(i);
+    for (const z4::Transfer& t : z4::transfersOutOfTheGame(game, i)) {
+      item.report << z4::outOfTheGameWarning(caller.shippedName, t);
       const std::string key = z4::hex(t.targetClass);
       if (std::find(absent.begin(), absent.end(), key) == absent.end()) absent.push_back(key);
     }
     if (item.compiled) continue;
-    const std::vector<MisLanding> faults = misLandings(game, i, true);
+    const std::vector<z4::MisLanding> faults = z4::misLandings(game, i, true);
     if (faults.empty()) continue;
-    item.report << "Error: " << caller.shippedName << ": " << describeMisLanding(game, faults[0])
-                << ": " << advice(game, faults[0], caller.className, false, true) << ".\n";
+    item.report << "Error: " << caller.shippedName << ": "
+                << z4::describeMisLanding(game, faults[0]) << ": "
+                << advice(game, faults[0], caller.className, false, true) << ".\n";
     summary.record(item.key, item.key, ClassResult::kRefused);
   }
 

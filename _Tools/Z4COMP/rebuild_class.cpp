@@ -206,9 +206,9 @@ z4::Outcome<RebuiltClass> rebuildAndProve(std::string_view original, const z4::E
   if (!built.ok()) return z4::Outcome<RebuiltClass>::carrying(std::move(built));
   const std::string head =
       "Error: listing " + std::string(listingName) + ", class " + std::string(className) + ": ";
-  z4::Outcome<ClassProof> proof =
-      proveClass(original, built.value, z4::classNumberOfClassName(className), head,
-                 ". No class file written.\n");
+  z4::Outcome<z4::ClassProof> proof =
+      z4::proveClass(original, built.value, z4::classNumberOfClassName(className), head,
+                     ". No class file written.\n");
   z4::Outcome<RebuiltClass> result;
   result.messages = std::move(built.messages);
   result.refuse(proof.refusal);

@@ -20,7 +20,7 @@ namespace z4comp {
 // A rebuilt class with what its proof gives the proof of the game.
 struct RebuiltClass {
   std::string bytes;
-  ClassProof proof;
+  z4::ClassProof proof;
 };
 
 // The rebuild and its landing proof; the refusal as rebuildClass's.

@@ -215,7 +215,8 @@ TEST(ProveLanding, RefusesCodeThatIsNotTheOriginalsInstructions) {
        head + "the new code does not end where the original's instructions do" + tail},
   };
   for (const auto& [rebuilt, refusal] : cases) {
-    EXPECT_EQ(proveLanding(original, rebuilt, 0x44, "0044.txt.new", "0044.cls").report(), refusal)
+    EXPECT_EQ(z4::proveLanding(original, rebuilt, 0x44, "0044.txt.new", "0044.cls").report(),
+              refusal)
         << refusal;
   }
 }
@@ -246,8 +247,9 @@ TEST(ProveLanding, EverySlotOfARoutineStartMustFollowIt) {
       {rebuiltWith(0x89, 0x80, 0x90), head + "7 lands at 0090, outside the code" + tail},
   };
   for (const auto& [rebuilt, refusal] : cases) {
-    EXPECT_EQ(proveLanding(original.build(), rebuilt, 0x44, "0044.txt.new", "0044.cls").report(),
-              refusal)
+    EXPECT_EQ(
+        z4::proveLanding(original.build(), rebuilt, 0x44, "0044.txt.new", "0044.cls").report(),
+        refusal)
         << refusal;
   }
 }

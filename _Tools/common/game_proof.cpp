@@ -11,7 +11,7 @@
 #include "names.h"
 #include "numbers.h"
 
-namespace z4comp {
+namespace z4 {
 
 std::size_t Game::add(ShippedClass shipped) {
   byNumber_.emplace(shipped.number, classes_.size());
@@ -203,4 +203,4 @@ std::optional<std::int64_t> movedByListing(const std::string& listingName, std::
   return moved;
 }
 
-}  // namespace z4comp
+}  // namespace z4

@@ -28,7 +28,7 @@
 #include "address_map.h"
 #include "outcome.h"
 
-namespace z4comp {
+namespace z4 {
 
 // A call, a spawn or a spawn's window end into another class.
 struct Transfer {
@@ -69,4 +69,4 @@ std::string describeNewAddress(std::string_view original, std::string_view shipp
 // The name of the instruction an opcode is in messages: "string", "call".
 std::string instructionName(std::uint8_t opcode);
 
-}  // namespace z4comp
+}  // namespace z4

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace z4comp {
+namespace z4 {
 
 // The address of the first instruction, at the end of the 140-byte header.
 inline constexpr std::int64_t kFirstCodeAddress = 0x80;
@@ -79,4 +79,4 @@ class AddressMap {
   std::int64_t newEnd_ = kFirstCodeAddress;
 };
 
-}  // namespace z4comp
+}  // namespace z4

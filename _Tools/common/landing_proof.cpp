@@ -6,7 +6,7 @@
 #include "class_layout.h"
 #include "numbers.h"
 
-namespace z4comp {
+namespace z4 {
 
 namespace {
 
@@ -268,4 +268,4 @@ z4::Check proveLanding(std::string_view original, std::string_view rebuilt,
       proveClass(original, rebuilt, ownClass, head, ". No class file written.\n"));
 }
 
-}  // namespace z4comp
+}  // namespace z4

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace z4comp {
+namespace z4 {
 namespace {
 
 using Where = Landing::Where;
@@ -101,4 +101,4 @@ TEST(AddressMap, TheLookupGivesTheLanding) {
 }
 
 }  // namespace
-}  // namespace z4comp
+}  // namespace z4

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace z4comp {
+namespace z4 {
 
 AddressMap AddressMap::identity(std::int64_t codeEnd) {
   AddressMap map;
@@ -66,4 +66,4 @@ Landing AddressMap::landingBefore(std::int64_t oldTarget, std::size_t after) con
   return {Landing::Where::kMoved, oldTarget + growthAfter};
 }
 
-}  // namespace z4comp
+}  // namespace z4

@@ -16,7 +16,7 @@
 #include "landing_proof.h"
 #include "outcome.h"
 
-namespace z4comp {
+namespace z4 {
 
 // A class of the folder as it ships.
 struct ShippedClass {
@@ -96,4 +96,4 @@ std::optional<std::int64_t> movedByListing(const std::string& listingName, std::
 std::optional<std::int64_t> targetByListing(const std::string& listingName,
                                             const Transfer& transfer);
 
-}  // namespace z4comp
+}  // namespace z4
