@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "external_targets.h"
 #include "file_io.h"
+#include "folder_lock.h"
 #include "listing.h"
 #include "numbers.h"
 #include "set_names.h"
@@ -106,10 +107,14 @@ void printUsage(std::ostream& out) {
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
   if (const auto status = z4::helpOrVersion(args, "z4calc", printUsage, out)) return *status;
-  if (args.size() == 1 && args[0] == "-a") return recalculateAll(out);
-  if (args.size() == 2 && args[0] == "-c") return recalculateOne(args[1], false, out);
-  if (args.size() == 3 && args[0] == "-c" && args[2] == "-l") {
-    return recalculateOne(args[1], true, out);
+  const std::string run = z4::typedRun("z4calc", args);
+  if (args.size() == 1 && args[0] == "-a") {
+    return z4::whileLocked("", run, out, [&] { return recalculateAll(out); });
+  }
+  const bool withExternal = args.size() == 3 && args[2] == "-l";
+  if ((args.size() == 2 || withExternal) && args[0] == "-c") {
+    return z4::whileLocked(z4::folderOf(args[1]), run, out,
+                           [&] { return recalculateOne(args[1], withExternal, out); });
   }
   printUsage(out);
   return z4::kStatusUsage;

@@ -9,6 +9,7 @@
 #include "character_table.h"
 #include "command_line.h"
 #include "file_io.h"
+#include "folder_lock.h"
 #include "game_proof.h"
 #include "index_file.h"
 #include "listing.h"
@@ -299,7 +300,7 @@ int compileAll(std::ostream& out) {
   const z4::BatchIndex batch =
       z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
   if (batch.status) return *batch.status;
-  z4::removeLeftoverTemporaries(".");
+  out << z4::removedLeftoversMessage(z4::removeLeftoverTemporaries("."));
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
   ListingTextFiles table;
@@ -455,14 +456,17 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
     printUsage(out);
     return z4::kStatusUsage;
   }
-  if (args[0] == "-a") return compileAll(out);
+  const std::string run = z4::typedRun("z4comp", args);
+  if (args[0] == "-a") return z4::whileLocked("", run, out, [&] { return compileAll(out); });
   const std::string& listingName = args[0];
   const std::optional<CompileNames> names = namesOfListing(listingName);
   if (!names) {
     out << z4::nameWithoutPieceMessage("listing", listingName, ".txt");
     return z4::kStatusRefused;
   }
-  return compileClass(listingName, names->className, names->newClassName, out);
+  return z4::whileLocked(z4::folderOf(names->newClassName), run, out, [&] {
+    return compileClass(listingName, names->className, names->newClassName, out);
+  });
 }
 
 }  // namespace z4comp

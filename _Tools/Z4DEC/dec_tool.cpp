@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "file_io.h"
 #include "file_places.h"
+#include "folder_lock.h"
 #include "index_file.h"
 #include "listing.h"
 #include "names.h"
@@ -147,13 +148,15 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
     printUsage(out);
     return z4::kStatusUsage;
   }
-  if (args[0] == "-a") return decompileAll(out);
+  const std::string run = z4::typedRun("z4dec", args);
+  if (args[0] == "-a") return z4::whileLocked("", run, out, [&] { return decompileAll(out); });
   const std::optional<std::string> listingName = z4::listingNameOfClass(args[0]);
   if (!listingName) {
     out << z4::nameWithoutPieceMessage("class file", args[0], ".cls");
     return z4::kStatusRefused;
   }
-  return decompileClass(args[0], *listingName, out);
+  return z4::whileLocked(z4::folderOf(*listingName), run, out,
+                         [&] { return decompileClass(args[0], *listingName, out); });
 }
 
 }  // namespace z4dec

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "folder_lock.h"
 
 namespace z4po {
 
@@ -74,9 +75,13 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
         return z4::kStatusUsage;
       }
     }
-    return exportGame(request, out);
+    return z4::whileLocked("", z4::typedRun("z4po", args), out,
+                           [&] { return exportGame(request, out); });
   }
-  if (args.size() == 2 && args[0] == "import") return importFile(args[1], out);
+  if (args.size() == 2 && args[0] == "import") {
+    return z4::whileLocked("", z4::typedRun("z4po", args), out,
+                           [&] { return importFile(args[1], out); });
+  }
   if (args.size() == 2 && args[0] == "check") {
     return importFile(args[1], out, ImportMode::kCheck);
   }
