@@ -457,6 +457,7 @@ TEST(Z4compProgram, BatchOverTheIndex) {
   const auto before = dir.files();
   const auto result = run(dir, Z4COMP_PATH, {"-a"});
   EXPECT_EQ(result.output,
+            "Removed 1 temporary file that an interrupted run left.\n"
             "Original 0043.cls class file... No exists.\n"
             "Compiled 0044.cls.new new class file... Done!\n"
             "Modified 0045.txt.new text file... No exists.\n"

@@ -215,9 +215,8 @@ Created createExclusively(const fs::path& file, const std::string& text) {
 #else
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return errno == EEXIST ? Created::kThere : Created::kFailed;
-  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const bool closed = close(fd) == 0;
-  if (!closed) return Created::kFailed;
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = close(fd) == 0 && ok;
 #endif
   if (!ok) {
     std::error_code error;
@@ -304,8 +303,8 @@ Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run
         lock.value.slot_ = holdName(file);
         return lock;
       case Created::kFailed:
-        lock.refuse("cannot create the lock file " + file.string() +
-                    " of this folder; make the folder writable.\n");
+        // A folder that takes no new file (read-only, full, missing) gets
+        // no lock: no run can write there, and this one's writes say so.
         return lock;
       case Created::kThere:
         break;

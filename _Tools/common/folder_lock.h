@@ -50,7 +50,9 @@ class FolderLock {
 // in this folder since 19:04; wait for it to end.\n" (without the tool's
 // "Error: "; the caller prints it in its style). A lock whose process no
 // longer runs on this host is taken over, with a note among the messages;
-// a lock of another host never is.
+// a lock of another host never is. A folder where no file can be made
+// (read-only, full, missing) gets an unheld lock and no refusal: no run can
+// write there, and the caller's own writes say why.
 Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run);
 
 // The folder a file of that name is in, as lockFolder takes it: "" for a
