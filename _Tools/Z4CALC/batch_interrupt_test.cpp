@@ -163,7 +163,7 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
         EXPECT_TRUE(now.locked);
         const auto next = z4test::runProgram(dir, Z4CALC_PATH, {"-a"});
         const std::string note = "Note: z4calc -a, process " + std::to_string(child) +
-                                 " started in this folder at [0-9][0-9]:[0-9][0-9] and ended "
+                                 ", started in this folder at [0-9][0-9]:[0-9][0-9] and ended "
                                  "without removing its lock; the lock is taken over.\n";
         const std::string removed = now.temporaries == 1
                                         ? "1 temporary file"

@@ -8,22 +8,21 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "file_io.h"
 #include "file_places.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #endif
 
 namespace z4 {
@@ -197,33 +196,18 @@ std::string clockTime(long long seconds) {
 
 enum class Created { kCreated, kThere, kFailed };
 
-// Creates the lock file with `text`, only when there is none.
+// Creates the lock file with `text`, only when there is none. The bytes
+// are written under a temporary name and claimed by a rename that does not
+// replace: a run killed at any moment leaves no lock without its holder
+// (at most a temporary, which the batch runs remove).
 Created createExclusively(const fs::path& file, const std::string& text) {
-#ifdef _WIN32
-  HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Created::kThere
-                                                                       : Created::kFailed;
-  }
-  DWORD written = 0;
-  const bool ok =
-      WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-      written == text.size();
-  CloseHandle(handle);
-#else
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return errno == EEXIST ? Created::kThere : Created::kFailed;
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = close(fd) == 0 && ok;
-#endif
-  if (!ok) {
-    std::error_code error;
-    fs::remove(file, error);
-    return Created::kFailed;
-  }
-  return Created::kCreated;
+  const fs::path temporary = temporaryBeside(file);
+  if (replaceFile(temporary.string(), text) != WriteResult::kWritten) return Created::kFailed;
+  std::error_code error;
+  if (renameWithoutReplacing(temporary, file, error)) return Created::kCreated;
+  const bool there = error == std::errc::file_exists;
+  fs::remove(temporary, error);
+  return there ? Created::kThere : Created::kFailed;
 }
 
 std::string holderWords(const Holder& holder, bool otherHost) {
@@ -231,21 +215,33 @@ std::string holderWords(const Holder& holder, bool otherHost) {
          (otherHost ? " on host " + holder.host : std::string());
 }
 
+enum class Stale { kRemoved, kChangedHands, kStuck };
+
 // Removes the lock file of a dead run, only while it still holds `text`:
 // a run that took it over in the meantime keeps its own. It is moved aside
 // under a name of this process first, so that what is removed is what was
 // read.
-bool removeStale(const fs::path& file, const std::string& text) {
+Stale removeStale(const fs::path& file, const std::string& text) {
   fs::path aside = file;
   aside += ".stale-" + std::to_string(thisProcess());
   std::error_code error;
   fs::rename(file, aside, error);
-  if (error) return false;
+  if (error) return fs::exists(file, error) ? Stale::kStuck : Stale::kChangedHands;
   const std::optional<std::string> moved = readWholeFile(aside.string());
-  if (moved && *moved == text) return fs::remove(aside, error);
+  if (moved && *moved == text) return fs::remove(aside, error) ? Stale::kRemoved : Stale::kStuck;
   // Another run's fresh lock: put back, unless yet another has come.
   if (!renameWithoutReplacing(aside, file, error)) fs::remove(aside, error);
-  return false;
+  return Stale::kChangedHands;
+}
+
+// This run, as its lock file tells it.
+Holder holderOf(std::string run) {
+  for (char& c : run) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return Holder{std::move(run), thisProcess(), thisHost(),
+                std::chrono::duration_cast<std::chrono::seconds>(now).count()};
 }
 
 }  // namespace
@@ -283,17 +279,14 @@ std::string folderOf(const std::string& name) { return fs::path(name).parent_pat
 
 Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run) {
   Outcome<FolderLock> lock;
+  // Known by where it is, so that a change of the current folder before
+  // its release does not lose it; named in messages as the user named it.
   std::error_code error;
   const fs::path file =
       fs::absolute(fs::path(folder.empty() ? "." : folder), error).lexically_normal() /
       kLockFileName;
-  Holder self{run, thisProcess(), thisHost(),
-              std::chrono::duration_cast<std::chrono::seconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count()};
-  for (char& c : self.run) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
+  const std::string shown = (fs::path(folder) / kLockFileName).string();
+  const Holder self = holderOf(run);
   const std::string text = lockText(self);
   removeOnInterrupt();
   // A few turns: a lock that goes away or is taken over between two looks.
@@ -313,10 +306,7 @@ Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run
     if (!there) continue;  // gone between the two looks
     const std::optional<Holder> holder = readHolder(*there);
     if (!holder) {
-      // Just created by another run that is still writing it, or damaged.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (turn < 10) continue;
-      lock.refuse("the lock file " + file.string() +
+      lock.refuse("the lock file " + shown +
                   " names no run; if no other run works in this folder, remove it.\n");
       return lock;
     }
@@ -327,13 +317,19 @@ Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run
                   "; wait for it to end.\n");
       return lock;
     }
-    if (removeStale(file, *there)) {
-      lock.say("Note: " + holderWords(*holder, false) + " started in this folder at " +
+    const Stale stale = removeStale(file, *there);
+    if (stale == Stale::kStuck) {
+      lock.refuse("the lock file " + shown + " of " + holderWords(*holder, false) +
+                  ", which no longer runs, cannot be removed; remove it.\n");
+      return lock;
+    }
+    if (stale == Stale::kRemoved) {
+      lock.say("Note: " + holderWords(*holder, false) + ", started in this folder at " +
                clockTime(holder->started) +
                " and ended without removing its lock; the lock is taken over.\n");
     }
   }
-  lock.refuse("the lock file " + file.string() +
+  lock.refuse("the lock file " + shown +
               " keeps changing hands; wait for the other runs to end.\n");
   return lock;
 }

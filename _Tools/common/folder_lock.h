@@ -1,6 +1,7 @@
 // One run at a time in a folder. Every program that writes in a folder
-// first takes its lock: the file z4tools.lock, created exclusively, whose
-// lines tell who holds it:
+// first takes its lock: the file z4tools.lock, created exclusively (written
+// under a temporary name, then renamed to its own without replacing one
+// that is there), whose lines tell who holds it:
 //   z4tools lock
 //   run: z4comp -a
 //   process: 4242

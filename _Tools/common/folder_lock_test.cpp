@@ -93,7 +93,7 @@ TEST(FolderLock, TakesOverOnlyTheLockOfADeadProcessOfThisHost) {
   const Case cases[] = {
       {"a dead process of this host", lockOf("z4dec -a", dead, hostName()), true,
        "Note: z4dec -a, process " + std::to_string(dead) +
-           " started in this folder at 19:04 and ended without removing its lock; the lock is "
+           ", started in this folder at 19:04 and ended without removing its lock; the lock is "
            "taken over.\n"},
       {"a living process of this host", lockOf("z4po import fr.po", getppid(), hostName()), false,
        "another z4po import fr.po, process " + std::to_string(getppid()) +
