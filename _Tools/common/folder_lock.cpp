@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "file_io.h"
 #include "file_places.h"
@@ -246,12 +248,18 @@ Holder holderOf(std::string run) {
 
 }  // namespace
 
-FolderLock::FolderLock(FolderLock&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : file_(std::move(other.file_)), slot_(other.slot_) {
+  other.file_.clear();
+  other.slot_ = -1;
+}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   if (this != &other) {
     release();
+    file_ = std::move(other.file_);
     slot_ = other.slot_;
+    other.file_.clear();
     other.slot_ = -1;
   }
   return *this;
@@ -260,12 +268,12 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
 FolderLock::~FolderLock() { release(); }
 
 void FolderLock::release() noexcept {
-  if (slot_ < 0) return;
+  if (file_.empty()) return;
   const std::lock_guard<std::mutex> guard(heldMutex);
-  HeldName& slot = heldNames[static_cast<std::size_t>(slot_)];
   std::error_code error;
-  fs::remove(fs::path(slot.name), error);
-  slot.used = 0;
+  fs::remove(file_, error);
+  if (slot_ >= 0) heldNames[static_cast<std::size_t>(slot_)].used = 0;
+  file_.clear();
   slot_ = -1;
 }
 
@@ -293,6 +301,7 @@ Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run
   for (int turn = 0; turn < 20; ++turn) {
     switch (createExclusively(file, text)) {
       case Created::kCreated:
+        lock.value.file_ = file;
         lock.value.slot_ = holdName(file);
         return lock;
       case Created::kFailed:

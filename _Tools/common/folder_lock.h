@@ -13,6 +13,7 @@
 // runs on this host and takes it over.
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,12 +38,13 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  bool held() const { return slot_ >= 0; }
+  bool held() const { return !file_.empty(); }
 
  private:
   friend Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run);
   void release() noexcept;
-  int slot_ = -1;  // where the lock file's name is kept for the signal handler
+  std::filesystem::path file_;  // the lock file, by its absolute name; empty when none is held
+  int slot_ = -1;               // where the signal handler finds its name, if anywhere
 };
 
 // Takes the lock of `folder` ("" for the current folder) for the run `run`

@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files.h"
 
@@ -121,6 +122,20 @@ TEST(FolderLock, TakesOverOnlyTheLockOfADeadProcessOfThisHost) {
                                : Files{{"0044.txt", "listing"}, {"z4tools.lock", c.lock}};
     EXPECT_EQ(dir.files(), left) << c.what;
   }
+}
+
+// However many a process holds at once, each lock goes with its holder.
+TEST(FolderLock, ManyHeldAtOnceAreAllReleased) {
+  std::vector<z4test::TempDir> dirs(12);
+  {
+    std::vector<Outcome<FolderLock>> locks;
+    for (const z4test::TempDir& dir : dirs) {
+      locks.push_back(lockFolder(dir.path().string(), "z4po export"));
+      EXPECT_TRUE(locks.back().ok() && locks.back().value.held()) << locks.back().report();
+    }
+    for (const z4test::TempDir& dir : dirs) EXPECT_TRUE(dir.exists("z4tools.lock"));
+  }
+  for (const z4test::TempDir& dir : dirs) EXPECT_EQ(dir.files(), Files{});
 }
 
 // Ctrl-C ends the run and takes its lock with it.
