@@ -16,9 +16,9 @@
 
 namespace z4 {
 
-// The form of a progress line, as its man page writes it with each varying
-// part (a file name, a class number) as '*': "Class *... Done.". A '*'
-// stands for one or more characters other than a blank. A done line
+// The form of a progress line, with each varying part (a file name, a
+// class number) written as '*': "Class *... Done.". A '*' stands for one or
+// more characters other than a blank. A done line
 // ("Compiled *.cls.new new class file... Done!") is still printed when it
 // is the last line of the run, as a single run has no summary line.
 struct LineForm {
