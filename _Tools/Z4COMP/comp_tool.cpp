@@ -336,7 +336,16 @@ int compileAll(std::ostream& out) {
     item.newClassName = z4::newFileNameOf(*line.className);
     if (line.listingMissing) {
       item.report << "Modified " << line.listingName << " text file... No exists.\n";
-      summary.record(item.key, item.key, ClassResult::kMissing);
+      // z4calc -a leaves classes 0000 and 0001 as they are, so their
+      // listings are never missing from its run; they count as skipped.
+      if (line.number == 0 || line.number == 1) {
+        item.report << "Class " << item.key << " skipped: z4calc -a does not recalculate classes "
+                    << "0000 and 0001; to change it, run z4calc -c "
+                    << *z4::listingNameOfClass(*line.className) << " -l first.\n";
+      }
+      summary.record(
+          item.key, item.key,
+          line.number == 0 || line.number == 1 ? ClassResult::kSkipped : ClassResult::kMissing);
       if (!line.shipped) return;
       // Not compiled, but in the game as it ships.
       if (!line.shipped->ok()) {
@@ -433,7 +442,7 @@ void printUsage(std::ostream& out) {
   out << "Z4COMP - Zyndra 4 Compile Tool v1.0\n"
          "===================================\n\n"
          "Usage:\n"
-         "z4comp <nnnn.txt.new file> | -a\n\n"
+         "z4comp [-q] <nnnn.txt.new file> | -a\n\n"
          " - <nnnn.txt.new file>: One of the files that has recalculated\n"
          "                  addresses with Z4CALC tool.We need original\n"
          "                    nnnn.cls class file.\n"
@@ -441,6 +450,7 @@ void printUsage(std::ostream& out) {
          "                    addresses with Z4CALC tool. We need original\n"
          "                    nnnn.cls class files.\n"
          "                    Each file is known by index.txt file.\n"
+         " -q, --quiet     :  Prints only warnings, errors and the summary line.\n"
          "\n"
          "Output:\n"
          "  <nnnn.cls.new file>   This creates nnnn.cls.new binary file.\n"
