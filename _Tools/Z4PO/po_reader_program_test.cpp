@@ -31,24 +31,60 @@ void writeGame(const TempDir& dir) {
 
 const std::string kListing = "01|0080|0080\n02|0082|0007|Go now.\n";
 
-// A quoted string of a PO line with its escapes undone, continued on the
-// lines after it; or the line refused.
-TEST(PoReader, UnquotesStrings) {
+// The escapes gettext knows, as the refusal of any other names them.
+const std::string kKnownEscapes =
+    "gettext reads only \\n, \\t, \\r, \\a, \\b, \\f, \\v, \\\\, \\\", \\NNN (octal) and "
+    "\\xHH; write \\\\ for a backslash; nothing imported.\n";
+
+// A quoted string of a PO line with its escapes undone as gettext undoes
+// them, continued on the lines after it; or the line refused, at the line
+// and column msgfmt names.
+TEST(PoReader, UnquotesStringsAsGettextDoes) {
   const struct {
     std::vector<std::string> str;  // the msgstr line and those that continue it
-    std::string text;              // the msgstr read; empty: refused
+    std::string text;              // the msgstr read
+    std::string refusal;           // or the refusal, after "x.po:"
   } cases[] = {
-      {{"msgstr \"a\\tb\\101\\x42\\\"q\\\\\""}, "a\tbAB\"q\\"},
-      {{"msgstr \"\\x4\\x414\\1234\\n\\r\\?\\'\""},
-       "\x04"
-       "A4S4\n\r?'"},
-      {{"msgstr \"ab\" \t", "\"\"", "  \"c\\\"d\""}, "abc\"d"},
-      {{"msgstr \"a\"b\""}, ""},
-      {{"msgstr \"ab\\\""}, ""},
-      {{"msgstr \"\\q\""}, ""},
-      {{"msgstr \"\\x\""}, ""},
-      {{"msgstr \"ok\"", "\"b\"c\""}, ""},
-      {{"msgstr \""}, ""},
+      {{"msgstr \"a\\tb\\101\\x42\\\"q\\\\\""}, "a\tbAB\"q\\", ""},
+      // \x takes every hexadecimal digit; the byte is that of the last two.
+      {{"msgstr \"\\x414\\x4142\\xfF\\1234\\n\\r\\a\\b\\f\\v\""},
+       "\x14"
+       "B\xFF"
+       "S4\n\r\a\b\f\v",
+       ""},
+      {{"msgstr \"ab\" \t", "", "\"\"", "  \"c\\\"d\""}, "abc\"d", ""},
+      {{"msgstr\"a\" \"b\" # a note"}, "ab", ""},
+      {{"msgstr \"a \\", "b\""}, "a b", ""},
+      {{"msgstr \"\\?\""}, "", "2:10: invalid escape \\?; " + kKnownEscapes},
+      {{"msgstr \"\\'\""}, "", "2:10: invalid escape \\'; " + kKnownEscapes},
+      {{"msgstr\t\"\xC3\xA9\\q\""}, "", "2:12: invalid escape \\q; " + kKnownEscapes},
+      {{"msgstr \"\\\xC3\xA9\""}, "", "2:10: invalid escape \\\xC3\xA9; " + kKnownEscapes},
+      {{"msgstr \"\\\xE9\""}, "", "2:10: invalid escape \\\\xE9; " + kKnownEscapes},
+      {{"msgstr \"\\x\""}, "", "2:11: \\x without a hexadecimal digit after it; " + kKnownEscapes},
+      {{"msgstr \"\\x4g\""},
+       "",
+       "2:9: the byte 04 in a string, which gettext keeps to join a msgctxt to its msgid; take "
+       "it out; nothing imported.\n"},
+      {{"msgstr \"ab\\\""},
+       "",
+       "2:13: end of line within a string: its closing quote is missing (a \\\" is a quote "
+       "inside the string); nothing imported.\n"},
+      {{"msgstr \"a\"b\""},
+       "",
+       "2:11: text after the closing quote of the string (write \\\" for a quote inside it); "
+       "nothing imported.\n"},
+      {{"msgstr \"ok\"", "\"b\"c\""},
+       "",
+       "3:4: text after the closing quote of the string (write \\\" for a quote inside it); "
+       "nothing imported.\n"},
+      {{"msgstr"},
+       "",
+       "2:7: no string after msgstr; a keyword takes a quoted string, if only \"\"; nothing "
+       "imported.\n"},
+      {{"msgstr \"a\\"},
+       "",
+       "2: end of file within a string: the backslash at the end of the line goes on past the "
+       "last line; nothing imported.\n"},
   };
   for (const auto& c : cases) {
     std::string read;
@@ -61,15 +97,13 @@ TEST(PoReader, UnquotesStrings) {
     for (std::size_t i = 0; i < lines.size() && taken; ++i) {
       taken = reader.line(lines[i], static_cast<int>(i + 1));
     }
+    if (taken) taken = reader.end();
     const std::string said = c.str.back();
-    if (c.text.empty()) {
+    if (!c.refusal.empty()) {
       EXPECT_FALSE(taken) << said;
-      EXPECT_EQ(reader.refusal(), "Error: x.po line " + std::to_string(lines.size()) +
-                                      ": the string is not quoted right; nothing imported.\n")
-          << said;
+      EXPECT_EQ(reader.refusal(), "x.po:" + c.refusal) << said;
     } else {
       ASSERT_TRUE(taken) << said << ": " << reader.refusal();
-      ASSERT_TRUE(reader.end()) << said << ": " << reader.refusal();
       EXPECT_EQ(read, c.text) << said;
     }
   }
