@@ -122,6 +122,20 @@ TEST(Z4poReading, FilesAsGettextToolsLeaveThem) {
   const std::string header = poHeader();
   const std::string afterHeader =
       std::to_string(std::count(header.begin(), header.end(), '\n') + 2);
+  // The file in a wide encoding: each ASCII byte with the zero bytes of
+  // the encoding, the mark first.
+  const auto widened = [](const std::string& mark, const std::string& text, std::size_t width,
+                          bool little) {
+    std::string wide = mark;
+    for (const char c : text) {
+      std::string unit(width, '\0');
+      unit[little ? 0 : width - 1] = c;
+      wide += unit;
+    }
+    return wide;
+  };
+  const std::string plain = header + "\n" + live + "msgstr \"Allez.\"\n";
+  const std::string kNoneImported = " -t UTF-8). Nothing imported.\n";
   const std::vector<Case> cases = {
       {"the fuzzy flag of an obsolete message before a live one",
        poHeader() +
@@ -137,6 +151,44 @@ TEST(Z4poReading, FilesAsGettextToolsLeaveThem) {
            "{x7}, which is no escape: an escape is {x, two upper-case hexadecimal digits and }; a "
            "{ "
            "before an x is written {x7B}.\n"
+           "1 message: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 listing: 0 "
+           "written, 1 unchanged\n",
+       1, kListing},
+      {"a translator comment and an extracted one that say fuzzy",
+       header + "\n# fuzzy: the tone to check\n#. fuzzy\n" + live + "msgstr \"Allez.\"\n",
+       "Kept the earlier 0046.txt as 0046.txt.~1~.\nImported 0046.txt.\n"
+       "1 message: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 0 refused; 1 listing: 1 "
+       "written, 0 unchanged\n",
+       0, "01|0080|0080\n02|0082|0007|Allez.\n"},
+      {"a comment between a msgstr and its continuation",
+       header + "\n" + live + "msgstr \"Al\"\n# the tone to check\n\"lez.\"\n",
+       "fr.po:" + std::to_string(std::stoi(afterHeader) + 4) + ":1: the comment of line " +
+           std::to_string(std::stoi(afterHeader) + 3) +
+           " cuts this string from the msgstr before it; put the comment before the message's "
+           "msgctxt or msgid; nothing imported.\n",
+       1, kListing},
+      {"UTF-16 with its mark", widened("\xFF\xFE", plain, 2, true),
+       "Error: fr.po is UTF-16; save it as UTF-8 (in the PO editor, or with iconv -f UTF-16LE" +
+           kNoneImported,
+       1, kListing},
+      {"UTF-16 big-endian without a mark", widened("", plain, 2, false),
+       "Error: fr.po is UTF-16; save it as UTF-8 (in the PO editor, or with iconv -f UTF-16BE" +
+           kNoneImported,
+       1, kListing},
+      {"UTF-32 with its mark", widened(std::string("\xFF\xFE\0\0", 4), plain, 4, true),
+       "Error: fr.po is UTF-32; save it as UTF-8 (in the PO editor, or with iconv -f UTF-32LE" +
+           kNoneImported,
+       1, kListing},
+      {"UTF-32 big-endian without a mark", widened("", plain, 4, false),
+       "Error: fr.po is UTF-32; save it as UTF-8 (in the PO editor, or with iconv -f UTF-32BE" +
+           kNoneImported,
+       1, kListing},
+      {"a decomposed letter", header + "\n" + live + "msgstr \"Alle\xCC\x81\"\n",
+       "Error: fr.po line " + afterHeader +
+           ", 0046:0082: the translation cannot go into the game: the accent U+0301, typed apart "
+           "from the letter before it (the text is decomposed, NFD), has no byte in the character "
+           "map; save the PO file with composed characters (NFC), where a letter and its accent "
+           "are one character.\n"
            "1 message: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 listing: 0 "
            "written, 1 unchanged\n",
        1, kListing},
