@@ -32,12 +32,14 @@ int columnOf(std::string_view line, std::size_t at) {
   return column;
 }
 
-// The escape after a backslash, from `at`: its byte and where it ends; a
-// negative byte when gettext knows no such escape, the fault then at `end`.
+// The escape after a backslash, from `at`: its byte and where it ends; or
+// one of the faults below, at `end`.
 struct Escape {
   int byte;
   std::size_t end;
 };
+constexpr int kUnknownEscape = -1;
+constexpr int kNoHexDigit = -2;
 
 int octal(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
 
@@ -56,7 +58,7 @@ Escape escapeAt(std::string_view line, std::size_t at) {
     }
     return {value & 0xFF, end};
   }
-  if (e != 'x') return {-1, at};
+  if (e != 'x') return {kUnknownEscape, at};
   // Every hexadecimal digit goes into the value; gettext keeps the byte its
   // last two make.
   std::size_t end = at + 1;
@@ -64,7 +66,7 @@ Escape escapeAt(std::string_view line, std::size_t at) {
   for (; end < line.size() && z4::hexDigitValue(line[end]) >= 0; ++end) {
     value = (value * 16 + z4::hexDigitValue(line[end])) & 0xFF;
   }
-  if (end == at + 1) return {-2, end};
+  if (end == at + 1) return {kNoHexDigit, end};
   return {value, end};
 }
 
@@ -318,41 +320,46 @@ bool PoReader::strings(const Spot& spot, std::size_t at, bool inString, std::str
       any = true;
     }
     inString = false;
-    for (;;) {
-      const std::size_t stop = line.find_first_of("\\\"\x04", at);
-      if (stop == std::string_view::npos) {
-        return refuseAt(spot, line.size(),
-                        "end of line within a string: its closing quote is missing (a \\\" "
-                        "is a quote inside the string)");
-      }
-      into.append(line, at, stop - at);
-      at = stop + 1;
-      if (line[stop] == '"') break;
-      if (line[stop] == '\x04') return refuseAt(spot, stop, kSeparator);
-      if (at == line.size()) {
-        // A backslash at the end of the line: the string goes on at the
-        // start of the next.
-        openLine_ = spot.number;
-        return true;
-      }
-      const Escape escape = escapeAt(line, at);
-      if (escape.byte == -1) {
-        return refuseAt(spot, at,
-                        "invalid escape \\" + shownCharacterAt(line, at) + "; " + kEscapes);
-      }
-      if (escape.byte == -2) {
-        return refuseAt(spot, escape.end,
-                        "\\x without a hexadecimal digit after it; " + std::string(kEscapes));
-      }
-      if (escape.byte == 4) return refuseAt(spot, stop, kSeparator);
-      into += static_cast<char>(escape.byte);
-      at = escape.end;
-    }
+    if (!body(spot, at, into)) return false;
+    if (openLine_ != 0) return true;
   }
   if (any) return true;
   return refuseAt(spot, at,
                   "no string after " + z4::shownText(keyword) +
                       "; a keyword takes a quoted string, if only \"\"");
+}
+
+bool PoReader::body(const Spot& spot, std::size_t& at, std::string& into) {
+  const std::string_view line = spot.line;
+  for (;;) {
+    const std::size_t stop = line.find_first_of("\\\"\x04", at);
+    if (stop == std::string_view::npos) {
+      return refuseAt(spot, line.size(),
+                      "end of line within a string: its closing quote is missing (a \\\" "
+                      "is a quote inside the string)");
+    }
+    into.append(line, at, stop - at);
+    at = stop + 1;
+    if (line[stop] == '"') return true;
+    if (line[stop] == '\x04') return refuseAt(spot, stop, kSeparator);
+    if (at == line.size()) {
+      // A backslash at the end of the line: the string goes on at the
+      // start of the next.
+      openLine_ = spot.number;
+      return true;
+    }
+    const Escape escape = escapeAt(line, at);
+    if (escape.byte == kUnknownEscape) {
+      return refuseAt(spot, at, "invalid escape \\" + shownCharacterAt(line, at) + "; " + kEscapes);
+    }
+    if (escape.byte == kNoHexDigit) {
+      return refuseAt(spot, escape.end,
+                      "\\x without a hexadecimal digit after it; " + std::string(kEscapes));
+    }
+    if (escape.byte == 4) return refuseAt(spot, stop, kSeparator);
+    into += static_cast<char>(escape.byte);
+    at = escape.end;
+  }
 }
 
 bool PoReader::end() {

@@ -79,6 +79,10 @@ class PoReader {
   // keyword before them for the refusal of none.
   bool strings(const Spot& spot, std::size_t at, bool inString, std::string& into,
                std::string_view keyword = {});
+  // The rest of one string from `at`, after its opening quote, unquoted
+  // onto `into`; `at` then past its closing quote, or openLine_ set when
+  // the line ends inside it.
+  bool body(const Spot& spot, std::size_t& at, std::string& into);
 
   std::string file_;
   MessageSink sink_;
