@@ -108,6 +108,15 @@ TEST(ParsePo, RefusesWhatItCannotRead) {
       {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr \"c\"\n",
        "x.po:3:1: a plural message (msgid_plural) takes msgstr[0], not msgstr; nothing "
        "imported.\n"},
+      {"msgctxt \"x\"\nmsgctxt \"y\"\nmsgid \"a\"\nmsgstr \"\"\n",
+       "x.po:2:1: a second msgctxt before the msgid; nothing imported.\n"},
+      {"msgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n",
+       "x.po:1: the message has no msgstr; nothing imported.\n"},
+      {"#~ msgctxt \"x\"\nmsgid \"a\"\nmsgstr \"\"\n",
+       "x.po:2:1: inconsistent use of #~: every line of a message starts with #~ (an obsolete "
+       "message) or none does; nothing imported.\n"},
+      {"msgid \"a\"\nmsgstr \"\"\nmsgid_plural \"b\"\n",
+       "x.po:3:1: msgid_plural out of place: it follows the msgid, once; nothing imported.\n"},
       {"msgid \"a\"\nmsgstr[0] \"c\"\n",
        "x.po:2:1: msgstr[0] in a message without msgid_plural; nothing imported.\n"},
       {"msgid \"\"\nmsgstr \"charset=UTF-8\"\n\nmsgid \"a\"\nmsgstr \"caf\xE9\"\n",

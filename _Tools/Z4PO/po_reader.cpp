@@ -241,28 +241,23 @@ bool PoReader::keyword(const Spot& spot, std::size_t at, bool obsoleteLine) {
   std::size_t end = at;
   while (end < spot.line.size() && !isSpaceOrTab(spot.line[end]) && spot.line[end] != '"') ++end;
   const std::string_view word = spot.line.substr(at, end - at);
-  // A message that lacks its msgstr when a keyword would start the next.
-  const auto unfinished = [&] {
-    if (sawId_) {
-      refuse(message_.line, "the message has no msgstr");
-      return false;
-    }
-    return sameObsolete(spot, obsoleteLine);
-  };
+  // The keywords that start a message, while the one before lacks its msgstr.
+  const bool open = inMessage_ && !sawStr_;
+  if ((word == "msgctxt" || word == "msgid") && open && sawId_) {
+    refuse(message_.line, "the message has no msgstr");
+    return false;
+  }
   std::string* field = &discard_;
   if (word == "msgctxt") {
-    if (inMessage_ && !sawStr_) {
-      if (!sawId_) return refuseAt(spot, at, "a second msgctxt before the msgid");
-      return unfinished();
-    }
+    if (open) return refuseAt(spot, at, "a second msgctxt before the msgid");
     start(spot.number, obsoleteLine);
     message_.hasContext = true;
     field = &message_.context;
   } else if (word == "msgid") {
-    if (inMessage_ && !sawStr_) {
-      if (!unfinished()) return false;
-    } else {
+    if (!open) {
       start(spot.number, obsoleteLine);
+    } else if (!sameObsolete(spot, obsoleteLine)) {
+      return false;  // after a msgctxt of the other kind
     }
     sawId_ = true;
     field = &id_;
