@@ -3,8 +3,9 @@
 // texts valid only during the call, so that a reader of a file of any size
 // holds no more than one message. The checks that need the whole file are
 // left to the caller, in the order parsePo makes them: `end` (a string left
-// open, a file with no message), then the pairs of msgctxt and msgid
-// (`keyOf`), then `checkHeader` (the charset, a line not UTF-8).
+// open, a last message without msgstr, a file with no message), then the
+// pairs of msgctxt and msgid (`keyOf`), then `checkHeader` (the charset, a
+// line not UTF-8).
 //
 // The lines are read as gettext's tools read them: blank lines and
 // comments between messages, a keyword and its strings, "..." lines that
