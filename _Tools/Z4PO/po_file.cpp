@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "po_lines.h"
 #include "po_reader.h"
 #include "text_lines.h"
 #include "utf8.h"
@@ -63,6 +64,10 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     texts->append(message.id).append(message.str);
     po.messages.push_back(message);
   });
+  if (const WideEncoding wide = wideEncodingOf(data); wide != WideEncoding::kNone) {
+    read.refusal = wideEncodingMessage(name, wide);
+    return read;
+  }
   if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
     read.refusal = z4::crOnlyLineEndsMessage(name);
     return read;

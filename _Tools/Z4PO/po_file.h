@@ -69,7 +69,8 @@ struct PoFile {
 // ends taken); `name` is for messages. Refused, with the line, when it is
 // not PO, when a message (obsolete or not) has no msgstr or repeats the
 // msgctxt and msgid of another, when its header names a charset other than
-// UTF-8, and when a line is not UTF-8.
+// UTF-8, and when a line is not UTF-8; a file in UTF-16 or UTF-32 is named
+// as such.
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name);
 
 // What gettext tells messages apart by, and where a message starts.

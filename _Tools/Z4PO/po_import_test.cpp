@@ -578,10 +578,9 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   latin.replace(latin.find("\\351"), 4, "\xE9");
   dir.write("latin.po", latin);
   const auto refused = run(dir, Z4PO_PATH, {"import", "latin.po"});
-  EXPECT_EQ(refused.output, "Error: latin.po line " + std::to_string(lineOf(latin, "msgstr \"E")) +
-                                " is not valid UTF-8 (at byte 13 of the line); save the file as "
-                                "UTF-8 (in the PO editor, or with iconv -t UTF-8). Nothing "
-                                "imported.\n");
+  EXPECT_EQ(refused.output, "latin.po:" + std::to_string(lineOf(latin, "msgstr \"E")) +
+                                ":13: the line is not valid UTF-8; save the file as UTF-8 (in the "
+                                "PO editor, or with iconv -t UTF-8); nothing imported.\n");
   EXPECT_EQ(refused.exitStatus, 1);
 }
 
@@ -671,7 +670,7 @@ TEST(Z4poClients, WhatMsgfmtRefusesForDuplicatesOrAMissingMsgstrImportRefuses) {
     const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
     EXPECT_EQ(result.exitStatus, 1) << name;
     const std::string& out = result.output;
-    EXPECT_TRUE(out.rfind("Error: fr.po line ", 0) == 0 && out.find('\n') + 1 == out.size() &&
+    EXPECT_TRUE(out.rfind("fr.po:", 0) == 0 && out.find('\n') + 1 == out.size() &&
                 (out.ends_with("; nothing imported.\n")))
         << name << "\n"
         << out << po;
