@@ -31,22 +31,33 @@ namespace {
 // before the ';' become "txt" in their case (0044.cls gives 0044.txt,
 // 0044.CLS gives 0044.TXT). Nothing, after the report, for a line that
 // cannot name a listing of the current folder.
+std::optional<std::string> listingNameFromIndex(const std::string& name) {
+  if (name.size() < 3) return std::nullopt;
+  const std::size_t cut = name.size() - 3;
+  return name.substr(0, cut) + z4::inCaseOf("txt", std::string_view(name).substr(cut));
+}
+
 std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostream& out) {
   if (const auto report = z4::skippedLineReport(item)) {
     out << *report;
     return std::nullopt;
   }
-  if (item.name.size() < 3) {
+  const std::optional<std::string> listingName = listingNameFromIndex(item.name);
+  if (!listingName) {
     out << "Index line " << item.lineNumber << ": " << item.name
         << " has fewer than three characters before its ';'; skipped.\n";
     return std::nullopt;
   }
-  const std::size_t cut = item.name.size() - 3;
-  const std::string listingName =
-      item.name.substr(0, cut) + z4::inCaseOf("txt", std::string_view(item.name).substr(cut));
-  std::optional<ListingNames> names = setNames(listingName);
-  if (!names) out << noClassNumberMessage(listingName);
+  std::optional<ListingNames> names = setNames(*listingName);
+  if (!names) out << noClassNumberMessage(*listingName);
   return names;
+}
+
+// Whether the listing of an index line is there: a line whose listing is
+// missing does not take its class from a later line.
+bool listingPresent(const std::string& name) {
+  const std::optional<std::string> listing = listingNameFromIndex(name);
+  return listing && z4::fileExists(*listing);
 }
 
 // A listing the partial pass staged, with what its external pass needs.
@@ -134,7 +145,8 @@ PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
 }  // namespace
 
 int recalculateAll(std::ostream& out) {
-  const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
+  const z4::BatchIndex batch =
+      z4::openBatchIndex("Error opening index.txt for reading.\n", out, listingPresent);
   if (batch.status) return *batch.status;
   z4::removeLeftoverTemporaries(".");
   const std::vector<z4::IndexName>& items = batch.index.names;

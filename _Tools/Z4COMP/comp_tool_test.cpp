@@ -267,19 +267,23 @@ TEST(Z4compProgram, RefusedRunsWriteNothing) {
   }
 }
 
-TEST(Z4compProgram, ARefusedClassLeavesNoEarlierNewClass) {
+// The earlier new class was proven with the game it was built in: a
+// refusal leaves it shipping, and says so.
+TEST(Z4compProgram, ARefusedClassLeavesItsEarlierNewClassShipping) {
   TempDir dir;
   dir.write("0044.cls", original());
   dir.write("0044.txt.new",
             "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|009B\n05|008F|0044:009B\n");
   dir.write("0044.cls.new", "old");
+  const auto before = dir.files();
   const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
   EXPECT_EQ(result.output,
             "Error: listing 0044.txt.new does not match class 0044.cls at [008D]: the routine "
             "value is 009B where 0094 was expected (is the listing recalculated, and only "
-            "once?); no class file written; the earlier 0044.cls.new was removed.\n");
-  EXPECT_FALSE(dir.exists("0044.cls.new"));
-  EXPECT_TRUE(dir.exists("0044.txt.new"));
+            "once?); no class file written; 0044.cls.new, built before this edit, still "
+            "ships.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.files(), before);
 }
 
 // A routine that two slots name and a call into the class calls, after a
