@@ -99,8 +99,7 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
   for (int i = 0; i < options.classes; ++i) {
     dir.write(z4::hex(options.firstClass + i) + ".cls.new", "earlier class " + std::to_string(i));
   }
-  // New edits, and a class this run refuses: its earlier results go only at
-  // the end.
+  // New edits, and a class this run refuses: its earlier results stay.
   editAll(2);
   dir.write(listingName(5), "not a listing\n");
   const Files before = dir.files();
@@ -113,7 +112,8 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
   const auto duration = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(finished.exitStatus, 1) << finished.output;
   const Files after = reference.files();
-  ASSERT_FALSE(reference.exists(z4::hex(options.firstClass + 5) + ".txt.new"));
+  ASSERT_EQ(reference.read(z4::hex(options.firstClass + 5) + ".txt.new"),
+            before.at(z4::hex(options.firstClass + 5) + ".txt.new"));
   ASSERT_NE(split(after).results, split(before).results);
   // The run's last line before the summary: the external pass of the last
   // class. Before it is printed, the run has put nothing in place.

@@ -105,8 +105,7 @@ struct PartialLine {
   std::string namesReport;  // what telling its names printed
   std::optional<ListingNames> names;
   bool listingMissing = false;
-  std::string report;                 // what its stages printed
-  std::vector<std::string> removals;  // its earlier results to remove at the end
+  std::string report;  // what its stages printed
   std::optional<z4::EntryTable> recalculated;
   std::optional<std::string> lines;  // proven to read back
   std::vector<LocatedCall> externalCalls;
@@ -138,7 +137,6 @@ PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
     }
   }
   line.report = out.str();
-  line.removals = std::move(*run.removeAtEnd);
   return line;
 }
 
@@ -162,7 +160,6 @@ int recalculateAll(std::ostream& out) {
   // earlier one only once both passes are through, so that a run stopped
   // at any moment leaves every earlier result as it was.
   Run run;
-  run.removeAtEnd.emplace();
   std::unordered_map<std::string, StagedListing> staged;  // by the .txt.new's name
   std::vector<std::string> stagedOrder;
   std::unordered_set<std::string> refusedOutputs;  // refused in the partial pass
@@ -203,7 +200,6 @@ int recalculateAll(std::ostream& out) {
       return;
     }
     out << line.report;
-    run.removeAtEnd->insert(run.removeAtEnd->end(), line.removals.begin(), line.removals.end());
     std::optional<StagedListing> written;
     if (line.lines) {
       if (const std::optional<z4::StagedWrite> write = stage(*names, *line.lines, run, out)) {
@@ -218,7 +214,7 @@ int recalculateAll(std::ostream& out) {
       stagedOrder.push_back(names->output);
       summary.record(key, key, ClassResult::kWritten);
     } else {
-      // Its earlier listing goes at the end: calls into it keep their
+      // Its earlier listing stays as it ships: calls into it keep their
       // addresses, as into a class whose listing is missing.
       run.listings.forget(names->classNumber);
       refusedOutputs.insert(names->output);
@@ -265,9 +261,12 @@ int recalculateAll(std::ostream& out) {
     names->input = names->output;
     const auto found = names->classNumber >= 2 ? staged.find(names->output) : staged.end();
     if (found == staged.end()) {
-      // A class refused in the partial pass loses its earlier listing at
-      // the end.
-      if (refusedOutputs.count(names->output) != 0 || !z4::fileExists(names->input)) {
+      // A class refused in the partial pass keeps its earlier listing,
+      // which this run does not touch.
+      if (refusedOutputs.count(names->output) != 0) {
+        out << "EXTERNAL: Class " << names->input << "... Refused in the partial pass; left as "
+            << "it is.\n";
+      } else if (!z4::fileExists(names->input)) {
         out << "EXTERNAL: Class " << names->input << "... No exists.\n";
       } else if (names->classNumber < 2) {
         out << notNeededLine(names->classNumber);
@@ -288,9 +287,8 @@ int recalculateAll(std::ostream& out) {
     if (!used.empty()) namesOf.emplace(names->classNumber, *names);
   }
 
-  // The end: every listing of the run put in place, and the earlier
-  // results of the refused classes removed. What the passes said is out
-  // first: a run stopped after it has changed no file.
+  // The end: every listing of the run put in place. What the passes said
+  // is out first: a run stopped after it has changed no file.
   out.flush();
   for (const std::string& output : stagedOrder) {
     const auto found = staged.find(output);
@@ -299,13 +297,8 @@ int recalculateAll(std::ostream& out) {
     if (result == z4::WriteResult::kWritten) continue;
     const ListingNames& names = found->second.names;
     out << z4::withNote(z4::checkedWrite(result, output, z4::kListingFileNaming).refusal,
-                        z4::removeEarlierFiles(derivedFiles(names)));
+                        stillShipsNote(names));
     summary.record(classKey(names), classKey(names), ClassResult::kRefused);
-  }
-  z4::removeEarlierFiles(*run.removeAtEnd);
-  for (const std::string& left : presentFiles(*run.removeAtEnd)) {
-    out << "Error: the earlier " << left
-        << " of a refused class could not be removed; delete it before running z4comp.\n";
   }
   out << summary.line();
   return summary.exitStatus();

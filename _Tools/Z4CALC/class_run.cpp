@@ -4,6 +4,7 @@
 
 #include "batch_summary.h"
 #include "file_io.h"
+#include "game_proof.h"
 #include "game_texts.h"
 #include "listing.h"
 #include "names.h"
@@ -18,15 +19,6 @@ using z4::CharacterTable;
 using z4::kCharacterTableName;
 
 namespace {
-
-// "the earlier A", "the earlier A and B": the files a refusal's note names.
-std::string earlierFilesPhrase(const std::vector<std::string>& names) {
-  std::string phrase = "the earlier " + names[0];
-  for (std::size_t i = 1; i < names.size(); ++i) {
-    phrase += (i + 1 == names.size() ? " and " : ", ") + names[i];
-  }
-  return phrase;
-}
 
 // The class file beside a listing: the "txt" of its first ".txt" becomes
 // "cls" in its case (0044.txt is the listing of 0044.cls, 0044.TXT of
@@ -54,36 +46,22 @@ std::string folderOf(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> derivedFiles(const ListingNames& names) {
-  std::vector<std::string> files{names.output};
-  if (const auto cls = z4::classNameOfListing(names.output))
-    files.push_back(z4::newFileNameOf(*cls));
-  return files;
+std::string stillShipsNote(const ListingNames& names) {
+  std::string note;
+  if (const auto cls = z4::classNameOfListing(names.output)) note = z4::stillShipsNote(*cls);
+  constexpr std::string_view kNew = ".new";
+  const std::string& listing = names.output;
+  std::error_code error;
+  if (listing.size() <= kNew.size() || !std::filesystem::is_regular_file(listing, error)) {
+    return note;
+  }
+  const std::string edited = listing.substr(0, listing.size() - kNew.size());
+  return note + (note.empty() ? "" : "; ") + "z4comp refuses " + listing +
+         " until z4calc accepts " + edited;
 }
 
-std::vector<std::string> presentFiles(const std::vector<std::string>& names) {
-  std::vector<std::string> present;
-  for (const std::string& name : names) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(name, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-      present.push_back(name);
-    }
-  }
-  return present;
-}
-
-void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out) {
-  if (!run.removeAtEnd) {
-    out << z4::withNote(messages, z4::removeEarlierFiles(derivedFiles(names)));
-    return;
-  }
-  const std::vector<std::string> present = presentFiles(derivedFiles(names));
-  run.removeAtEnd->insert(run.removeAtEnd->end(), present.begin(), present.end());
-  out << z4::withNote(messages, present.empty() ? std::string()
-                                                : earlierFilesPhrase(present) +
-                                                      (present.size() == 1 ? " is" : " are") +
-                                                      " removed at the end of the run");
+void refuse(const ListingNames& names, const std::string& messages, Run&, std::ostream& out) {
+  out << z4::withNote(messages, stillShipsNote(names));
 }
 
 std::string besideListingNote(const std::string& file, const ListingNames& names) {

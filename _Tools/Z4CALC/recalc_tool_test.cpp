@@ -99,13 +99,13 @@ TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
   const std::string listing = "01|0080|0080\n05|0082|0045:0090\n";
   const std::string refusalLine =
       "Error: 0044.txt line 2 calls into class 0045, whose recalculated listing 0045.txt.new "
-      "cannot be read; make it readable or remove it. No .txt.new written; the earlier "
-      "0044.txt.new was removed.\n";
+      "cannot be read; make it readable or remove it. No .txt.new written; z4comp refuses "
+      "0044.txt.new until z4calc accepts 0044.txt.\n";
   struct Case {
     const char* name;
     std::string other;  // 0045.txt.new; empty: a folder of that name
     std::string output;
-    std::string result;  // 0044.txt.new, empty when refused
+    std::string result;  // 0044.txt.new, empty when refused (the earlier one stays)
   };
   const Case cases[] = {
       {"a text past what the game takes",
@@ -137,7 +137,7 @@ TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
     EXPECT_EQ(run.exitStatus, c.result.empty() ? 1 : 0) << c.name;
     Files after{{"0044.txt", listing}};
     if (!c.other.empty()) after["0045.txt.new"] = c.other;
-    if (!c.result.empty()) after["0044.txt.new"] = c.result;
+    after["0044.txt.new"] = c.result.empty() ? "earlier\n" : c.result;
     EXPECT_EQ(dir.files(), after) << c.name;
   }
 }
@@ -305,7 +305,7 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
 }
 
 // A class refused in either pass ends with its refusal, without a done
-// line; its earlier results go at the end of the run.
+// line; its earlier results stay as they ship.
 TEST(Z4calcProgram, BatchRefusalsEndWithTheRefusal) {
   TempDir dir;
   const Files before = {
@@ -323,25 +323,22 @@ TEST(Z4calcProgram, BatchRefusalsEndWithTheRefusal) {
   EXPECT_EQ(run.output,
             kNoTable + "Partial proccess done for 0044 class file.\n" + kNoTable +
                 "Error: line 1 of listing 0045.txt does not have the form 01|AAAA|RRRR: the line "
-                "ends before character 8; it is not read; the earlier 0045.txt.new and "
-                "0045.cls.new are removed at the end of the run.\n" +
+                "ends before character 8; it is not read; 0045.cls.new, built before this edit, "
+                "still ships; z4comp refuses 0045.txt.new until z4calc accepts 0045.txt.\n" +
                 kNoTable +
                 "Partial proccess done for 0046 class file.\n"
                 "External proccess done for 0044 class file.\n"
-                "EXTERNAL: Class 0045.txt.new... No exists.\n"
+                "EXTERNAL: Class 0045.txt.new... Refused in the partial pass; left as it is.\n"
                 "Error: line 1 of listing 0047.txt.new does not have the form 01|AAAA|RRRR: the "
                 "line ends before character 8; it is not read.\n"
                 "Error: 0046.txt.new line 2 calls into class 0047, whose recalculated listing "
                 "0047.txt.new cannot be read; make it readable or remove it. No .txt.new "
-                "written; the earlier 0046.txt.new is removed at the end of the run.\n"
+                "written; z4comp refuses 0046.txt.new until z4calc accepts 0046.txt.\n"
                 "3 classes: 1 written, 2 refused (0045, 0046), 0 missing, 0 skipped.\n");
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(dir.files(), (Files{{"index.txt", before.at("index.txt")},
-                                {"0044.txt", before.at("0044.txt")},
-                                {"0044.txt.new", "01|0080|0080\n02|0082|0001|ab\n01|0086|0087\n"},
-                                {"0045.txt", before.at("0045.txt")},
-                                {"0046.txt", before.at("0046.txt")},
-                                {"0047.txt.new", before.at("0047.txt.new")}}));
+  Files after = before;
+  after["0044.txt.new"] = "01|0080|0080\n02|0082|0001|ab\n01|0086|0087\n";
+  EXPECT_EQ(dir.files(), after);
 }
 
 TEST(Z4calcProgram, BatchTableMessagesComeFromThePartialPass) {
