@@ -66,6 +66,7 @@ struct StagedListing {
   z4::StagedWrite write;
   std::vector<LocatedCall> externalCalls;
   std::string readingMessages;  // what a reading of its lines would say
+  bool keepEarlier = false;     // the listing there holds texts this one lacks
 };
 
 std::vector<ExternalCall> callsOf(const std::vector<LocatedCall>& located) {
@@ -110,6 +111,7 @@ struct PartialLine {
   std::optional<std::string> lines;  // proven to read back
   std::vector<LocatedCall> externalCalls;
   std::string readingMessages;
+  bool keepEarlier = false;
 };
 
 PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
@@ -134,6 +136,8 @@ PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
     line.externalCalls = std::move(located.externalCalls);
     if (line.lines) {
       line.readingMessages = readingMessages(*line.recalculated, *line.lines, names.output);
+      // The external pass moves calls, never texts: what they are is known.
+      line.keepEarlier = replacingLosesTexts(names.output, *line.lines, *line.recalculated);
     }
   }
   line.report = out.str();
@@ -204,7 +208,7 @@ int recalculateAll(std::ostream& out) {
     if (line.lines) {
       if (const std::optional<z4::StagedWrite> write = stage(*names, *line.lines, run, out)) {
         written = StagedListing{*names, *write, std::move(line.externalCalls),
-                                std::move(line.readingMessages)};
+                                std::move(line.readingMessages), line.keepEarlier};
         run.listings.remember(names->classNumber, names->output, *line.recalculated);
       }
     }
@@ -293,9 +297,20 @@ int recalculateAll(std::ostream& out) {
   for (const std::string& output : stagedOrder) {
     const auto found = staged.find(output);
     if (found == staged.end()) continue;
+    const ListingNames& names = found->second.names;
+    if (found->second.keepEarlier) {
+      const z4::KeptWrite kept = z4::commitStagedFileKeepingEarlier(found->second.write);
+      if (kept.result == z4::WriteResult::kWritten) {
+        if (!kept.backupName.empty()) out << keptTextsNote(names, kept.backupName);
+        continue;
+      }
+      out << z4::withNote(z4::checkedWrite(kept.result, output, z4::kListingFileNaming).refusal,
+                          stillShipsNote(names));
+      summary.record(classKey(names), classKey(names), ClassResult::kRefused);
+      continue;
+    }
     const z4::WriteResult result = z4::commitStagedFile(found->second.write);
     if (result == z4::WriteResult::kWritten) continue;
-    const ListingNames& names = found->second.names;
     out << z4::withNote(z4::checkedWrite(result, output, z4::kListingFileNaming).refusal,
                         stillShipsNote(names));
     summary.record(classKey(names), classKey(names), ClassResult::kRefused);

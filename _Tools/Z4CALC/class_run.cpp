@@ -151,9 +151,41 @@ std::optional<std::string> checkedLines(const ListingNames& names, const z4::Ent
   return lines;
 }
 
+bool replacingLosesTexts(const std::string& name, std::string_view lines,
+                         const z4::EntryTable& entries) {
+  const std::optional<std::string> there = z4::readWholeFile(name);
+  if (!there || *there == lines) return false;
+  const z4::Outcome<z4::EntryTable> read = z4::parseListing(*there, name);
+  if (!read.ok()) return true;
+  auto made = entries.begin();
+  for (const z4::ListingEntry& e : read.value) {
+    if (e.type != z4::kString) continue;
+    while (made != entries.end() && made->type != z4::kString) ++made;
+    if (made == entries.end() || made->text != e.text) return true;
+    ++made;
+  }
+  while (made != entries.end() && made->type != z4::kString) ++made;
+  return made != entries.end();
+}
+
+std::string keptTextsNote(const ListingNames& names, const std::string& backupName) {
+  return "Note: " + names.output + " held texts other than those z4calc made of " + names.input +
+         "; kept it as " + backupName + ". Edits belong in " + names.input + ".\n";
+}
+
 bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out) {
   const std::optional<std::string> lines = checkedLines(names, entries, run, out);
-  return lines && passes(names, z4::writeListingFile(names.output, *lines), run, out);
+  if (!lines) return false;
+  if (!replacingLosesTexts(names.output, *lines, entries)) {
+    return passes(names, z4::writeListingFile(names.output, *lines), run, out);
+  }
+  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(names.output, *lines);
+  if (!passes(names, z4::checkedWrite(kept.result, names.output, z4::kListingFileNaming), run,
+              out)) {
+    return false;
+  }
+  if (!kept.backupName.empty()) out << keptTextsNote(names, kept.backupName);
+  return true;
 }
 
 std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines, Run& run,

@@ -90,8 +90,19 @@ std::optional<std::string> checkedLines(const ListingNames& names, const z4::Ent
                                         Run& run, std::ostream& out,
                                         std::optional<std::string> formatted = std::nullopt);
 
-// Writes the recalculated listing; a failed write removes the earlier
-// results too, which no longer match the class's listing.
+// Whether replacing the listing `name` with `lines` (of `entries`) would
+// lose texts: the file there holds string texts other than those of
+// `entries` (a text typed into it, say), or does not read as a listing.
+// False when there is no such file.
+bool replacingLosesTexts(const std::string& name, std::string_view lines,
+                         const z4::EntryTable& entries);
+
+// "Note: 0044.txt.new held texts other than those z4calc made of 0044.txt;
+// kept it as 0044.txt.new.~1~. Edits belong in 0044.txt.\n"
+std::string keptTextsNote(const ListingNames& names, const std::string& backupName);
+
+// Writes the recalculated listing, keeping one whose texts it would lose
+// as a numbered backup.
 bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out);
 
 // Writes the lines under a temporary name, to be put in place at the end of

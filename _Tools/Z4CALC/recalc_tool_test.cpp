@@ -34,6 +34,63 @@ TEST(Z4calcProgram, PartialRunOfTheWorkedExample) {
   EXPECT_EQ(dir.files(), (Files{{"0044.txt", kWorkedListing}, {"0044.txt.new", kWorkedResult}}));
 }
 
+// A text typed into the .txt.new (as a refusal of z4comp may have led the
+// user to do) is kept as a backup when z4calc writes the listing again,
+// in a single run and in a batch run; a .txt.new with the very texts it
+// writes is replaced as ever, whatever its addresses.
+TEST(Z4calcProgram, AHandEditOfTheRecalculatedListingEndsInABackup) {
+  const std::string handEdited =
+      "01|0080|0080\n03|0082|0017\n02|0085|0005|Hello, there\n01|008E|0095\n"
+      "05|0090|0044:0095\n04|0095|FFE6\n";
+  const std::string otherAddresses =
+      "01|0080|0080\n03|0082|0010\n02|0085|0005|Hello, world\n01|008E|008E\n"
+      "05|0090|0044:008E\n04|0095|FFED\n";
+  const std::string note =
+      "Note: 0044.txt.new held texts other than those z4calc made of 0044.txt; kept it as "
+      "0044.txt.new.~1~. Edits belong in 0044.txt.\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string earlier;  // the 0044.txt.new there before
+    std::string output;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"single run",
+       {"-c", "0044.txt"},
+       handEdited,
+       kNoTable + note + "Partial proccess done for 0044 class file.\n",
+       true},
+      {"batch run",
+       {"-a"},
+       handEdited,
+       kNoTable +
+           "Partial proccess done for 0044 class file.\nExternal proccess done for 0044 "
+           "class file.\n" +
+           note + "1 class: 1 written, 0 refused, 0 missing, 0 skipped.\n",
+       true},
+      {"same texts",
+       {"-c", "0044.txt"},
+       otherAddresses,
+       kNoTable + "Partial proccess done for 0044 class file.\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("index.txt", "h\nh\n0044.cls;door\n");
+    dir.write("0044.txt", kWorkedListing);
+    dir.write("0044.txt.new", c.earlier);
+    const auto run = z4calc(dir, c.args);
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    Files after{{"index.txt", "h\nh\n0044.cls;door\n"},
+                {"0044.txt", kWorkedListing},
+                {"0044.txt.new", kWorkedResult}};
+    if (c.kept) after["0044.txt.new.~1~"] = c.earlier;
+    EXPECT_EQ(dir.files(), after) << c.name;
+  }
+}
+
 TEST(Z4calcProgram, NamesLongerThan255Characters) {
   TempDir dir;
   const std::string folder = std::string(150, 'a') + "/" + std::string(150, 'b');
@@ -107,13 +164,19 @@ TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
     std::string output;
     std::string result;  // 0044.txt.new, empty when refused (the earlier one stays)
   };
+  // The earlier 0044.txt.new does not read as a listing: a written one
+  // keeps it as a backup.
+  const std::string written = kNoTable +
+                              "Note: 0044.txt.new held texts other than those z4calc made of "
+                              "0044.txt; kept it as 0044.txt.new.~1~. Edits belong in 0044.txt.\n"
+                              "Full proccess done for 0044 class file.\n";
   const Case cases[] = {
       {"a text past what the game takes",
-       "02|0080|0001|" + std::string(9000, 'x') + "\n01|0090|0090\n",
-       kNoTable + "Full proccess done for 0044 class file.\n", "01|0080|0080\n05|0082|0045:0090\n"},
+       "02|0080|0001|" + std::string(9000, 'x') + "\n01|0090|0090\n", written,
+       "01|0080|0080\n05|0082|0045:0090\n"},
       {"a line longer than a listing line",
-       "01|0080|0080\n02|0082|0001|" + std::string(70000, 'x') + "\n01|0090|0090\n",
-       kNoTable + "Full proccess done for 0044 class file.\n", "01|0080|0080\n05|0082|0045:0090\n"},
+       "01|0080|0080\n02|0082|0001|" + std::string(70000, 'x') + "\n01|0090|0090\n", written,
+       "01|0080|0080\n05|0082|0045:0090\n"},
       {"a line out of form", "01|0080|0080\n01|0090\n",
        kNoTable +
            "Error: line 2 of listing 0045.txt.new does not have the form 01|AAAA|RRRR: the line "
@@ -138,6 +201,7 @@ TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
     Files after{{"0044.txt", listing}};
     if (!c.other.empty()) after["0045.txt.new"] = c.other;
     after["0044.txt.new"] = c.result.empty() ? "earlier\n" : c.result;
+    if (!c.result.empty()) after["0044.txt.new.~1~"] = "earlier\n";
     EXPECT_EQ(dir.files(), after) << c.name;
   }
 }
