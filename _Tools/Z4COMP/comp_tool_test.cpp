@@ -62,7 +62,8 @@ z4test::RunResult run(const TempDir& dir, const char* program,
 TEST(Z4compProgram, RefusesAListingEditedAfterTheRecalculation) {
   const std::string stale =
       "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 2, the string "
-      "at [0084], differs); run z4calc -c 0044.txt -l (or z4calc -a) again. No class file "
+      "at [0084], differs); edits belong in 0044.txt: run z4calc -c 0044.txt -l (or z4calc -a) "
+      "again. No class file "
       "written.\n";
   struct Case {
     const char* name;
@@ -84,7 +85,8 @@ TEST(Z4compProgram, RefusesAListingEditedAfterTheRecalculation) {
        {{"0044.txt", "01|0080|0080\n02|0084|0005|Hello, world\n02|0090|0001|x\n"}},
        {"0044.txt.new"},
        "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 3, the "
-       "string at [0090], is not in 0044.txt.new); run z4calc -c 0044.txt -l (or z4calc -a) "
+       "string at [0090], is not in 0044.txt.new); edits belong in 0044.txt: run z4calc -c "
+       "0044.txt -l (or z4calc -a) "
        "again. No class file written.\n"},
   };
   for (const Case& c : cases) {
@@ -127,7 +129,8 @@ TEST(Z4compProgram, AListingSavedAsUtf8IsComparedAsTheGameGetsIt) {
       "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 2, the string "
       "at [0084], ";
   const std::string again =
-      "); run z4calc -c 0044.txt -l (or z4calc -a) again. No class file written.\n";
+      "); edits belong in 0044.txt: run z4calc -c 0044.txt -l (or z4calc -a) again. No class "
+      "file written.\n";
   struct Case {
     const char* name;
     std::string charmap;  // empty: none
