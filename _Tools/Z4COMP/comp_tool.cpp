@@ -215,7 +215,7 @@ void refuseWhatDoesNotLand(z4::Game& game, std::vector<BatchItem>& items,
     const std::string& className = game.at(r.at).className;
     const std::string why =
         z4::reachesChangedText(r.fault) ? "keep that text as it was, or aim the call elsewhere"
-        : r.calleeRefused
+        : items[itemOf[r.fault.callee]].refused
             ? z4::hex(callee.number) + " is refused and ships as " + callee.shippedName +
                   ": once it compiles, run z4comp -a again"
             : "recalculate it against the classes as they ship: z4calc -c " +
@@ -414,7 +414,8 @@ int compileAll(std::ostream& out) {
     std::ostringstream& said = item.compiled ? item.shipsAsBefore : item.report;
     said << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
          << ": " << advice(game, faults[0], caller.className, item.compiled, true) << ".\n";
-    summary.record(item.key, item.key, ClassResult::kRefused);
+    // A refused class of this run is counted in its turn below.
+    if (!item.compiled) summary.record(item.key, item.key, ClassResult::kRefused);
   }
 
   // The last step: every proven class put in place, every refused one's

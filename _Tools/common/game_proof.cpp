@@ -229,7 +229,7 @@ std::vector<LandingRefusal> refuseWhatDoesNotLand(
     if (refused[i]) continue;
     const std::vector<MisLanding> faults = misLandings(game, i, true);
     if (faults.empty()) continue;
-    refusals.push_back({i, faults[0], refused[faults[0].callee]});
+    refusals.push_back({i, faults[0]});
     if (told) told(refusals.back());
     refused[i] = true;
     game.at(i) = shipsWhenRefused(game.at(i));

@@ -111,7 +111,6 @@ std::string caseClashRefusal(const CaseClash& clash);
 struct LandingRefusal {
   std::size_t at = 0;
   MisLanding fault;
-  bool calleeRefused = false;  // the callee is refused too, and ships as before
 };
 
 // Refuses each class of the game marked in `built` (new builds of this
