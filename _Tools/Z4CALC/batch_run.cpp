@@ -250,6 +250,8 @@ int recalculateAll(std::ostream& out) {
     run.listings.forget(names.classNumber);
     for (const CallerRefusals::Refusal& refusal : callerRefusals.refuse(names.classNumber)) {
       const ListingNames& caller = namesOf.at(refusal.caller);
+      const auto callerStaged = staged.find(caller.output);
+      run.earlierTextsDiffer = callerStaged == staged.end() || callerStaged->second.keepEarlier;
       discard(caller.output);
       refuse(caller,
              "Error: class " + z4::hex(caller.classNumber) + " calls into class " +
@@ -280,6 +282,9 @@ int recalculateAll(std::ostream& out) {
       }
       continue;
     }
+    // A refusal says z4comp refuses the earlier listing only when its
+    // texts are not the listing's.
+    run.earlierTextsDiffer = found->second.keepEarlier;
     const bool ok = resolveStaged(found->second, run, out);
     const std::vector<std::int32_t> used = run.listings.takeUsed();
     if (!ok) {
@@ -305,14 +310,14 @@ int recalculateAll(std::ostream& out) {
         continue;
       }
       out << z4::withNote(z4::checkedWrite(kept.result, output, z4::kListingFileNaming).refusal,
-                          stillShipsNote(names));
+                          stillShipsNote(names, found->second.keepEarlier));
       summary.record(classKey(names), classKey(names), ClassResult::kRefused);
       continue;
     }
     const z4::WriteResult result = z4::commitStagedFile(found->second.write);
     if (result == z4::WriteResult::kWritten) continue;
     out << z4::withNote(z4::checkedWrite(result, output, z4::kListingFileNaming).refusal,
-                        stillShipsNote(names));
+                        stillShipsNote(names, found->second.keepEarlier));
     summary.record(classKey(names), classKey(names), ClassResult::kRefused);
   }
   out << summary.line();

@@ -46,13 +46,14 @@ std::string folderOf(const std::string& name) {
 
 }  // namespace
 
-std::string stillShipsNote(const ListingNames& names) {
+std::string stillShipsNote(const ListingNames& names, bool earlierTextsDiffer) {
   std::string note;
   if (const auto cls = z4::classNameOfListing(names.output)) note = z4::stillShipsNote(*cls);
   constexpr std::string_view kNew = ".new";
   const std::string& listing = names.output;
   std::error_code error;
-  if (listing.size() <= kNew.size() || !std::filesystem::is_regular_file(listing, error)) {
+  if (!earlierTextsDiffer || listing.size() <= kNew.size() ||
+      !std::filesystem::is_regular_file(listing, error)) {
     return note;
   }
   const std::string edited = listing.substr(0, listing.size() - kNew.size());
@@ -60,8 +61,8 @@ std::string stillShipsNote(const ListingNames& names) {
          " until z4calc accepts " + edited;
 }
 
-void refuse(const ListingNames& names, const std::string& messages, Run&, std::ostream& out) {
-  out << z4::withNote(messages, stillShipsNote(names));
+void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out) {
+  out << z4::withNote(messages, stillShipsNote(names, run.earlierTextsDiffer));
 }
 
 std::string besideListingNote(const std::string& file, const ListingNames& names) {

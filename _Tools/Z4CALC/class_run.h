@@ -36,6 +36,10 @@ struct Run {
   std::shared_ptr<z4::FolderNames> folders =
       std::make_shared<z4::FolderNames>();  // of the class files, which no run writes
   ExternalListings listings;
+  // Whether the earlier nnnn.txt.new of the class in work holds other
+  // texts than its listing gives now, so that z4comp refuses it: assumed
+  // unless the partial pass of a batch run found the texts the same.
+  bool earlierTextsDiffer = true;
 
   // Makes this the run of one class of the batch run `batch`, prepared on
   // a worker thread: the batch run's tables (table.txt and charmap.txt
@@ -51,7 +55,7 @@ struct Run {
 // earlier nnnn.cls.new, and that z4comp refuses its earlier nnnn.txt.new,
 // which is not the recalculation of the listing as it is now. A refusal
 // removes neither: the game as shipped stays as it was.
-std::string stillShipsNote(const ListingNames& names);
+std::string stillShipsNote(const ListingNames& names, bool earlierTextsDiffer = true);
 
 // Prints a refusal of the class with what still ships of it.
 void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out);

@@ -254,9 +254,9 @@ TEST(Z4calcGuards, AClassRefusedInTheSecondPassTakesItsCallersAlong) {
                             "0046.txt.\n"),
             std::string::npos)
       << run.output;
+  // The earlier 0045.txt.new has the texts of 0045.txt: z4comp takes it.
   EXPECT_NE(run.output.find("Error: class 0045 calls into class 0046, which was refused; no "
-                            ".txt.new written; z4comp refuses 0045.txt.new until z4calc accepts "
-                            "0045.txt.\n"),
+                            ".txt.new written.\n"),
             std::string::npos)
       << run.output;
   // A class refused in its pass ends with its refusal (0045's pass was
