@@ -45,32 +45,6 @@ std::string listingOf(const std::string& className) {
   return z4::newFileNameOf(z4::listingNameOfClass(className).value_or(className));
 }
 
-// What brings a class whose transfer does not land in line: the commands
-// that rebuild the caller, or the callee's compile when its recalculated
-// listing already puts the target where the caller aims.
-std::string advice(const z4::Game& game, const z4::MisLanding& fault,
-                   const std::string& callerClass, bool callerCompiledThisRun,
-                   bool calleeCompiledThisRun) {
-  if (z4::reachesChangedText(fault)) {
-    return "keep that text as it was, or aim the call elsewhere";
-  }
-  const z4::ShippedClass& callee = game.at(fault.callee);
-  const std::string callerListing = listingOf(callerClass);
-  if (!callerCompiledThisRun &&
-      fault.landing.address == z4::targetByListing(callerListing, fault.transfer)) {
-    return "run z4comp " + callerListing;
-  }
-  if (!calleeCompiledThisRun) {
-    const std::string calleeListing = listingOf(callee.className);
-    if (z4::movedByListing(calleeListing, fault.transfer.oldTarget) == fault.transfer.newTarget) {
-      return "run z4comp " + calleeListing;
-    }
-  }
-  const std::string edited = z4::listingNameOfClass(callerClass).value_or(callerClass);
-  const std::string rebuild = "z4calc -c " + edited + " -l; z4comp " + z4::newFileNameOf(edited);
-  return "run " + (z4::fileExists(edited) ? rebuild : "z4dec " + callerClass + "; " + rebuild);
-}
-
 // Reads and rebuilds one class; the outcome carries the listing's
 // messages and the refusal.
 z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
@@ -106,40 +80,6 @@ std::string writeFailure(const std::string& newClassName, z4::WriteResult result
   return z4::checkedWrite(result, newClassName, kNewClassFile).refusal;
 }
 
-// The folder part of a name, without its last separator ("" for none).
-std::string folderOf(const std::string& name) {
-  const std::size_t start = z4::fileNamePartStart(name);
-  return start == 0 ? std::string() : name.substr(0, start - 1);
-}
-
-// After the single run wrote `written`: the game as shipped around it,
-// each class whose transfers do not land named with what to run. Returns
-// the exit status.
-int proveGameAround(z4::ShippedClass written, std::ostream& out) {
-  z4::Game game;
-  const std::size_t own = game.add(std::move(written));
-  const z4::FolderClasses classes = z4::classesOfFolder(folderOf(game.at(own).className));
-  bool proven = classes.clashes.empty();
-  for (const z4::CaseClash& clash : classes.clashes) out << z4::caseClashRefusal(clash);
-  for (const z4::JoinedClass& joined : z4::joinClassesOfFolder(game, classes)) {
-    out << joined.refusal;
-    proven = proven && joined.refusal.empty();
-  }
-  for (std::size_t i = 0; i < game.size(); ++i) {
-    const z4::ShippedClass& caller = game.at(i);
-    for (const z4::Transfer& t : z4::transfersOutOfTheGame(game, i)) {
-      out << z4::outOfTheGameWarning(caller.shippedName, t);
-    }
-    const std::vector<z4::MisLanding> faults = z4::misLandings(game, i, true);
-    if (faults.empty()) continue;
-    proven = false;
-    out << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
-        << ": " << advice(game, faults[0], caller.className, i == own, faults[0].callee == own)
-        << ".\n";
-  }
-  return proven ? z4::kStatusDone : z4::kStatusRefused;
-}
-
 }  // namespace
 
 int compileClass(const std::string& listingName, const std::string& className,
@@ -165,8 +105,10 @@ int compileClass(const std::string& listingName, const std::string& className,
   const z4::WriteResult written = z4::replaceFile(newClassName, rebuilt.value.bytes);
   if (written != z4::WriteResult::kWritten) return refuse(writeFailure(newClassName, written));
   out << "Compiled " << newClassName << " new class file... Done!\n";
-  return proveGameAround(
-      {numberOf(className), className, newClassName, std::move(rebuilt.value.proof)}, out);
+  const z4::GameReport game = z4::proveGameAround(
+      {numberOf(className), className, newClassName, std::move(rebuilt.value.proof)});
+  out << game.said;
+  return game.proven ? z4::kStatusDone : z4::kStatusRefused;
 }
 
 namespace {
@@ -413,7 +355,7 @@ int compileAll(std::ostream& out) {
     if (faults.empty()) continue;
     std::ostringstream& said = item.compiled ? item.shipsAsBefore : item.report;
     said << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
-         << ": " << advice(game, faults[0], caller.className, item.compiled, true) << ".\n";
+         << ": " << z4::adviceFor(game, faults[0], caller.className, item.compiled, true) << ".\n";
     // A refused class of this run is counted in its turn below.
     if (!item.compiled) summary.record(item.key, item.key, ClassResult::kRefused);
   }

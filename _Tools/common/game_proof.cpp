@@ -302,4 +302,64 @@ std::optional<std::int64_t> movedByListing(const std::string& listingName, std::
   return moved;
 }
 
+namespace {
+
+// The recalculated listing name of a class: 0044.cls gives 0044.txt.new.
+std::string listingOf(const std::string& className) {
+  return z4::newFileNameOf(z4::listingNameOfClass(className).value_or(className));
+}
+
+// The folder part of a name, without its last separator ("" for none).
+std::string folderOf(const std::string& name) {
+  const std::size_t start = z4::fileNamePartStart(name);
+  return start == 0 ? std::string() : name.substr(0, start - 1);
+}
+
+}  // namespace
+
+std::string adviceFor(const Game& game, const MisLanding& fault, const std::string& callerClass,
+                      bool callerBuilt, bool calleeBuilt) {
+  if (reachesChangedText(fault)) return "keep that text as it was, or aim the call elsewhere";
+  const ShippedClass& callee = game.at(fault.callee);
+  const std::string callerListing = listingOf(callerClass);
+  if (!callerBuilt && fault.landing.address == targetByListing(callerListing, fault.transfer)) {
+    return "run z4comp " + callerListing;
+  }
+  if (!calleeBuilt) {
+    const std::string calleeListing = listingOf(callee.className);
+    if (movedByListing(calleeListing, fault.transfer.oldTarget) == fault.transfer.newTarget) {
+      return "run z4comp " + calleeListing;
+    }
+  }
+  const std::string edited = z4::listingNameOfClass(callerClass).value_or(callerClass);
+  const std::string rebuild = "z4calc -c " + edited + " -l; z4comp " + z4::newFileNameOf(edited);
+  return "run " + (z4::fileExists(edited) ? rebuild : "z4dec " + callerClass + "; " + rebuild);
+}
+
+GameReport proveGameAround(ShippedClass written) {
+  GameReport report;
+  Game game;
+  const std::size_t own = game.add(std::move(written));
+  const FolderClasses classes = classesOfFolder(folderOf(game.at(own).className));
+  for (const CaseClash& clash : classes.clashes) report.said += caseClashRefusal(clash);
+  report.proven = classes.clashes.empty();
+  for (const JoinedClass& joined : joinClassesOfFolder(game, classes)) {
+    report.said += joined.refusal;
+    report.proven = report.proven && joined.refusal.empty();
+  }
+  for (std::size_t i = 0; i < game.size(); ++i) {
+    const ShippedClass& caller = game.at(i);
+    for (const Transfer& t : transfersOutOfTheGame(game, i)) {
+      report.said += outOfTheGameWarning(caller.shippedName, t);
+    }
+    const std::vector<MisLanding> faults = misLandings(game, i, true);
+    if (faults.empty()) continue;
+    report.proven = false;
+    report.said +=
+        "Error: " + caller.shippedName + ": " + describeMisLanding(game, faults[0]) + ": " +
+        adviceFor(game, faults[0], caller.className, i == own, faults[0].callee == own) + ".\n";
+  }
+  return report;
+}
+
 }  // namespace z4

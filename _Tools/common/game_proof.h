@@ -148,6 +148,23 @@ ShippedClass asOriginal(std::int32_t number, const std::string& className,
 // when no new class is there (the original ships, as ever).
 std::string stillShipsNote(const std::string& className);
 
+// What brings a class whose transfer does not land in line, from what the
+// listings of the folder say: the commands that rebuild the caller
+// `callerClass`, or the callee's compile when its recalculated listing
+// already puts the target where the caller aims. A listing compiled this
+// run (`callerBuilt`, `calleeBuilt`) is not offered again.
+std::string adviceFor(const Game& game, const MisLanding& fault, const std::string& callerClass,
+                      bool callerBuilt, bool calleeBuilt);
+
+// What a single run says of the game as shipped around the class it just
+// wrote: calls out of the game, case clashes, unproven classes, and each
+// class whose transfers do not land, with what to run.
+struct GameReport {
+  std::string said;
+  bool proven = true;
+};
+GameReport proveGameAround(ShippedClass written);
+
 // The new address of an old one in the class a listing (nnnn.txt.new)
 // would rebuild, for advice only; nothing when it cannot be read.
 std::optional<std::int64_t> movedByListing(const std::string& listingName, std::int64_t oldTarget);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "files.h"
@@ -145,6 +146,77 @@ TEST(GameProof, TheClassesOfAFolderAreEveryClassFile) {
             "Error: " + folder + "/0047.CLS and " + folder +
                 "/0047.cls name one class but hold different bytes; remove or rename the one "
                 "not in use. The game is not proven.\n");
+}
+
+// What to run for a transfer that does not land, as the folder's listings
+// tell it.
+TEST(GameProof, AdviceComesFromTheListingsOfTheFolder) {
+  struct Case {
+    const char* name;
+    std::int32_t oldTarget;  // where the call aimed in the original game
+    bool callerBuilt;
+    bool calleeBuilt;
+    std::map<std::string, std::string> files;
+    std::string advice;  // with D/ for the folder
+  };
+  const Case cases[] = {
+      {"into a changed text",
+       0x86,
+       false,
+       false,
+       {},
+       "keep that text as it was, or aim the call "
+       "elsewhere"},
+      {"the caller's listing aims right",
+       0x8B,
+       false,
+       false,
+       {{"0044.txt.new", "05|0080|0045:0092\n"}},
+       "run z4comp D/0044.txt.new"},
+      {"the callee's listing keeps the target",
+       0x8B,
+       true,
+       false,
+       {{"0044.txt.new", "05|0080|0045:0092\n"}, {"0045.txt.new", "02|0082|0005|Hello\n"}},
+       "run z4comp D/0045.txt.new"},
+      {"both built, no listing",
+       0x8B,
+       true,
+       true,
+       {{"0045.txt.new", "02|0082|0005|Hello\n"}},
+       "run z4dec D/0044.cls; z4calc -c D/0044.txt -l; z4comp D/0044.txt.new"},
+      {"both built, a listing",
+       0x8B,
+       true,
+       true,
+       {{"0044.txt", "05|0080|0045:008B\n"}},
+       "run z4calc -c D/0044.txt -l; z4comp D/0044.txt.new"},
+  };
+  for (const Case& c : cases) {
+    z4test::TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    const std::string folder = dir.file("");
+    const std::string d = folder.substr(0, folder.size() - 1);
+    Game game;
+    ShippedClass callee{0x45, d + "/0045.cls", d + "/0045.cls.new", {}, true};
+    callee.proof.map.addChangedString(0x82, 5, 12);
+    callee.proof.map.setEnds(0x90, 0x97);
+    game.add(callee);
+    ShippedClass caller{0x44, d + "/0044.cls", d + "/0044.cls.new", {}, true};
+    caller.proof.map = AddressMap::identity(0xA0);
+    caller.proof.external = {{0x80, c.oldTarget, c.oldTarget, 0x45, Transfer::Kind::kCall}};
+    const std::size_t at = game.add(caller);
+    const auto faults = z4::misLandings(game, at, true);
+    ASSERT_EQ(faults.size(), 1u) << c.name;
+    std::string advice = c.advice;
+    for (std::size_t p = advice.find("D/"); p != std::string::npos; p = advice.find("D/", p)) {
+      advice.replace(p, 1, d);
+      p += d.size();
+    }
+    EXPECT_EQ(z4::adviceFor(game, faults[0], caller.className, c.callerBuilt, c.calleeBuilt),
+              advice)
+        << c.name;
+  }
 }
 
 }  // namespace
