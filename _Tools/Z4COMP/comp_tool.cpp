@@ -1,7 +1,6 @@
 #include "comp_tool.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <sstream>
 
@@ -171,6 +170,29 @@ void refuseWhatDoesNotLand(z4::Game& game, std::vector<BatchItem>& items,
   z4::refuseWhatDoesNotLand(game, built, shipsAsBefore, told);
 }
 
+// The game is every class of the folder: those the index does not name
+// join it as they ship, each with an item of its own after the index's.
+// Returns the refusals of names that differ only in case.
+std::string joinTheRestOfTheFolder(z4::Game& game, std::vector<BatchItem>& items,
+                                   std::vector<std::size_t>& itemOf, z4::BatchSummary& summary) {
+  using ClassResult = z4::BatchSummary::ClassResult;
+  const z4::FolderClasses classes = z4::classesOfFolder("");
+  std::string clashes;
+  for (const z4::CaseClash& clash : classes.clashes) {
+    clashes += z4::caseClashRefusal(clash);
+    summary.record(z4::classKeyOf(clash.kept), z4::classKeyOf(clash.kept), ClassResult::kRefused);
+  }
+  for (z4::JoinedClass& joined : z4::joinClassesOfFolder(game, classes)) {
+    BatchItem& item = items.emplace_back();
+    item.key = z4::classKeyOf(joined.name);
+    if (joined.at) itemOf.push_back(items.size() - 1);
+    if (joined.refusal.empty()) continue;
+    item.report << joined.refusal;
+    summary.record(item.key, item.key, ClassResult::kRefused);
+  }
+  return clashes;
+}
+
 }  // namespace
 
 namespace {
@@ -320,22 +342,7 @@ int compileAll(std::ostream& out) {
   for (std::size_t n = 0; n < items.size(); ++n) work.submit(n);
   work.finish();
 
-  // The game is every class of the folder: those the index does not name
-  // join it as they ship, each with a line of its own after the index's.
-  const z4::FolderClasses classes = z4::classesOfFolder("");
-  std::string clashes;
-  for (const z4::CaseClash& clash : classes.clashes) {
-    clashes += z4::caseClashRefusal(clash);
-    summary.record(z4::classKeyOf(clash.kept), z4::classKeyOf(clash.kept), ClassResult::kRefused);
-  }
-  for (z4::JoinedClass& joined : z4::joinClassesOfFolder(game, classes)) {
-    BatchItem& item = items.emplace_back();
-    item.key = z4::classKeyOf(joined.name);
-    if (joined.at) itemOf.push_back(items.size() - 1);
-    if (joined.refusal.empty()) continue;
-    item.report << joined.refusal;
-    summary.record(item.key, item.key, ClassResult::kRefused);
-  }
+  const std::string clashes = joinTheRestOfTheFolder(game, items, itemOf, summary);
 
   refuseWhatDoesNotLand(game, items, itemOf);
   // What the run cannot mend: classes that ship as they were (not
