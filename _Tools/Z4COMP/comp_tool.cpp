@@ -129,18 +129,19 @@ struct BatchItem {
 };
 
 // How a class whose new build is refused ships: as its earlier new class
-// where that is a proven rebuild, else as its original.
-z4::ShippedClass shipsAsBefore(const z4::ShippedClass& refused) {
+// (refused when that is not a proven rebuild), else as its original.
+z4::Outcome<z4::ShippedClass> shipsAsBefore(const z4::ShippedClass& refused) {
+  z4::Outcome<z4::ShippedClass> before;
   const std::optional<std::string> original = z4::readWholeFile(refused.className);
   if (!original) {
-    z4::ShippedClass unknown = refused;
-    unknown.proven = false;
-    return unknown;
+    before.value = refused;
+    before.value.proven = false;
+  } else if (!z4::builtBefore(refused.className)) {
+    before.value = z4::asOriginal(refused.number, refused.className, *original);
+  } else {
+    before = z4::shippedClassOf(refused.number, refused.className, *original);
   }
-  if (!z4::builtBefore(refused.className)) {
-    return z4::asOriginal(refused.number, refused.className, *original);
-  }
-  return z4::shippedClassOf(refused.number, refused.className, *original).value;
+  return before;
 }
 
 // Refuses the classes compiled this run whose transfers do not land, down
@@ -151,6 +152,7 @@ void refuseWhatDoesNotLand(z4::Game& game, std::vector<BatchItem>& items,
   for (std::size_t i = 0; i < game.size(); ++i) {
     built[i] = items[itemOf[i]].compiled && !items[itemOf[i]].refused;
   }
+  BatchItem* refused = nullptr;
   const auto told = [&](const z4::LandingRefusal& r) {
     const z4::ShippedClass& callee = game.at(r.fault.callee);
     const std::string& className = game.at(r.at).className;
@@ -166,8 +168,15 @@ void refuseWhatDoesNotLand(z4::Game& game, std::vector<BatchItem>& items,
     item.refusal = "Error: listing " + listingOf(className) + ", class " + className + ": " +
                    z4::describeMisLanding(game, r.fault) + "; " + why +
                    ". No class file written.\n";
+    refused = &item;
   };
-  z4::refuseWhatDoesNotLand(game, built, shipsAsBefore, told);
+  // Told of each refusal right before the class is shipped as before.
+  const auto asBefore = [&refused](const z4::ShippedClass& c) {
+    z4::Outcome<z4::ShippedClass> before = shipsAsBefore(c);
+    if (refused != nullptr) refused->shipsAsBefore << before.refusal;
+    return std::move(before.value);
+  };
+  z4::refuseWhatDoesNotLand(game, built, asBefore, told);
 }
 
 // The game is every class of the folder: those the index does not name

@@ -342,6 +342,36 @@ TEST(Z4compGameProgram, ClassNamesDifferingOnlyInCaseAreOneClass) {
   }
 }
 
+// An earlier new class that is no rebuild of its class is not proven: the
+// refusal says so, and it stays as it was.
+TEST(Z4compGameProgram, ARefusedClassWhoseEarlierBuildIsNoRebuildIsNamed) {
+  TempDir dir;
+  const Files before = {{"index.txt", kIndex},
+                        {"0044.cls", kCaller},
+                        {"0045.cls", kCallee},
+                        {"0044.txt", kCallerEdited},
+                        {"0045.txt", calleeEdited("Hello, world")},
+                        {"0044.txt.new", callerListing("008B", "0093")},
+                        {"0045.txt.new", calleeRecalculated("Hello, world")},
+                        {"0044.cls.new", kCallee}};
+  writeAll(dir, before);
+  const auto result = run(dir, {"-a"});
+  EXPECT_EQ(result.output,
+            "Error: listing 0044.txt.new, class 0044.cls: the call at [0082] lands at 0045:008B, "
+            "but what it reached in 0045.cls (0045:008B) is at 0045:0092 in 0045.cls.new; "
+            "recalculate it against the classes as they ship: z4calc -c 0044.txt -l (or z4calc "
+            "-a). No class file written; 0044.cls.new, built before this edit, still ships.\n"
+            "Error: 0044.cls.new, against 0044.cls: the new code at 0082 is not the instruction "
+            "of the original at [0082]; it is not a proven rebuild of it: run z4comp "
+            "0044.txt.new again.\n"
+            "Compiled 0045.cls.new new class file... Done!\n"
+            "2 classes: 1 written, 1 refused (0044), 0 missing, 0 skipped.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  Files after = before;
+  after["0045.cls.new"] = calleeBuilt("Hello, world");
+  EXPECT_EQ(dir.files(), after);
+}
+
 // A class the run does not compile (it was never decompiled) that calls
 // into a class whose target moved is named with what to run.
 TEST(Z4compGameProgram, AClassWithoutAListingThatNoLongerLandsIsNamed) {
