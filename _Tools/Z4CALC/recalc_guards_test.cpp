@@ -227,6 +227,15 @@ TEST(Z4calcGuards, BatchIndexAsUsersHaveIt) {
                             "2 classes: 1 written, 0 refused, 0 missing, 1 skipped.\n");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(dir.read("0044.txt.new"), kDoorListing);
+  // A line whose listing is missing takes no class from the next line.
+  dir.write("index.txt", "h\nh\n0044.CLS;gone\n0044.cls;door\n");
+  run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.output, "PARTIAL: Class 0044.TXT... No exists.\n" + kNoTable +
+                            "Partial proccess done for 0044 class file.\n"
+                            "EXTERNAL: Class 0044.TXT.new... No exists.\n"
+                            "External proccess done for 0044 class file.\n"
+                            "1 class: 1 written, 0 refused, 0 missing, 0 skipped.\n");
+  EXPECT_EQ(run.exitStatus, 0);
   dir.write("index.txt", "h\rh\r0044.cls;\r");
   run = z4calc(dir, {"-a"});
   EXPECT_EQ(run.output,
