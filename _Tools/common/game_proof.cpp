@@ -148,30 +148,45 @@ bool endsInClsAnyCase(const std::string& name) {
 
 }  // namespace
 
-FolderClasses classesOfFolder(const std::string& folder) {
-  const std::string prefix = folder.empty() ? std::string() : folder + "/";
+namespace {
+
+// The class files index.txt of the folder names, where they are there.
+std::vector<std::string> indexedClasses(const std::string& prefix) {
   std::vector<std::string> found;
-  if (const std::optional<std::string> index = z4::readWholeFile(prefix + z4::kIndexFileName)) {
-    const auto present = [&prefix](const std::string& name) {
-      return z4::fileExists(prefix + name);
-    };
-    for (const z4::IndexName& item : z4::indexClassNames(*index, present)) {
-      if (!item.hasFolderPart && !item.repeated && present(item.name)) {
-        found.push_back(prefix + item.name);
-      }
+  const std::optional<std::string> index = z4::readWholeFile(prefix + z4::kIndexFileName);
+  if (!index) return found;
+  const auto present = [&prefix](const std::string& name) { return z4::fileExists(prefix + name); };
+  for (const z4::IndexName& item : z4::indexClassNames(*index, present)) {
+    if (!item.hasFolderPart && !item.repeated && present(item.name)) {
+      found.push_back(prefix + item.name);
     }
   }
-  std::vector<std::string> inFolder;
+  return found;
+}
+
+// Every nnnn.cls of the folder, whatever the case of its name, in name
+// order.
+std::vector<std::string> classFilesOf(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> found;
   std::error_code error;
   for (const auto& entry :
        std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
     const std::string name = entry.path().filename().string();
     if (endsInClsAnyCase(name) && z4::classNumberOfClassName(name) &&
         entry.is_regular_file(error)) {
-      inFolder.push_back(prefix + name);
+      found.push_back(prefix + name);
     }
   }
-  std::sort(inFolder.begin(), inFolder.end());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+FolderClasses classesOfFolder(const std::string& folder) {
+  const std::string prefix = folder.empty() ? std::string() : folder + "/";
+  std::vector<std::string> found = indexedClasses(prefix);
+  const std::vector<std::string> inFolder = classFilesOf(folder, prefix);
   found.insert(found.end(), inFolder.begin(), inFolder.end());
   // One name a class: the first of those that differ only in case.
   FolderClasses classes;

@@ -103,8 +103,8 @@ struct FolderClasses {
 // their bytes are the same, and clash when not.
 FolderClasses classesOfFolder(const std::string& folder);
 
-// "Error: 0045.cls and 0045.CLS are one class by their names but hold
-// different bytes; ... the game is not proven.\n"
+// "Error: 0045.CLS and 0045.cls name one class but hold different bytes;
+// remove or rename the one not in use. The game is not proven.\n"
 std::string caseClashRefusal(const CaseClash& clash);
 
 // A class of the game refused because a transfer of it does not land.
