@@ -27,16 +27,18 @@ namespace z4calc {
 
 namespace {
 
-// The listing name an index line stands for: its last three characters
-// before the ';' become "txt" in their case (0044.cls gives 0044.txt,
-// 0044.CLS gives 0044.TXT). Nothing, after the report, for a line that
-// cannot name a listing of the current folder.
+// The listing name of an index name, its last three characters made
+// "txt"; nothing for a name of fewer than three.
 std::optional<std::string> listingNameFromIndex(const std::string& name) {
   if (name.size() < 3) return std::nullopt;
   const std::size_t cut = name.size() - 3;
   return name.substr(0, cut) + z4::inCaseOf("txt", std::string_view(name).substr(cut));
 }
 
+// The listing name an index line stands for: its last three characters
+// before the ';' become "txt" in their case (0044.cls gives 0044.txt,
+// 0044.CLS gives 0044.TXT). Nothing, after the report, for a line that
+// cannot name a listing of the current folder.
 std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostream& out) {
   if (const auto report = z4::skippedLineReport(item)) {
     out << *report;
