@@ -86,6 +86,7 @@ const std::vector<Case>& cases() {
        "read.\n"
        "PARTIAL: Class 0050.txt... No exists.\n"
        "Index line 11: 0044.cls is listed again; skipped.\n"
+       "EXTERNAL: Class 0045.txt.new... Refused in the partial pass; left as it is.\n"
        "Index line 11: 0044.cls is listed again; skipped.\n"
        "9 classes: 5 written, 1 refused (0045), 1 missing, 2 skipped.\n"},
       {"RecalculateOneWithCalls",
