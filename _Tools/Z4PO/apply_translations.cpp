@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 
 #include "doubled_backslashes.h"
@@ -14,6 +15,7 @@
 #include "numbers.h"
 #include "shown_text.h"
 #include "text_codec.h"
+#include "text_identity.h"
 
 namespace z4po {
 
@@ -128,24 +130,18 @@ class ClassImport {
   std::optional<std::string> listingTextOf(const PoMessage& message, const std::string& bytes,
                                            std::string_view classText);
 
-  // How many strings of the class have the msgid `id` as export names
-  // them, and the class's index of the copy'th of them in listing order
-  // (when there are that many); the index is made for the first message
-  // that names a string by its text.
-  struct StringsWithId {
-    std::size_t copies = 0;
-    std::size_t string = 0;
-  };
-  StringsWithId stringsWithId(const ClassTexts& texts, std::string_view id, std::size_t copy);
-
-  // The decoded texts of the class's strings, one after the other; each
-  // string by its text, with the text's hash; and a table of them by hash,
-  // with linear probing, in which the copies of a text come in listing order.
-  std::string idTexts_;
-  std::vector<std::pair<std::string_view, std::size_t>> byId_;
-  std::vector<std::size_t> idHashes_;
-  std::vector<std::uint32_t> idSlots_;  // 1 + the entry of byId_; 0 for none
-  bool byIdMade_ = false;
+  // The class's strings by their bytes, the copies of a text in listing
+  // order; and each repeated one by the identity export gives it
+  // (identityKey). Made for the first message that names a string by its
+  // text.
+  void indexTexts(const ClassTexts& texts);
+  // The game's bytes of a text of a message (its msgid, or the text its
+  // context names), or nothing after its refusal.
+  std::optional<std::string> bytesOfId(const PoMessage& message, std::string_view text,
+                                       const char* what);
+  bool textsIndexed_ = false;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> byBytes_;
+  std::unordered_map<std::string, std::size_t> byIdentity_;
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
   std::optional<ByAddress> classAt_;    // the strings of the class being imported
@@ -352,49 +348,48 @@ void ClassImport::warnOfEscapes(const PoMessage& message, std::string_view origi
   }
 }
 
-ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts, std::string_view id,
-                                                      std::size_t copy) {
-  const std::hash<std::string_view> hashOf;
-  if (!byIdMade_) {
-    // As export names them: the strings that are not empty, decoded. The
-    // views are taken once every text is in place.
-    std::vector<std::pair<std::size_t, std::size_t>> ends;  // in idTexts_, and the string
-    std::string decoded;
-    for (std::size_t i = 0; i < texts.strings.size(); ++i) {
-      if (texts.strings[i].text.empty()) continue;
-      decodeTextInto(texts.strings[i].text, map_, decoded);
-      idTexts_ += decoded;
-      ends.emplace_back(idTexts_.size(), i);
-    }
-    byId_.reserve(ends.size());
-    idHashes_.reserve(ends.size());
-    std::size_t from = 0;
-    for (const auto& [end, i] : ends) {
-      byId_.emplace_back(std::string_view(idTexts_).substr(from, end - from), i);
-      idHashes_.push_back(hashOf(byId_.back().first));
-      from = end;
-    }
-    // At most half full: a text's run of slots stays short. A later copy
-    // of a text takes a slot past those of the earlier ones.
-    std::size_t size = 16;
-    while (size < 2 * byId_.size()) size *= 2;
-    idSlots_.assign(size, 0);
-    for (std::size_t e = 0; e < byId_.size(); ++e) {
-      std::size_t slot = idHashes_[e] & (size - 1);
-      while (idSlots_[slot] != 0) slot = (slot + 1) & (size - 1);
-      idSlots_[slot] = static_cast<std::uint32_t>(e + 1);
-    }
-    byIdMade_ = true;
+// What tells the strings with one text apart: the bytes of the text the
+// identity names, its count, and the text's own bytes.
+std::string identityKey(std::optional<std::string_view> anchor, std::size_t count,
+                        std::string_view text) {
+  std::string key;
+  if (anchor) key = std::to_string(anchor->size()) + ":" + std::string(*anchor);
+  key += "#" + std::to_string(count) + ":";
+  key += text;
+  return key;
+}
+
+void ClassImport::indexTexts(const ClassTexts& texts) {
+  if (textsIndexed_) return;
+  textsIndexed_ = true;
+  std::vector<std::string_view> all;
+  all.reserve(texts.strings.size());
+  for (std::size_t i = 0; i < texts.strings.size(); ++i) {
+    all.push_back(texts.strings[i].text);
+    if (!all.back().empty()) byBytes_[all.back()].push_back(i);
   }
-  StringsWithId found;
-  const std::size_t hash = hashOf(id);
-  const std::size_t mask = idSlots_.size() - 1;
-  for (std::size_t slot = hash & mask; idSlots_[slot] != 0; slot = (slot + 1) & mask) {
-    const std::size_t e = idSlots_[slot] - 1;
-    if (idHashes_[e] != hash || byId_[e].first != id) continue;
-    if (++found.copies == copy) found.string = byId_[e].second;
+  const std::vector<TextIdentity> identities = identitiesOf(all);
+  for (std::size_t i = 0; i < identities.size(); ++i) {
+    const TextIdentity& identity = identities[i];
+    if (!identity.repeated) continue;
+    std::optional<std::string_view> anchor;
+    if (identity.anchor) anchor = all[*identity.anchor];
+    byIdentity_.emplace(identityKey(anchor, identity.count, all[i]), i);
   }
-  return found;
+}
+
+std::optional<std::string> ClassImport::bytesOfId(const PoMessage& message, std::string_view text,
+                                                  const char* what) {
+  // The same text as export wrote it, or with a letter charmap.txt has
+  // given its byte since: a text is its bytes.
+  z4::Outcome<std::string> bytes = encodeText(text, map_);
+  if (bytes.ok()) return std::move(bytes.value);
+  refuse(message, std::string(what) +
+                      " is no text of the game through charmap.txt now: " + bytes.refusal +
+                      " (charmap.txt lost it since the export); put the line for that character "
+                      "back into charmap.txt, or update the PO file with msgmerge and a fresh "
+                      "template from z4po export.");
+  return std::nullopt;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
@@ -416,21 +411,44 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
         return std::nullopt;
       }
       return std::make_pair(*inClass, *inListing);
-    case Lookup::kText: {
-      const auto [copies, string] = stringsWithId(texts, message.id, placed.copy);
-      if (copies == 0) {
+    case Lookup::kText:
+    case Lookup::kIdentity: {
+      indexTexts(texts);
+      const std::optional<std::string> id = bytesOfId(message, message.id, "the msgid");
+      if (!id) return std::nullopt;
+      const auto copies = byBytes_.find(*id);
+      if (copies == byBytes_.end()) {
         refuse(message, "no string of class " + number +
                             " has this msgid (the PO file was made from another version of the "
                             "game)" +
                             update);
         return std::nullopt;
       }
-      if (copies < placed.copy) {
-        refuse(message, "class " + number + " has " + counted(copies, "string", "strings") +
+      if (placed.lookup == Lookup::kIdentity) {
+        const std::optional<IdentityTail> tail =
+            parseIdentity(std::string_view(message.context).substr(4));
+        std::optional<std::string> anchor;
+        if (tail->anchor) {
+          anchor = bytesOfId(message, *tail->anchor, "the text the context names");
+          if (!anchor) return std::nullopt;
+        }
+        const auto found = byIdentity_.find(identityKey(anchor, tail->count, *id));
+        if (found == byIdentity_.end()) {
+          refuse(message, "no string of class " + number +
+                              " with this msgid is the one its context names (the PO file was made "
+                              "from another version of the game)" +
+                              update);
+          return std::nullopt;
+        }
+        inClass = found->second;
+      } else if (copies->second.size() < placed.copy) {
+        refuse(message, "class " + number + " has " +
+                            counted(copies->second.size(), "string", "strings") +
                             " with this msgid, not " + std::to_string(placed.copy) + update);
         return std::nullopt;
+      } else {
+        inClass = copies->second[placed.copy - 1];
       }
-      inClass = string;
       inListing = listingAt_->find(texts.strings[*inClass].address);
       if (!inListing || texts.listing[*inListing].type != z4::kString) {
         refuse(message, texts.listingName + " has no string line at [" +
@@ -519,8 +537,8 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
     std::string wanted;
     const std::optional<Fate> fate =
         judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
-              texts.strings[inClass], listing[inListing], inListing, placed.lookup == Lookup::kText,
-              wanted);
+              texts.strings[inClass], listing[inListing], inListing,
+              placed.lookup == Lookup::kText || placed.lookup == Lookup::kIdentity, wanted);
     if (!fate) continue;
     if (*fate == Fate::kWritten) {
       written_.push_back(message);

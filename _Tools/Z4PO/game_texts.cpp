@@ -46,12 +46,6 @@ std::string contextOf(std::int32_t classNumber, std::int32_t address) {
   return z4::hex(classNumber) + ":" + z4::hex(address);
 }
 
-std::string textContextOf(std::int32_t classNumber, std::size_t copy) {
-  std::string context = z4::hex(classNumber);
-  if (copy > 1) context += "#" + std::to_string(copy);
-  return context;
-}
-
 z4::Outcome<ClassTexts> readClass(const std::string& className, ListingDetail detail) {
   z4::Outcome<ClassTexts> read;
   ClassTexts& texts = read.value;

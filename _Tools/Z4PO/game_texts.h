@@ -44,11 +44,6 @@ std::string counted(std::size_t n, const char* one, const char* many);
 // comment of its message shows, and which older exports gave as context.
 std::string contextOf(std::int32_t classNumber, std::int32_t address);
 
-// The context of a message: the class, "0044", for the first string of the
-// class with its text; "0044#2" for the second, and so on in listing
-// order. It does not change when a patch moves the string.
-std::string textContextOf(std::int32_t classNumber, std::size_t copy);
-
 // The entries of a table by address: the index of the first entry of each
 // address (the line number less one, in a listing).
 class ByAddress {

@@ -7,6 +7,7 @@
 #include "numbers.h"
 #include "quote_texts.h"
 #include "shown_text.h"
+#include "text_identity.h"
 
 namespace z4po {
 
@@ -29,14 +30,22 @@ std::size_t decimalCount(std::string_view digits) {
   return value;
 }
 
-// The class of a context, and how it names the string: "0044", "0044#2"
-// (never "#1": the first copy has no number) or "0044:0085".
+// The class of a context, and how it names the string: "0044", a repeated
+// text's identity, "0044#2" (never "#1": the first copy has no number) or
+// "0044:0085".
 std::optional<std::pair<std::int32_t, Placed>> parseContext(std::string_view context,
                                                             const PoMessage& message) {
   if (context.size() < 4 || !allHex(context.substr(0, 4))) return std::nullopt;
   const std::int32_t number = z4::parseNumber(context.substr(0, 4), 16);
   Placed placed{&message, Lookup::kText};
   if (context.size() == 4) return std::make_pair(number, placed);
+  if (context[4] == ' ') {
+    const std::optional<IdentityTail> tail = parseIdentity(context.substr(4));
+    if (!tail) return std::nullopt;
+    placed.lookup = Lookup::kIdentity;
+    placed.copy = tail->count;
+    return std::make_pair(number, placed);
+  }
   if (context[4] == '#') {
     placed.copy = decimalCount(context.substr(5));
     if (placed.copy < 2) return std::nullopt;
@@ -103,7 +112,8 @@ void placesInto(const PoMessage& message, std::string_view poName, MessagePlaces
     const auto context = parseContext(message.context, message);
     if (!context) {
       places.refusal = "Error: " + at() +
-                       ": no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the "
+                       ": no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA "
+                       "with the address) of a string; the "
                        "message is not z4po's.\n";
       return;
     }

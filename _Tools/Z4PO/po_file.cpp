@@ -229,8 +229,8 @@ std::string poHeader(const PoHeaderFields& fields) {
   const bool translation = !fields.language.empty();
   std::string header =
       "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
-      "# class; its context is the class, with #2, #3... for a text the class\n"
-      "# holds more than once.\n"
+      "# class; its context is the class, and for a text the class holds more\n"
+      "# than once, the nearest unrepeated text before it and its count since.\n"
       "#\n";
   if (!translation) header += "#, fuzzy\n";
   header +=

@@ -249,7 +249,8 @@ TEST(Z4poImport, AMessageFindsItsStringByTextByAddressOrByReference) {
        "msgctxt \"0044#1\"\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
        {},
        "0044#1",
-       "no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the message is not "
+       "no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA with the "
+       "address) of a string; the message is not "
        "z4po's.",
        false},
   };
@@ -525,44 +526,44 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   const std::string tabContext =
       "fr.po line " + std::to_string(lineOf(po, "msgctxt \"00\\t44")) + ", 00U+000944:1: ";
-  EXPECT_EQ(
-      result.output,
-      "Error: " + at(po, context(0x44, a[0])) +
-          "a plural message (msgid_plural), which no string of a class has; the message is "
-          "not z4po's.\n"
-          "Error: " +
-          tabContext +
-          "no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the message is "
-          "not z4po's.\n"
-          "Warning: " +
-          at(po, context(0x44, a[1])) +
-          "the translation drops an escape {x01} of its msgid; the byte it stands for is "
-          "likely a control code of the game.\n"
-          "Error: " +
-          at(po, context(0x44, a[3])) +
-          "the translation cannot go into the game: the character U+0009 has no byte in "
-          "the character map.\n"
-          "Error: " +
-          at(po, context(0x44, a[4])) +
-          "the translation is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
-          "escapes such as \\351 for a character.\n"
-          "Warning: " +
-          at(po, context(0x44, a[5])) +
-          "the translation adds an escape {x02}, which its msgid does not hold; the byte it "
-          "stands for is likely a control code of the game.\n"
-          "Error: " +
-          at(po, context(0x44, a[6])) +
-          "the msgid is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
-          "escapes such as \\351 for a character.\n"
-          "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
-          "Imported 0044.txt.\n"
-          "Class 0047.cls... No exists.\n"
-          "Error: fr.po lines " +
-          std::to_string(lineOf(po, "msgctxt \"0047:0082")) + " and " +
-          std::to_string(lineOf(po, "msgctxt \"0047:0090")) +
-          ", class 0047: the 2 messages of class 0047 were not imported.\n"
-          "10 messages: 3 written, 0 unchanged, 0 untranslated, 0 fuzzy, 7 refused; 1 "
-          "listing: 1 written, 0 unchanged\n");
+  EXPECT_EQ(result.output,
+            "Error: " + at(po, context(0x44, a[0])) +
+                "a plural message (msgid_plural), which no string of a class has; the message is "
+                "not z4po's.\n"
+                "Error: " +
+                tabContext +
+                "no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA with the "
+                "address) of a string; the message is "
+                "not z4po's.\n"
+                "Warning: " +
+                at(po, context(0x44, a[1])) +
+                "the translation drops an escape {x01} of its msgid; the byte it stands for is "
+                "likely a control code of the game.\n"
+                "Error: " +
+                at(po, context(0x44, a[3])) +
+                "the translation cannot go into the game: the character U+0009 has no byte in "
+                "the character map.\n"
+                "Error: " +
+                at(po, context(0x44, a[4])) +
+                "the translation is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
+                "escapes such as \\351 for a character.\n"
+                "Warning: " +
+                at(po, context(0x44, a[5])) +
+                "the translation adds an escape {x02}, which its msgid does not hold; the byte it "
+                "stands for is likely a control code of the game.\n"
+                "Error: " +
+                at(po, context(0x44, a[6])) +
+                "the msgid is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
+                "escapes such as \\351 for a character.\n"
+                "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
+                "Imported 0044.txt.\n"
+                "Class 0047.cls... No exists.\n"
+                "Error: fr.po lines " +
+                std::to_string(lineOf(po, "msgctxt \"0047:0082")) + " and " +
+                std::to_string(lineOf(po, "msgctxt \"0047:0090")) +
+                ", class 0047: the 2 messages of class 0047 were not imported.\n"
+                "10 messages: 3 written, 0 unchanged, 0 untranslated, 0 fuzzy, 7 refused; 1 "
+                "listing: 1 written, 0 unchanged\n");
   EXPECT_EQ(result.exitStatus, 1);
   const Files after = {
       {"0044.cls", dir.read("0044.cls")},

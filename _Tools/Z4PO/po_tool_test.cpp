@@ -338,8 +338,8 @@ TEST(Z4poExport, TheHeaderIsATemplatesOrWithALanguageATranslationsAsGettextWrite
   EXPECT_EQ(fr.exitStatus, 0) << fr.output;
   const std::string comment =
       "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
-      "# class; its context is the class, with #2, #3... for a text the class\n"
-      "# holds more than once.\n"
+      "# class; its context is the class, and for a text the class holds more\n"
+      "# than once, the nearest unrepeated text before it and its count since.\n"
       "#\n";
   const std::string start =
       "msgid \"\"\n"
@@ -522,13 +522,15 @@ TEST(Z4poExport, CommentsNameTheClassAndTheControlBytesOfTheText) {
             "#. escapes (control bytes of the game): {x01} {x0D}\n#. 0044:0082\n#: 0044.txt:2\n"
             "msgctxt \"0044\"\nmsgid \"Go{x01}now{x0D}then\"\nmsgstr \"\"\n"
             "\n#. class: the \xC3\xA9 gate\n#. original length 11\n#. 0044:0091\n#: 0044.txt:3\n"
-            "msgctxt \"0044\"\nmsgid \"{x7B}x41} plain\"\nmsgstr \"\"\n"
+            "msgctxt \"0044 after \\\"Go{x01}now{x0D}then\\\" #1\"\nmsgid \"{x7B}x41} "
+            "plain\"\nmsgstr \"\"\n"
             "\n#. class: the \xC3\xA9 gate\n#. original length 3\n"
             "#. escapes (control bytes of the game): {x02} {x02}\n#. 0044:00A0\n#: 0044.txt:4\n"
             "msgctxt \"0044\"\nmsgid \"{x02}\xC3\xA9{x02}\"\nmsgstr \"\"\n"
             // The second string of the class with one text: its copy number.
             "\n#. class: the \xC3\xA9 gate\n#. original length 11\n#. 0044:00A7\n#: 0044.txt:5\n"
-            "msgctxt \"0044#2\"\nmsgid \"{x7B}x41} plain\"\nmsgstr \"\"\n"
+            "msgctxt \"0044 after \\\"{x02}\xC3\xA9{x02}\\\" #1\"\nmsgid \"{x7B}x41} "
+            "plain\"\nmsgstr \"\"\n"
             "\n#. original length 5\n#. escapes (control bytes of the game): {x03}\n"
             "#. 0045:0082\n#: 0045.txt:2\nmsgctxt \"0045\"\nmsgid \"Halt{x03}\"\nmsgstr \"\"\n");
   const auto check = host(dir, "msgfmt", {"--check-format", "-o", "/dev/null", "game.pot"});

@@ -112,10 +112,18 @@ TEST(Z4poToolkit, ReadersTakeAnExportWithRepeatedTextsWithoutAWarning) {
   TempDir dir;
   writeTranslatedGame(dir);
   const std::string po = dir.read("game.po");
-  EXPECT_NE(po.find("#. 0044:0097\n#: 0044.txt:3\nmsgctxt \"0044\"\nmsgid \"Yes.\""),
+  // Each copy of a repeated text names the unrepeated text before it, its
+  // backslashes escaped as in any PO string.
+  EXPECT_NE(po.find(R"(#. 0044:0097
+#: 0044.txt:3
+msgctxt "0044 after \"The door is shut.\" #1"
+msgid "Yes.")"),
             std::string::npos)
       << po;
-  EXPECT_NE(po.find("msgctxt \"0044#2\"\nmsgid \"Yes.\""), std::string::npos) << po;
+  EXPECT_NE(po.find(R"(msgctxt "0044 after \"Go{x01}now{x0D}then \\\\ twice\" #1"
+msgid "Yes.")"),
+            std::string::npos)
+      << po;
   EXPECT_NE(po.find("msgctxt \"0045\"\nmsgid \"Yes.\""), std::string::npos) << po;
   const auto checked = host(dir, "msgfmt", {"--check", "-o", "/dev/null", "game.po"});
   EXPECT_EQ(checked.output, "");
@@ -134,8 +142,9 @@ for name in sys.argv[1:]:
 )");
   const auto read = host(dir, "/usr/bin/python3", {"read.py", "game.po", "fr.po"});
   const std::string contexts =
-      "['0044', '0044', '0044', '0044', '0044#2', '0045', 'QUOTES.DAT', 'QUOTES.DAT', "
-      "'QUOTES.DAT#2']";
+      R"(['0044', '0044', '0044', '0044 after "Go{x01}now{x0D}then \\\\ twice" #1', )"
+      R"('0044 after "The door is shut." #1', '0045', 'QUOTES.DAT', 'QUOTES.DAT', )"
+      R"('QUOTES.DAT#2'])";
   EXPECT_EQ(read.output, "game.po babel " + contexts + "\ngame.po polib " + contexts +
                              " 0\nfr.po babel " + contexts + "\nfr.po polib " + contexts +
                              " 100\n");
