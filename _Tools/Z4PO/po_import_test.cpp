@@ -437,6 +437,70 @@ TEST(Z4poImport, MsgidsStandForTheClassBytesThroughTheMapOfToday) {
   EXPECT_EQ(both.exitStatus, 1);
 }
 
+TEST(Z4poImport, AChangeToCharmapTxtSinceTheExportFindsTheSameStringsOrSaysWhichLetterWentAway) {
+  // Exported with the charmap.txt of before (none, or a letter for byte
+  // 82), translated, then imported with the charmap.txt of now.
+  struct Case {
+    const char* name;
+    const char* mapBefore;  // nullptr: no charmap.txt
+    const char* mapNow;
+    std::string id;  // of the string 82 as the export wrote it
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"a letter added", nullptr, "82=\xC3\xA9\n", "Caf{x82}", true},
+      {"a letter removed", "82=\xC3\xA9\n", "83=\xC3\xA8\n", "Caf\xC3\xA9", false},
+  };
+  const std::string lost =
+      " is no text of the game through charmap.txt now: the character \xC3\xA9 (U+00E9) has no "
+      "byte in the character map (charmap.txt lost it since the export); put the line for that "
+      "character back into charmap.txt, or update the PO file with msgmerge and a fresh template "
+      "from z4po export.\n";
+  for (const Case& c : cases) {
+    TempDir dir;
+    // The text after "Caf\x82" is repeated, so its context names that text.
+    writeClass(dir, "0044.cls", {"Caf\x82", "Go", "Go"});
+    dir.write("index.txt", "Classes\n-------\n0044.cls;cafe\n");
+    if (c.mapBefore) dir.write("charmap.txt", c.mapBefore);
+    ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+    const std::string after = "0044 after \"" + c.id + "\" #";
+    ASSERT_NE(dir.read("game.pot").find("msgctxt \"0044 after \\\"" + c.id + "\\\" #2\"\n"),
+              std::string::npos)
+        << c.name << dir.read("game.pot");
+    const std::string po =
+        poText({{after + "1", "Go", "Va"}, {after + "2", "Go", ""}, {"0044", c.id, "Un caf{x82}"}});
+    dir.write("fr.po", po);
+    dir.write("charmap.txt", c.mapNow);
+    Files want = filesOf(dir);
+    const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    if (c.written) {
+      EXPECT_EQ(result.output,
+                "Kept the earlier 0044.txt as 0044.txt.~1~.\nImported 0044.txt.\n"
+                "3 messages: 2 written, 0 unchanged, 1 untranslated, 0 fuzzy, 0 refused; 1 "
+                "listing: 1 written, 0 unchanged\n")
+          << c.name;
+      want["0044.txt.~1~"] = want["0044.txt"];
+      want["0044.txt"] = withTexts(want["0044.txt"], {{"Caf\x82", "Un caf\x82"}, {"Go", "Va"}});
+    } else {
+      // The place of a message, by its context as the file quotes it.
+      const auto place = [&](const std::string& quoted, const std::string& shown) {
+        return "Error: fr.po line " + std::to_string(lineOf(po, "msgctxt \"" + quoted + "\"\n")) +
+               ", " + shown + ": ";
+      };
+      const std::string quotedAfter = "0044 after \\\"" + c.id + "\\\" #";
+      EXPECT_EQ(result.output,
+                place(quotedAfter + "1", after + "1") + "the text the context names" + lost +
+                    place(quotedAfter + "2", after + "2") + "the text the context names" + lost +
+                    place("0044", "0044") + "the msgid" + lost +
+                    "3 messages: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 3 refused; 1 "
+                    "listing: 0 written, 1 unchanged\n")
+          << c.name;
+    }
+    EXPECT_EQ(result.exitStatus, c.written ? 0 : 1) << c.name;
+    EXPECT_EQ(filesOf(dir), want) << c.name;
+  }
+}
+
 TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
   // Eight long strings bring the class near the top of its addresses; the
   // two short ones at its end are translated.
