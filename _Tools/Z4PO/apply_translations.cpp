@@ -84,9 +84,9 @@ class ClassImport {
                                    const std::vector<Placed>& messages);
 
  private:
-  std::string where(const PoMessage& message) const {
-    return poName_ + " line " + std::to_string(message.line) + ", " +
-           shownText(message.hasContext ? message.context : message.references) + ": ";
+  // "fr.po:12: error: 0044: ", the start of a message about `message`.
+  std::string where(const PoMessage& message, std::string_view kind) const {
+    return poPlace(poName_, message.line, kind) + messageName(message) + ": ";
   }
   // The string a message names, by its index in the class's strings and
   // in the listing; nothing after its refusal. A message found by its
@@ -97,7 +97,7 @@ class ClassImport {
                                                           const std::string& number,
                                                           PoMessage& undoubled);
   void refuse(const PoMessage& message, const std::string& why) {
-    out_ << "Error: " << where(message) << why << "\n";
+    out_ << where(message, "error") << why << "\n";
     tally_.count(Fate::kRefused);
     ++refusedHere_;
   }
@@ -206,11 +206,11 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
     if (handEdited) {
       const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
       if (fate == Fate::kUntranslated) {
-        out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName()
+        out_ << where(message, "warning") << "the message is untranslated, and " << lineName()
              << " holds a text that is not the class's: that text stays; translate the message "
                 "to replace it.\n";
       } else if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
-        out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName()
+        out_ << where(message, "warning") << "the message is fuzzy, and " << lineName()
              << " holds a text that is neither the class's nor the translation: that text "
                 "stays; clear the fuzzy flag to import the translation.\n";
       }
@@ -304,7 +304,7 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
   for (const char control : {'\0', '\r'}) {
     if (text.find(control) != std::string_view::npos &&
         original.find(control) == std::string_view::npos) {
-      out_ << "Warning: " << where(message) << "the translation brings in the byte "
+      out_ << where(message, "warning") << "the translation brings in the byte "
            << z4::hex(static_cast<unsigned char>(control), 2)
            << ", which the original text does not hold.\n";
     }
@@ -333,16 +333,16 @@ void ClassImport::warnOfEscapes(const PoMessage& message, std::string_view origi
   added.erase(std::unique(added.begin(), added.end()), added.end());
   dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
   for (const char c : dropped) {
-    out_ << "Warning: " << where(message) << "the translation drops an escape " << escapeText(c)
+    out_ << where(message, "warning") << "the translation drops an escape " << escapeText(c)
          << " of its msgid; the byte it stands for is likely a control code of the game.\n";
   }
   for (const char c : added) {
-    out_ << "Warning: " << where(message) << "the translation adds an escape " << escapeText(c)
+    out_ << where(message, "warning") << "the translation adds an escape " << escapeText(c)
          << ", which its msgid does not hold; the byte it stands for is likely a control code "
             "of the game.\n";
   }
   if (dropped.empty() && added.empty() && had != has) {
-    out_ << "Warning: " << where(message)
+    out_ << where(message, "warning")
          << "the translation holds the escapes of its msgid in another order; the bytes they "
             "stand for are likely control codes of the game.\n";
   }
@@ -568,7 +568,7 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
   const std::int64_t newEnd = codeEnd + growthOfListing(listing);
   if (newEnd > z4::kLastAddress && newEnd > codeEnd + growthBefore) {
     const std::int64_t over = newEnd - z4::kLastAddress;
-    out_ << "Error: " << poName_ << " " << linesOf(written_) << ", class " << number << ": "
+    out_ << poPlaceOf(poName_, written_, "error") << "class " << number << ": "
          << (written_.size() == 1 ? "the translation" : "these translations")
          << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
          << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
@@ -583,7 +583,7 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
   if (z4::linesWouldLoseTheirCrs(listing)) {
     for (const auto& [message, at] : lineOf) {
       if (!z4::lineEndsInCr(listing[at])) continue;
-      out_ << "Error: " << where(*message) << "the text ends in {x0D}, as would every line of "
+      out_ << where(*message, "error") << "the text ends in {x0D}, as would every line of "
            << texts.listingName
            << ", which then reads back as CR LF line ends and loses those CRs; at least one "
               "text of class "
@@ -614,11 +614,12 @@ z4::Outcome<TranslatedClass> applyTranslations(const ClassTexts& texts, std::int
   return ClassImport(poName, tables).run(texts, classNumber, messages);
 }
 
-std::string linesOf(const std::vector<Placed>& placed) {
+std::string poPlaceOf(std::string_view poName, const std::vector<Placed>& placed,
+                      std::string_view kind) {
   std::vector<const PoMessage*> messages;
   messages.reserve(placed.size());
   for (const Placed& p : placed) messages.push_back(p.message);
-  return linesOf(messages);
+  return poPlaceOf(poName, messages, kind);
 }
 
 }  // namespace z4po

@@ -98,12 +98,9 @@ void placesInto(const PoMessage& message, std::string_view poName, MessagePlaces
     return;
   }
   // Where the message is, for its refusal: made only for one.
-  const auto at = [&] {
-    return std::string(poName) + " line " + std::to_string(message.line) + ", " +
-           (message.hasContext ? z4::shownText(message.context) : "no context");
-  };
+  const auto at = [&] { return poPlace(poName, message.line, "error") + messageName(message); };
   if (message.plural) {
-    places.refusal = "Error: " + at() +
+    places.refusal = at() +
                      ": a plural message (msgid_plural), which no string of a class has; the "
                      "message is not z4po's.\n";
     return;
@@ -111,7 +108,7 @@ void placesInto(const PoMessage& message, std::string_view poName, MessagePlaces
   if (message.hasContext && !echoesReference(message.context, message.references)) {
     const auto context = parseContext(message.context, message);
     if (!context) {
-      places.refusal = "Error: " + at() +
+      places.refusal = at() +
                        ": no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA "
                        "with the address) of a string; the "
                        "message is not z4po's.\n";
@@ -140,7 +137,7 @@ void placesInto(const PoMessage& message, std::string_view poName, MessagePlaces
     places.inClasses.emplace_back(read->first, placed);
   }
   if (places.inClasses.empty()) {
-    places.refusal = "Error: " + at() +
+    places.refusal = at() +
                      ": no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find "
                      "the string by; the message is not z4po's.\n";
   }

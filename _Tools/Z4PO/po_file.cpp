@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "po_reader.h"
+#include "shown_text.h"
 #include "text_lines.h"
 #include "utf8.h"
 
@@ -288,6 +289,29 @@ std::string linesOf(const std::vector<const PoMessage*>& messages) {
     text += std::to_string(messages[i]->line);
   }
   return text;
+}
+
+std::string poPlace(std::string_view file, int line, std::string_view kind) {
+  std::string place(file);
+  place += ':';
+  place += std::to_string(line);
+  place += ": ";
+  place += kind;
+  place += ": ";
+  return place;
+}
+
+std::string poPlaceOf(std::string_view file, const std::vector<const PoMessage*>& messages,
+                      std::string_view kind) {
+  std::string place = poPlace(file, messages.empty() ? 0 : messages[0]->line, kind);
+  if (messages.size() > 1) place += linesOf(messages) + ", ";
+  return place;
+}
+
+std::string messageName(const PoMessage& message) {
+  if (message.hasContext) return message.context.empty() ? "\"\"" : z4::shownText(message.context);
+  if (!message.references.empty()) return z4::shownText(message.references);
+  return "no context and no reference";
 }
 
 }  // namespace z4po

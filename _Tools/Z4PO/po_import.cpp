@@ -99,8 +99,7 @@ PreparedClass prepareClass(const PendingClass& pending, const std::string& class
   const std::vector<Placed>& messages = pending.placed;
   const std::string number = z4::hex(pending.number);
   const auto notImported = [&](const std::string& why) {
-    prepared.report +=
-        "Error: " + poName + " " + linesOf(messages) + ", class " + number + ": " + why + "\n";
+    prepared.report += poPlaceOf(poName, messages, "error") + "class " + number + ": " + why + "\n";
     prepared.tally.count(Fate::kRefused, messages.size());
   };
   if (pending.number < 2) {

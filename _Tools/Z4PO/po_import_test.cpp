@@ -76,9 +76,9 @@ int lineOf(const std::string& text, const std::string& start) {
   return 0;
 }
 
-// "fr.po line 12, 0046:0082: " for the message of that context.
-std::string at(const std::string& po, const std::string& context, const char* name = "fr.po") {
-  return std::string(name) + " line " + std::to_string(lineOf(po, "msgctxt \"" + context)) + ", " +
+// "fr.po:12: error: 0046:0082: " for the message of that context.
+std::string at(const std::string& po, const std::string& context, const char* kind = "error") {
+  return "fr.po:" + std::to_string(lineOf(po, "msgctxt \"" + context)) + ": " + kind + ": " +
          context + ": ";
 }
 
@@ -241,7 +241,7 @@ TEST(Z4poImport, AMessageFindsItsStringByTextByAddressOrByReference) {
       {"no context and no reference",
        "msgid \"Yes.\"\nmsgstr \"Oui.\"\n",
        {},
-       "no context",
+       "no context and no reference",
        "no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find the string "
        "by; the message is not z4po's.",
        false},
@@ -275,8 +275,8 @@ TEST(Z4poImport, AMessageFindsItsStringByTextByAddressOrByReference) {
       after["0044.txt.~1~"] = after["0044.txt"];
       after["0044.txt"] = withLines(after["0044.txt"], c.written);
     } else {
-      EXPECT_EQ(result.output, "Error: fr.po line " + std::to_string(firstMessageLine(po)) + ", " +
-                                   c.where + ": " + c.error + "\n" + tally)
+      EXPECT_EQ(result.output, "fr.po:" + std::to_string(firstMessageLine(po)) +
+                                   ": error: " + c.where + ": " + c.error + "\n" + tally)
           << c.name;
     }
     EXPECT_EQ(result.exitStatus, written ? 0 : 1) << c.name;
@@ -297,11 +297,10 @@ TEST(Z4poImport, OnlyATranslationReplacesAListingText) {
                                  {context(0x46, a[3]), "Keep.", "Garde.", true}});
   dir.write("fr.po", po);
   const std::string warnings =
-      "Warning: " + at(po, context(0x46, a[0])) +
+      at(po, context(0x46, a[0]), "warning") +
       "the message is untranslated, and 0046.txt line 2 holds a text that is not the class's: "
-      "that text stays; translate the message to replace it.\n"
-      "Warning: " +
-      at(po, context(0x46, a[1])) +
+      "that text stays; translate the message to replace it.\n" +
+      at(po, context(0x46, a[1]), "warning") +
       "the message is fuzzy, and 0046.txt line 3 holds a text that is neither the class's nor "
       "the translation: that text stays; clear the fuzzy flag to import the translation.\n";
   auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
@@ -335,7 +334,7 @@ TEST(Z4poImport, ARefusedMessageLeavesOnlyItsOwnLine) {
                                  {context(0x46, a[1]), "Halt.", "Halte."},
                                  {context(0x46, a[2]), "Bye.", ""}});
   dir.write("fr.po", po);
-  const std::string error = "Error: " + at(po, context(0x46, a[0])) +
+  const std::string error = at(po, context(0x46, a[0])) +
                             "the translation cannot go into the game: the character \xE2\x82\xAC "
                             "(U+20AC) has no byte in the character map.\n";
   auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
@@ -381,15 +380,16 @@ TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
   dir.write("fr.po", po);
   Files after = filesOf(dir);
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output,
-            "Error: fr.po line " + std::to_string(lineOf(po, "msgctxt \"0001:")) +
-                ", class 0001: z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so "
-                "this message is not imported. To translate class 0001, edit 0001.txt by hand "
-                "and build the class with z4calc -c 0001.txt -l and z4comp 0001.txt.new.\n"
-                "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
-                "Imported 0044.txt.\n"
-                "2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 "
-                "listing: 1 written, 0 unchanged\n");
+  EXPECT_EQ(
+      result.output,
+      "fr.po:" + std::to_string(lineOf(po, "msgctxt \"0001:")) +
+          ": error: class 0001: z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so "
+          "this message is not imported. To translate class 0001, edit 0001.txt by hand "
+          "and build the class with z4calc -c 0001.txt -l and z4comp 0001.txt.new.\n"
+          "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
+          "Imported 0044.txt.\n"
+          "2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 "
+          "listing: 1 written, 0 unchanged\n");
   EXPECT_EQ(result.exitStatus, 1);
   after["0044.txt.~1~"] = after["0044.txt"];
   after["0044.txt"] = withTexts(after["0044.txt"], {{"Door.", "Porte."}});
@@ -427,8 +427,8 @@ TEST(Z4poImport, MsgidsStandForTheClassBytesThroughTheMapOfToday) {
                                     {context(0x44, a[0]), "Caf\xC3\xA9", "Autre"}});
   dir.write("twice.po", twice);
   const auto both = run(dir, Z4PO_PATH, {"import", "twice.po"});
-  EXPECT_EQ(both.output, "Error: twice.po line " + std::to_string(lineOf(twice, "msgctxt") + 4) +
-                             ", 0044:0082: the message of line " +
+  EXPECT_EQ(both.output, "twice.po:" + std::to_string(lineOf(twice, "msgctxt") + 4) +
+                             ": error: 0044:0082: the message of line " +
                              std::to_string(lineOf(twice, "msgctxt")) +
                              " has the same context and the same text of the class; keep one of "
                              "the two.\n"
@@ -484,8 +484,8 @@ TEST(Z4poImport, AChangeToCharmapTxtSinceTheExportFindsTheSameStringsOrSaysWhich
     } else {
       // The place of a message, by its context as the file quotes it.
       const auto place = [&](const std::string& quoted, const std::string& shown) {
-        return "Error: fr.po line " + std::to_string(lineOf(po, "msgctxt \"" + quoted + "\"\n")) +
-               ", " + shown + ": ";
+        return "fr.po:" + std::to_string(lineOf(po, "msgctxt \"" + quoted + "\"\n")) +
+               ": error: " + shown + ": ";
       };
       const std::string quotedAfter = "0044 after \\\"" + c.id + "\\\" #";
       EXPECT_EQ(result.output,
@@ -555,12 +555,14 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
       EXPECT_EQ(dir.read("0044.cls.new").size(), 0xFFFFu + 12) << c.name;
       continue;
     }
+    const std::string first = std::to_string(lineOf(po, "msgctxt"));
     const std::string lines =
         c.tail == nullptr || *c.tail == '\0'
-            ? "line " + std::to_string(lineOf(po, "msgctxt"))
-            : "lines " + std::to_string(lineOf(po, "msgctxt")) + " and " +
-                  std::to_string(lineOf(po, "msgctxt \"0044:" + z4::hex(a[9])));
-    EXPECT_EQ(result.output, "Error: fr.po " + lines + ", class 0044: " + c.wanted) << c.name;
+            ? ""
+            : "lines " + first + " and " +
+                  std::to_string(lineOf(po, "msgctxt \"0044:" + z4::hex(a[9]))) + ", ";
+    EXPECT_EQ(result.output, "fr.po:" + first + ": error: " + lines + "class 0044: " + c.wanted)
+        << c.name;
     EXPECT_EQ(result.exitStatus, 1) << c.name;
     EXPECT_EQ(filesOf(dir), before) << c.name;
   }
@@ -589,40 +591,35 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   dir.write("fr.po", po);
   const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   const std::string tabContext =
-      "fr.po line " + std::to_string(lineOf(po, "msgctxt \"00\\t44")) + ", 00U+000944:1: ";
+      "fr.po:" + std::to_string(lineOf(po, "msgctxt \"00\\t44")) + ": error: 00U+000944:1: ";
   EXPECT_EQ(result.output,
-            "Error: " + at(po, context(0x44, a[0])) +
+            at(po, context(0x44, a[0])) +
                 "a plural message (msgid_plural), which no string of a class has; the message is "
-                "not z4po's.\n"
-                "Error: " +
+                "not z4po's.\n" +
                 tabContext +
                 "no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA with the "
                 "address) of a string; the message is "
-                "not z4po's.\n"
-                "Warning: " +
-                at(po, context(0x44, a[1])) +
+                "not z4po's.\n" +
+                at(po, context(0x44, a[1]), "warning") +
                 "the translation drops an escape {x01} of its msgid; the byte it stands for is "
-                "likely a control code of the game.\n"
-                "Error: " +
+                "likely a control code of the game.\n" +
                 at(po, context(0x44, a[3])) +
                 "the translation cannot go into the game: the character U+0009 has no byte in "
-                "the character map.\n"
-                "Error: " +
+                "the character map.\n" +
                 at(po, context(0x44, a[4])) +
                 "the translation is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
-                "escapes such as \\351 for a character.\n"
-                "Warning: " +
-                at(po, context(0x44, a[5])) +
+                "escapes such as \\351 for a character.\n" +
+                at(po, context(0x44, a[5]), "warning") +
                 "the translation adds an escape {x02}, which its msgid does not hold; the byte it "
-                "stands for is likely a control code of the game.\n"
-                "Error: " +
+                "stands for is likely a control code of the game.\n" +
                 at(po, context(0x44, a[6])) +
                 "the msgid is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
                 "escapes such as \\351 for a character.\n"
                 "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
                 "Imported 0044.txt.\n"
                 "Class 0047.cls... No exists.\n"
-                "Error: fr.po lines " +
+                "fr.po:" +
+                std::to_string(lineOf(po, "msgctxt \"0047:0082")) + ": error: lines " +
                 std::to_string(lineOf(po, "msgctxt \"0047:0082")) + " and " +
                 std::to_string(lineOf(po, "msgctxt \"0047:0090")) +
                 ", class 0047: the 2 messages of class 0047 were not imported.\n"

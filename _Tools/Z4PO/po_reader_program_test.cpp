@@ -98,8 +98,8 @@ TEST(Z4poReading, FilesAsGettextToolsLeaveThem) {
        "written, 0 unchanged\n",
        0, "01|0080|0080\n02|0082|0007|Allez.\n"},
       {"an escape typed with one digit", header + "\n" + live + "msgstr \"Allez{x7}\"\n",
-       "Error: fr.po line " + afterHeader +
-           ", 0046:0082: the translation cannot go into the game: it holds "
+       "fr.po:" + afterHeader +
+           ": error: 0046:0082: the translation cannot go into the game: it holds "
            "{x7}, which is no escape: an escape is {x, two upper-case hexadecimal digits and }; a "
            "{ "
            "before an x is written {x7B}.\n"
@@ -155,7 +155,7 @@ TEST(Z4poCheck, SaysWhatImportWouldAndWritesNothing) {
   std::string expected = import.output;
   expected.replace(expected.find(written), written.size(), "Would import 0046.txt.\n");
   EXPECT_EQ(check.output, expected);
-  EXPECT_NE(check.output.find("Error: fr.po line "), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find("fr.po:22: error: 0046:008D: "), std::string::npos) << check.output;
   EXPECT_NE(check.output.find("2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 "
                               "refused; 1 listing: 1 written, 0 unchanged\n"),
             std::string::npos)

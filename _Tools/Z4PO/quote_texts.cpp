@@ -199,7 +199,7 @@ class QuoteImport {
 
  private:
   void refuse(const PoMessage& message, const std::string& why) {
-    out_ << "Error: " << poName_ << " line " << message.line << ", "
+    out_ << poPlace(poName_, message.line, "error")
          << shownText(isQuoteContext(message.context) ? message.context : message.references)
          << ": " << why << "\n";
     ++tally_.refused;
@@ -211,8 +211,7 @@ class QuoteImport {
   // Every message of a file that cannot be imported, counted as refused.
   void notImported(const std::string& gameName, const std::vector<const PoMessage*>& messages,
                    const std::string& why) {
-    out_ << "Error: " << poName_ << " " << linesOf(messages) << ", " << gameName << ": " << why
-         << "\n";
+    out_ << poPlaceOf(poName_, messages, "error") << gameName << ": " << why << "\n";
     tally_.refused += messages.size();
   }
 

@@ -126,7 +126,7 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
     std::string messages;
     std::string error;  // of the message of "Go"
   };
-  const std::string at = "Error: fr.po line ";
+  const std::string at = "fr.po:";
   // The line of the msgctxt of the message of "Go".
   const auto lineOfGo = [](const std::string& po) {
     const std::size_t found = po.find("#: QUOTES.txt:6\n");
@@ -134,16 +134,16 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
   };
   const Case cases[] = {
       {"a line feed", quoteMessages("", "Attends.", "", "", "deux\\nlignes"),
-       ", QUOTES.DAT: the translation holds a line feed, which would end the text there and "
+       ": error: QUOTES.DAT: the translation holds a line feed, which would end the text there and "
        "split it in two in QUOTES.DAT; write it as one line.\n"},
       {"a line feed as an escape", quoteMessages("", "Attends.", "", "", "deux{x0A}lignes"),
-       ", QUOTES.DAT: the translation holds a line feed, which would end the text there and "
+       ": error: QUOTES.DAT: the translation holds a line feed, which would end the text there and "
        "split it in two in QUOTES.DAT; write it as one line.\n"},
       {"a zero byte", quoteMessages("", "Attends.", "", "", "deux{x00}textes"),
-       ", QUOTES.DAT: the translation holds the byte 00 ({x00}), which ends a text in "
+       ": error: QUOTES.DAT: the translation holds the byte 00 ({x00}), which ends a text in "
        "QUOTES.DAT and would split it in two; leave it out.\n"},
       {"a character the map lacks", quoteMessages("", "Attends.", "", "", "5 \xE2\x82\xAC"),
-       ", QUOTES.DAT: the translation cannot go into the game: the character \xE2\x82\xAC "
+       ": error: QUOTES.DAT: the translation cannot go into the game: the character \xE2\x82\xAC "
        "(U+20AC) has no byte in the character map.\n"},
       {"a text the file does not hold",
        [&] {
@@ -151,7 +151,8 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
          m.replace(m.find("msgid \"Go\""), 10, "msgid \"Run\"");
          return m;
        }(),
-       ", QUOTES.DAT: the msgid is not a text of QUOTES.DAT (the PO file was made from another "
+       ": error: QUOTES.DAT: the msgid is not a text of QUOTES.DAT (the PO file was made from "
+       "another "
        "version of the game, or charmap.txt changed); update it with msgmerge and a fresh "
        "template from z4po export.\n"},
       {"a copy the file does not hold",
@@ -160,7 +161,8 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
          m.replace(m.find("msgctxt \"QUOTES.DAT\"\nmsgid \"Go\""), 20, "msgctxt \"QUOTES.DAT#3\"");
          return m;
        }(),
-       ", QUOTES.DAT#3: the msgid is not a text of QUOTES.DAT that often (the PO file was made "
+       ": error: QUOTES.DAT#3: the msgid is not a text of QUOTES.DAT that often (the PO file was "
+       "made "
        "from another version of the game, or charmap.txt changed); update it with msgmerge and "
        "a fresh template from z4po export.\n"},
       {"a copy number that is none",
@@ -169,7 +171,8 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
          m.replace(m.find("msgctxt \"QUOTES.DAT\"\nmsgid \"Go\""), 20, "msgctxt \"QUOTES.DAT#02\"");
          return m;
        }(),
-       ", QUOTES.DAT#02: no copy number (QUOTES.DAT#2, QUOTES.DAT#3, ...) of a text; the message "
+       ": error: QUOTES.DAT#02: no copy number (QUOTES.DAT#2, QUOTES.DAT#3, ...) of a text; the "
+       "message "
        "is not z4po's.\n"},
   };
   for (const Case& c : cases) {
