@@ -245,6 +245,13 @@ TEST(Z4poImport, AMessageFindsItsStringByTextByAddressOrByReference) {
        "no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find the string "
        "by; the message is not z4po's.",
        false},
+      {"an empty context",
+       "msgctxt \"\"\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {},
+       "\"\"",
+       "no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA with the "
+       "address) of a string; the message is not z4po's.",
+       false},
       {"a first copy numbered",
        "msgctxt \"0044#1\"\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
        {},
