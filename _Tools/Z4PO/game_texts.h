@@ -13,6 +13,7 @@
 
 #include "character_table.h"
 #include "class_scan.h"
+#include "file_io.h"
 #include "listing.h"
 #include "outcome.h"
 #include "text_codec.h"
@@ -33,6 +34,13 @@ struct GameTables {
 // charmap.txt and table.txt of the current folder; nothing, after the
 // report, when either is there and broken.
 std::optional<GameTables> loadGameTables(std::ostream& out);
+
+// What replacing the file `name` would meet, found without writing a
+// byte: z4po check refuses a listing there as import would. An existing
+// file that cannot be opened for writing, or a folder that takes no new
+// file (which the temporary and the backup need), cannot be written; a
+// symbolic link is followed, as the write follows it.
+z4::WriteResult wouldWrite(const std::string& name);
 
 // 1203 as "1,203".
 std::string withThousands(std::size_t value);

@@ -147,19 +147,17 @@ void commitClass(const PreparedClass& prepared, ImportMode mode, std::ostream& o
   if (!prepared.listing) return;
   const std::string& listingName = prepared.listingName;
   const std::size_t written = prepared.toWrite;
-  // A check has done all an import does but the write.
-  if (mode == ImportMode::kCheck) {
-    out << "Would import " << listingName << ".\n";
-    tally.count(Fate::kWritten, written);
-    ++tally.listingsWritten;
-    return;
-  }
-  const z4::Check checked = z4::checkedWrite(
-      z4::replaceFileKeepingEarlier(listingName, *prepared.listing, prepared.earlierListing),
-      listingName, z4::kListingFileNaming);
+  // A check has done all an import does but the write, and asks whether
+  // the write would be taken.
+  const bool check = mode == ImportMode::kCheck;
+  const z4::Check checked =
+      check ? z4::checkedWrite(wouldWrite(listingName), listingName, z4::kListingFileNaming)
+            : z4::checkedWrite(z4::replaceFileKeepingEarlier(listingName, *prepared.listing,
+                                                             prepared.earlierListing),
+                               listingName, z4::kListingFileNaming);
   out << checked.report();
   if (checked.ok()) {
-    out << "Imported " << listingName << ".\n";
+    out << (check ? "Would write " : "Imported ") << listingName << ".\n";
     tally.count(Fate::kWritten, written);
     ++tally.listingsWritten;
     return;
@@ -260,14 +258,16 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   tally.count(Fate::kRefused, quotes.refused);
   std::size_t total = 0;
   for (const std::size_t n : tally.messages) total += n;
+  // A check counts what it would write, and calls nothing written.
+  const char* const written = mode == ImportMode::kCheck ? " to write, " : " written, ";
   out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
-      << " written, " << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
+      << written << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
       << withThousands(tally.of(Fate::kUntranslated)) << " untranslated, "
       << withThousands(tally.of(Fate::kFuzzy)) << " fuzzy, "
       << withThousands(tally.of(Fate::kRefused)) << " refused; "
       << counted(tally.listingsWritten + tally.listingsUnchanged, "listing", "listings") << ": "
-      << withThousands(tally.listingsWritten) << " written, "
-      << withThousands(tally.listingsUnchanged) << " unchanged\n";
+      << withThousands(tally.listingsWritten) << written << withThousands(tally.listingsUnchanged)
+      << " unchanged\n";
   return tally.of(Fate::kRefused) > 0 ? z4::kStatusRefused : z4::kStatusDone;
 }
 

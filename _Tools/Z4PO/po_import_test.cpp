@@ -1,10 +1,13 @@
 // z4po import through the real program, one small game per behaviour:
 // every run's output, exit status and files compared whole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -686,6 +689,41 @@ std::string obsolete(const std::string& block) {
 
 std::string withoutMsgstr(const std::string& block) {
   return block.substr(0, block.find("msgstr "));
+}
+
+TEST(Z4poCheck, RefusesAListingImportCouldNotWriteAsImportDoes) {
+  TempDir dir;
+  // Permission bits do not bind root; a read-only file system does.
+  const bool root = geteuid() == 0;
+  std::optional<z4test::SmallDisk> disk;
+  if (root) {
+    disk.emplace(dir.path(), 256 * 1024);
+    if (!disk->available()) GTEST_SKIP() << "no way to make a folder read-only";
+  }
+  const auto a = writeClass(dir, "0044.cls", {"Door.", "Wall."});
+  const std::string po =
+      poText({{context(0x44, a[0]), "Door.", "Porte."}, {context(0x44, a[1]), "Wall.", ""}});
+  dir.write("fr.po", po);
+  if (root) {
+    disk->makeReadOnly();
+  } else {
+    std::filesystem::permissions(
+        dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  const Files before = filesOf(dir);
+  const auto check = run(dir, Z4PO_PATH, {"check", "fr.po"});
+  const auto import = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  if (!root) std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+  const std::string refused = "Error opening .txt file 0044.txt for writing.\n";
+  EXPECT_EQ(check.output, refused +
+                              "2 messages: 0 to write, 0 unchanged, 1 untranslated, 0 fuzzy, 1 "
+                              "refused; 1 listing: 0 to write, 1 unchanged\n");
+  EXPECT_EQ(import.output, refused +
+                               "2 messages: 0 written, 0 unchanged, 1 untranslated, 0 fuzzy, 1 "
+                               "refused; 1 listing: 0 written, 1 unchanged\n");
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_EQ(import.exitStatus, 1);
+  EXPECT_EQ(filesOf(dir), before);
 }
 
 TEST(Z4poClients, WhatMsgfmtRefusesForDuplicatesOrAMissingMsgstrImportRefuses) {

@@ -153,13 +153,17 @@ TEST(Z4poCheck, SaysWhatImportWouldAndWritesNothing) {
   const std::string written = "Kept the earlier 0046.txt as 0046.txt.~1~.\nImported 0046.txt.\n";
   ASSERT_NE(import.output.find(written), std::string::npos) << import.output;
   std::string expected = import.output;
-  expected.replace(expected.find(written), written.size(), "Would import 0046.txt.\n");
+  expected.replace(expected.find(written), written.size(), "Would write 0046.txt.\n");
+  const std::string tally =
+      "2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 listing: 1 "
+      "written, 0 unchanged\n";
+  ASSERT_NE(expected.find(tally), std::string::npos) << import.output;
+  // A check calls nothing written.
+  expected.replace(expected.find(tally), tally.size(),
+                   "2 messages: 1 to write, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 "
+                   "listing: 1 to write, 0 unchanged\n");
   EXPECT_EQ(check.output, expected);
   EXPECT_NE(check.output.find("fr.po:22: error: 0046:008D: "), std::string::npos) << check.output;
-  EXPECT_NE(check.output.find("2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 "
-                              "refused; 1 listing: 1 written, 0 unchanged\n"),
-            std::string::npos)
-      << check.output;
 }
 
 }  // namespace

@@ -376,14 +376,17 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
     tally_.unchanged += written.size();
     return;
   }
-  if (mode_ == ImportMode::kCheck) {
-    out_ << "Would import " << file->textForm << ".\n";
+  const bool check = mode_ == ImportMode::kCheck;
+  const z4::Check checked =
+      check ? z4::checkedWrite(wouldWrite(file->textForm), file->textForm, {})
+            : z4::checkedWrite(z4::replaceFileKeepingEarlier(file->textForm, textForm),
+                               file->textForm, {});
+  out_ << checked.report();
+  if (checked.ok() && check) {
+    out_ << "Would write " << file->textForm << ".\n";
     tally_.written += written.size();
     return;
   }
-  const z4::Check checked =
-      z4::checkedWrite(z4::replaceFileKeepingEarlier(file->textForm, textForm), file->textForm, {});
-  out_ << checked.report();
   if (checked.ok()) {
     out_ << "Imported " << file->textForm << "; make the quote file of it with z4q -c "
          << file->textForm << ".\n";

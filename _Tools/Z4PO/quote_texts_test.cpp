@@ -83,7 +83,7 @@ TEST(QuoteTextsProgram, ExportTranslateImportAndZ4qGiveTheTranslatedQuoteFile) {
   const Files before = dir.files();
   result = run(dir, Z4PO_PATH, {"check", "fr.po"});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
-  EXPECT_NE(result.output.find("Would import QUOTES.txt.\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Would write QUOTES.txt.\n"), std::string::npos) << result.output;
   EXPECT_EQ(dir.files(), before);
 
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});
