@@ -294,77 +294,97 @@ TEST(Z4poImport, AMessageFindsItsStringByTextByAddressOrByReference) {
   }
 }
 
-TEST(Z4poImport, OnlyATranslationReplacesAListingText) {
-  TempDir dir;
-  const auto a = writeClass(dir, "0046.cls", {"Go now.", "Stop.", "Wait.", "Keep."});
-  // Hand edits of three lines; the fourth keeps the class's text.
-  const std::string edited = withTexts(
-      dir.read("0046.txt"), {{"Go now.", "Allez."}, {"Stop.", "Halte."}, {"Keep.", "Garde."}});
-  dir.write("0046.txt", edited);
-  const std::string po = poText({{context(0x46, a[0]), "Go now.", ""},
-                                 {context(0x46, a[1]), "Stop.", "Arretez.", true},
-                                 {context(0x46, a[2]), "Wait.", "Attendez."},
-                                 {context(0x46, a[3]), "Keep.", "Garde.", true}});
-  dir.write("fr.po", po);
-  const std::string warnings =
-      at(po, context(0x46, a[0]), "warning") +
-      "the message is untranslated, and 0046.txt line 2 holds a text that is not the class's: "
-      "that text stays; translate the message to replace it.\n" +
-      at(po, context(0x46, a[1]), "warning") +
-      "the message is fuzzy, and 0046.txt line 3 holds a text that is neither the class's nor "
-      "the translation: that text stays; clear the fuzzy flag to import the translation.\n";
-  auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output, warnings +
-                               "Kept the earlier 0046.txt as 0046.txt.~1~.\n"
-                               "Imported 0046.txt.\n"
-                               "4 messages: 1 written, 0 unchanged, 1 untranslated, 2 fuzzy, 0 "
-                               "refused; 1 listing: 1 written, 0 unchanged\n");
-  EXPECT_EQ(result.exitStatus, 0);
-  const Files after = {{"0046.cls", dir.read("0046.cls")},
-                       {"0046.txt", withTexts(edited, {{"Wait.", "Attendez."}})},
-                       {"0046.txt.~1~", edited},
-                       {"fr.po", po}};
-  EXPECT_EQ(filesOf(dir), after);
-  // Again: the same warnings, and nothing changes.
-  result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output, warnings +
-                               "4 messages: 0 written, 1 unchanged, 1 untranslated, 2 fuzzy, 0 "
-                               "refused; 1 listing: 0 written, 1 unchanged\n");
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(filesOf(dir), after);
-}
-
-TEST(Z4poImport, ARefusedMessageLeavesOnlyItsOwnLine) {
-  TempDir dir;
-  const auto a = writeClass(dir, "0046.cls", {"Five euros.", "Halt.", "Bye."});
-  const std::string listing = dir.read("0046.txt");
-  const std::string po = poText({{context(0x46, a[0]), "Five euros.",
-                                  "\xE2\x82\xAC"
-                                  "5."},
-                                 {context(0x46, a[1]), "Halt.", "Halte."},
-                                 {context(0x46, a[2]), "Bye.", ""}});
-  dir.write("fr.po", po);
-  const std::string error = at(po, context(0x46, a[0])) +
-                            "the translation cannot go into the game: the character \xE2\x82\xAC "
-                            "(U+20AC) has no byte in the character map.\n";
-  auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output, error +
-                               "Kept the earlier 0046.txt as 0046.txt.~1~.\n"
-                               "Imported 0046.txt.\n"
-                               "3 messages: 1 written, 0 unchanged, 1 untranslated, 0 fuzzy, 1 "
-                               "refused; 1 listing: 1 written, 0 unchanged\n");
-  EXPECT_EQ(result.exitStatus, 1);
-  const Files after = {{"0046.cls", dir.read("0046.cls")},
-                       {"0046.txt", withTexts(listing, {{"Halt.", "Halte."}})},
-                       {"0046.txt.~1~", listing},
-                       {"fr.po", po}};
-  EXPECT_EQ(filesOf(dir), after);
-  result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output, error +
-                               "3 messages: 0 written, 1 unchanged, 1 untranslated, 0 fuzzy, 1 "
-                               "refused; 1 listing: 0 written, 1 unchanged\n");
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(filesOf(dir), after);
+// Each case imports twice: the first import writes the listing, the second
+// says the same warnings and refusals and changes nothing.
+TEST(Z4poImport, OnlyATranslationReplacesALineAndARefusedOneLeavesOnlyItsOwn) {
+  struct Message {
+    std::size_t string;  // the index of its string, whose text is the msgid
+    std::string str;
+    bool fuzzy = false;
+  };
+  struct Said {
+    std::size_t message;
+    const char* kind;  // "error" or "warning"
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> strings;          // of class 0046
+    std::map<std::string, std::string> edits;  // hand edits of the listing before
+    std::vector<Message> messages;
+    std::vector<Said> said;                      // by each import, in order
+    std::map<std::string, std::string> written;  // what the first import changes
+    std::string firstTally;
+    std::string secondTally;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"hand edits and fuzzy messages",
+       {"Go now.", "Stop.", "Wait.", "Keep."},
+       {{"Go now.", "Allez."}, {"Stop.", "Halte."}, {"Keep.", "Garde."}},
+       {{0, ""}, {1, "Arretez.", true}, {2, "Attendez."}, {3, "Garde.", true}},
+       {{0, "warning",
+         "the message is untranslated, and 0046.txt line 2 holds a text that is not the "
+         "class's: that text stays; translate the message to replace it."},
+        {1, "warning",
+         "the message is fuzzy, and 0046.txt line 3 holds a text that is neither the class's "
+         "nor the translation: that text stays; clear the fuzzy flag to import the "
+         "translation."}},
+       {{"Wait.", "Attendez."}},
+       "4 messages: 1 written, 0 unchanged, 1 untranslated, 2 fuzzy, 0 refused; 1 listing: 1 "
+       "written, 0 unchanged\n",
+       "4 messages: 0 written, 1 unchanged, 1 untranslated, 2 fuzzy, 0 refused; 1 listing: 0 "
+       "written, 1 unchanged\n",
+       0},
+      {"a refused message",
+       {"Five euros.", "Halt.", "Bye."},
+       {},
+       {{0,
+         "\xE2\x82\xAC"
+         "5."},
+        {1, "Halte."},
+        {2, ""}},
+       {{0, "error",
+         "the translation cannot go into the game: the character \xE2\x82\xAC (U+20AC) has no "
+         "byte in the character map."}},
+       {{"Halt.", "Halte."}},
+       "3 messages: 1 written, 0 unchanged, 1 untranslated, 0 fuzzy, 1 refused; 1 listing: 1 "
+       "written, 0 unchanged\n",
+       "3 messages: 0 written, 1 unchanged, 1 untranslated, 0 fuzzy, 1 refused; 1 listing: 0 "
+       "written, 1 unchanged\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto a = writeClass(dir, "0046.cls", c.strings);
+    const std::string edited = withTexts(dir.read("0046.txt"), c.edits);
+    dir.write("0046.txt", edited);
+    std::vector<Entry> entries;
+    for (const Message& m : c.messages) {
+      entries.push_back({context(0x46, a[m.string]), c.strings[m.string], m.str, m.fuzzy});
+    }
+    const std::string po = poText(entries);
+    dir.write("fr.po", po);
+    std::string said;
+    for (const Said& line : c.said) {
+      said += at(po, entries[line.message].context, line.kind) + line.text + "\n";
+    }
+    auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    EXPECT_EQ(
+        result.output,
+        said + "Kept the earlier 0046.txt as 0046.txt.~1~.\nImported 0046.txt.\n" + c.firstTally)
+        << c.name;
+    EXPECT_EQ(result.exitStatus, c.status) << c.name;
+    const Files after = {{"0046.cls", dir.read("0046.cls")},
+                         {"0046.txt", withTexts(edited, c.written)},
+                         {"0046.txt.~1~", edited},
+                         {"fr.po", po}};
+    EXPECT_EQ(filesOf(dir), after) << c.name;
+    result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    EXPECT_EQ(result.output, said + c.secondTally) << c.name;
+    EXPECT_EQ(result.exitStatus, c.status) << c.name;
+    EXPECT_EQ(filesOf(dir), after) << c.name;
+  }
 }
 
 TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
