@@ -96,6 +96,22 @@ class ClassImport {
                                                           const ClassTexts& texts,
                                                           const std::string& number,
                                                           PoMessage& undoubled);
+  // A message that kept its context, with csv2po -t's doubling of the
+  // backslashes of its translation undone into `undoubled`, when it shows;
+  // false after its refusal.
+  bool undoTranslationDoubling(const PoMessage& message, PoMessage& undoubled) {
+    const ContextTranslation read = readWithContext(message.id, message.str);
+    if (read.kind == ContextTranslation::Kind::kRefused) {
+      refuse(message, read.refusal);
+      return false;
+    }
+    if (read.kind == ContextTranslation::Kind::kUndoubled) {
+      undoubledStr_ = read.str;
+      undoubled = message;
+      undoubled.str = undoubledStr_;
+    }
+    return true;
+  }
   void refuse(const PoMessage& message, const std::string& why) {
     out_ << where(message, "error") << why << "\n";
     tally_.count(Fate::kRefused);
@@ -534,6 +550,9 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
     }
     lineTakenBy[inListing] = &placed;
     lineOf.emplace_back(message, inListing);
+    if (placed.lookup != Lookup::kReference && !undoTranslationDoubling(*message, undoubled)) {
+      continue;
+    }
     std::string wanted;
     const std::optional<Fate> fate =
         judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,

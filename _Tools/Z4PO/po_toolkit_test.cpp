@@ -80,9 +80,15 @@ TEST(Z4poToolkit, RoundTripsThatDropTheContextImportAsTheFileItself) {
   struct Trip {
     const char* name;
     std::vector<std::vector<std::string>> commands;  // each a program and its arguments
+    // What the trip leaves of a message: the msgctxt and the msgid of the
+    // template (csv2po -t), which doubles the backslashes of the msgstr alone.
+    bool keepsContext = false;
   };
   const std::vector<Trip> trips = {
       {"csv", {{"po2csv", "fr.po", "fr.csv"}, {"csv2po", "fr.csv", "back.po"}}},
+      {"csv with the template",
+       {{"po2csv", "fr.po", "fr.csv"}, {"csv2po", "-t", "game.po", "fr.csv", "back.po"}},
+       true},
       {"xliff", {{"po2xliff", "fr.po", "fr.xlf"}, {"xliff2po", "fr.xlf", "back.po"}}},
   };
   for (const Trip& trip : trips) {
@@ -94,11 +100,19 @@ TEST(Z4poToolkit, RoundTripsThatDropTheContextImportAsTheFileItself) {
       ASSERT_EQ(done.exitStatus, 0) << trip.name << " " << command[0] << "\n" << done.output;
     }
     // What the round trip made of the messages: no z4po context is left,
-    // and csv2po doubled every backslash.
+    // and csv2po doubled every backslash; or, with the template, the
+    // contexts and msgids are the export's, and the msgstrs doubled.
     const std::string back = dir.read("back.po");
-    EXPECT_EQ(back.find("msgctxt \"0044\"\n"), std::string::npos) << back;
-    EXPECT_EQ(back.find("msgctxt \"0044#2\""), std::string::npos) << back;
-    if (std::string(trip.name) == "csv") {
+    EXPECT_EQ(back.find("msgctxt \"0044\"\n") != std::string::npos, trip.keepsContext) << back;
+    if (trip.keepsContext) {
+      EXPECT_NE(back.find("msgid \"Back\\\\slash and \\\"quotes\\\"\"\nmsgstr \"[fr] "
+                          "Back\\\\\\\\slash"),
+                std::string::npos)
+          << back;
+      EXPECT_NE(back.find("msgid \"Back\\\\slash\"\nmsgstr \"[fr] Back\\\\\\\\slash"),
+                std::string::npos)
+          << back;
+    } else if (std::string(trip.name) == "csv") {
       EXPECT_NE(back.find("msgid \"Back\\\\\\\\slash"), std::string::npos) << back;
     }
     const auto result = run(dir, Z4PO_PATH, {"import", "back.po"});

@@ -345,7 +345,15 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
                            "from z4po export.");
       continue;
     }
-    std::optional<std::string> bytes = judge(*message, gameName, file->texts[found->second]);
+    // csv2po -t doubles the backslashes of the translation alone.
+    const ContextTranslation read = readWithContext(message->id, message->str);
+    if (read.kind == ContextTranslation::Kind::kRefused) {
+      refuse(*message, read.refusal);
+      continue;
+    }
+    PoMessage undoubled = *message;
+    if (read.kind == ContextTranslation::Kind::kUndoubled) undoubled.str = read.str;
+    std::optional<std::string> bytes = judge(undoubled, gameName, file->texts[found->second]);
     if (!bytes) continue;
     replaced[found->second] = std::move(bytes);
     written.push_back(message);
