@@ -711,6 +711,101 @@ std::string withoutMsgstr(const std::string& block) {
   return block.substr(0, block.find("msgstr "));
 }
 
+TEST(Z4poImport, TwoClassesOfOneListingFileGetItOnlyWithTheSameTranslations) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool hardLink;       // else 0047.txt is a symbolic link to 0044.txt
+    const char* second;  // the translation of class 0047
+  };
+  const std::vector<Case> cases = {
+      {"a symbolic link, other translations", false, "Huis."},
+      {"a hard link, other translations", true, "Huis."},
+      {"a symbolic link, the same translation", false, "Porte."},
+      {"a hard link, the same translation", true, "Porte."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto a = writeClass(dir, "0044.cls", {"Door."});
+    dir.write("0047.cls", dir.read("0044.cls"));
+    dir.remove("0044.txt");
+    ASSERT_EQ(run(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+    const std::string listing = dir.read("0044.txt");
+    if (c.hardLink) {
+      fs::create_hard_link(dir.file("0044.txt"), dir.file("0047.txt"));
+    } else {
+      fs::create_symlink("0044.txt", dir.file("0047.txt"));
+    }
+    const std::string po = poText(
+        {{context(0x44, a[0]), "Door.", "Porte."}, {context(0x47, a[0]), "Door.", c.second}});
+    dir.write("fr.po", po);
+    Files want = filesOf(dir);
+    const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    if (std::string(c.second) == "Porte.") {
+      // Written once through a symbolic link; a hard link's two names part
+      // at the first write, and the second is written too.
+      EXPECT_EQ(result.output,
+                "Kept the earlier 0044.txt as 0044.txt.~1~.\nImported 0044.txt.\n" +
+                    std::string(c.hardLink ? "Kept the earlier 0047.txt as 0047.txt.~1~.\n"
+                                             "Imported 0047.txt.\n"
+                                           : "") +
+                    "2 messages: 2 written, 0 unchanged, 0 untranslated, 0 fuzzy, 0 refused; 2 "
+                    "listings: " +
+                    (c.hardLink ? "2 written, 0" : "1 written, 1") + " unchanged\n")
+          << c.name;
+      EXPECT_EQ(result.exitStatus, 0) << c.name;
+      const std::string translated = withTexts(listing, {{"Door.", "Porte."}});
+      want["0044.txt.~1~"] = listing;
+      want["0044.txt"] = translated;
+      if (c.hardLink) {
+        want["0047.txt.~1~"] = listing;
+        want["0047.txt"] = translated;
+      } else {
+        EXPECT_EQ(dir.read("0047.txt"), translated) << c.name;
+      }
+    } else {
+      EXPECT_EQ(result.output,
+                "Error: 0044.txt of class 0044 and 0047.txt of class 0047 are one file (a link, "
+                "or one name in two cases), and the translations of the classes would make it "
+                "differently: it was left as it was, and the translations that would have "
+                "changed it were refused; translate the classes alike, or give each class a "
+                "listing file of its own (z4dec).\n"
+                "2 messages: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 2 refused; 2 "
+                "listings: 0 written, 2 unchanged\n")
+          << c.name;
+      EXPECT_EQ(result.exitStatus, 1) << c.name;
+    }
+    EXPECT_EQ(filesOf(dir), want) << c.name;
+  }
+}
+
+TEST(Z4poImport, WritesTheListingOfTheClassFileIndexTxtNamesBesideACaseTwin) {
+  TempDir dir;
+  const auto a = writeClass(dir, "0044.CLS", {"Door."});
+  // A stray copy in lower case, of another text.
+  z4test::ClassBuilder stray;
+  stray.routineStart().string("Wall.");
+  dir.write("0044.cls", stray.build());
+  dir.write("index.txt", "Classes\n-------\n0044.CLS;door\n");
+  dir.remove("0044.TXT");
+  ASSERT_EQ(run(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  ASSERT_NE(dir.read("game.pot").find("msgid \"Door.\""), std::string::npos);
+  const std::string po = poText({{"0044", "Door.", "Porte."}});
+  dir.write("fr.po", po);
+  Files want = filesOf(dir);
+  const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.output,
+            "Kept the earlier 0044.TXT as 0044.TXT.~1~.\nImported 0044.TXT.\n"
+            "1 message: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 0 refused; 1 listing: 1 "
+            "written, 0 unchanged\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  want["0044.TXT.~1~"] = want["0044.TXT"];
+  want["0044.TXT"] = withTexts(want["0044.TXT"], {{"Door.", "Porte."}});
+  EXPECT_EQ(filesOf(dir), want);
+  (void)a;
+}
+
 TEST(Z4poCheck, RefusesAListingImportCouldNotWriteAsImportDoes) {
   TempDir dir;
   // Permission bits do not bind root; a read-only file system does.
