@@ -6,7 +6,6 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
-#include <unordered_map>
 #include <utility>
 
 #include "doubled_backslashes.h"
@@ -147,17 +146,15 @@ class ClassImport {
                                            std::string_view classText);
 
   // The class's strings by their bytes, the copies of a text in listing
-  // order; and each repeated one by the identity export gives it
-  // (identityKey). Made for the first message that names a string by its
-  // text.
+  // order; and each repeated one by the identity export gives it. Made
+  // for the first message that names a string by its text.
   void indexTexts(const ClassTexts& texts);
   // The game's bytes of a text of a message (its msgid, or the text its
   // context names), or nothing after its refusal.
   std::optional<std::string> bytesOfId(const PoMessage& message, std::string_view text,
                                        const char* what);
-  bool textsIndexed_ = false;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> byBytes_;
-  std::unordered_map<std::string, std::size_t> byIdentity_;
+  std::vector<std::string_view> classTexts_;
+  std::optional<TextIndex> index_;
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
   std::optional<ByAddress> classAt_;    // the strings of the class being imported
@@ -364,34 +361,11 @@ void ClassImport::warnOfEscapes(const PoMessage& message, std::string_view origi
   }
 }
 
-// What tells the strings with one text apart: the bytes of the text the
-// identity names, its count, and the text's own bytes.
-std::string identityKey(std::optional<std::string_view> anchor, std::size_t count,
-                        std::string_view text) {
-  std::string key;
-  if (anchor) key = std::to_string(anchor->size()) + ":" + std::string(*anchor);
-  key += "#" + std::to_string(count) + ":";
-  key += text;
-  return key;
-}
-
 void ClassImport::indexTexts(const ClassTexts& texts) {
-  if (textsIndexed_) return;
-  textsIndexed_ = true;
-  std::vector<std::string_view> all;
-  all.reserve(texts.strings.size());
-  for (std::size_t i = 0; i < texts.strings.size(); ++i) {
-    all.push_back(texts.strings[i].text);
-    if (!all.back().empty()) byBytes_[all.back()].push_back(i);
-  }
-  const std::vector<TextIdentity> identities = identitiesOf(all);
-  for (std::size_t i = 0; i < identities.size(); ++i) {
-    const TextIdentity& identity = identities[i];
-    if (!identity.repeated) continue;
-    std::optional<std::string_view> anchor;
-    if (identity.anchor) anchor = all[*identity.anchor];
-    byIdentity_.emplace(identityKey(anchor, identity.count, all[i]), i);
-  }
+  if (index_) return;
+  classTexts_.clear();
+  for (const z4::ScannedString& string : texts.strings) classTexts_.push_back(string.text);
+  index_.emplace(classTexts_);
 }
 
 std::optional<std::string> ClassImport::bytesOfId(const PoMessage& message, std::string_view text,
@@ -400,11 +374,7 @@ std::optional<std::string> ClassImport::bytesOfId(const PoMessage& message, std:
   // given its byte since: a text is its bytes.
   z4::Outcome<std::string> bytes = encodeText(text, map_);
   if (bytes.ok()) return std::move(bytes.value);
-  refuse(message, std::string(what) +
-                      " is no text of the game through charmap.txt now: " + bytes.refusal +
-                      " (charmap.txt lost it since the export); put the line for that character "
-                      "back into charmap.txt, or update the PO file with msgmerge and a fresh "
-                      "template from z4po export.");
+  refuse(message, noTextOfTheGameFault(what, bytes.refusal));
   return std::nullopt;
 }
 
@@ -432,8 +402,8 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
       indexTexts(texts);
       const std::optional<std::string> id = bytesOfId(message, message.id, "the msgid");
       if (!id) return std::nullopt;
-      const auto copies = byBytes_.find(*id);
-      if (copies == byBytes_.end()) {
+      const std::vector<std::size_t>* const copies = index_->withBytes(*id);
+      if (copies == nullptr) {
         refuse(message, "no string of class " + number +
                             " has this msgid (the PO file was made from another version of the "
                             "game)" +
@@ -443,27 +413,28 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
       if (placed.lookup == Lookup::kIdentity) {
         const std::optional<IdentityTail> tail =
             parseIdentity(std::string_view(message.context).substr(4));
-        std::optional<std::string> anchor;
+        std::optional<std::string> anchorBytes;
+        std::optional<std::string_view> anchor;
         if (tail->anchor) {
-          anchor = bytesOfId(message, *tail->anchor, "the text the context names");
-          if (!anchor) return std::nullopt;
+          anchorBytes = bytesOfId(message, *tail->anchor, "the text the context names");
+          if (!anchorBytes) return std::nullopt;
+          anchor = *anchorBytes;
         }
-        const auto found = byIdentity_.find(identityKey(anchor, tail->count, *id));
-        if (found == byIdentity_.end()) {
+        const std::optional<std::size_t> found = index_->withIdentity(anchor, tail->count, *id);
+        if (!found) {
           refuse(message, "no string of class " + number +
                               " with this msgid is the one its context names (the PO file was made "
                               "from another version of the game)" +
                               update);
           return std::nullopt;
         }
-        inClass = found->second;
-      } else if (copies->second.size() < placed.copy) {
-        refuse(message, "class " + number + " has " +
-                            counted(copies->second.size(), "string", "strings") +
+        inClass = *found;
+      } else if (copies->size() < placed.copy) {
+        refuse(message, "class " + number + " has " + counted(copies->size(), "string", "strings") +
                             " with this msgid, not " + std::to_string(placed.copy) + update);
         return std::nullopt;
       } else {
-        inClass = copies->second[placed.copy - 1];
+        inClass = (*copies)[placed.copy - 1];
       }
       inListing = listingAt_->find(texts.strings[*inClass].address);
       if (!inListing || texts.listing[*inListing].type != z4::kString) {

@@ -70,6 +70,13 @@ std::optional<GameTables> loadGameTables(std::ostream& out) {
   return tables;
 }
 
+std::string noTextOfTheGameFault(std::string_view what, const std::string& refusal) {
+  return std::string(what) + " is no text of the game through charmap.txt now: " + refusal +
+         " (charmap.txt lost it since the export); put the line for that character back into "
+         "charmap.txt, or update the PO file with msgmerge and a fresh template from z4po "
+         "export.";
+}
+
 std::string withThousands(std::size_t value) {
   const std::string digits = std::to_string(value);
   std::string grouped;

@@ -42,6 +42,11 @@ std::optional<GameTables> loadGameTables(std::ostream& out);
 // symbolic link is followed, as the write follows it.
 z4::WriteResult wouldWrite(const std::string& name);
 
+// Why a text of a message (`what`: "the msgid") that charmap.txt cannot
+// encode (`refusal` says why) is refused: charmap.txt lost a character
+// since the export.
+std::string noTextOfTheGameFault(std::string_view what, const std::string& refusal);
+
 // 1203 as "1,203".
 std::string withThousands(std::size_t value);
 

@@ -157,8 +157,8 @@ for name in sys.argv[1:]:
   const auto read = host(dir, "/usr/bin/python3", {"read.py", "game.po", "fr.po"});
   const std::string contexts =
       R"(['0044', '0044', '0044', '0044 after "Go{x01}now{x0D}then \\\\ twice" #1', )"
-      R"('0044 after "The door is shut." #1', '0045', 'QUOTES.DAT', 'QUOTES.DAT', )"
-      R"('QUOTES.DAT#2'])";
+      R"('0044 after "The door is shut." #1', '0045', 'QUOTES.DAT', 'QUOTES.DAT #1', )"
+      R"('QUOTES.DAT after "Back\\slash" #1'])";
   EXPECT_EQ(read.output, "game.po babel " + contexts + "\ngame.po polib " + contexts +
                              " 0\nfr.po babel " + contexts + "\nfr.po polib " + contexts +
                              " 100\n");

@@ -34,13 +34,15 @@ void writeGame(const TempDir& dir) {
 std::string quoteMessages(const std::string& locked, const std::string& wait,
                           const std::string& again, const std::string& cafe,
                           const std::string& go) {
-  return "#. QUOTES.DAT:1\n#: QUOTES.txt:1\nmsgctxt \"QUOTES.DAT\"\nmsgid \"Locked.\"\nmsgstr \"" +
+  return "#. QUOTES.DAT:1\n#: QUOTES.txt:1\nmsgctxt \"QUOTES.DAT #1\"\nmsgid \"Locked.\"\nmsgstr "
+         "\"" +
          locked +
          "\"\n\n"
          "#. QUOTES.DAT:3\n#: QUOTES.txt:3\nmsgctxt \"QUOTES.DAT\"\nmsgid \"Wait.\"\nmsgstr \"" +
          wait +
          "\"\n\n"
-         "#. QUOTES.DAT:4\n#: QUOTES.txt:4\nmsgctxt \"QUOTES.DAT#2\"\nmsgid \"Locked.\"\n"
+         "#. QUOTES.DAT:4\n#: QUOTES.txt:4\nmsgctxt \"QUOTES.DAT after \\\"Wait.\\\" #1\"\n"
+         "msgid \"Locked.\"\n"
          "msgstr \"" +
          again +
          "\"\n\n"
@@ -202,6 +204,9 @@ TEST(QuoteTextsProgram, AQuoteFileThatIsNotThereOrWouldNotReadBack) {
   std::string po =
       upToTheQuotes(dir.read("game.pot")) + quoteMessages("Ferm\xC3\xA9.", "", "", "", "Va");
   po.replace(po.find("msgid \"Wait.\""), 13, "msgid \"Wa{x0A}it.\"");
+  // The copy after it names it so too.
+  const std::string anchor = "after \\\"Wait.\\\"";
+  po.replace(po.find(anchor), anchor.size(), "after \\\"Wa{x0A}it.\\\"");
   dir.write("fr.po", po);
   const Files before = dir.files();
   auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});

@@ -22,6 +22,17 @@ std::size_t countOf(std::string_view digits) {
   return value;
 }
 
+// What tells the texts with one text apart: the bytes of the text the
+// identity names, its count, and the text's own bytes.
+std::string identityKey(std::optional<std::string_view> anchor, std::size_t count,
+                        std::string_view text) {
+  std::string key;
+  if (anchor) key = std::to_string(anchor->size()) + ":" + std::string(*anchor);
+  key += "#" + std::to_string(count) + ":";
+  key += text;
+  return key;
+}
+
 }  // namespace
 
 std::vector<TextIdentity> identitiesOf(const std::vector<std::string_view>& texts) {
@@ -72,6 +83,33 @@ std::optional<IdentityTail> parseIdentity(std::string_view tail) {
   }
   read.anchor = tail.substr(kAfter.size(), hash - 1 - kAfter.size());
   return read;
+}
+
+TextIndex::TextIndex(const std::vector<std::string_view>& texts) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!texts[i].empty()) byBytes_[texts[i]].push_back(i);
+  }
+  const std::vector<TextIdentity> identities = identitiesOf(texts);
+  for (std::size_t i = 0; i < identities.size(); ++i) {
+    const TextIdentity& identity = identities[i];
+    if (!identity.repeated) continue;
+    std::optional<std::string_view> anchor;
+    if (identity.anchor) anchor = texts[*identity.anchor];
+    byIdentity_.emplace(identityKey(anchor, identity.count, texts[i]), i);
+  }
+}
+
+const std::vector<std::size_t>* TextIndex::withBytes(std::string_view bytes) const {
+  const auto found = byBytes_.find(bytes);
+  return found == byBytes_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::size_t> TextIndex::withIdentity(std::optional<std::string_view> anchor,
+                                                   std::size_t count,
+                                                   std::string_view bytes) const {
+  const auto found = byIdentity_.find(identityKey(anchor, count, bytes));
+  if (found == byIdentity_.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace z4po

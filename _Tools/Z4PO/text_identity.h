@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace z4po {
@@ -38,5 +39,21 @@ struct IdentityTail {
   std::size_t count = 0;
 };
 std::optional<IdentityTail> parseIdentity(std::string_view tail);
+
+// The texts of a class or a quote file (which must outlive it) by their
+// bytes, and each repeated one by its identity.
+class TextIndex {
+ public:
+  explicit TextIndex(const std::vector<std::string_view>& texts);
+  // The texts with these bytes, in order; nothing when there is none.
+  const std::vector<std::size_t>* withBytes(std::string_view bytes) const;
+  // The repeated text with these bytes that the identity names.
+  std::optional<std::size_t> withIdentity(std::optional<std::string_view> anchor, std::size_t count,
+                                          std::string_view bytes) const;
+
+ private:
+  std::unordered_map<std::string_view, std::vector<std::size_t>> byBytes_;
+  std::unordered_map<std::string, std::size_t> byIdentity_;
+};
 
 }  // namespace z4po
