@@ -330,6 +330,22 @@ std::size_t preparingThreads(ImportMode mode) {
   return z4::workerThreads();
 }
 
+// The last line of an import: what became of the messages and listings.
+void printTally(const ImportTally& tally, ImportMode mode, std::ostream& out) {
+  std::size_t total = 0;
+  for (const std::size_t n : tally.messages) total += n;
+  // A check counts what it would write, and calls nothing written.
+  const char* const written = mode == ImportMode::kCheck ? " to write, " : " written, ";
+  out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
+      << written << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
+      << withThousands(tally.of(Fate::kUntranslated)) << " untranslated, "
+      << withThousands(tally.of(Fate::kFuzzy)) << " fuzzy, "
+      << withThousands(tally.of(Fate::kRefused)) << " refused; "
+      << counted(tally.listingsWritten + tally.listingsUnchanged, "listing", "listings") << ": "
+      << withThousands(tally.listingsWritten) << written << withThousands(tally.listingsUnchanged)
+      << " unchanged\n";
+}
+
 }  // namespace
 
 int importFile(const std::string& poName, std::ostream& out, ImportMode mode, ClassTurns turns) {
@@ -417,18 +433,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   tally.count(Fate::kUntranslated, quotes.untranslated);
   tally.count(Fate::kFuzzy, quotes.fuzzy);
   tally.count(Fate::kRefused, quotes.refused);
-  std::size_t total = 0;
-  for (const std::size_t n : tally.messages) total += n;
-  // A check counts what it would write, and calls nothing written.
-  const char* const written = mode == ImportMode::kCheck ? " to write, " : " written, ";
-  out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
-      << written << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
-      << withThousands(tally.of(Fate::kUntranslated)) << " untranslated, "
-      << withThousands(tally.of(Fate::kFuzzy)) << " fuzzy, "
-      << withThousands(tally.of(Fate::kRefused)) << " refused; "
-      << counted(tally.listingsWritten + tally.listingsUnchanged, "listing", "listings") << ": "
-      << withThousands(tally.listingsWritten) << written << withThousands(tally.listingsUnchanged)
-      << " unchanged\n";
+  printTally(tally, mode, out);
   return tally.of(Fate::kRefused) > 0 ? z4::kStatusRefused : z4::kStatusDone;
 }
 
