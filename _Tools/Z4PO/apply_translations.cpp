@@ -521,7 +521,9 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
     }
     lineTakenBy[inListing] = &placed;
     lineOf.emplace_back(message, inListing);
-    if (placed.lookup != Lookup::kReference && !undoTranslationDoubling(*message, undoubled)) {
+    // A fuzzy translation goes nowhere: its backslashes do not matter.
+    if (placed.lookup != Lookup::kReference && !message->fuzzy &&
+        !undoTranslationDoubling(*message, undoubled)) {
       continue;
     }
     std::string wanted;

@@ -396,7 +396,8 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
     const std::optional<std::size_t> found = find(*message, gameName, *file, texts);
     if (!found) continue;
     // csv2po -t doubles the backslashes of the translation alone.
-    const ContextTranslation read = readWithContext(message->id, message->str);
+    const ContextTranslation read =
+        message->fuzzy ? ContextTranslation{} : readWithContext(message->id, message->str);
     if (read.kind == ContextTranslation::Kind::kRefused) {
       refuse(*message, read.refusal);
       continue;
