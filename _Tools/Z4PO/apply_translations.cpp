@@ -149,6 +149,10 @@ class ClassImport {
   // order; and each repeated one by the identity export gives it. Made
   // for the first message that names a string by its text.
   void indexTexts(const ClassTexts& texts);
+  // The index in the class of the string a message names by its msgid
+  // (kText, kIdentity); nothing after its refusal.
+  std::optional<std::size_t> findByText(const Placed& placed, const ClassTexts& texts,
+                                        const std::string& number);
   // The game's bytes of a text of a message (its msgid, or the text its
   // context names), or nothing after its refusal.
   std::optional<std::string> bytesOfId(const PoMessage& message, std::string_view text,
@@ -378,13 +382,55 @@ std::optional<std::string> ClassImport::bytesOfId(const PoMessage& message, std:
   return std::nullopt;
 }
 
+std::optional<std::size_t> ClassImport::findByText(const Placed& placed, const ClassTexts& texts,
+                                                   const std::string& number) {
+  const PoMessage& message = *placed.message;
+  static constexpr const char* update =
+      "; update the PO file with msgmerge and a fresh template from z4po export.";
+  indexTexts(texts);
+  const std::optional<std::string> id = bytesOfId(message, message.id, "the msgid");
+  if (!id) return std::nullopt;
+  const std::vector<std::size_t>* const copies = index_->withBytes(*id);
+  if (copies == nullptr) {
+    refuse(message, "no string of class " + number +
+                        " has this msgid (the PO file was made from another version of the "
+                        "game)" +
+                        update);
+    return std::nullopt;
+  }
+  if (placed.lookup == Lookup::kIdentity) {
+    const std::optional<IdentityTail> tail =
+        parseIdentity(std::string_view(message.context).substr(4));
+    std::optional<std::string> anchorBytes;
+    std::optional<std::string_view> anchor;
+    if (tail->anchor) {
+      anchorBytes = bytesOfId(message, *tail->anchor, "the text the context names");
+      if (!anchorBytes) return std::nullopt;
+      anchor = *anchorBytes;
+    }
+    const std::optional<std::size_t> found = index_->withIdentity(anchor, tail->count, *id);
+    if (!found) {
+      refuse(message, "no string of class " + number +
+                          " with this msgid is the one its context names (the PO file was made "
+                          "from another version of the game)" +
+                          update);
+      return std::nullopt;
+    }
+    return *found;
+  }
+  if (copies->size() < placed.copy) {
+    refuse(message, "class " + number + " has " + counted(copies->size(), "string", "strings") +
+                        " with this msgid, not " + std::to_string(placed.copy) + update);
+    return std::nullopt;
+  }
+  return (*copies)[placed.copy - 1];
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
                                                                      const ClassTexts& texts,
                                                                      const std::string& number,
                                                                      PoMessage& undoubled) {
   const PoMessage& message = *placed.message;
-  static constexpr const char* update =
-      "; update the PO file with msgmerge and a fresh template from z4po export.";
   std::optional<std::size_t> inClass;
   std::optional<std::size_t> inListing;
   switch (placed.lookup) {
@@ -399,43 +445,8 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
       return std::make_pair(*inClass, *inListing);
     case Lookup::kText:
     case Lookup::kIdentity: {
-      indexTexts(texts);
-      const std::optional<std::string> id = bytesOfId(message, message.id, "the msgid");
-      if (!id) return std::nullopt;
-      const std::vector<std::size_t>* const copies = index_->withBytes(*id);
-      if (copies == nullptr) {
-        refuse(message, "no string of class " + number +
-                            " has this msgid (the PO file was made from another version of the "
-                            "game)" +
-                            update);
-        return std::nullopt;
-      }
-      if (placed.lookup == Lookup::kIdentity) {
-        const std::optional<IdentityTail> tail =
-            parseIdentity(std::string_view(message.context).substr(4));
-        std::optional<std::string> anchorBytes;
-        std::optional<std::string_view> anchor;
-        if (tail->anchor) {
-          anchorBytes = bytesOfId(message, *tail->anchor, "the text the context names");
-          if (!anchorBytes) return std::nullopt;
-          anchor = *anchorBytes;
-        }
-        const std::optional<std::size_t> found = index_->withIdentity(anchor, tail->count, *id);
-        if (!found) {
-          refuse(message, "no string of class " + number +
-                              " with this msgid is the one its context names (the PO file was made "
-                              "from another version of the game)" +
-                              update);
-          return std::nullopt;
-        }
-        inClass = *found;
-      } else if (copies->size() < placed.copy) {
-        refuse(message, "class " + number + " has " + counted(copies->size(), "string", "strings") +
-                            " with this msgid, not " + std::to_string(placed.copy) + update);
-        return std::nullopt;
-      } else {
-        inClass = (*copies)[placed.copy - 1];
-      }
+      inClass = findByText(placed, texts, number);
+      if (!inClass) return std::nullopt;
       inListing = listingAt_->find(texts.strings[*inClass].address);
       if (!inListing || texts.listing[*inListing].type != z4::kString) {
         refuse(message, texts.listingName + " has no string line at [" +
