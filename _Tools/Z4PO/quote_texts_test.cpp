@@ -193,6 +193,24 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
   }
 }
 
+TEST(QuoteTextsProgram, AnOlderExportsCopyNumbersImportAsTheyDidWhereNoTextMoved) {
+  TempDir dir;
+  writeGame(dir);
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  // The contexts of the two "Locked." as z4po wrote them before.
+  std::string po = upToTheQuotes(dir.read("game.pot")) +
+                   quoteMessages("Ferm\xC3\xA9.", "", "Ferm\xC3\xA9 #2.", "", "");
+  const std::string first = "msgctxt \"QUOTES.DAT #1\"";
+  const std::string second = "msgctxt \"QUOTES.DAT after \\\"Wait.\\\" #1\"";
+  po.replace(po.find(first), first.size(), "msgctxt \"QUOTES.DAT\"");
+  po.replace(po.find(second), second.size(), "msgctxt \"QUOTES.DAT#2\"");
+  dir.write("fr.po", po);
+  const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(dir.read("QUOTES.txt"),
+            std::string("Ferm\xE9.\0\0Wait.\0Ferm\xE9 #2.\0Caf\xE9\x01{#\0Go", 34));
+}
+
 TEST(QuoteTextsProgram, AQuoteFileThatIsNotThereOrWouldNotReadBack) {
   TempDir dir;
   writeGame(dir);
