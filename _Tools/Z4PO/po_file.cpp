@@ -11,6 +11,7 @@
 
 #include "po_lines.h"
 #include "po_reader.h"
+#include "shown_text.h"
 #include "text_lines.h"
 #include "utf8.h"
 
@@ -234,8 +235,8 @@ std::string poHeader(const PoHeaderFields& fields) {
   const bool translation = !fields.language.empty();
   std::string header =
       "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
-      "# class; its context is the class, with #2, #3... for a text the class\n"
-      "# holds more than once.\n"
+      "# class; its context is the class, and for a text the class holds more\n"
+      "# than once, the nearest unrepeated text before it and its count since.\n"
       "#\n";
   if (!translation) header += "#, fuzzy\n";
   header +=
@@ -293,6 +294,29 @@ std::string linesOf(const std::vector<const PoMessage*>& messages) {
     text += std::to_string(messages[i]->line);
   }
   return text;
+}
+
+std::string poPlace(std::string_view file, int line, std::string_view kind) {
+  std::string place(file);
+  place += ':';
+  place += std::to_string(line);
+  place += ": ";
+  place += kind;
+  place += ": ";
+  return place;
+}
+
+std::string poPlaceOf(std::string_view file, const std::vector<const PoMessage*>& messages,
+                      std::string_view kind) {
+  std::string place = poPlace(file, messages.empty() ? 0 : messages[0]->line, kind);
+  if (messages.size() > 1) place += linesOf(messages) + ", ";
+  return place;
+}
+
+std::string messageName(const PoMessage& message) {
+  if (message.hasContext) return message.context.empty() ? "\"\"" : z4::shownText(message.context);
+  if (!message.references.empty()) return z4::shownText(message.references);
+  return "no context and no reference";
 }
 
 }  // namespace z4po

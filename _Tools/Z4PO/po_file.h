@@ -46,6 +46,18 @@ std::vector<std::string_view> referencesOf(const PoMessage& message);
 // The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
 std::string linesOf(const std::vector<const PoMessage*>& messages);
 
+// The start of a message about a place of the PO file `file`, in the GNU
+// form editors jump to: "fr.po:40: error: " (`kind` "error" or "warning").
+std::string poPlace(std::string_view file, int line, std::string_view kind);
+// The same for messages of one class or file: the first one's line, and
+// "lines 12 and 17, " after it when there are more.
+std::string poPlaceOf(std::string_view file, const std::vector<const PoMessage*>& messages,
+                      std::string_view kind);
+
+// How a message about a PO message names it: its msgctxt (shown as ""
+// when empty), else its #: references, else that it has neither.
+std::string messageName(const PoMessage& message);
+
 // A message as z4po writes it: the fuzzy flag, msgctxt (when it has one),
 // msgid and msgstr (msgid_plural "" and msgstr[0] for a plural message),
 // appended to `out` after whatever comments the caller wrote.

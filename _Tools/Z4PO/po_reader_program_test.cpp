@@ -146,8 +146,8 @@ TEST(Z4poReading, FilesAsGettextToolsLeaveThem) {
        "written, 0 unchanged\n",
        0, "01|0080|0080\n02|0082|0007|Allez.\n"},
       {"an escape typed with one digit", header + "\n" + live + "msgstr \"Allez{x7}\"\n",
-       "Error: fr.po line " + afterHeader +
-           ", 0046:0082: the translation cannot go into the game: it holds "
+       "fr.po:" + afterHeader +
+           ": error: 0046:0082: the translation cannot go into the game: it holds "
            "{x7}, which is no escape: an escape is {x, two upper-case hexadecimal digits and }; a "
            "{ "
            "before an x is written {x7B}.\n"
@@ -184,8 +184,9 @@ TEST(Z4poReading, FilesAsGettextToolsLeaveThem) {
            kNoneImported,
        1, kListing},
       {"a decomposed letter", header + "\n" + live + "msgstr \"Alle\xCC\x81\"\n",
-       "Error: fr.po line " + afterHeader +
-           ", 0046:0082: the translation cannot go into the game: the accent U+0301, typed apart "
+       "fr.po:" + afterHeader +
+           ": error: 0046:0082: the translation cannot go into the game: the accent U+0301, typed "
+           "apart "
            "from the letter before it (the text is decomposed, NFD), has no byte in the character "
            "map; save the PO file with composed characters (NFC), where a letter and its accent "
            "are one character.\n"
@@ -239,13 +240,17 @@ TEST(Z4poCheck, SaysWhatImportWouldAndWritesNothing) {
   const std::string written = "Kept the earlier 0046.txt as 0046.txt.~1~.\nImported 0046.txt.\n";
   ASSERT_NE(import.output.find(written), std::string::npos) << import.output;
   std::string expected = import.output;
-  expected.replace(expected.find(written), written.size(), "Would import 0046.txt.\n");
+  expected.replace(expected.find(written), written.size(), "Would write 0046.txt.\n");
+  const std::string tally =
+      "2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 listing: 1 "
+      "written, 0 unchanged\n";
+  ASSERT_NE(expected.find(tally), std::string::npos) << import.output;
+  // A check calls nothing written.
+  expected.replace(expected.find(tally), tally.size(),
+                   "2 messages: 1 to write, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 "
+                   "listing: 1 to write, 0 unchanged\n");
   EXPECT_EQ(check.output, expected);
-  EXPECT_NE(check.output.find("Error: fr.po line "), std::string::npos) << check.output;
-  EXPECT_NE(check.output.find("2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 "
-                              "refused; 1 listing: 1 written, 0 unchanged\n"),
-            std::string::npos)
-      << check.output;
+  EXPECT_NE(check.output.find("fr.po:22: error: 0046:008D: "), std::string::npos) << check.output;
 }
 
 }  // namespace
