@@ -471,7 +471,7 @@ TEST(GameBytes, TranslatedGeneratedGamesShipTheCharmapEncodingOfEveryMsgstr) {
 
     // The quote files z4q -c builds of the text forms import wrote (or
     // the game's own, where nothing was translated) hold the same.
-    std::map<std::string, std::vector<std::string_view>> texts;  // by text form
+    std::map<std::string, std::vector<std::string>> texts;  // by text form
     std::map<std::string, std::string> plain;
     for (const char* name : {"QUOTES", "ECREDITS"}) {
       const std::string textForm = std::string(name) + ".txt";

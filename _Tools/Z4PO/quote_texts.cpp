@@ -26,7 +26,7 @@ struct QuoteFile {
   std::string name;                     // as the folder has it (QUOTES.DAT, quotes.dat)
   std::string textForm;                 // the name of its text form (QUOTES.txt)
   std::string plain;                    // its bytes descrambled, as z4q -x writes them
-  std::vector<std::string_view> texts;  // of `plain`
+  std::vector<std::string> texts;       // of `plain`
 };
 
 // The quote file `gameName` of the current folder, in whatever case its
@@ -60,7 +60,7 @@ std::string contextOf(const std::string& gameName, std::size_t copy) {
 
 // The copy numbers of the texts of a file: 1 for the first of its text,
 // 2 for the second, and so on; 0 for an empty text, which has no message.
-std::vector<std::size_t> copyNumbers(const std::vector<std::string_view>& texts) {
+std::vector<std::size_t> copyNumbers(const std::vector<std::string>& texts) {
   std::vector<std::size_t> copies(texts.size(), 0);
   std::unordered_map<std::string_view, std::size_t> seen;
   for (std::size_t i = 0; i < texts.size(); ++i) {
