@@ -9,9 +9,11 @@ namespace {
 
 // The plain opcodes by their number of operand bytes, as the format lists
 // them.
-const char* const kPlainByOperands[] = {
+const char* const kNoOperands =
     "08 12 14 15 16 17 1C 1E 20 22 24 26 28 29 2A 2C 2D 2E 2F 30 32 34 36 39 3A 3B 3C 3D 50 53 59 "
-    "5D 5E 5F 60 61 6B 6D 73 77 78 79",
+    "5D 5E 5F 60 61 6B 6D 73 77 78 79";
+const char* const kPlainByOperands[] = {
+    kNoOperands,
     "00 01 02 0A 19 1A 1B 3E 3F 40 41 43 4B 4C 4D 62 63 64 65 66 67 69 6E 6F 74",
     "03 0B 0E 38 42 44 45 54 6C",
     "09 0F 4E 4F 70",
