@@ -201,6 +201,39 @@ TEST(GameBytes, ExportDecodesAHandEditThroughTableTxtThenCharmapTxt) {
   EXPECT_EQ(typed.files(), before);
 }
 
+// The sample's table turns a typed '#' into E9, so a '#' of a translation
+// needs a character that table.txt turns into 23: of two, the first.
+TEST(GameBytes, ATableTxtWithTwoCharactersForOneByteListsTheFirst) {
+  TempDir dir;
+  writeSampleGame(dir);
+  dir.write("table.txt", dir.read("table.txt") + "23 $  number sign\n23 @  number sign again\n");
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  std::string context;
+  int line = 0;
+  dir.write("fr.po",
+            translated(dir.read("game.pot"), "You open the door.", "Porte #1", context, line));
+  const auto imported = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(imported.exitStatus, 0) << imported.output;
+  EXPECT_NE(dir.read("0044.txt").find("|Porte $1\n"), std::string::npos) << dir.read("0044.txt");
+  ASSERT_EQ(run(dir, Z4CALC_PATH, {"-a"}).exitStatus, 0);
+  ASSERT_EQ(run(dir, Z4COMP_PATH, {"-a"}).exitStatus, 0);
+  const std::vector<std::string> shipped = stringsOf(dir.read("0044.cls.new"));
+  EXPECT_NE(std::find(shipped.begin(), shipped.end(), "Porte #1"), shipped.end());
+}
+
+// A later line of charmap.txt for a byte it has a character for already
+// changes nothing a translator sees.
+TEST(GameBytes, ACharmapTxtWithTwoLinesForOneByteShowsTheFirst) {
+  TempDir dir;
+  writeSampleGame(dir);
+  dir.write("charmap.txt", dir.read("charmap.txt") + "E9=\xC3\xA8\n");  // è
+  dir.write("0044.txt", replaced(dir.read("0044.txt"), "|You open the door.", "|Caf\xE9"));
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  EXPECT_NE(dir.read("game.pot").find("msgid \"You open the door.\"\nmsgstr \"Caf\xC3\xA9\""),
+            std::string::npos)
+      << dir.read("game.pot");
+}
+
 // "mañana á é" as an editor saves it (UTF-8) and as the game's bytes.
 const std::string kUtf8Edit =
     "Puerta: ma\xC3\xB1"
