@@ -22,10 +22,7 @@ namespace {
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 void writeSampleGame(const TempDir& dir) {
   for (const auto& [name, bytes] : z4sample::sampleGame()) dir.write(name, bytes);
