@@ -15,6 +15,7 @@
 #include "names.h"
 #include "numbers.h"
 #include "ordered_work.h"
+#include "read_order.h"
 #include "rebuild_class.h"
 #include "stale_listing.h"
 
@@ -370,7 +371,16 @@ int compileAll(std::ostream& out) {
   z4::OrderedWork<std::size_t, PreparedLine> work(
       z4::workerThreads(3), z4::kClassesHeld,
       [&](std::size_t& n) { return prepareLine(batch.index.names[n], n, table); }, takeTurn);
-  for (std::size_t n = 0; n < items.size(); ++n) work.submit(n);
+  // The run stages its new classes and puts them in place at its end.
+  const z4::ReadOrder order;
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const std::string& name = batch.index.names[n].name;
+    const std::optional<std::string> listingName = z4::listingNameOfClass(name);
+    const std::vector<std::string> inputs =
+        listingName ? std::vector<std::string>{name, *listingName, z4::newFileNameOf(*listingName)}
+                    : std::vector<std::string>{name};
+    work.submit(n, order.inTurn(inputs));
+  }
   work.finish();
 
   refuseWhatDoesNotLand(game, items, itemOf);

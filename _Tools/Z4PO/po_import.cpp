@@ -26,6 +26,7 @@
 #include "po_survey.h"
 #include "po_tool.h"
 #include "quote_texts.h"
+#include "read_order.h"
 
 namespace z4po {
 
@@ -175,15 +176,6 @@ struct ClassJob {
   std::string className;
 };
 
-// How many threads prepare classes while the listings are written: none
-// where a class read before the listing of an earlier one is written could
-// read otherwise than after it, which only a symbolic link in the folder
-// can make happen (z4::holdsSymbolicLinks). A check writes nothing.
-std::size_t preparingThreads(ImportMode mode) {
-  if (mode != ImportMode::kCheck && z4::holdsSymbolicLinks(".")) return 0;
-  return z4::workerThreads();
-}
-
 }  // namespace
 
 int importFile(const std::string& poName, std::ostream& out, ImportMode mode, ClassTurns turns) {
@@ -208,10 +200,11 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   }
   std::size_t next = 0;  // the first class not imported yet
   z4::FolderNames folders;
+  z4::ReadOrder order;
   // Each class is prepared on its own, and committed (its report printed,
   // its listing written) in the order of the file.
   z4::OrderedWork<ClassJob, PreparedClass> work(
-      turns == ClassTurns::kInTurn ? 0 : preparingThreads(mode), z4::kClassesHeld,
+      turns == ClassTurns::kInTurn ? 0 : z4::workerThreads(), z4::kClassesHeld,
       [&](ClassJob& job) {
         // Bound where the job stays: its texts may be short enough to move
         // with the job itself.
@@ -228,7 +221,11 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
       const std::string wanted = z4::hex(job.pending.number) + ".cls";
       const std::vector<std::string> found = folders.namedAnyCase(wanted);
       job.className = found.empty() ? wanted : found[0];
-      work.submit(std::move(job));
+      const std::string listingName = *z4::listingNameOfClass(job.className);
+      const bool inTurn = order.inTurn({job.className, listingName});
+      // A check writes nothing.
+      if (mode != ImportMode::kCheck) order.writes({listingName});
+      work.submit(std::move(job), inTurn);
       ++next;
     }
   };
