@@ -78,7 +78,7 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
                                            const std::string& className,
                                            const std::string& listingBytes,
                                            const std::optional<std::string>& original,
-                                           ListingTextFiles& table) {
+                                           const ListingTextFiles& table) {
   z4::Outcome<z4::EntryTable> listing = z4::parseListing(listingBytes, listingName);
   if (!listing.ok()) return z4::Outcome<RebuiltClass>::carrying(std::move(listing));
   z4::Outcome<RebuiltClass> result;
@@ -164,7 +164,7 @@ int compileClass(const std::string& listingName, const std::string& className,
     return z4::kStatusRefused;
   };
   if (!listing.bytes) return refuse(z4::listingOpenForReadingMessage(listingName));
-  ListingTextFiles table;
+  const ListingTextFiles table = loadListingTextFiles();
   z4::Outcome<RebuiltClass> rebuilt =
       rebuildFromFiles(listingName, className, *listing.bytes, z4::readWholeFile(className), table);
   if (!rebuilt.ok()) return refuse(rebuilt.report());
@@ -260,7 +260,7 @@ struct PreparedLine {
   }
 };
 
-PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, ListingTextFiles& table) {
+PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, const ListingTextFiles& table) {
   PreparedLine line;
   line.index = &index;
   line.n = n;
@@ -303,7 +303,7 @@ int compileAll(std::ostream& out) {
   z4::removeLeftoverTemporaries(".");
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
-  ListingTextFiles table;
+  const ListingTextFiles table = loadListingTextFiles();
   z4::Game game;
   std::vector<BatchItem> items(batch.index.names.size());
   std::vector<std::size_t> itemOf;  // the item of each class of the game
@@ -365,9 +365,6 @@ int compileAll(std::ostream& out) {
     }
     join(item, {line.number, index.name, item.newClassName, std::move(rebuilt.value.proof)});
   };
-  // The tables are read before the workers start, who only look them up.
-  table.table.load();
-  table.charmap.load();
   z4::OrderedWork<std::size_t, PreparedLine> work(
       z4::workerThreads(3), z4::kClassesHeld,
       [&](std::size_t& n) { return prepareLine(batch.index.names[n], n, table); }, takeTurn);

@@ -33,9 +33,6 @@ namespace z4po {
 
 namespace {
 
-// What export gathers before it writes a piece of the file.
-constexpr std::size_t kPieceSize = 1 << 20;
-
 // Appends `value` in decimal.
 void appendDecimal(std::string& po, std::size_t value) {
   char digits[24];
@@ -283,6 +280,8 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   }
   z4::StreamedFile file(output);
   std::string po = poHeader({*date, request.language});
+  file.write(po);
+  po.clear();
   std::size_t messages = 0;
   std::size_t classes = 0;
   bool refused = false;
@@ -296,14 +295,11 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       [&with](const z4::IndexName*& item) { return exportClass(*item, with); },
       [&](ExportedClass& done) {
         out << done.report;
-        po += done.po;
+        // Each class's part goes to the file as it comes.
+        file.write(done.po);
         messages += done.messages;
         classes += done.counted ? 1 : 0;
         refused = refused || done.refused;
-        if (po.size() >= kPieceSize) {
-          file.write(po);
-          po.clear();
-        }
       });
   const z4::ReadOrder order;
   for (const z4::IndexName& item : index.names) {
