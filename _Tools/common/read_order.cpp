@@ -18,12 +18,6 @@ std::string comparedForm(std::string_view name) {
   return form;
 }
 
-bool isLink(const std::string& name) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
-  return !error && std::filesystem::is_symlink(status);
-}
-
 // A name whose meaning to the file system this rule cannot tell: one in
 // another folder, one holding a '~' (a backup, or a Windows short name that
 // may stand for any other), a temporary, or one with bytes outside ASCII,
@@ -37,10 +31,23 @@ bool mayNameAnything(std::string_view name) {
 
 }  // namespace
 
+ReadOrder::ReadOrder() {
+  std::error_code error;
+  std::filesystem::directory_iterator item(".", error);
+  // A folder that cannot be listed may hold links to anything.
+  if (error) allInTurn_ = true;
+  for (; !error && item != std::filesystem::directory_iterator(); item.increment(error)) {
+    if (item->is_symlink(error) || error) {
+      links_.insert(comparedForm(item->path().filename().string()));
+    }
+  }
+  if (error) allInTurn_ = true;
+}
+
 bool ReadOrder::inTurn(const std::vector<std::string>& inputs) const {
-  if (writesThroughLink_) return true;
+  if (allInTurn_) return true;
   for (const std::string& input : inputs) {
-    if (mayNameAnything(input) || isLink(input)) return true;
+    if (mayNameAnything(input) || links_.count(comparedForm(input)) != 0) return true;
     if (written_.count(comparedForm(input)) != 0) return true;
   }
   return false;
@@ -49,7 +56,7 @@ bool ReadOrder::inTurn(const std::vector<std::string>& inputs) const {
 void ReadOrder::writes(const std::vector<std::string>& outputs) {
   for (const std::string& output : outputs) {
     // A write through a link lands where it leads, which may be anywhere.
-    if (isLink(output)) writesThroughLink_ = true;
+    if (links_.count(comparedForm(output)) != 0) allInTurn_ = true;
     written_.insert(comparedForm(output));
   }
 }

@@ -17,6 +17,10 @@ namespace z4 {
 
 class ReadOrder {
  public:
+  // Of a run in the current folder, whose links are known by one listing
+  // of it: a look-up of each file would cost a search of the folder each.
+  ReadOrder();
+
   // Whether a line reading `inputs` must wait until every earlier line is
   // written. Asked for each line in the order of the run, before
   // `writes` for the same line.
@@ -26,8 +30,10 @@ class ReadOrder {
   void writes(const std::vector<std::string>& outputs);
 
  private:
-  std::set<std::string> written_;   // in their compared forms
-  bool writesThroughLink_ = false;  // then every later line waits
+  std::set<std::string> links_;    // of the folder, in their compared forms
+  std::set<std::string> written_;  // in their compared forms
+  // After a write through a link, which may land anywhere.
+  bool allInTurn_ = false;
 };
 
 }  // namespace z4
