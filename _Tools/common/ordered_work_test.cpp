@@ -22,7 +22,7 @@ namespace {
 // with no more held at a time than the window, and with no workers at all.
 TEST(OrderedWork, CommitsInTheOrderGivenWithinTheWindow) {
   for (const auto& [workers, window] :
-       {std::pair<std::size_t, std::size_t>{0, 3}, {1, 3}, {4, 3}, {4, 1}, {3, 16}}) {
+       {std::pair<std::size_t, std::size_t>{0, 3}, {1, 3}, {2, 5}, {4, 3}, {4, 1}, {3, 16}}) {
     std::atomic<int> held{0};
     std::atomic<int> mostHeld{0};
     std::vector<int> committed;
