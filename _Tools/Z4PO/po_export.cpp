@@ -73,7 +73,8 @@ void appendExtractedComments(std::string& po, std::string_view start, std::size_
 // How often each text of a class came so far: the copies of a text are
 // told apart by their order. An open-addressing table of the class's
 // texts, made anew for each class with no allocation once it is large
-// enough.
+// enough: a std::unordered_map made export 7% slower on one core (perf
+// stat, 157 ms against 146 ms on the benchmark's game).
 class TextCopies {
  public:
   void startClass(std::size_t texts) {
