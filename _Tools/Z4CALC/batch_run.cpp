@@ -218,7 +218,9 @@ int recalculateAll(std::ostream& out) {
   run.charmapFile->load();
   {
     z4::OrderedWork<const z4::IndexName*, PartialLine> work(
-        z4::workerThreads(3), z4::kClassesHeld,
+        // From three cores threads pay: one worker on two cores gave
+        // 0.34 s against 0.33 s on one thread, two on three 0.26 s.
+        z4::workerThreads(3, 3), z4::kClassesHeld,
         [&run](const z4::IndexName*& item) { return prepareLine(*item, run); }, takeTurn);
     const z4::ReadOrder order;  // writes nothing before the end
     for (const z4::IndexName& item : items) {

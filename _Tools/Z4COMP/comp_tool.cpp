@@ -366,7 +366,8 @@ int compileAll(std::ostream& out) {
     join(item, {line.number, index.name, item.newClassName, std::move(rebuilt.value.proof)});
   };
   z4::OrderedWork<std::size_t, PreparedLine> work(
-      z4::workerThreads(3), z4::kClassesHeld,
+      // From two cores threads pay: 0.24 s against 0.29 s on one thread.
+      z4::workerThreads(3, 2), z4::kClassesHeld,
       [&](std::size_t& n) { return prepareLine(batch.index.names[n], n, table); }, takeTurn);
   // The run stages its new classes and puts them in place at its end.
   const z4::ReadOrder order;

@@ -293,7 +293,9 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   // end, so the run writes nothing a class reads.
   const ExportTables with{*tables, exported, changed};
   z4::OrderedWork<const z4::IndexName*, ExportedClass> work(
-      z4::workerThreads(), z4::kClassesHeld,
+      // From three cores threads pay: one worker on two cores gave 0.14 s
+      // to 0.16 s against 0.14 s on one thread, two on three 0.07 s.
+      z4::workerThreads(4, 3), z4::kClassesHeld,
       [&with](const z4::IndexName*& item) { return exportClass(*item, with); },
       [&](ExportedClass& done) {
         out << done.report;

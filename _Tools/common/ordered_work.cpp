@@ -32,13 +32,8 @@ std::size_t coresAllowed() {
   return cores < 1 ? 1 : cores;
 }
 
-std::size_t workersFor(std::size_t cores, std::size_t most) {
-  // Measured on the benchmark's game under taskset: on 2 cores one worker
-  // made z4po export slower than one thread (0.16 s against 0.14 s) and
-  // z4calc -a no faster (0.35 s against 0.34 s); on 3 cores every batch
-  // run was faster (z4calc -a 0.26 s, z4po export 0.07 s).
-  constexpr std::size_t kCoresWhereThreadsPay = 3;
-  if (cores < kCoresWhereThreadsPay) return 0;
+std::size_t workersFor(std::size_t cores, std::size_t most, std::size_t paysFrom) {
+  if (cores < std::max<std::size_t>(paysFrom, 2)) return 0;
   return std::min(cores - 1, most);
 }
 

@@ -32,14 +32,16 @@ inline constexpr std::size_t kClassesHeld = 16;
 // be told.
 std::size_t coresAllowed();
 
-// The workers to give an OrderedWork on `cores` cores: none below the
-// count where threads pay (on the benchmark's 2,000-class game), else a
-// few (at most `most`; each holds a class's working memory), leaving a core
-// to the caller's thread.
-std::size_t workersFor(std::size_t cores, std::size_t most);
+// The workers to give an OrderedWork on `cores` cores: none below
+// `paysFrom`, the count from which the run's threads were measured to make
+// it faster (bench/run.sh under taskset), else a few (at most `most`; each
+// holds a class's working memory), leaving a core to the caller's thread.
+std::size_t workersFor(std::size_t cores, std::size_t most, std::size_t paysFrom);
 
 // workersFor the cores this process may use.
-inline std::size_t workerThreads(std::size_t most = 4) { return workersFor(coresAllowed(), most); }
+inline std::size_t workerThreads(std::size_t most, std::size_t paysFrom) {
+  return workersFor(coresAllowed(), most, paysFrom);
+}
 
 template <typename Job, typename Result>
 class OrderedWork {

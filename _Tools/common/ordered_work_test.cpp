@@ -101,7 +101,8 @@ TEST(OrderedWork, AJobInTurnWaitsForTheOnesBefore) {
 
 #ifdef __linux__
 // The worker count follows the cores the process may run on: one thread
-// below three cores, then a core left to the caller.
+// below the count where the run's threads pay, one worker on two cores,
+// then a core left to the caller.
 TEST(OrderedWork, WorkersFollowTheAffinityMask) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
@@ -110,17 +111,19 @@ TEST(OrderedWork, WorkersFollowTheAffinityMask) {
     if (CPU_ISSET(cpu, &before)) cores.push_back(cpu);
   }
   if (cores.size() < 4) GTEST_SKIP() << "fewer than 4 cores to run on";
-  for (const auto& [allowed, workers, most] :
-       {std::tuple<std::size_t, std::size_t, std::size_t>{1, 0, 4},
-        {2, 0, 4},
-        {4, 3, 4},
-        {4, 2, 2}}) {
+  for (const auto& [allowed, most, paysFrom, workers] :
+       {std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>{1, 4, 2, 0},
+        {1, 4, 1, 0},
+        {2, 4, 2, 1},
+        {2, 4, 3, 0},
+        {4, 4, 3, 3},
+        {4, 2, 2, 2}}) {
     cpu_set_t mask;
     CPU_ZERO(&mask);
     for (std::size_t i = 0; i < allowed; ++i) CPU_SET(cores[i], &mask);
     ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
     EXPECT_EQ(coresAllowed(), allowed);
-    EXPECT_EQ(workerThreads(most), workers) << allowed << " cores";
+    EXPECT_EQ(workerThreads(most, paysFrom), workers) << allowed << " cores, " << paysFrom;
     ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   }
 }
