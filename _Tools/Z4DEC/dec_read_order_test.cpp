@@ -55,7 +55,7 @@ TEST(DecompileAllOnThreads, GivesWhatOneClassAfterAnotherGives) {
   if (z4test::testingWindowsPrograms() || std::system("taskset -c 0 true 2>/dev/null") != 0) {
     GTEST_SKIP() << "no taskset";
   }
-  if (z4::coresAllowed() < 3) GTEST_SKIP() << "too few cores for worker threads";
+  if (z4::coresAllowed() < 2) GTEST_SKIP() << "one core: no worker threads";
   const Case cases[] = {
       {"a.cls.cls", "a.txt.cls", nullptr},      // the earlier line's listing
       {"a.cls.cls", "A.TXT.CLS", nullptr},      // in another case
