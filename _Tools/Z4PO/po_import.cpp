@@ -363,6 +363,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   std::size_t next = 0;  // the first class not imported yet
   ClassFiles classFiles;
   std::vector<std::pair<std::int32_t, std::string>> classNames;
+  classNames.reserve(pending.size());
   for (const PendingClass& p : pending) classNames.emplace_back(p.number, classFiles.of(p.number));
   SharedListings shared(classNames);
   z4::ReadOrder order;
