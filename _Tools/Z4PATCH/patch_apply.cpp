@@ -94,10 +94,10 @@ std::optional<Patch> openPatch(const std::string& patchName, const char* ending,
   return std::move(read.value);
 }
 
-// `bytes` staged under a temporary name beside `name`, on the disk and
-// read back as the digest names; the refusal names the file.
-z4::Outcome<z4::StagedWrite> stageChecked(const std::string& name, std::string_view bytes,
-                                          const z4::Digest& digest) {
+// `bytes`, whose SHA-256 the caller has checked, staged under a temporary
+// name beside `name`, on the disk and read back the same; the refusal
+// names the file.
+z4::Outcome<z4::StagedWrite> stageChecked(const std::string& name, std::string_view bytes) {
   z4::Outcome<z4::StagedWrite> staged;
   staged.value = z4::stageFile(name, bytes);
   const z4::Check written = z4::checkedWrite(staged.value.result, name, {"", ""});
@@ -107,7 +107,7 @@ z4::Outcome<z4::StagedWrite> stageChecked(const std::string& name, std::string_v
   }
   flushFile(staged.value.temporary);
   const std::optional<std::string> back = z4::readWholeFile(staged.value.temporary);
-  if (!back || z4::sha256(*back) != digest) {
+  if (!back || *back != bytes) {
     z4::discardStagedFile(staged.value);
     staged.refuse("Error writing " + name + ": the bytes on disk are not those written.\n");
   }
@@ -133,16 +133,19 @@ void discardAll(const std::vector<z4::StagedWrite>& staged) {
   for (const z4::StagedWrite& write : staged) z4::discardStagedFile(write);
 }
 
-// The original staged where revert finds it, unless a copy of it is there.
+// The original staged where revert finds it. A copy there from an earlier
+// run that was stopped is written again: it may be a file of the same name
+// that is not this original.
 z4::Check keepOriginal(const Patch& patch, const FileChange& change, std::string_view original,
                        std::vector<z4::StagedWrite>& kept) {
   z4::Check done;
   const std::string name = keptName(patch, change);
-  const std::optional<std::string> there = z4::readWholeFile(name);
-  if (there && z4::sha256(*there) == change.originalDigest) return done;
-  const z4::Outcome<z4::StagedWrite> staged = stageChecked(name, original, change.originalDigest);
-  if (staged.ok()) kept.push_back(staged.value);
-  done.refuse(staged.refusal);
+  const z4::StagedWrite staged = z4::stageFile(name, original);
+  done.refuse(z4::checkedWrite(staged.result, name, {"", ""}).refusal);
+  if (done.ok()) {
+    flushFile(staged.temporary);
+    kept.push_back(staged);
+  }
   return done;
 }
 
@@ -206,7 +209,7 @@ int applyPatch(const std::string& patchName, std::ostream& out) {
     if (!result.ok()) step.refuse("Error: " + result.refusal + ".\n");
     if (step.ok()) step = keepOriginal(*patch, change, *original, kept);
     z4::Outcome<z4::StagedWrite> written;
-    if (step.ok()) written = stageChecked(change.name, result.value, change.resultDigest);
+    if (step.ok()) written = stageChecked(change.name, result.value);
     if (!step.ok() || !written.ok()) {
       discardAll(staged);
       discardAll(kept);
@@ -275,8 +278,7 @@ int revertPatch(const std::string& patchName, std::ostream& out) {
       refused = true;
       continue;
     }
-    const z4::Outcome<z4::StagedWrite> written =
-        stageChecked(change.name, *kept, change.originalDigest);
+    const z4::Outcome<z4::StagedWrite> written = stageChecked(change.name, *kept);
     if (!written.ok()) {
       discardAll(staged);
       out << written.refusal << "No game file changed.\n";
