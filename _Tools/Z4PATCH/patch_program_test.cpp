@@ -4,8 +4,18 @@
 // by xdelta3.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "files.h"
 #include "game_check.h"
@@ -342,5 +352,65 @@ TEST(PatchProgram, MakeRefusesAGameWhoseShippedClassesAreNotProven) {
   translator.write("0045.cls.new", before.at("0045.cls.new"));
   EXPECT_TRUE(translator.files() == before);
 }
+
+#ifndef _WIN32
+// Runs z4patch with `command` in `dir`, killed with SIGKILL after `delay`
+// unless it ended first. Processes of the host: not for the Windows build.
+void runKilledAfter(const TempDir& dir, const char* command, std::chrono::microseconds delay) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    execl(Z4PATCH_PATH, Z4PATCH_PATH, command, "fr.z4p", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+std::chrono::microseconds timed(const TempDir& dir, const char* command) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(dir, Z4PATCH_PATH, {command, "fr.z4p"}).exitStatus, 0) << command;
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+TEST(PatchKilledRun, ApplyOrRevertAfterAKillEndsInThePatchedOrTheOriginalGame) {
+  const Files originals = generatedGame(2000, 1);
+  TempDir translator, player;
+  translateAndMake(translator, originals, 20);
+  for (const auto& [name, bytes] : originals) player.write(name, bytes);
+  player.write("fr.z4p", translator.read("fr.z4p"));
+  const Files original = player.files();
+  const Files patched = patchedGame(originals, translator);
+  const std::chrono::microseconds applyTime = timed(player, "apply");
+  ASSERT_TRUE(gameFiles(player) == patched);
+  const std::chrono::microseconds revertTime = timed(player, "revert");
+  ASSERT_TRUE(player.files() == original);
+
+  std::mt19937 random(20270104);
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    const bool applyKilled = random() % 2 == 0;
+    const long longest = (applyKilled ? applyTime : revertTime).count();
+    runKilledAfter(
+        player, applyKilled ? "apply" : "revert",
+        std::chrono::microseconds(std::uniform_int_distribution<long>(0, longest)(random)));
+    const bool applyNext = random() % 2 == 0;
+    const auto next = run(player, Z4PATCH_PATH, {applyNext ? "apply" : "revert", "fr.z4p"});
+    EXPECT_EQ(next.exitStatus, 0) << "attempt " << attempt << ": " << next.output;
+    if (applyNext) {
+      EXPECT_TRUE(gameFiles(player) == patched) << "attempt " << attempt;
+    } else {
+      EXPECT_TRUE(player.files() == original) << "attempt " << attempt;
+    }
+  }
+  // The last state given back whole.
+  EXPECT_EQ(run(player, Z4PATCH_PATH, {"revert", "fr.z4p"}).exitStatus, 0);
+  EXPECT_TRUE(player.files() == original);
+}
+#endif
 
 }  // namespace
