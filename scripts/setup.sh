@@ -41,5 +41,23 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
 fi
 echo "Installing ${missing[*]}..."
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" >/dev/null
+# apt-get while another install holds the package lock: waits for it, up
+# to five minutes, saying so, instead of stopping.
+apt_get() {
+  local errors waited=0
+  errors=$(mktemp)
+  # apt-get itself waits for the dpkg lock, and says so on standard error.
+  until apt-get -o DPkg::Lock::Timeout=300 "$@" 2> >(tee "$errors" >&2); do
+    if [ "$waited" -ge 300 ] || ! grep -q -i 'lock' "$errors"; then
+      rm -f "$errors"; return 1
+    fi
+    echo "Waiting for another package install to finish..."
+    sleep 10; waited=$((waited + 10))
+  done
+  rm -f "$errors"
+}
+if fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then
+  echo "Waiting for another package install to finish..."
+fi
+apt_get update -qq
+apt_get install -y -qq "${missing[@]}" >/dev/null

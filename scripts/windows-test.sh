@@ -69,50 +69,25 @@ done
 echo "== the packages"
 version=$(wine "$exe/z4q.exe" --version | tr -d '\r' | awk '{ print $NF }')
 (cd build/windows && cpack -G ZIP >/dev/null)
-(cd "build/$native" && cpack -G TGZ >/dev/null)
 zip="build/windows/z4tools-$version-win64.zip"
-tgz="build/$native/z4tools-$version-Linux.tar.gz"
 # A packed program is stripped: no symbol table, no debugging sections.
 stripped() {
   local symbols
   symbols=$("$1" -t "$2" 2>&1) && grep -q "no symbols" <<< "$symbols" &&
     ! "$1" -h "$2" | grep -q '\.debug'
 }
-# The tar.gz unpacked into a fresh folder, and the sample game run from it
-# with the native programs.
-unpackedTgz="$PWD/build/$native/unpacked"
-rm -rf "$unpackedTgz" && mkdir -p "$unpackedTgz"
-tar xzf "$tgz" -C "$unpackedTgz"
-topTgz="$unpackedTgz/z4tools-$version-Linux"
-for file in bin/z4dec bin/z4calc bin/z4comp bin/z4q bin/z4po share/man/man1/z4comp.1 \
-            share/doc/z4tools/README.md share/doc/z4tools/sample-game/index.txt; do
-  [ -f "$topTgz/$file" ] || { echo "the tar.gz lacks $file"; different=1; }
-done
-for program in z4dec z4calc z4comp z4q z4po; do
-  [ ! -f "$topTgz/bin/$program" ] || stripped objdump "$topTgz/bin/$program" ||
-    { echo "the tar.gz holds $program unstripped"; different=1; }
-done
-(
-  cd "$topTgz/share/doc/z4tools/sample-game"
-  ../../../../bin/z4dec -a >/dev/null
-  ../../../../bin/z4calc -a >/dev/null
-  ../../../../bin/z4comp -a >/dev/null
-)
-for class in 0044 0045 0046; do
-  cmp -s "$topTgz/share/doc/z4tools/sample-game/$class.cls.new" \
-         "$topTgz/share/doc/z4tools/sample-game/$class.cls" ||
-    { echo "the sample chain from the tar.gz changed $class"; different=1; }
-done
+# The tar.gz on its own, run with the native programs it holds.
+scripts/package-test.sh "$native" || different=1
 # The zip unpacked into a fresh folder, and the sample game run from it.
 unpacked="$PWD/build/windows/unpacked"
 rm -rf "$unpacked" && mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 top="$unpacked/z4tools-$version-win64"
-for file in z4dec.exe z4calc.exe z4comp.exe z4q.exe z4po.exe README.md manuals/z4comp.txt \
-            sample-game/index.txt; do
+programs=(z4dec z4calc z4comp z4q z4po z4sample)
+for file in "${programs[@]/%/.exe}" README.md manuals/z4comp.txt sample-game/index.txt; do
   [ -f "$top/$file" ] || { echo "the zip lacks $file"; different=1; }
 done
-for program in z4dec z4calc z4comp z4q z4po; do
+for program in "${programs[@]}"; do
   [ ! -f "$top/$program.exe" ] || stripped x86_64-w64-mingw32-objdump "$top/$program.exe" ||
     { echo "the zip holds $program.exe unstripped"; different=1; }
 done
@@ -122,11 +97,13 @@ grep -q $'\r$' "$top/manuals/z4comp.txt" || { echo "the manual pages lack CR LF 
   wine ../z4dec.exe -a >/dev/null
   wine ../z4calc.exe -a >/dev/null
   wine ../z4comp.exe -a >/dev/null
-)
+  wine ../z4sample.exe generate big 20 1 >/dev/null
+  [ -f big/index.txt ] || { echo "z4sample.exe generate made no game"; exit 1; }
+) || different=1
 for class in 0044 0045 0046; do
   cmp -s "$top/sample-game/$class.cls.new" "$top/sample-game/$class.cls" ||
     { echo "the sample chain from the zip changed $class"; different=1; }
 done
 [ "$different" -eq 0 ] &&
-  echo "the zip and the tar.gz hold what they should, stripped; the sample chain runs from both"
+  echo "the zip holds what it should, stripped; the sample chain and z4sample generate run from it"
 exit "$different"

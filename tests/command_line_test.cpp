@@ -22,10 +22,11 @@ const char* const kDecUsage =
     "Z4DEC - Zyndra 4 Decompile Tool v1.0\n"
     "====================================\n\n"
     "Usage:\n"
-    "z4dec <nnnn.cls file> | -a\n\n"
+    "z4dec [-q] <nnnn.cls file> | -a\n\n"
     " - <nnnn.cls file>: One of the files extracted with Z4FT tool.\n"
     " -a               : Decompiles ALL the files extracted with Z4FT\n"
     "                    tool. Each file is known by index.txt file.\n"
+    " -q, --quiet      : Prints only warnings, errors and the summary line.\n"
     "\n"
     "Output:\n"
     "  <nnnn.txt file>   This creates nnnn.txt file for editing.\n"
@@ -37,7 +38,7 @@ const char* const kCalcUsage =
     "Z4CALC - Zyndra 4 ReCalculate Tool v1.0\n"
     "=======================================\n\n"
     "Usage:\n"
-    "z4calc -a|-c <nnnn.txt file> [-l]\n\n"
+    "z4calc [-q] -a|-c <nnnn.txt file> [-l]\n\n"
     " -a               : Recalculates ALL the addresses for ALL the .txt files\n"
     "                    decompiled with Z4DEC tool. Original index.txt file needed.\n"
     " -c               : Recalculates the addresses for a concrete .txt file\n"
@@ -46,6 +47,7 @@ const char* const kCalcUsage =
     " - <nnnn.txt file>: One of the files decompiled with Z4DEC tool.\n"
     " -l               : Parameter which indicates if recalculate external addresses to\n"
     "                    CALL/SPAWN instructions.\n"
+    " -q, --quiet      : Prints only warnings, errors and the summary line.\n"
     "\n"
     "Output:\n"
     "  <nnnn.txt.new file>   This file(s) is created with new addresses changed.\n"
@@ -58,7 +60,7 @@ const char* const kCompUsage =
     "Z4COMP - Zyndra 4 Compile Tool v1.0\n"
     "===================================\n\n"
     "Usage:\n"
-    "z4comp <nnnn.txt.new file> | -a\n\n"
+    "z4comp [-q] <nnnn.txt.new file> | -a\n\n"
     " - <nnnn.txt.new file>: One of the files that has recalculated\n"
     "                  addresses with Z4CALC tool.We need original\n"
     "                    nnnn.cls class file.\n"
@@ -66,6 +68,7 @@ const char* const kCompUsage =
     "                    addresses with Z4CALC tool. We need original\n"
     "                    nnnn.cls class files.\n"
     "                    Each file is known by index.txt file.\n"
+    " -q, --quiet     :  Prints only warnings, errors and the summary line.\n"
     "\n"
     "Output:\n"
     "  <nnnn.cls.new file>   This creates nnnn.cls.new binary file.\n"
@@ -78,11 +81,13 @@ const char* const kQUsage =
     "Z4Q - Zyndra 4 Quote Tool v1.0\n"
     "==============================\n\n"
     "Usage:\n"
-    "z4q -x <.dat file>|-c <.txt file>\n\n"
+    "z4q [-q] -x <.dat file>|-c <.txt file>\n\n"
     "  -x     Extracts text from <.dat file> into <.txt file>.\n"
     "\n"
     "  -c     Creates a new <.dat file> from <.txt file>.\n"
     " <.dat file>   ECREDITS.DAT or QUOTES.DAT.\n"
+    "\n"
+    "  -q, --quiet   Prints only warnings, errors and the summary line.\n"
     "\n"
     "Sample:   z4q -x ECREDITS.DAT\n"
     "          This creates ECREDITS.txt\n"
@@ -96,7 +101,7 @@ const char* const kPoUsage =
     "=======================\n"
     "\n"
     "Usage:\n"
-    "z4po export [--language <ll>] [-o <file.po>] [<class> ...]\n"
+    "z4po [-q] export [--language <ll>] [-o <file.po>] [<class> ...]\n"
     "     | import <file.po> | check <file.po>\n"
     "\n"
     " export            : Writes every string of every class of index.txt\n"
@@ -110,6 +115,7 @@ const char* const kPoUsage =
     "                     listings nnnn.txt, QUOTES.txt and ECREDITS.txt;\n"
     "                     run z4calc -a, z4comp -a and z4q -c after.\n"
     " check <file.po>   : Says all that import would say, and writes nothing.\n"
+    " -q, --quiet       : Prints only warnings, errors and the summary line.\n"
     "\n"
     "charmap.txt (optional, UTF-8): lines XX=c say which character byte XX is.\n"
     "\n"
@@ -129,7 +135,7 @@ void PrintTo(const Program& program, std::ostream* out) { *out << program.tool; 
 
 const std::vector<Program>& programs() {
   static const std::vector<Program> kPrograms = {
-      {"z4dec", Z4DEC_PATH, kDecUsage, {{}, {"a", "b"}}, {}},
+      {"z4dec", Z4DEC_PATH, kDecUsage, {{}, {"a", "b"}, {"-q"}, {"--quiet", "a", "b"}}, {}},
       {"z4calc",
        Z4CALC_PATH,
        kCalcUsage,
@@ -139,15 +145,22 @@ const std::vector<Program>& programs() {
         {"-c", "0044.txt", "-L"},
         {"-c", "0044.txt", "-l", "-x"},
         {"-a", "x"},
+        {"-q", "-a", "x"},
         {"-x", "0044.txt"}},
        {{"0044.txt",
          "01|0080|0080\n03|0082|0010\n02|0085|0005|Hello, world\n01|008E|008E\n"
          "05|0090|0044:008E\n04|0095|FFED\n"}}},
-      {"z4comp", Z4COMP_PATH, kCompUsage, {{}, {"a", "b"}}, {}},
+      {"z4comp", Z4COMP_PATH, kCompUsage, {{}, {"a", "b"}, {"-q"}}, {}},
       {"z4q",
        Z4Q_PATH,
        kQUsage,
-       {{}, {"-x"}, {"-x", "A.DAT", "more"}, {"-X", "A.DAT"}, {"x", "A.DAT"}, {"-xc", "A.DAT"}},
+       {{},
+        {"-x"},
+        {"-x", "A.DAT", "more"},
+        {"-X", "A.DAT"},
+        {"x", "A.DAT"},
+        {"-xc", "A.DAT"},
+        {"-x", "-q", "A.DAT", "more"}},
        {{"A.DAT", "abc"}}},
       {"z4po",
        Z4PO_PATH,
@@ -158,6 +171,7 @@ const std::vector<Program>& programs() {
         {"export", "--language"},
         {"export", "-o", "a.po", "-o", "b.po"},
         {"import"},
+        {"-q", "import"},
         {"other"}},
        {}},
   };

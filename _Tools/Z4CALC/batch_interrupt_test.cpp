@@ -1,7 +1,8 @@
 // z4calc -a stopped at random moments, through the real program: a run
 // killed before its end puts nothing in place, so every recalculated
 // listing and compiled class of an earlier run stays as it was; only stray
-// temporary files (.z4tmp...) may remain. Kills need POSIX processes: this
+// temporary files (.z4tmp...) and its lock may remain, and the next run
+// removes them, saying so. Kills need POSIX processes: this
 // suite is not among those run against the Windows build.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -34,14 +36,17 @@ bool isResult(const std::string& name) {
 // The files of the folder that a run may change, and those it may not.
 struct Split {
   Files results;  // nnnn.txt.new and nnnn.cls.new
-  Files others;   // without the run's temporary files
+  Files others;   // without the run's temporary files and lock
   std::size_t temporaries = 0;
+  bool locked = false;  // the lock file of the folder is there
 };
 Split split(const Files& files) {
   Split s;
   for (const auto& [name, bytes] : files) {
     if (name.rfind(".z4tmp", 0) == 0) {
       ++s.temporaries;
+    } else if (name == "z4tools.lock") {
+      s.locked = true;
     } else if (isResult(name)) {
       s.results.emplace(name, bytes);
     } else {
@@ -129,6 +134,7 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
   // slowed the measured run still gets kills in mid-run.
   auto window = std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 5 / 4;
   int killedBeforeTheEnd = 0;
+  bool checkedTheNextRun = false;
   for (int kill = 0; kill < 60 && killedBeforeTheEnd < 10; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     const pid_t child = startBatchRun(dir, outputFile);
@@ -146,9 +152,32 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
       EXPECT_EQ(WEXITSTATUS(status), 1);
       EXPECT_EQ(now.results, split(after).results);
       EXPECT_EQ(now.temporaries, 0U);
+      EXPECT_FALSE(now.locked);
     } else if (z4test::readFileBytes(outputFile).find(lastPass) == std::string::npos) {
       ++killedBeforeTheEnd;
       EXPECT_EQ(now.results, split(before).results);
+      if (now.temporaries > 0 && !checkedTheNextRun) {
+        // The next run takes over the dead run's lock, removes what it left
+        // and then does what a run in a clean folder does.
+        checkedTheNextRun = true;
+        EXPECT_TRUE(now.locked);
+        const auto next = z4test::runProgram(dir, Z4CALC_PATH, {"-a"});
+        const std::string note = "Note: z4calc -a, process " + std::to_string(child) +
+                                 ", started in this folder at [0-9][0-9]:[0-9][0-9] and ended "
+                                 "without removing its lock; the lock is taken over.\n";
+        const std::string removed = now.temporaries == 1
+                                        ? "1 temporary file"
+                                        : std::to_string(now.temporaries) + " temporary files";
+        ASSERT_GT(next.output.size(), finished.output.size());
+        const std::string head = next.output.substr(0, next.output.size() - finished.output.size());
+        EXPECT_TRUE(std::regex_match(
+            head, std::regex(note + "Removed " + removed + " that an interrupted run left.\n")))
+            << head;
+        EXPECT_EQ(next.output.substr(head.size()), finished.output);
+        EXPECT_EQ(dir.files(), after);
+        putBack(dir, before, dir.files());
+        continue;
+      }
     } else {
       // Killed while putting the results in place: each is the earlier or
       // the new one.
@@ -161,6 +190,7 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
     putBack(dir, before, files);
   }
   EXPECT_EQ(killedBeforeTheEnd, 10) << "too few kills landed in mid-run";
+  EXPECT_TRUE(checkedTheNextRun) << "no kill left a temporary file";
 
   // A run that is not stopped puts every new result in place, and leaves
   // no temporary file.

@@ -136,7 +136,7 @@ PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
 int recalculateAll(std::ostream& out) {
   const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
   if (batch.status) return *batch.status;
-  z4::removeLeftoverTemporaries(".");
+  out << z4::removedLeftoversMessage(z4::removeLeftoverTemporaries("."));
   const std::vector<z4::IndexName>& items = batch.index.names;
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "external_targets.h"
 #include "file_io.h"
+#include "folder_lock.h"
 #include "listing.h"
 #include "numbers.h"
 #include "set_names.h"
@@ -86,7 +87,7 @@ void printUsage(std::ostream& out) {
   out << "Z4CALC - Zyndra 4 ReCalculate Tool v1.0\n"
          "=======================================\n\n"
          "Usage:\n"
-         "z4calc -a|-c <nnnn.txt file> [-l]\n\n"
+         "z4calc [-q] -a|-c <nnnn.txt file> [-l]\n\n"
          " -a               : Recalculates ALL the addresses for ALL the .txt files\n"
          "                    decompiled with Z4DEC tool. Original index.txt file needed.\n"
          " -c               : Recalculates the addresses for a concrete .txt file\n"
@@ -95,6 +96,7 @@ void printUsage(std::ostream& out) {
          " - <nnnn.txt file>: One of the files decompiled with Z4DEC tool.\n"
          " -l               : Parameter which indicates if recalculate external addresses to\n"
          "                    CALL/SPAWN instructions.\n"
+         " -q, --quiet      : Prints only warnings, errors and the summary line.\n"
          "\n"
          "Output:\n"
          "  <nnnn.txt.new file>   This file(s) is created with new addresses changed.\n"
@@ -106,10 +108,14 @@ void printUsage(std::ostream& out) {
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
   if (const auto status = z4::helpOrVersion(args, "z4calc", printUsage, out)) return *status;
-  if (args.size() == 1 && args[0] == "-a") return recalculateAll(out);
-  if (args.size() == 2 && args[0] == "-c") return recalculateOne(args[1], false, out);
-  if (args.size() == 3 && args[0] == "-c" && args[2] == "-l") {
-    return recalculateOne(args[1], true, out);
+  const std::string run = z4::typedRun("z4calc", args);
+  if (args.size() == 1 && args[0] == "-a") {
+    return z4::whileLocked("", run, out, [&] { return recalculateAll(out); });
+  }
+  const bool withExternal = args.size() == 3 && args[2] == "-l";
+  if ((args.size() == 2 || withExternal) && args[0] == "-c") {
+    return z4::whileLocked(z4::folderOf(args[1]), run, out,
+                           [&] { return recalculateOne(args[1], withExternal, out); });
   }
   printUsage(out);
   return z4::kStatusUsage;

@@ -282,6 +282,7 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
       "Index line 8: sub/0047.cls is not a file of the current folder; skipped.\n"
       "Index line 9: ab has fewer than three characters before its ';'; skipped.\n";
   EXPECT_EQ(run.output,
+            "Removed 1 temporary file that an interrupted run left.\n"
             "Partial process for 0000 class file not needed.\n"
             "Partial process for 0001 class file not needed.\n"
             "Partial proccess done for 0044 class file.\n"

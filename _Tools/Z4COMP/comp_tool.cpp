@@ -9,6 +9,7 @@
 #include "character_table.h"
 #include "command_line.h"
 #include "file_io.h"
+#include "folder_lock.h"
 #include "game_proof.h"
 #include "index_file.h"
 #include "listing.h"
@@ -299,7 +300,7 @@ int compileAll(std::ostream& out) {
   const z4::BatchIndex batch =
       z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
   if (batch.status) return *batch.status;
-  z4::removeLeftoverTemporaries(".");
+  out << z4::removedLeftoversMessage(z4::removeLeftoverTemporaries("."));
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
   ListingTextFiles table;
@@ -335,7 +336,16 @@ int compileAll(std::ostream& out) {
     item.newClassName = z4::newFileNameOf(*line.className);
     if (line.listingMissing) {
       item.report << "Modified " << line.listingName << " text file... No exists.\n";
-      summary.record(item.key, item.key, ClassResult::kMissing);
+      // z4calc -a leaves classes 0000 and 0001 as they are, so their
+      // listings are never missing from its run; they count as skipped.
+      if (line.number == 0 || line.number == 1) {
+        item.report << "Class " << item.key << " skipped: z4calc -a does not recalculate classes "
+                    << "0000 and 0001; to change it, run z4calc -c "
+                    << *z4::listingNameOfClass(*line.className) << " -l first.\n";
+      }
+      summary.record(
+          item.key, item.key,
+          line.number == 0 || line.number == 1 ? ClassResult::kSkipped : ClassResult::kMissing);
       if (!line.shipped) return;
       // Not compiled, but in the game as it ships.
       if (!line.shipped->ok()) {
@@ -432,7 +442,7 @@ void printUsage(std::ostream& out) {
   out << "Z4COMP - Zyndra 4 Compile Tool v1.0\n"
          "===================================\n\n"
          "Usage:\n"
-         "z4comp <nnnn.txt.new file> | -a\n\n"
+         "z4comp [-q] <nnnn.txt.new file> | -a\n\n"
          " - <nnnn.txt.new file>: One of the files that has recalculated\n"
          "                  addresses with Z4CALC tool.We need original\n"
          "                    nnnn.cls class file.\n"
@@ -440,6 +450,7 @@ void printUsage(std::ostream& out) {
          "                    addresses with Z4CALC tool. We need original\n"
          "                    nnnn.cls class files.\n"
          "                    Each file is known by index.txt file.\n"
+         " -q, --quiet     :  Prints only warnings, errors and the summary line.\n"
          "\n"
          "Output:\n"
          "  <nnnn.cls.new file>   This creates nnnn.cls.new binary file.\n"
@@ -455,14 +466,17 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
     printUsage(out);
     return z4::kStatusUsage;
   }
-  if (args[0] == "-a") return compileAll(out);
+  const std::string run = z4::typedRun("z4comp", args);
+  if (args[0] == "-a") return z4::whileLocked("", run, out, [&] { return compileAll(out); });
   const std::string& listingName = args[0];
   const std::optional<CompileNames> names = namesOfListing(listingName);
   if (!names) {
     out << z4::nameWithoutPieceMessage("listing", listingName, ".txt");
     return z4::kStatusRefused;
   }
-  return compileClass(listingName, names->className, names->newClassName, out);
+  return z4::whileLocked(z4::folderOf(names->newClassName), run, out, [&] {
+    return compileClass(listingName, names->className, names->newClassName, out);
+  });
 }
 
 }  // namespace z4comp

@@ -457,6 +457,7 @@ TEST(Z4compProgram, BatchOverTheIndex) {
   const auto before = dir.files();
   const auto result = run(dir, Z4COMP_PATH, {"-a"});
   EXPECT_EQ(result.output,
+            "Removed 1 temporary file that an interrupted run left.\n"
             "Original 0043.cls class file... No exists.\n"
             "Compiled 0044.cls.new new class file... Done!\n"
             "Modified 0045.txt.new text file... No exists.\n"
@@ -509,6 +510,29 @@ TEST_F(SampleChain, UneditedChainGivesBackEveryClass) {
   }
   // Class 0001 is never recalculated, so it has no listing to compile.
   EXPECT_FALSE(dir_.exists("0001.cls.new"));
+}
+
+// z4calc -a leaves class 0001 as it is; z4comp -a counts it as z4calc does,
+// and compiles it like any other once it has a recalculated listing.
+TEST_F(SampleChain, Class0001IsSkippedByBothBatchRunsUntilRecalculatedByHand) {
+  ASSERT_EQ(run(dir_, Z4DEC_PATH, {"-a"}).exitStatus, 0);
+  const auto calc = run(dir_, Z4CALC_PATH, {"-a"});
+  const auto comp = run(dir_, Z4COMP_PATH, {"-a"});
+  const std::string summary = "7 classes: 6 written, 0 refused, 0 missing, 1 skipped.\n";
+  EXPECT_TRUE(calc.output.ends_with(summary)) << calc.output;
+  EXPECT_TRUE(comp.output.ends_with(summary)) << comp.output;
+  EXPECT_NE(comp.output.find("Modified 0001.txt.new text file... No exists.\n"
+                             "Class 0001 skipped: z4calc -a does not recalculate classes 0000 "
+                             "and 0001; to change it, run z4calc -c 0001.txt -l first.\n"),
+            std::string::npos)
+      << comp.output;
+  EXPECT_EQ(comp.exitStatus, 0);
+
+  ASSERT_EQ(run(dir_, Z4CALC_PATH, {"-c", "0001.txt", "-l"}).exitStatus, 0);
+  const auto again = run(dir_, Z4COMP_PATH, {"-a"});
+  EXPECT_TRUE(again.output.ends_with("7 classes: 7 written, 0 refused, 0 missing, 0 skipped.\n"))
+      << again.output;
+  EXPECT_EQ(dir_.read("0001.cls.new"), dir_.read("0001.cls"));
 }
 
 TEST_F(SampleChain, EditedClassesDecompileToTheEditedTexts) {

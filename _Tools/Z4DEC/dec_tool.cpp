@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "file_io.h"
 #include "file_places.h"
+#include "folder_lock.h"
 #include "index_file.h"
 #include "listing.h"
 #include "names.h"
@@ -129,10 +130,11 @@ void printUsage(std::ostream& out) {
   out << "Z4DEC - Zyndra 4 Decompile Tool v1.0\n"
          "====================================\n\n"
          "Usage:\n"
-         "z4dec <nnnn.cls file> | -a\n\n"
+         "z4dec [-q] <nnnn.cls file> | -a\n\n"
          " - <nnnn.cls file>: One of the files extracted with Z4FT tool.\n"
          " -a               : Decompiles ALL the files extracted with Z4FT\n"
          "                    tool. Each file is known by index.txt file.\n"
+         " -q, --quiet      : Prints only warnings, errors and the summary line.\n"
          "\n"
          "Output:\n"
          "  <nnnn.txt file>   This creates nnnn.txt file for editing.\n"
@@ -147,13 +149,15 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
     printUsage(out);
     return z4::kStatusUsage;
   }
-  if (args[0] == "-a") return decompileAll(out);
+  const std::string run = z4::typedRun("z4dec", args);
+  if (args[0] == "-a") return z4::whileLocked("", run, out, [&] { return decompileAll(out); });
   const std::optional<std::string> listingName = z4::listingNameOfClass(args[0]);
   if (!listingName) {
     out << z4::nameWithoutPieceMessage("class file", args[0], ".cls");
     return z4::kStatusRefused;
   }
-  return decompileClass(args[0], *listingName, out);
+  return z4::whileLocked(z4::folderOf(*listingName), run, out,
+                         [&] { return decompileClass(args[0], *listingName, out); });
 }
 
 }  // namespace z4dec

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "folder_lock.h"
 
 namespace z4po {
 
@@ -26,7 +27,7 @@ void printUsage(std::ostream& out) {
   out << "Z4PO - Zyndra 4 PO Tool\n"
          "=======================\n\n"
          "Usage:\n"
-         "z4po export [--language <ll>] [-o <file.po>] [<class> ...]\n"
+         "z4po [-q] export [--language <ll>] [-o <file.po>] [<class> ...]\n"
          "     | import <file.po> | check <file.po>\n\n"
          " export            : Writes every string of every class of index.txt\n"
          "                     and every text of QUOTES.DAT and ECREDITS.DAT\n"
@@ -39,6 +40,7 @@ void printUsage(std::ostream& out) {
          "                     listings nnnn.txt, QUOTES.txt and ECREDITS.txt;\n"
          "                     run z4calc -a, z4comp -a and z4q -c after.\n"
          " check <file.po>   : Says all that import would say, and writes nothing.\n"
+         " -q, --quiet       : Prints only warnings, errors and the summary line.\n"
          "\n"
          "charmap.txt (optional, UTF-8): lines XX=c say which character byte XX is.\n"
          "\n"
@@ -74,9 +76,13 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
         return z4::kStatusUsage;
       }
     }
-    return exportGame(request, out);
+    return z4::whileLocked("", z4::typedRun("z4po", args), out,
+                           [&] { return exportGame(request, out); });
   }
-  if (args.size() == 2 && args[0] == "import") return importFile(args[1], out);
+  if (args.size() == 2 && args[0] == "import") {
+    return z4::whileLocked("", z4::typedRun("z4po", args), out,
+                           [&] { return importFile(args[1], out); });
+  }
   if (args.size() == 2 && args[0] == "check") {
     return importFile(args[1], out, ImportMode::kCheck);
   }

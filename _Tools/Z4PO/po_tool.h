@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "quiet_output.h"
+
 namespace z4po {
 
 inline constexpr const char* kDefaultTemplate = "game.pot";
@@ -43,6 +45,12 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode = I
                ClassTurns turns = ClassTurns::kOverlapped);
 
 void printUsage(std::ostream& out);
+
+// The lines that -q leaves out.
+inline constexpr z4::LineForm kProgressLines[] = {
+    {"Imported *."},
+    {"Would import *."},
+};
 
 // The whole program: the arguments after the command name.
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out);

@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "file_io.h"
+#include "folder_lock.h"
 #include "quote_file.h"
 
 namespace z4q {
@@ -63,11 +64,13 @@ void printUsage(std::ostream& out) {
   out << "Z4Q - Zyndra 4 Quote Tool v1.0\n"
          "==============================\n\n"
          "Usage:\n"
-         "z4q -x <.dat file>|-c <.txt file>\n\n"
+         "z4q [-q] -x <.dat file>|-c <.txt file>\n\n"
          "  -x     Extracts text from <.dat file> into <.txt file>.\n"
          "\n"
          "  -c     Creates a new <.dat file> from <.txt file>.\n"
          " <.dat file>   ECREDITS.DAT or QUOTES.DAT.\n"
+         "\n"
+         "  -q, --quiet   Prints only warnings, errors and the summary line.\n"
          "\n"
          "Sample:   z4q -x ECREDITS.DAT\n"
          "          This creates ECREDITS.txt\n"
@@ -77,22 +80,33 @@ void printUsage(std::ostream& out) {
          "\n";
 }
 
+namespace {
+
+// Converts the file and says what became of it; returns the exit status.
+int convertNamed(bool extract, const std::string& name, std::ostream& out) {
+  if (extract) {
+    if (const auto written = convertFile(name, Direction::kExtract, out)) {
+      out << "Dequote of text from " << *written << "... Completed.\n";
+      return z4::kStatusDone;
+    }
+  } else if (const auto written = convertFile(name, Direction::kCreate, out)) {
+    out << "Quote of " << *written << " .DAT file... Completed.\n";
+    return z4::kStatusDone;
+  }
+  return z4::kStatusRefused;
+}
+
+}  // namespace
+
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
   if (const auto status = z4::helpOrVersion(args, "z4q", printUsage, out)) return *status;
   if (args.size() != 2 || (args[0] != "-x" && args[0] != "-c")) {
     printUsage(out);
     return z4::kStatusUsage;
   }
-  if (args[0] == "-x") {
-    if (const auto written = convertFile(args[1], Direction::kExtract, out)) {
-      out << "Dequote of text from " << *written << "... Completed.\n";
-      return z4::kStatusDone;
-    }
-  } else if (const auto written = convertFile(args[1], Direction::kCreate, out)) {
-    out << "Quote of " << *written << " .DAT file... Completed.\n";
-    return z4::kStatusDone;
-  }
-  return z4::kStatusRefused;
+  // The output is written beside the input.
+  return z4::whileLocked(z4::folderOf(args[1]), z4::typedRun("z4q", args), out,
+                         [&] { return convertNamed(args[0] == "-x", args[1], out); });
 }
 
 }  // namespace z4q

@@ -12,6 +12,23 @@
 #include "file_places.h"
 #include "names.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#endif
+#endif
+
 namespace z4 {
 
 namespace fs = std::filesystem;
@@ -283,6 +300,40 @@ bool holdsSymbolicLinks(const fs::path& folder) {
   return false;
 }
 
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to, std::error_code& error) {
+  error.clear();
+#ifdef _WIN32
+  if (MoveFileExW(from.c_str(), to.c_str(), 0)) return true;
+  const DWORD code = GetLastError();
+  error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+              ? std::make_error_code(std::errc::file_exists)
+              : std::error_code(static_cast<int>(code), std::system_category());
+  return false;
+#else
+#if defined(__linux__) && defined(SYS_renameat2)
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  // A file system or kernel without it says EINVAL or ENOSYS: a hard link
+  // claims the name as surely.
+  if (errno != EINVAL && errno != ENOSYS) {
+    error = std::error_code(errno, std::generic_category());
+    return false;
+  }
+#endif
+  if (link(from.c_str(), to.c_str()) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  if (unlink(from.c_str()) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    unlink(to.c_str());
+    return false;
+  }
+  return true;
+#endif
+}
+
 std::string putInPlace(const fs::path& temporary, const fs::path& target, bool keepEarlier,
                        std::error_code& error) {
   error.clear();
@@ -290,9 +341,11 @@ std::string putInPlace(const fs::path& temporary, const fs::path& target, bool k
     fs::rename(temporary, target, error);
     return {};
   }
-  const fs::path backup = nextBackupName(target);
-  fs::rename(target, backup, error);
-  if (error) return {};
+  fs::path backup = nextBackupName(target);
+  while (!renameWithoutReplacing(target, backup, error)) {
+    if (error != std::errc::file_exists) return {};
+    backup = nextBackupName(target);
+  }
   fs::rename(temporary, target, error);
   if (error) {
     std::error_code undo;
@@ -302,7 +355,7 @@ std::string putInPlace(const fs::path& temporary, const fs::path& target, bool k
   return backup.string();
 }
 
-void removeLeftoverTemporaries(const std::string& folder) {
+std::size_t removeLeftoverTemporaries(const std::string& folder) {
   std::error_code error;
   std::vector<fs::path> leftovers;
   for (const auto& item : fs::directory_iterator(fs::path(folder), error)) {
@@ -310,7 +363,17 @@ void removeLeftoverTemporaries(const std::string& folder) {
     if (name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0) continue;
     if (item.is_regular_file(error)) leftovers.push_back(item.path());
   }
-  for (const fs::path& path : leftovers) fs::remove(path, error);
+  std::size_t removed = 0;
+  for (const fs::path& path : leftovers) removed += fs::remove(path, error) ? 1 : 0;
+  return removed;
+}
+
+std::string removedLeftoversMessage(std::size_t count) {
+  if (count == 0) return {};
+  std::string number = std::to_string(count);
+  for (std::size_t at = number.size(); at > 3; at -= 3) number.insert(at - 3, ",");
+  return "Removed " + number + (count == 1 ? " temporary file" : " temporary files") +
+         " that an interrupted run left.\n";
 }
 
 StagedWrite stageFile(const std::string& name, std::string_view data) {

@@ -91,9 +91,13 @@ struct StagedWrite {
 };
 StagedWrite stageFile(const std::string& name, std::string_view data);
 // Removes the temporary files that runs stopped before their end (Ctrl-C,
-// a crash) left in `folder`: a batch run stages thousands. The batch runs
-// call it at their start; no two runs work in one folder at once.
-void removeLeftoverTemporaries(const std::string& folder);
+// a crash) left in `folder`, and tells how many: a batch run stages
+// thousands. The batch runs call it at their start, holding the folder's
+// lock (folder_lock.h), so that no living run owns any of them.
+std::size_t removeLeftoverTemporaries(const std::string& folder);
+// What a batch run says of them: "Removed 1,104 temporary files that an
+// interrupted run left.", nothing for none.
+std::string removedLeftoversMessage(std::size_t count);
 // Renames the staged bytes over the target; a failed stage stays failed.
 WriteResult commitStagedFile(const StagedWrite& staged);
 // Removes the staged bytes of an output that is not to be put in place.

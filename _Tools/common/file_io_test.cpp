@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include "file_places.h"
 #include "files.h"
 
 namespace z4 {
@@ -54,10 +57,89 @@ TEST(RemoveLeftoverTemporaries, RemovesOnlyTheTemporaryFilesOfStoppedRuns) {
   dir.write("0044.txt", "listing");
   dir.write("z4tmp.txt", "not one");
   fs::create_directory(dir.file(".z4tmpfolder"));
-  removeLeftoverTemporaries(dir.path().string());
+  EXPECT_EQ(removeLeftoverTemporaries(dir.path().string()), 2u);
   EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"0044.txt", "listing"},
                                                              {"z4tmp.txt", "not one"}}));
   EXPECT_TRUE(fs::is_directory(dir.file(".z4tmpfolder")));
+}
+
+TEST(RemoveLeftoverTemporaries, SaysHowManyWithAThousandsComma) {
+  const std::vector<std::pair<std::size_t, std::string>> cases = {
+      {0, ""},
+      {1, "Removed 1 temporary file that an interrupted run left.\n"},
+      {2, "Removed 2 temporary files that an interrupted run left.\n"},
+      {999, "Removed 999 temporary files that an interrupted run left.\n"},
+      {1000, "Removed 1,000 temporary files that an interrupted run left.\n"},
+      {1104, "Removed 1,104 temporary files that an interrupted run left.\n"},
+      {1234567, "Removed 1,234,567 temporary files that an interrupted run left.\n"},
+  };
+  for (const auto& [count, line] : cases) EXPECT_EQ(removedLeftoversMessage(count), line) << count;
+}
+
+// The claim of a backup name: the second claim of one name fails and
+// replaces nothing, also when several processes claim it at once.
+TEST(RenameWithoutReplacing, TwoClaimsOfOneNameNeverBothSucceed) {
+  z4test::TempDir dir;
+  dir.write("mine", "mine");
+  dir.write("theirs", "theirs");
+  std::error_code error;
+  EXPECT_TRUE(renameWithoutReplacing(dir.file("mine"), dir.file("a.~1~"), error));
+  EXPECT_FALSE(renameWithoutReplacing(dir.file("theirs"), dir.file("a.~1~"), error));
+  EXPECT_EQ(error, std::errc::file_exists);
+  EXPECT_EQ(dir.files(),
+            (std::map<std::string, std::string>{{"a.~1~", "mine"}, {"theirs", "theirs"}}));
+
+  // Eight processes claim one name once a pipe lets them go.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 8; ++i) {
+    const std::string own = dir.file("run" + std::to_string(i));
+    dir.write("run" + std::to_string(i), "run " + std::to_string(i));
+    const pid_t child = fork();
+    if (child == 0) {
+      close(go[1]);
+      char byte = 0;
+      if (read(go[0], &byte, 1) != 0) _exit(3);
+      std::error_code claimed;
+      if (renameWithoutReplacing(own, dir.file("a.~2~"), claimed)) _exit(0);
+      _exit(claimed == std::errc::file_exists ? 1 : 2);
+    }
+    children.push_back(child);
+  }
+  close(go[0]);
+  close(go[1]);  // every child reads the end at once
+  int won = 0;
+  int lost = 0;
+  for (const pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    won += WEXITSTATUS(status) == 0 ? 1 : 0;
+    lost += WEXITSTATUS(status) == 1 ? 1 : 0;
+  }
+  EXPECT_EQ(won, 1);
+  EXPECT_EQ(lost, 7);
+  const auto files = dir.files();
+  EXPECT_EQ(files.size(), 2u + 8u) << "every run's file is under one name or the other";
+  EXPECT_EQ(files.at("a.~2~").rfind("run ", 0), 0u);
+}
+
+// Another run kept a backup after this process read the folder: its number
+// is passed for the next, and its backup stays.
+TEST(ReplaceFileKeepingEarlier, ABackupNumberAnotherRunTookIsPassedForTheNext) {
+  z4test::TempDir dir;
+  const std::string name = dir.file("0044.txt");
+  dir.write("0044.txt", "first edit");
+  EXPECT_EQ(replaceFileKeepingEarlier(name, "listing one").backupName, name + ".~1~");
+  dir.write("0044.txt.~2~", "the other run's backup");
+  EXPECT_EQ(replaceFileKeepingEarlier(name, "listing two").backupName, name + ".~3~");
+  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{
+                             {"0044.txt", "listing two"},
+                             {"0044.txt.~1~", "first edit"},
+                             {"0044.txt.~2~", "the other run's backup"},
+                             {"0044.txt.~3~", "listing one"},
+                         }));
 }
 
 TEST(ReplaceFile, FollowsASymbolicLink) {

@@ -22,10 +22,17 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target);
 // NAME.~N~ with N one more than the highest backup of NAME in its folder.
 std::filesystem::path nextBackupName(const std::filesystem::path& target);
 
+// Renames `from` to `to` only when no file has that name, in one step
+// that no other run can come between: false when it did not, `error` then
+// being std::errc::file_exists when the name was taken.
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                            std::error_code& error);
+
 // Renames the written `temporary` over `target`; when `keepEarlier`, the
 // file there first goes to its next backup, and comes back should the
-// rename fail. The backup's name, or empty; `error` tells a failure, after
-// which the temporary is left for the caller to remove.
+// rename fail. The backup name is claimed without replacing: a number
+// another run took in the meantime is passed for the next. The backup's name, or empty; `error`
+// tells a failure, after which the temporary is left for the caller to remove.
 std::string putInPlace(const std::filesystem::path& temporary, const std::filesystem::path& target,
                        bool keepEarlier, std::error_code& error);
 

@@ -56,6 +56,21 @@ TEST(StreamedFile, ReplacesKeepingTheEarlierAsWholeWritesDo) {
   }
 }
 
+// The bytes vanish before the final rename (another run's cleanup of
+// leftovers took them): the earlier file, already moved to its backup
+// name, comes back under its own.
+TEST(StreamedFile, AFailedLastRenamePutsTheEarlierFileBack) {
+  z4test::TempDir dir;
+  dir.write("0044.txt", "my translation");
+  StreamedFile file(dir.file("0044.txt"));
+  file.write("a new listing");
+  EXPECT_EQ(removeLeftoverTemporaries(dir.path().string()), 1u);
+  const KeptWrite kept = file.finish();
+  EXPECT_EQ(kept.result, WriteResult::kWriteFailed);
+  EXPECT_EQ(kept.backupName, "");
+  EXPECT_EQ(dir.files(), (Files{{"0044.txt", "my translation"}}));
+}
+
 TEST(StreamedFile, AnUnfinishedOrRefusedWriteLeavesTheFolderAsItWas) {
   z4test::TempDir dir;
   dir.write("out.po", "earlier");

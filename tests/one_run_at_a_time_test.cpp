@@ -1,0 +1,122 @@
+// One run at a time in a folder, through the real programs: while another
+// run holds the folder's lock, every program that writes there refuses at
+// once and leaves every file as it was; the same command in the free folder
+// writes, and leaves no lock behind. The lock is held by this process: the
+// Windows build, which cannot see it, is not tested here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "folder_lock.h"
+#include "sample_game.h"
+
+namespace {
+
+using z4test::TempDir;
+using Files = std::map<std::string, std::string>;
+
+void run(const TempDir& dir, const char* program, const std::vector<std::string>& args) {
+  const z4test::RunResult result = z4test::runProgram(dir, program, args);
+  ASSERT_EQ(result.exitStatus, 0) << program << "\n" << result.output;
+}
+
+// A translation of the first message of the game's template.
+void writeTranslation(const TempDir& dir) {
+  run(dir, Z4PO_PATH, {"export"});
+  std::string po = dir.read("game.pot");
+  const std::string empty = "\nmsgstr \"\"\n";
+  const std::size_t header = po.find(empty);
+  const std::size_t first = po.find(empty, header + 1);
+  ASSERT_NE(first, std::string::npos) << po;
+  po.replace(first, empty.size(), "\nmsgstr \"Bonjour\"\n");
+  dir.write("fr.po", po);
+  dir.remove("game.pot");
+}
+
+// "19:04" of the start time that the lock file holds.
+std::string startOfLock(const TempDir& dir) {
+  const std::string text = dir.read("z4tools.lock");
+  const std::size_t at = text.find("started: ");
+  EXPECT_NE(at, std::string::npos) << text;
+  const std::time_t started = static_cast<std::time_t>(std::stoll(text.substr(at + 9)));
+  char clock[16] = {};
+  std::strftime(clock, sizeof clock, "%H:%M", std::localtime(&started));
+  return clock;
+}
+
+struct Writer {
+  const char* program;
+  std::vector<std::string> args;
+  std::function<void(const TempDir&)> prepare;  // the folder the command writes in
+};
+
+TEST(OneRunAtATime, EveryWriterRefusesAtOnceWhileTheFolderIsLocked) {
+  const auto listed = [](const TempDir& dir) { run(dir, Z4DEC_PATH, {"-a"}); };
+  const std::vector<Writer> writers = {
+      {Z4DEC_PATH, {"-a"}, [](const TempDir&) {}},
+      {Z4CALC_PATH, {"-a"}, listed},
+      {Z4COMP_PATH,
+       {"-a"},
+       [&](const TempDir& dir) {
+         listed(dir);
+         run(dir, Z4CALC_PATH, {"-a"});
+       }},
+      {Z4Q_PATH, {"-x", "QUOTES.DAT"}, [](const TempDir&) {}},
+      {Z4PO_PATH,
+       {"import", "fr.po"},
+       [&](const TempDir& dir) {
+         listed(dir);
+         writeTranslation(dir);
+       }},
+      {Z4PO_PATH, {"export"}, listed},
+  };
+  if (z4test::testingWindowsPrograms()) GTEST_SKIP() << "the lock's process is of this host";
+  for (const Writer& writer : writers) {
+    const std::string shown = std::string(writer.program) + " " + writer.args[0];
+    TempDir dir;
+    for (const auto& [name, bytes] : z4sample::sampleGame()) dir.write(name, bytes);
+    writer.prepare(dir);
+    {
+      const z4::Outcome<z4::FolderLock> held = z4::lockFolder(dir.path().string(), "z4comp -a");
+      ASSERT_TRUE(held.ok()) << held.report();
+      const Files before = dir.files();
+      const z4test::RunResult refused = z4test::runProgram(dir, writer.program, writer.args);
+      EXPECT_EQ(refused.output, "Error: another z4comp -a, process " + std::to_string(getpid()) +
+                                    ", has been working in this folder since " + startOfLock(dir) +
+                                    "; wait for it to end.\n")
+          << shown;
+      EXPECT_EQ(refused.exitStatus, 1) << shown;
+      EXPECT_EQ(dir.files(), before) << shown;
+    }
+    // The folder free again: the same command writes.
+    const Files free = dir.files();
+    const z4test::RunResult written = z4test::runProgram(dir, writer.program, writer.args);
+    EXPECT_EQ(written.exitStatus, 0) << shown << "\n" << written.output;
+    EXPECT_NE(dir.files(), free) << shown;
+    EXPECT_FALSE(dir.exists("z4tools.lock")) << shown;
+  }
+}
+
+// A run that writes nothing takes no lock.
+TEST(OneRunAtATime, ACheckRunsWhileTheFolderIsLocked) {
+  if (z4test::testingWindowsPrograms()) GTEST_SKIP() << "the lock's process is of this host";
+  TempDir dir;
+  for (const auto& [name, bytes] : z4sample::sampleGame()) dir.write(name, bytes);
+  run(dir, Z4DEC_PATH, {"-a"});
+  writeTranslation(dir);
+  const z4::Outcome<z4::FolderLock> held = z4::lockFolder(dir.path().string(), "z4calc -a");
+  ASSERT_TRUE(held.ok()) << held.report();
+  const Files before = dir.files();
+  const z4test::RunResult checked = z4test::runProgram(dir, Z4PO_PATH, {"check", "fr.po"});
+  EXPECT_EQ(checked.exitStatus, 0) << checked.output;
+  EXPECT_EQ(checked.output.find("another"), std::string::npos) << checked.output;
+  EXPECT_EQ(dir.files(), before);
+}
+
+}  // namespace
