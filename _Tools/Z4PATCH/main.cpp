@@ -1,12 +1,7 @@
-#include <iostream>
-#include <string>
-#include <vector>
-
 #include "patch_tool.h"
+#include "quiet_output.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = z4patch::runCommandLine(args, std::cout);
-  std::cout.flush();
-  return status;
+  // Every line z4patch prints is a warning, an error or the run's summary.
+  return z4::runProgram(argc, argv, {}, z4patch::runCommandLine);
 }

@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "file_io.h"
+#include "folder_lock.h"
 #include "game_proof.h"
 #include "names.h"
 #include "patch_file.h"
@@ -139,7 +140,7 @@ void printUsage(std::ostream& out) {
          "=============================\n"
          "\n"
          "Usage:\n"
-         "z4patch make [-o <file.z4p>] [--title <text>]\n"
+         "z4patch [-q] make [-o <file.z4p>] [--title <text>]\n"
          "      | apply <file.z4p> | revert <file.z4p> | info <file.z4p>\n"
          "\n"
          " make              : Writes one patch (translation.z4p unless -o names\n"
@@ -152,6 +153,7 @@ void printUsage(std::ostream& out) {
          " revert <file.z4p> : Gives back the original files the patch replaced.\n"
          " info <file.z4p>   : Shows the patch's title, the files it changes and\n"
          "                     the game files it needs.\n"
+         " -q, --quiet       : Prints only warnings, errors and the summary line.\n"
          "\n"
          "Samples:   z4patch make -o french.z4p --title \"French translation\"\n"
          "           z4patch apply french.z4p\n"
@@ -178,13 +180,18 @@ std::optional<std::pair<std::string, std::string>> makeOptions(
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out) {
   if (const auto status = z4::helpOrVersion(args, "z4patch", printUsage, out)) return *status;
+  // The commands that write take the lock of the game folder, the current one.
+  const auto locked = [&](auto work) {
+    return z4::whileLocked("", z4::typedRun("z4patch", args), out, work);
+  };
   if (!args.empty() && args[0] == "make") {
-    if (const auto options = makeOptions(args))
-      return makePatch(options->first, options->second, out);
+    if (const auto options = makeOptions(args)) {
+      return locked([&] { return makePatch(options->first, options->second, out); });
+    }
   } else if (args.size() == 2 && args[0] == "apply") {
-    return applyPatch(args[1], out);
+    return locked([&] { return applyPatch(args[1], out); });
   } else if (args.size() == 2 && args[0] == "revert") {
-    return revertPatch(args[1], out);
+    return locked([&] { return revertPatch(args[1], out); });
   } else if (args.size() == 2 && args[0] == "info") {
     return showPatch(args[1], out);
   }
