@@ -17,8 +17,8 @@ enum Type : std::uint8_t { kNoop, kAdd, kRun, kCopy };
 
 // The address caches' sizes of the default code table.
 constexpr int kNear = 4;
-constexpr int kSame = 3;
-constexpr int kModes = 2 + kNear + kSame;
+constexpr std::size_t kSame = 3;
+constexpr int kModes = 2 + kNear + static_cast<int>(kSame);
 
 struct Code {
   Type type1 = kNoop;
@@ -387,7 +387,7 @@ std::string runInstruction(WindowReader& reader, Type type, std::uint64_t size, 
       if (reader.addressAt >= reader.addresses.size())
         return "a COPY runs past the address section";
       value = static_cast<std::uint8_t>(reader.addresses[reader.addressAt++]);
-      address = reader.cache.same[(mode - 2 - kNear) * 256 + value];
+      address = reader.cache.same[static_cast<std::size_t>(mode - 2 - kNear) * 256 + value];
     } else {
       if (!readInteger(reader.addresses, reader.addressAt, value)) {
         return "a COPY runs past the address section";
@@ -457,7 +457,7 @@ std::string decodeWindow(std::string_view delta, std::size_t& at, std::string_vi
     for (const auto& [type, size, mode] : {std::tuple(code.type1, code.size1, code.mode1),
                                            std::tuple(code.type2, code.size2, code.mode2)}) {
       if (type == kNoop) continue;
-      const std::string fault =
+      std::string fault =
           runInstruction(reader, type, size, mode, segment, target, windowStart, windowEnd);
       if (!fault.empty()) return fault;
     }
