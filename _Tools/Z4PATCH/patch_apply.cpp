@@ -186,6 +186,10 @@ std::vector<State> statesOf(const Patch& patch) {
 int applyPatch(const std::string& patchName, std::ostream& out) {
   const std::optional<Patch> patch = openPatch(patchName, "; nothing written.", out);
   if (!patch) return z4::kStatusRefused;
+  // What a run stopped before its end left under temporary names goes
+  // first, also when there is nothing more to do.
+  z4::removeLeftoverTemporaries(".");
+  z4::removeLeftoverTemporaries(originalsFolder(*patch));
   const std::vector<State> states = statesOf(*patch);
   if (std::count(states.begin(), states.end(), State::kResult) ==
       static_cast<std::ptrdiff_t>(states.size())) {
@@ -193,8 +197,6 @@ int applyPatch(const std::string& patchName, std::ostream& out) {
     return z4::kStatusDone;
   }
   if (!canApply(*patch, states, out)) return z4::kStatusRefused;
-  z4::removeLeftoverTemporaries(".");
-  z4::removeLeftoverTemporaries(originalsFolder(*patch));
   std::error_code error;
   std::filesystem::create_directory(originalsFolder(*patch), error);
   // Every result and every original to keep is staged first; the kept

@@ -11,7 +11,6 @@ namespace z4patch {
 
 namespace {
 
-constexpr std::uint64_t kLongestTitle = 4096;
 constexpr std::uint64_t kMostFiles = 100000;
 
 void appendText(std::string& out, std::string_view text) {

@@ -335,7 +335,7 @@ TEST(PatchProgram, InfoShowsTheTitleTheChangesAndTheFilesNeeded) {
       << shown.output;
 }
 
-TEST(PatchProgram, MakeRefusesAGameWhoseShippedClassesAreNotProven) {
+TEST(PatchProgram, MakeRefusesAGameWhoseShippedClassesAreNotProvenAndAnOverlongTitle) {
   TempDir translator;
   translateAndMake(translator, z4sample::sampleGame(), 2);
   const Files before = translator.files();
@@ -348,12 +348,29 @@ TEST(PatchProgram, MakeRefusesAGameWhoseShippedClassesAreNotProven) {
             std::string::npos)
       << made.output;
   EXPECT_FALSE(translator.exists("other.z4p"));
+  // A title no patch can carry.
+  translator.write("0045.cls.new", before.at("0045.cls.new"));
+  const auto titled = run(translator, Z4PATCH_PATH, {"make", "--title", std::string(4097, 't')});
+  EXPECT_EQ(titled.output, "Error: the title is longer than 4096 bytes; no patch written.\n");
+  EXPECT_EQ(titled.exitStatus, 1);
   // Nothing of the translator's changed.
   translator.write("0045.cls.new", before.at("0045.cls.new"));
   EXPECT_TRUE(translator.files() == before);
 }
 
 #ifndef _WIN32
+// The names of the files that differ between two folders' files.
+std::string differences(const Files& left, const Files& right) {
+  std::string names;
+  for (const auto& [name, bytes] : left) {
+    if (!right.count(name) || right.at(name) != bytes) names += " " + name;
+  }
+  for (const auto& [name, bytes] : right) {
+    if (!left.count(name)) names += " " + name;
+  }
+  return names;
+}
+
 // Runs z4patch with `command` in `dir`, killed with SIGKILL after `delay`
 // unless it ended first. Processes of the host: not for the Windows build.
 void runKilledAfter(const TempDir& dir, const char* command, std::chrono::microseconds delay) {
@@ -402,9 +419,9 @@ TEST(PatchKilledRun, ApplyOrRevertAfterAKillEndsInThePatchedOrTheOriginalGame) {
     const auto next = run(player, Z4PATCH_PATH, {applyNext ? "apply" : "revert", "fr.z4p"});
     EXPECT_EQ(next.exitStatus, 0) << "attempt " << attempt << ": " << next.output;
     if (applyNext) {
-      EXPECT_TRUE(gameFiles(player) == patched) << "attempt " << attempt;
+      EXPECT_EQ(differences(gameFiles(player), patched), "") << "attempt " << attempt;
     } else {
-      EXPECT_TRUE(player.files() == original) << "attempt " << attempt;
+      EXPECT_EQ(differences(player.files(), original), "") << "attempt " << attempt;
     }
   }
   // The last state given back whole.

@@ -98,6 +98,10 @@ std::string checkAgainstFolder(const std::string& bytes, const std::vector<Chang
 }  // namespace
 
 int makePatch(const std::string& output, const std::string& title, std::ostream& out) {
+  if (title.size() > kLongestTitle) {
+    out << "Error: the title is longer than " << kLongestTitle << " bytes; no patch written.\n";
+    return z4::kStatusRefused;
+  }
   if (!proveShippedGame(out)) {
     out << "Error: the game as shipped is not proven; no patch written.\n";
     return z4::kStatusRefused;
