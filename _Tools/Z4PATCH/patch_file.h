@@ -29,8 +29,8 @@ namespace z4patch {
 inline constexpr std::string_view kPatchMagic = "Z4PATCH";
 inline constexpr std::uint8_t kPatchVersion = 1;
 // No file of the game comes near this; a larger size is a damaged record.
-inline constexpr std::uint64_t kLargestFile = std::uint64_t{1} << 30;
-inline constexpr std::size_t kLongestTitle = 4096;  // bytes
+inline constexpr std::uint64_t kLargestFile = std::uint64_t{1} << 26;  // 64 MiB
+inline constexpr std::size_t kLongestTitle = 4096;                     // bytes
 
 struct FileChange {
   std::string name;

@@ -1,5 +1,6 @@
 #include "patch_tool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -118,8 +119,13 @@ int makePatch(const std::string& output, const std::string& title, std::ostream&
   for (const ChangedFile& file : found.value) {
     const std::optional<std::string> original = z4::readWholeFile(file.name);
     const std::optional<std::string> result = z4::readWholeFile(file.newName);
-    if (!original || !result || original->size() > kLargestFile || result->size() > kLargestFile) {
+    if (!original || !result) {
       out << "Error reading " << file.name << " or " << file.newName << "; no patch written.\n";
+      return z4::kStatusRefused;
+    }
+    if (std::max(original->size(), result->size()) > kLargestFile) {
+      out << "Error: " << file.name << " or " << file.newName
+          << " is larger than a patch carries (64 MiB); no patch written.\n";
       return z4::kStatusRefused;
     }
     changes.push_back(changeOf(file.name, *original, *result));
