@@ -20,8 +20,9 @@ namespace z4patch {
 int makePatch(const std::string& output, const std::string& title, std::ostream& out);
 
 // Every file of the patch replaced in the current folder, the originals
-// kept in originalsFolder(); refused, writing nothing, when any original
-// is not the one the patch was made for.
+// kept in its folder z4patch-originals-ID (ID: the first 12 digits of the
+// patch's checksum); refused, writing nothing, when any original is not
+// the one the patch was made for.
 int applyPatch(const std::string& patchName, std::ostream& out);
 
 // The originals given back over the patched files, a file changed since
