@@ -2,10 +2,13 @@
 // with their listings, charmap.txt and one class named in no file. The
 // outcome is worked out here, message by message, from the classes' own
 // strings: a message names a string by its context NNNN:AAAA, by NNNN or
-// NNNN#n and its msgid (the n-th string of the class whose decoded text is
-// the msgid), or, without a context, by each #: reference NNNN.txt:L whose
+// NNNN#n and its msgid (the n-th string of the class whose bytes the msgid
+// encodes to; these classes repeat no text, so "NNNN after ..." and
+// "NNNN #n" name none), or, without a context, by each #: reference NNNN.txt:L whose
 // line's decoded text is the msgid (or is it with every backslash doubled,
-// as csv2po leaves it: the msgstr's backslashes are then halved). It is
+// as csv2po leaves it: the msgstr's backslashes are then halved; a message
+// with a context whose msgstr alone has them doubled, as csv2po -t leaves
+// it, is taken halved where that gives the msgid's, else refused). It is
 // taken when it names a string of a class in the folder that no earlier
 // message named, its
 // msgid and msgstr are UTF-8, its msgid encodes (through the codec) into that
@@ -17,6 +20,7 @@
 // exactly when every message was taken.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -135,14 +139,51 @@ std::optional<std::string> halved(std::string_view text) {
   return out;
 }
 
+// The lengths of the runs of backslashes of a text, smallest first.
+std::vector<std::size_t> backslashRuns(std::string_view text) {
+  std::vector<std::size_t> runs;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '\\') {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs;
+}
+
+// The msgstr import takes of a message that kept its context: csv2po -t
+// doubles every backslash of it, which is undone where that gives the
+// msgid's backslashes; nothing where doubled and undone they are neither.
+std::optional<std::string> contextTranslation(const std::string& id, const std::string& str) {
+  const std::optional<std::string> once = halved(str);
+  if (!once || *once == str || backslashRuns(str) == backslashRuns(id)) return str;
+  if (backslashRuns(*once) == backslashRuns(id)) return once;
+  return std::nullopt;
+}
+
 // A message placed on a string: its class, the string's address, and the
-// msgid and msgstr to take for it.
+// msgid and msgstr to take for it; refused there for its backslashes.
 struct Placement {
   std::int32_t number;
   std::int32_t address;
   std::string id;
   std::string str;
+  bool refused = false;
 };
+
+// A placement by context, with the msgstr import takes.
+Placement byContext(std::int32_t number, std::int32_t address, const z4po::PoMessage& message) {
+  Placement placed{number, address, std::string(message.id), std::string(message.str)};
+  if (message.fuzzy) return placed;
+  const std::optional<std::string> str = contextTranslation(placed.id, placed.str);
+  placed.refused = !str;
+  if (str) placed.str = *str;
+  return placed;
+}
 
 // Where a message goes, by the three ways import finds a string; a
 // placement with no address for a message that names none.
@@ -150,7 +191,7 @@ std::vector<Placement> placementsOf(const z4po::PoMessage& message, const z4po::
   const std::string id(message.id);
   const std::string str(message.str);
   if (const auto context = contextOf(message)) {
-    return {{context->first, context->second, id, str}};
+    return {byContext(context->first, context->second, message)};
   }
   const std::string& c = message.context;
   const std::string& refs = message.references;
@@ -167,6 +208,9 @@ std::vector<Placement> placementsOf(const z4po::PoMessage& message, const z4po::
       good = z4::hexDigitValue(c[i]) >= 0;
       if (good) number = number * 16 + z4::hexDigitValue(c[i]);
     }
+    // "NNNN after \"TEXT\" #n" and "NNNN #n" name the copies of a text the
+    // class holds more than once, and these classes hold none twice.
+    if (good && c.size() > 4 && c[4] == ' ') return {{number, -1, id, str}};
     std::size_t copy = 1;
     if (good && c.size() > 4) {
       good = c[4] == '#' && c.size() > 5 && c.size() <= 11 && c[5] != '0';
@@ -181,8 +225,10 @@ std::vector<Placement> placementsOf(const z4po::PoMessage& message, const z4po::
     for (const GameClass& g : game()) {
       if (g.number != number) continue;
       for (const auto& [address, text] : g.strings) {
-        if (!text.empty() && z4po::decodeText(text, map) == id && --copy == 0) {
-          return {{number, address, id, str}};
+        // The msgid stands for the bytes it encodes to.
+        const auto bytes = z4po::encodeText(id, map);
+        if (!text.empty() && bytes.ok() && bytes.value == text && --copy == 0) {
+          return {byContext(number, address, message)};
         }
       }
     }
@@ -238,7 +284,7 @@ std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4po:
         if (c.number == number && found != c.strings.end()) original = &found->second;
       }
       // A second message naming the same string is refused.
-      bool taken = original != nullptr && !named[number][address];
+      bool taken = original != nullptr && !named[number][address] && !placed.refused;
       if (original != nullptr) named[number][address] = true;
       if (taken) {
         const auto id = z4po::encodeText(placed.id, map);

@@ -113,7 +113,7 @@ TEST(GameBytes, ImportWritesWhatTableTxtTurnsIntoTheCharmapEncoding) {
     classes.insert(context.substr(0, 4));
   }
   EXPECT_EQ(imported.output,
-            "Error: fr.po line " + std::to_string(lockedLine) + ", " + locked +
+            "fr.po:" + std::to_string(lockedLine) + ": error: " + locked +
                 ": the translation cannot go into the game: no listing text gives # (byte 23, "
                 "which table.txt turns into E9) or ~ (byte 7E, which table.txt turns into F1) or "
                 "^ (byte 5E, which table.txt turns into E1); take the line for those bytes out of "
@@ -159,7 +159,7 @@ TEST(GameBytes, ImportRefusesBytesThatWouldReadAsUtf8InTheListing) {
                                 "Ouvert \xC3\xA9{x80}{x80}", context, line));
   const Files before = dir.files();
   const auto imported = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_NE(imported.output.find("Error: fr.po line " + std::to_string(line) + ", " + context +
+  EXPECT_NE(imported.output.find("fr.po:" + std::to_string(line) + ": error: " + context +
                                  ": the translation cannot go into the game: in the listing, the "
                                  "bytes E9 80 80 of \xC3\xA9 {x80} {x80} would read as the UTF-8 "
                                  "character \xE9\x80\x80 (U+9000), which z4calc takes for one "

@@ -86,6 +86,7 @@ const std::vector<Case>& cases() {
        "read.\n"
        "PARTIAL: Class 0050.txt... No exists.\n"
        "Index line 11: 0044.cls is listed again; skipped.\n"
+       "EXTERNAL: Class 0045.txt.new... Refused in the partial pass; left as it is.\n"
        "Index line 11: 0044.cls is listed again; skipped.\n"
        "9 classes: 5 written, 1 refused (0045), 1 missing, 2 skipped.\n"},
       {"RecalculateOneWithCalls",
@@ -119,7 +120,7 @@ const std::vector<Case>& cases() {
        translatedGame,
        Z4PO_PATH,
        {"import", "fr.po"},
-       "Warning: fr.po line 22, 0044: the translation adds an escape {x01}, which its msgid does "
+       "fr.po:22: warning: 0044: the translation adds an escape {x01}, which its msgid does "
        "not hold; the byte it stands for is likely a control code of the game.\n"
        "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
        "65 messages: 1 written, 0 unchanged, 64 untranslated, 0 fuzzy, 0 refused; 6 listings: 1 "
@@ -128,10 +129,11 @@ const std::vector<Case>& cases() {
        translatedGame,
        Z4PO_PATH,
        {"check", "fr.po"},
-       "Warning: fr.po line 22, 0044: the translation adds an escape {x01}, which its msgid does "
+       "fr.po:22: warning: 0044: the translation adds an escape {x01}, which its msgid does "
        "not hold; the byte it stands for is likely a control code of the game.\n"
-       "65 messages: 1 written, 0 unchanged, 64 untranslated, 0 fuzzy, 0 refused; 6 listings: 1 "
-       "written, 5 unchanged\n"},
+       "Would write 0044.txt.\n"
+       "65 messages: 1 to write, 0 unchanged, 64 untranslated, 0 fuzzy, 0 refused; 6 listings: 1 "
+       "to write, 5 unchanged\n"},
   };
   return kCases;
 }

@@ -62,7 +62,8 @@ z4test::RunResult run(const TempDir& dir, const char* program,
 TEST(Z4compProgram, RefusesAListingEditedAfterTheRecalculation) {
   const std::string stale =
       "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 2, the string "
-      "at [0084], differs); run z4calc -c 0044.txt -l (or z4calc -a) again. No class file "
+      "at [0084], differs); edits belong in 0044.txt: run z4calc -c 0044.txt -l (or z4calc -a) "
+      "again. No class file "
       "written.\n";
   struct Case {
     const char* name;
@@ -84,7 +85,8 @@ TEST(Z4compProgram, RefusesAListingEditedAfterTheRecalculation) {
        {{"0044.txt", "01|0080|0080\n02|0084|0005|Hello, world\n02|0090|0001|x\n"}},
        {"0044.txt.new"},
        "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 3, the "
-       "string at [0090], is not in 0044.txt.new); run z4calc -c 0044.txt -l (or z4calc -a) "
+       "string at [0090], is not in 0044.txt.new); edits belong in 0044.txt: run z4calc -c "
+       "0044.txt -l (or z4calc -a) "
        "again. No class file written.\n"},
   };
   for (const Case& c : cases) {
@@ -127,7 +129,8 @@ TEST(Z4compProgram, AListingSavedAsUtf8IsComparedAsTheGameGetsIt) {
       "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 2, the string "
       "at [0084], ";
   const std::string again =
-      "); run z4calc -c 0044.txt -l (or z4calc -a) again. No class file written.\n";
+      "); edits belong in 0044.txt: run z4calc -c 0044.txt -l (or z4calc -a) again. No class "
+      "file written.\n";
   struct Case {
     const char* name;
     std::string charmap;  // empty: none
@@ -267,19 +270,23 @@ TEST(Z4compProgram, RefusedRunsWriteNothing) {
   }
 }
 
-TEST(Z4compProgram, ARefusedClassLeavesNoEarlierNewClass) {
+// The earlier new class was proven with the game it was built in: a
+// refusal leaves it shipping, and says so.
+TEST(Z4compProgram, ARefusedClassLeavesItsEarlierNewClassShipping) {
   TempDir dir;
   dir.write("0044.cls", original());
   dir.write("0044.txt.new",
             "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|009B\n05|008F|0044:009B\n");
   dir.write("0044.cls.new", "old");
+  const auto before = dir.files();
   const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
   EXPECT_EQ(result.output,
             "Error: listing 0044.txt.new does not match class 0044.cls at [008D]: the routine "
             "value is 009B where 0094 was expected (is the listing recalculated, and only "
-            "once?); no class file written; the earlier 0044.cls.new was removed.\n");
-  EXPECT_FALSE(dir.exists("0044.cls.new"));
-  EXPECT_TRUE(dir.exists("0044.txt.new"));
+            "once?); no class file written; 0044.cls.new, built before this edit, still "
+            "ships.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.files(), before);
 }
 
 // A routine that two slots name and a call into the class calls, after a

@@ -132,9 +132,10 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
   const std::string edited = listingName.substr(0, listingName.size() - kNew.size());
   const z4::Input input = z4::readInput(edited);
   if (input.missing) return {};
-  const std::string again = "; run z4calc -c " + edited +
-                            " -l (or z4calc -a) again. No class "
-                            "file written.\n";
+  // A text typed into the .txt.new itself would be lost by the next run of
+  // z4calc, which keeps such a file only as a backup.
+  const std::string again = "; edits belong in " + edited + ": run z4calc -c " + edited +
+                            " -l (or z4calc -a) again. No class file written.\n";
   const std::string head =
       "Error: " + listingName + " is not the recalculation of " + edited + " as it is now (";
   if (!input.bytes) {

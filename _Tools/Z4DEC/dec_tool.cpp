@@ -88,8 +88,9 @@ int decompileClass(const std::string& className, const std::string& listingName,
 }
 
 int decompileAll(std::ostream& out) {
+  // A line naming no class file does not take its class from a later one.
   const z4::BatchIndex batch =
-      z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
+      z4::openBatchIndex("Error opening index.txt file for reading.\n", out, z4::fileExists);
   if (batch.status) return *batch.status;
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;

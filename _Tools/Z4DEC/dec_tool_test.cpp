@@ -218,6 +218,21 @@ TEST(Z4decProgram, BatchReportsEveryClassThatExists) {
   EXPECT_EQ(dir.files().size(), 4u);
 }
 
+// An index line naming no file (another case, where names tell case) takes
+// no class: the line naming the class file is worked on, not skipped.
+TEST(Z4decProgram, ALineNamingNoFileLeavesItsClassToTheNextLine) {
+  TempDir dir;
+  dir.write("0045.cls", doorClass());
+  dir.write("index.txt", "h\nh\n0045.CLS;gone\n0045.cls;door\n0045.Cls;again\n");
+  const auto run = z4dec(dir, {"-a"});
+  EXPECT_EQ(run.output, "Class 0045.CLS... No exists.\n" + kDoorReport +
+                            "Class 0045.cls... Done.\n"
+                            "Index line 5: 0045.Cls is listed again; skipped.\n"
+                            "2 classes: 1 written, 0 refused, 0 missing, 1 skipped.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.read("0045.txt"), kDoorListing);
+}
+
 TEST(Z4decProgram, BatchWithoutIndexOrWithHeadersOnly) {
   TempDir dir;
   auto run = z4dec(dir, {"-a"});

@@ -14,6 +14,7 @@
 #include "numbers.h"
 #include "shown_text.h"
 #include "text_codec.h"
+#include "text_identity.h"
 
 namespace z4po {
 
@@ -82,9 +83,9 @@ class ClassImport {
                                    const std::vector<Placed>& messages);
 
  private:
-  std::string where(const PoMessage& message) const {
-    return poName_ + " line " + std::to_string(message.line) + ", " +
-           shownText(message.hasContext ? message.context : message.references) + ": ";
+  // "fr.po:12: error: 0044: ", the start of a message about `message`.
+  std::string where(const PoMessage& message, std::string_view kind) const {
+    return poPlace(poName_, message.line, kind) + messageName(message) + ": ";
   }
   // The string a message names, by its index in the class's strings and
   // in the listing; nothing after its refusal. A message found by its
@@ -94,8 +95,24 @@ class ClassImport {
                                                           const ClassTexts& texts,
                                                           const std::string& number,
                                                           PoMessage& undoubled);
+  // A message that kept its context, with csv2po -t's doubling of the
+  // backslashes of its translation undone into `undoubled`, when it shows;
+  // false after its refusal.
+  bool undoTranslationDoubling(const PoMessage& message, PoMessage& undoubled) {
+    const ContextTranslation read = readWithContext(message.id, message.str);
+    if (read.kind == ContextTranslation::Kind::kRefused) {
+      refuse(message, read.refusal);
+      return false;
+    }
+    if (read.kind == ContextTranslation::Kind::kUndoubled) {
+      undoubledStr_ = read.str;
+      undoubled = message;
+      undoubled.str = undoubledStr_;
+    }
+    return true;
+  }
   void refuse(const PoMessage& message, const std::string& why) {
-    out_ << "Error: " << where(message) << why << "\n";
+    out_ << where(message, "error") << why << "\n";
     tally_.count(Fate::kRefused);
     ++refusedHere_;
   }
@@ -128,24 +145,20 @@ class ClassImport {
   std::optional<std::string> listingTextOf(const PoMessage& message, const std::string& bytes,
                                            std::string_view classText);
 
-  // How many strings of the class have the msgid `id` as export names
-  // them, and the class's index of the copy'th of them in listing order
-  // (when there are that many); the index is made for the first message
-  // that names a string by its text.
-  struct StringsWithId {
-    std::size_t copies = 0;
-    std::size_t string = 0;
-  };
-  StringsWithId stringsWithId(const ClassTexts& texts, std::string_view id, std::size_t copy);
-
-  // The decoded texts of the class's strings, one after the other; each
-  // string by its text, with the text's hash; and a table of them by hash,
-  // with linear probing, in which the copies of a text come in listing order.
-  std::string idTexts_;
-  std::vector<std::pair<std::string_view, std::size_t>> byId_;
-  std::vector<std::size_t> idHashes_;
-  std::vector<std::uint32_t> idSlots_;  // 1 + the entry of byId_; 0 for none
-  bool byIdMade_ = false;
+  // The class's strings by their bytes, the copies of a text in listing
+  // order; and each repeated one by the identity export gives it. Made
+  // for the first message that names a string by its text.
+  void indexTexts(const ClassTexts& texts);
+  // The index in the class of the string a message names by its msgid
+  // (kText, kIdentity); nothing after its refusal.
+  std::optional<std::size_t> findByText(const Placed& placed, const ClassTexts& texts,
+                                        const std::string& number);
+  // The game's bytes of a text of a message (its msgid, or the text its
+  // context names), or nothing after its refusal.
+  std::optional<std::string> bytesOfId(const PoMessage& message, std::string_view text,
+                                       const char* what);
+  std::vector<std::string_view> classTexts_;
+  std::optional<TextIndex> index_;
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
   std::optional<ByAddress> classAt_;    // the strings of the class being imported
@@ -210,11 +223,11 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
     if (handEdited) {
       const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
       if (fate == Fate::kUntranslated) {
-        out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName()
+        out_ << where(message, "warning") << "the message is untranslated, and " << lineName()
              << " holds a text that is not the class's: that text stays; translate the message "
                 "to replace it.\n";
       } else if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
-        out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName()
+        out_ << where(message, "warning") << "the message is fuzzy, and " << lineName()
              << " holds a text that is neither the class's nor the translation: that text "
                 "stays; clear the fuzzy flag to import the translation.\n";
       }
@@ -308,7 +321,7 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
   for (const char control : {'\0', '\r'}) {
     if (text.find(control) != std::string_view::npos &&
         original.find(control) == std::string_view::npos) {
-      out_ << "Warning: " << where(message) << "the translation brings in the byte "
+      out_ << where(message, "warning") << "the translation brings in the byte "
            << z4::hex(static_cast<unsigned char>(control), 2)
            << ", which the original text does not hold.\n";
     }
@@ -337,64 +350,80 @@ void ClassImport::warnOfEscapes(const PoMessage& message, std::string_view origi
   added.erase(std::unique(added.begin(), added.end()), added.end());
   dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
   for (const char c : dropped) {
-    out_ << "Warning: " << where(message) << "the translation drops an escape " << escapeText(c)
+    out_ << where(message, "warning") << "the translation drops an escape " << escapeText(c)
          << " of its msgid; the byte it stands for is likely a control code of the game.\n";
   }
   for (const char c : added) {
-    out_ << "Warning: " << where(message) << "the translation adds an escape " << escapeText(c)
+    out_ << where(message, "warning") << "the translation adds an escape " << escapeText(c)
          << ", which its msgid does not hold; the byte it stands for is likely a control code "
             "of the game.\n";
   }
   if (dropped.empty() && added.empty() && had != has) {
-    out_ << "Warning: " << where(message)
+    out_ << where(message, "warning")
          << "the translation holds the escapes of its msgid in another order; the bytes they "
             "stand for are likely control codes of the game.\n";
   }
 }
 
-ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts, std::string_view id,
-                                                      std::size_t copy) {
-  const std::hash<std::string_view> hashOf;
-  if (!byIdMade_) {
-    // As export names them: the strings that are not empty, decoded. The
-    // views are taken once every text is in place.
-    std::vector<std::pair<std::size_t, std::size_t>> ends;  // in idTexts_, and the string
-    std::string decoded;
-    for (std::size_t i = 0; i < texts.strings.size(); ++i) {
-      if (texts.strings[i].text.empty()) continue;
-      decodeTextInto(texts.strings[i].text, map_, decoded);
-      idTexts_ += decoded;
-      ends.emplace_back(idTexts_.size(), i);
-    }
-    byId_.reserve(ends.size());
-    idHashes_.reserve(ends.size());
-    std::size_t from = 0;
-    for (const auto& [end, i] : ends) {
-      byId_.emplace_back(std::string_view(idTexts_).substr(from, end - from), i);
-      idHashes_.push_back(hashOf(byId_.back().first));
-      from = end;
-    }
-    // At most half full: a text's run of slots stays short. A later copy
-    // of a text takes a slot past those of the earlier ones.
-    std::size_t size = 16;
-    while (size < 2 * byId_.size()) size *= 2;
-    idSlots_.assign(size, 0);
-    for (std::size_t e = 0; e < byId_.size(); ++e) {
-      std::size_t slot = idHashes_[e] & (size - 1);
-      while (idSlots_[slot] != 0) slot = (slot + 1) & (size - 1);
-      idSlots_[slot] = static_cast<std::uint32_t>(e + 1);
-    }
-    byIdMade_ = true;
+void ClassImport::indexTexts(const ClassTexts& texts) {
+  if (index_) return;
+  classTexts_.clear();
+  for (const z4::ScannedString& string : texts.strings) classTexts_.push_back(string.text);
+  index_.emplace(classTexts_);
+}
+
+std::optional<std::string> ClassImport::bytesOfId(const PoMessage& message, std::string_view text,
+                                                  const char* what) {
+  // The same text as export wrote it, or with a letter charmap.txt has
+  // given its byte since: a text is its bytes.
+  z4::Outcome<std::string> bytes = encodeText(text, map_);
+  if (bytes.ok()) return std::move(bytes.value);
+  refuse(message, noTextOfTheGameFault(what, bytes.refusal));
+  return std::nullopt;
+}
+
+std::optional<std::size_t> ClassImport::findByText(const Placed& placed, const ClassTexts& texts,
+                                                   const std::string& number) {
+  const PoMessage& message = *placed.message;
+  static constexpr const char* update =
+      "; update the PO file with msgmerge and a fresh template from z4po export.";
+  indexTexts(texts);
+  const std::optional<std::string> id = bytesOfId(message, message.id, "the msgid");
+  if (!id) return std::nullopt;
+  const std::vector<std::size_t>* const copies = index_->withBytes(*id);
+  if (copies == nullptr) {
+    refuse(message, "no string of class " + number +
+                        " has this msgid (the PO file was made from another version of the "
+                        "game)" +
+                        update);
+    return std::nullopt;
   }
-  StringsWithId found;
-  const std::size_t hash = hashOf(id);
-  const std::size_t mask = idSlots_.size() - 1;
-  for (std::size_t slot = hash & mask; idSlots_[slot] != 0; slot = (slot + 1) & mask) {
-    const std::size_t e = idSlots_[slot] - 1;
-    if (idHashes_[e] != hash || byId_[e].first != id) continue;
-    if (++found.copies == copy) found.string = byId_[e].second;
+  if (placed.lookup == Lookup::kIdentity) {
+    const std::optional<IdentityTail> tail =
+        parseIdentity(std::string_view(message.context).substr(4));
+    std::optional<std::string> anchorBytes;
+    std::optional<std::string_view> anchor;
+    if (tail->anchor) {
+      anchorBytes = bytesOfId(message, *tail->anchor, "the text the context names");
+      if (!anchorBytes) return std::nullopt;
+      anchor = *anchorBytes;
+    }
+    const std::optional<std::size_t> found = index_->withIdentity(anchor, tail->count, *id);
+    if (!found) {
+      refuse(message, "no string of class " + number +
+                          " with this msgid is the one its context names (the PO file was made "
+                          "from another version of the game)" +
+                          update);
+      return std::nullopt;
+    }
+    return *found;
   }
-  return found;
+  if (copies->size() < placed.copy) {
+    refuse(message, "class " + number + " has " + counted(copies->size(), "string", "strings") +
+                        " with this msgid, not " + std::to_string(placed.copy) + update);
+    return std::nullopt;
+  }
+  return (*copies)[placed.copy - 1];
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
@@ -402,8 +431,6 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
                                                                      const std::string& number,
                                                                      PoMessage& undoubled) {
   const PoMessage& message = *placed.message;
-  static constexpr const char* update =
-      "; update the PO file with msgmerge and a fresh template from z4po export.";
   std::optional<std::size_t> inClass;
   std::optional<std::size_t> inListing;
   switch (placed.lookup) {
@@ -416,21 +443,10 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
         return std::nullopt;
       }
       return std::make_pair(*inClass, *inListing);
-    case Lookup::kText: {
-      const auto [copies, string] = stringsWithId(texts, message.id, placed.copy);
-      if (copies == 0) {
-        refuse(message, "no string of class " + number +
-                            " has this msgid (the PO file was made from another version of the "
-                            "game)" +
-                            update);
-        return std::nullopt;
-      }
-      if (copies < placed.copy) {
-        refuse(message, "class " + number + " has " + counted(copies, "string", "strings") +
-                            " with this msgid, not " + std::to_string(placed.copy) + update);
-        return std::nullopt;
-      }
-      inClass = string;
+    case Lookup::kText:
+    case Lookup::kIdentity: {
+      inClass = findByText(placed, texts, number);
+      if (!inClass) return std::nullopt;
       inListing = listingAt_->find(texts.strings[*inClass].address);
       if (!inListing || texts.listing[*inListing].type != z4::kString) {
         refuse(message, texts.listingName + " has no string line at [" +
@@ -516,11 +532,16 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
     }
     lineTakenBy[inListing] = &placed;
     lineOf.emplace_back(message, inListing);
+    // A fuzzy translation goes nowhere: its backslashes do not matter.
+    if (placed.lookup != Lookup::kReference && !message->fuzzy &&
+        !undoTranslationDoubling(*message, undoubled)) {
+      continue;
+    }
     std::string wanted;
     const std::optional<Fate> fate =
         judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
-              texts.strings[inClass], listing[inListing], inListing, placed.lookup == Lookup::kText,
-              wanted);
+              texts.strings[inClass], listing[inListing], inListing,
+              placed.lookup == Lookup::kText || placed.lookup == Lookup::kIdentity, wanted);
     if (!fate) continue;
     if (*fate == Fate::kWritten) {
       written_.push_back(message);
@@ -550,7 +571,7 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
   const std::int64_t newEnd = codeEnd + growthOfListing(listing);
   if (newEnd > z4::kLastAddress && newEnd > codeEnd + growthBefore) {
     const std::int64_t over = newEnd - z4::kLastAddress;
-    out_ << "Error: " << poName_ << " " << linesOf(written_) << ", class " << number << ": "
+    out_ << poPlaceOf(poName_, written_, "error") << "class " << number << ": "
          << (written_.size() == 1 ? "the translation" : "these translations")
          << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
          << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
@@ -565,7 +586,7 @@ z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int3
   if (z4::linesWouldLoseTheirCrs(listing)) {
     for (const auto& [message, at] : lineOf) {
       if (!z4::lineEndsInCr(listing[at])) continue;
-      out_ << "Error: " << where(*message) << "the text ends in {x0D}, as would every line of "
+      out_ << where(*message, "error") << "the text ends in {x0D}, as would every line of "
            << texts.listingName
            << ", which then reads back as CR LF line ends and loses those CRs; at least one "
               "text of class "
@@ -596,11 +617,12 @@ z4::Outcome<TranslatedClass> applyTranslations(const ClassTexts& texts, std::int
   return ClassImport(poName, tables).run(texts, classNumber, messages);
 }
 
-std::string linesOf(const std::vector<Placed>& placed) {
+std::string poPlaceOf(std::string_view poName, const std::vector<Placed>& placed,
+                      std::string_view kind) {
   std::vector<const PoMessage*> messages;
   messages.reserve(placed.size());
   for (const Placed& p : placed) messages.push_back(p.message);
-  return linesOf(messages);
+  return poPlaceOf(poName, messages, kind);
 }
 
 }  // namespace z4po

@@ -96,7 +96,7 @@ TEST(ApplyTranslations, EachMessageAndTheListing) {
     if (c.said.empty()) {
       EXPECT_EQ(applied.messages, "") << c.what;
     } else {
-      EXPECT_NE(applied.messages.find("Error: fr.po line "), std::string::npos) << c.what;
+      EXPECT_NE(applied.messages.find(": error: "), std::string::npos) << c.what;
       EXPECT_NE(applied.messages.find(c.said), std::string::npos)
           << c.what << ": " << applied.messages;
     }
@@ -191,7 +191,7 @@ TEST(ApplyTranslations, EscapesOfTheTranslation) {
   std::ostringstream ignored;
   const std::optional<GameTables> tables = loadGameTables(ignored);
   ASSERT_TRUE(tables);
-  const std::string at = "Warning: fr.po line 10, 0044: the translation ";
+  const std::string at = "fr.po:10: warning: 0044: the translation ";
   const std::string control = "; the byte it stands for is likely a control code of the game.\n";
   const struct {
     const char* str;

@@ -1,10 +1,52 @@
 #include "game_texts.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "file_io.h"
 #include "names.h"
 #include "numbers.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace z4po {
+
+namespace {
+
+// Whether a new file can be made in `folder`; a read-only file system
+// refuses it even to root, whom permission bits do not bind.
+bool folderTakesFiles(const std::filesystem::path& folder) {
+#ifdef _WIN32
+  return _waccess(folder.c_str(), 2) == 0;
+#else
+  return access(folder.c_str(), W_OK) == 0;
+#endif
+}
+
+}  // namespace
+
+z4::WriteResult wouldWrite(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path target = name;
+  if (fs::is_symlink(fs::symlink_status(target, error))) {
+    const fs::path followed = fs::weakly_canonical(target, error);
+    if (!error) target = followed;
+  }
+  const fs::file_status status = fs::status(target, error);
+  if (fs::is_directory(status)) return z4::WriteResult::kCannotOpen;
+  if (fs::exists(status)) {
+    // Opening for appending tests the right to write without touching a byte.
+    std::ofstream probe(target, std::ios::binary | std::ios::app);
+    if (!probe) return z4::WriteResult::kCannotOpen;
+  }
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  return folderTakesFiles(folder) ? z4::WriteResult::kWritten : z4::WriteResult::kCannotOpen;
+}
 
 std::optional<GameTables> loadGameTables(std::ostream& out) {
   GameTables tables;
@@ -28,6 +70,13 @@ std::optional<GameTables> loadGameTables(std::ostream& out) {
   return tables;
 }
 
+std::string noTextOfTheGameFault(std::string_view what, const std::string& refusal) {
+  return std::string(what) + " is no text of the game through charmap.txt now: " + refusal +
+         " (charmap.txt lost it since the export); put the line for that character back into "
+         "charmap.txt, or update the PO file with msgmerge and a fresh template from z4po "
+         "export.";
+}
+
 std::string withThousands(std::size_t value) {
   const std::string digits = std::to_string(value);
   std::string grouped;
@@ -44,12 +93,6 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 
 std::string contextOf(std::int32_t classNumber, std::int32_t address) {
   return z4::hex(classNumber) + ":" + z4::hex(address);
-}
-
-std::string textContextOf(std::int32_t classNumber, std::size_t copy) {
-  std::string context = z4::hex(classNumber);
-  if (copy > 1) context += "#" + std::to_string(copy);
-  return context;
 }
 
 z4::Outcome<ClassTexts> readClass(const std::string& className, ListingDetail detail) {

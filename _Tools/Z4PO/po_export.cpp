@@ -27,6 +27,7 @@
 #include "quote_texts.h"
 #include "streamed_file.h"
 #include "text_codec.h"
+#include "text_identity.h"
 
 namespace z4po {
 
@@ -68,38 +69,6 @@ void appendExtractedComments(std::string& po, std::string_view start, std::size_
   po += "\n#. ";
   po += address;
 }
-
-// How often each text of a class came so far: the copies of a text are
-// told apart by their order. An open-addressing table of the class's
-// texts, made anew for each class with no allocation once it is large
-// enough.
-class TextCopies {
- public:
-  void startClass(std::size_t texts) {
-    std::size_t size = 16;
-    while (size < 2 * texts) size *= 2;
-    slots_.assign(size, Slot{});
-  }
-  // The copy that `text` is, from 1: one more than the times it came.
-  std::size_t next(std::string_view text) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>()(text) & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.count == 0) {
-        slot = {text, 1};
-        return 1;
-      }
-      if (slot.text == text) return ++slot.count;
-    }
-  }
-
- private:
-  struct Slot {
-    std::string_view text;
-    std::size_t count = 0;  // 0: an empty slot
-  };
-  std::vector<Slot> slots_;
-};
 
 // The bytes table.txt changes, by byte.
 using ChangedBytes = std::array<std::uint8_t, 256>;  // 1: changed
@@ -178,8 +147,7 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
     commentStart += description;
   }
   commentStart += "\n#. original length ";
-  // The class's part of each context, as contextOf and textContextOf
-  // write it.
+  // The class's part of each context, as contextOf writes it.
   const std::string classHex = z4::hex(*number);
   PoMessage message;  // each message in turn, and its texts
   message.hasContext = true;
@@ -187,10 +155,14 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   std::string escapes;   // and the bytes of its escapes
   std::string str;
   std::string address;
-  TextCopies copies;
   const ByAddress byAddress(texts->lines);
-  copies.startClass(texts->strings.size());
-  for (const z4::ScannedString& e : texts->strings) {
+  std::vector<std::string_view> classTexts;
+  classTexts.reserve(texts->strings.size());
+  for (const z4::ScannedString& e : texts->strings) classTexts.push_back(e.text);
+  const std::vector<TextIdentity> identities = identitiesOf(classTexts);
+  std::string anchor;
+  for (std::size_t n = 0; n < texts->strings.size(); ++n) {
+    const z4::ScannedString& e = texts->strings[n];
     if (e.text.empty()) continue;
     const auto found = byAddress.find(e.address);
     std::optional<std::string_view> edited;  // the text of its line in the listing
@@ -200,7 +172,6 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
     quotedId.clear();
     escapes.clear();
     with.exported.append(e.text, quotedId, escapes);
-    const std::size_t copy = copies.next(e.text);
     address.assign(classHex);
     address += ':';
     z4::appendHex(address, e.address);
@@ -234,9 +205,10 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
       str.clear();
     }
     message.context.assign(classHex);
-    if (copy > 1) {
-      message.context += '#';
-      appendDecimal(message.context, copy);
+    if (const TextIdentity& identity = identities[n]; identity.repeated) {
+      anchor.clear();
+      if (identity.anchor) decodeTextInto(texts->strings[*identity.anchor].text, map, anchor);
+      appendIdentity(message.context, identity, anchor);
     }
     message.str = str;
     appendPoMessageWithQuotedId(po, message, quotedId);

@@ -10,13 +10,20 @@
 // imports each class as soon as its last message is read.
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <map>
 #include <unordered_map>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "apply_translations.h"
 #include "command_line.h"
 #include "file_io.h"
 #include "file_places.h"
 #include "game_texts.h"
+#include "index_file.h"
 #include "message_places.h"
 #include "names.h"
 #include "numbers.h"
@@ -83,6 +90,7 @@ struct PendingClass {
 
 // A class once read and judged, all but the writing of its listing.
 struct PreparedClass {
+  std::int32_t number = 0;
   std::string report;  // what reading and judging it printed
   ImportTally tally;   // its messages but those of the listing to write
   std::string listingName;
@@ -96,11 +104,12 @@ struct PreparedClass {
 PreparedClass prepareClass(const PendingClass& pending, const std::string& className,
                            const std::string& poName, const GameTables& tables) {
   PreparedClass prepared;
+  prepared.number = pending.number;
+  prepared.listingName = z4::listingNameOfClass(className).value_or(className);
   const std::vector<Placed>& messages = pending.placed;
   const std::string number = z4::hex(pending.number);
   const auto notImported = [&](const std::string& why) {
-    prepared.report +=
-        "Error: " + poName + " " + linesOf(messages) + ", class " + number + ": " + why + "\n";
+    prepared.report += poPlaceOf(poName, messages, "error") + "class " + number + ": " + why + "\n";
     prepared.tally.count(Fate::kRefused, messages.size());
   };
   if (pending.number < 2) {
@@ -129,7 +138,6 @@ PreparedClass prepareClass(const PendingClass& pending, const std::string& class
     ++prepared.tally.listingsUnchanged;
     return prepared;
   }
-  prepared.listingName = texts.value.listingName;
   prepared.listing = std::move(applied.value.listing);
   prepared.earlierListing = std::move(texts.value.listingBytes);
   prepared.toWrite = applied.value.toWrite;
@@ -148,19 +156,17 @@ void commitClass(const PreparedClass& prepared, ImportMode mode, std::ostream& o
   if (!prepared.listing) return;
   const std::string& listingName = prepared.listingName;
   const std::size_t written = prepared.toWrite;
-  // A check has done all an import does but the write.
-  if (mode == ImportMode::kCheck) {
-    out << "Would import " << listingName << ".\n";
-    tally.count(Fate::kWritten, written);
-    ++tally.listingsWritten;
-    return;
-  }
-  const z4::Check checked = z4::checkedWrite(
-      z4::replaceFileKeepingEarlier(listingName, *prepared.listing, prepared.earlierListing),
-      listingName, z4::kListingFileNaming);
+  // A check has done all an import does but the write, and asks whether
+  // the write would be taken.
+  const bool check = mode == ImportMode::kCheck;
+  const z4::Check checked =
+      check ? z4::checkedWrite(wouldWrite(listingName), listingName, z4::kListingFileNaming)
+            : z4::checkedWrite(z4::replaceFileKeepingEarlier(listingName, *prepared.listing,
+                                                             prepared.earlierListing),
+                               listingName, z4::kListingFileNaming);
   out << checked.report();
   if (checked.ok()) {
-    out << "Imported " << listingName << ".\n";
+    out << (check ? "Would write " : "Imported ") << listingName << ".\n";
     tally.count(Fate::kWritten, written);
     ++tally.listingsWritten;
     return;
@@ -169,11 +175,151 @@ void commitClass(const PreparedClass& prepared, ImportMode mode, std::ostream& o
   ++tally.listingsUnchanged;
 }
 
+// Whether two names of one file still name one file once it is written
+// through one of them: a symbolic link, or one name in two cases; the
+// rename of the write leaves a hard link's other name with the earlier file.
+bool staysOneFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(a, error)) ||
+         std::filesystem::is_symlink(std::filesystem::symlink_status(b, error)) ||
+         z4::lowerCase(a) == z4::lowerCase(b);
+}
+
+// Commits the classes of one shared listing: the listing is written once
+// when they all make the same one; else none is, naming the classes.
+void commitShared(std::vector<PreparedClass>& classes, ImportMode mode, std::ostream& out,
+                  ImportTally& tally) {
+  std::vector<PreparedClass*> writers;
+  for (PreparedClass& c : classes) {
+    if (c.listing) writers.push_back(&c);
+  }
+  const bool alike = writers.size() == classes.size() &&
+                     std::all_of(writers.begin(), writers.end(), [&](const PreparedClass* c) {
+                       return *c->listing == *writers[0]->listing;
+                     });
+  if (writers.empty() || alike) {
+    for (PreparedClass& c : classes) {
+      if (!writers.empty() && &c != writers[0] &&
+          staysOneFile(c.listingName, writers[0]->listingName)) {
+        // Its translations are those the first one writes.
+        c.tally.count(Fate::kWritten, c.toWrite);
+        ++c.tally.listingsUnchanged;
+        c.listing.reset();
+      }
+      commitClass(c, mode, out, tally);
+    }
+    return;
+  }
+  std::string named;
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    if (i > 0) named += i + 1 == classes.size() ? " and " : ", ";
+    named += classes[i].listingName + " of class " + z4::hex(classes[i].number);
+  }
+  out << "Error: " << named
+      << " are one file (a link, or one name in two cases), and the translations of the "
+         "classes would make it differently: it was left as it was, and the translations that "
+         "would have changed it were refused; translate the classes alike, or give each class "
+         "a listing file of its own (z4dec).\n";
+  for (PreparedClass& c : classes) {
+    c.tally.count(Fate::kRefused, c.toWrite);
+    if (c.listing) ++c.tally.listingsUnchanged;
+    c.listing.reset();
+    commitClass(c, mode, out, tally);
+  }
+}
+
 // A class to import, with the name its class file has in the folder.
 struct ClassJob {
   PendingClass pending;
   std::string className;
 };
+
+// The class file of each class as the batch runs read it: the name
+// index.txt gives it, else the folder's name for NNNN.cls in any case.
+class ClassFiles {
+ public:
+  ClassFiles() {
+    for (const z4::IndexName& item : z4::readIndexFile().names) {
+      if (z4::skippedLineReport(item)) continue;
+      if (const auto number = z4::classNumberOfClassName(item.name)) {
+        byNumber_.emplace(*number, item.name);
+      }
+    }
+  }
+  std::string of(std::int32_t number) {
+    if (const auto listed = byNumber_.find(number); listed != byNumber_.end()) {
+      return listed->second;
+    }
+    const std::string wanted = z4::hex(number) + ".cls";
+    const std::vector<std::string> found = folders_.namedAnyCase(wanted);
+    return found.empty() ? wanted : found[0];
+  }
+
+ private:
+  std::unordered_map<std::int32_t, std::string> byNumber_;
+  z4::FolderNames folders_;
+};
+
+// What tells one file from another whatever names it: a symbolic link, a
+// hard link or a name in another case; nothing for a file not there.
+std::optional<std::string> fileIdentity(const std::string& name) {
+#ifdef _WIN32
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(name, error);
+  if (error) return std::nullopt;
+  return z4::lowerCase(file.string());
+#else
+  struct stat status {};
+  if (stat(name.c_str(), &status) != 0) return std::nullopt;
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+#endif
+}
+
+// The classes of the PO file whose listings are one file: their listings
+// are held back until the last of them is prepared, and written only when
+// they all make the same one.
+class SharedListings {
+ public:
+  // `classes` by their class files, in the order of the file.
+  explicit SharedListings(const std::vector<std::pair<std::int32_t, std::string>>& classes);
+  bool empty() const { return groupOf_.empty(); }
+  // The group of a class, when its listing is shared.
+  std::optional<std::size_t> groupOf(std::int32_t number) const {
+    const auto found = groupOf_.find(number);
+    if (found == groupOf_.end()) return std::nullopt;
+    return found->second;
+  }
+  // Holds the prepared class; all of its group once the last is there.
+  std::vector<PreparedClass> hold(std::size_t group, PreparedClass prepared);
+
+ private:
+  std::unordered_map<std::int32_t, std::size_t> groupOf_;
+  std::vector<std::size_t> sizes_;
+  std::vector<std::vector<PreparedClass>> held_;
+};
+
+SharedListings::SharedListings(const std::vector<std::pair<std::int32_t, std::string>>& classes) {
+  std::map<std::string, std::vector<std::int32_t>> byFile;
+  for (const auto& [number, className] : classes) {
+    const std::optional<std::string> listing = z4::listingNameOfClass(className);
+    if (!listing) continue;
+    if (const std::optional<std::string> identity = fileIdentity(*listing)) {
+      byFile[*identity].push_back(number);
+    }
+  }
+  for (const auto& [identity, numbers] : byFile) {
+    if (numbers.size() < 2) continue;
+    for (const std::int32_t number : numbers) groupOf_.emplace(number, sizes_.size());
+    sizes_.push_back(numbers.size());
+  }
+  held_.resize(sizes_.size());
+}
+
+std::vector<PreparedClass> SharedListings::hold(std::size_t group, PreparedClass prepared) {
+  held_[group].push_back(std::move(prepared));
+  if (held_[group].size() < sizes_[group]) return {};
+  return std::move(held_[group]);
+}
 
 // How many threads prepare classes while the listings are written: none
 // where a class read before the listing of an earlier one is written could
@@ -182,6 +328,22 @@ struct ClassJob {
 std::size_t preparingThreads(ImportMode mode) {
   if (mode != ImportMode::kCheck && z4::holdsSymbolicLinks(".")) return 0;
   return z4::workerThreads();
+}
+
+// The last line of an import: what became of the messages and listings.
+void printTally(const ImportTally& tally, ImportMode mode, std::ostream& out) {
+  std::size_t total = 0;
+  for (const std::size_t n : tally.messages) total += n;
+  // A check counts what it would write, and calls nothing written.
+  const char* const written = mode == ImportMode::kCheck ? " to write, " : " written, ";
+  out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
+      << written << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
+      << withThousands(tally.of(Fate::kUntranslated)) << " untranslated, "
+      << withThousands(tally.of(Fate::kFuzzy)) << " fuzzy, "
+      << withThousands(tally.of(Fate::kRefused)) << " refused; "
+      << counted(tally.listingsWritten + tally.listingsUnchanged, "listing", "listings") << ": "
+      << withThousands(tally.listingsWritten) << written << withThousands(tally.listingsUnchanged)
+      << " unchanged\n";
 }
 
 }  // namespace
@@ -207,7 +369,10 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
     pendingAt.emplace(pending[i].number, i);
   }
   std::size_t next = 0;  // the first class not imported yet
-  z4::FolderNames folders;
+  ClassFiles classFiles;
+  std::vector<std::pair<std::int32_t, std::string>> classNames;
+  for (const PendingClass& p : pending) classNames.emplace_back(p.number, classFiles.of(p.number));
+  SharedListings shared(classNames);
   // Each class is prepared on its own, and committed (its report printed,
   // its listing written) in the order of the file.
   z4::OrderedWork<ClassJob, PreparedClass> work(
@@ -218,16 +383,25 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
         job.pending.bind();
         return prepareClass(job.pending, job.className, poName, *tables);
       },
-      [&](PreparedClass& prepared) { commitClass(prepared, mode, out, tally); });
+      [&](PreparedClass& prepared) {
+        const std::optional<std::size_t> group = shared.groupOf(prepared.number);
+        if (!group) {
+          commitClass(prepared, mode, out, tally);
+          return;
+        }
+        // What each class says comes in its turn; its listing waits for
+        // the others of its file.
+        out << prepared.report;
+        prepared.report.clear();
+        std::vector<PreparedClass> all = shared.hold(*group, std::move(prepared));
+        if (!all.empty()) commitShared(all, mode, out, tally);
+      });
   const auto importReady = [&](bool all) {
     while (next < pending.size() &&
            (all || pending[next].placed.size() >= pending[next].expected)) {
       // Taken out, so that its memory goes once it is imported (a string
       // assigned an empty one keeps its room).
-      ClassJob job{std::move(pending[next]), {}};
-      const std::string wanted = z4::hex(job.pending.number) + ".cls";
-      const std::vector<std::string> found = folders.namedAnyCase(wanted);
-      job.className = found.empty() ? wanted : found[0];
+      ClassJob job{std::move(pending[next]), classNames[next].second};
       work.submit(std::move(job));
       ++next;
     }
@@ -259,16 +433,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   tally.count(Fate::kUntranslated, quotes.untranslated);
   tally.count(Fate::kFuzzy, quotes.fuzzy);
   tally.count(Fate::kRefused, quotes.refused);
-  std::size_t total = 0;
-  for (const std::size_t n : tally.messages) total += n;
-  out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
-      << " written, " << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
-      << withThousands(tally.of(Fate::kUntranslated)) << " untranslated, "
-      << withThousands(tally.of(Fate::kFuzzy)) << " fuzzy, "
-      << withThousands(tally.of(Fate::kRefused)) << " refused; "
-      << counted(tally.listingsWritten + tally.listingsUnchanged, "listing", "listings") << ": "
-      << withThousands(tally.listingsWritten) << " written, "
-      << withThousands(tally.listingsUnchanged) << " unchanged\n";
+  printTally(tally, mode, out);
   return tally.of(Fate::kRefused) > 0 ? z4::kStatusRefused : z4::kStatusDone;
 }
 

@@ -39,9 +39,13 @@ void sortByKey(std::vector<KeyLine>& keys) {
 
 // Reads the file through `reader`; the refusal when it is refused.
 std::optional<std::string> readThrough(const std::string& poName, PoReader& reader) {
+  WideEncoding wide = WideEncoding::kNone;
   const LinesRead read = readPoLines(
-      poName, [&reader](std::string_view text, int number) { return reader.line(text, number); });
+      poName, [&reader](std::string_view text, int number) { return reader.line(text, number); },
+      &wide);
   switch (read) {
+    case LinesRead::kWide:
+      return wideEncodingMessage(poName, wide);
     case LinesRead::kCannotOpen:
       return "Error opening " + poName + " for reading.\n";
     case LinesRead::kCrOnly:

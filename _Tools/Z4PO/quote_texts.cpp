@@ -13,6 +13,7 @@
 #include "numbers.h"
 #include "quote_file.h"
 #include "shown_text.h"
+#include "text_identity.h"
 
 namespace z4po {
 
@@ -53,20 +54,16 @@ std::optional<QuoteFile> readQuoteFile(const std::string& gameName, z4::FolderNa
   return file;
 }
 
-// The context of the n-th copy (from 1) of a text in a quote file.
-std::string contextOf(const std::string& gameName, std::size_t copy) {
-  return copy == 1 ? gameName : gameName + "#" + std::to_string(copy);
-}
-
-// The copy numbers of the texts of a file: 1 for the first of its text,
-// 2 for the second, and so on; 0 for an empty text, which has no message.
-std::vector<std::size_t> copyNumbers(const std::vector<std::string_view>& texts) {
-  std::vector<std::size_t> copies(texts.size(), 0);
-  std::unordered_map<std::string_view, std::size_t> seen;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (!texts[i].empty()) copies[i] = ++seen[texts[i]];
-  }
-  return copies;
+// The context of the text `i` of a quote file: the file, and for a
+// repeated text its identity (text_identity.h).
+std::string contextOf(const std::string& gameName, const std::vector<std::string_view>& texts,
+                      const std::vector<TextIdentity>& identities, std::size_t i,
+                      const CharMap& map) {
+  std::string context = gameName;
+  const TextIdentity& identity = identities[i];
+  appendIdentity(context, identity,
+                 identity.anchor ? decodeText(texts[*identity.anchor], map) : std::string());
+  return context;
 }
 
 // The #. comments of a message: its text's number, then the escapes of its
@@ -122,9 +119,9 @@ QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>&
       continue;
     }
     ++exported.files;
-    const std::vector<std::size_t> copies = copyNumbers(file->texts);
+    const std::vector<TextIdentity> identities = identitiesOf(file->texts);
     for (std::size_t i = 0; i < file->texts.size(); ++i) {
-      if (copies[i] == 0) continue;
+      if (file->texts[i].empty()) continue;
       decodeTextInto(file->texts[i], map, id);
       appendComments(po, gameName, i + 1, id);
       po += "\n#: ";
@@ -132,7 +129,7 @@ QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>&
       po += ':';
       po += std::to_string(i + 1);
       po += '\n';
-      message.context = contextOf(gameName, copies[i]);
+      message.context = contextOf(gameName, file->texts, identities, i, map);
       message.id = id;
       appendPoMessage(po, message);
       ++exported.messages;
@@ -144,7 +141,10 @@ QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>&
 bool isQuoteContext(std::string_view context) {
   for (const std::string_view file : kQuoteFiles) {
     if (context.substr(0, file.size()) != file) continue;
-    if (context.size() == file.size() || context[file.size()] == '#') return true;
+    if (context.size() == file.size() || context[file.size()] == '#' ||
+        context[file.size()] == ' ') {
+      return true;
+    }
   }
   return false;
 }
@@ -187,6 +187,25 @@ std::optional<std::size_t> copyOfContext(std::string_view context, std::string_v
   return n;
 }
 
+// The game's bytes of a msgid of a quote file, whose texts may hold a line
+// feed ({x0A}), which no listing line carries, unlike every other byte.
+z4::Outcome<std::string> quoteBytesOf(std::string_view text, const CharMap& map) {
+  static constexpr std::string_view kLineFeed = "{x0A}";
+  z4::Outcome<std::string> bytes;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(kLineFeed, from);
+    z4::Outcome<std::string> piece = encodeText(text.substr(from, at - from), map);
+    if (!piece.ok()) {
+      bytes.refuse(piece.refusal);
+      return bytes;
+    }
+    bytes.value += piece.value;
+    if (at == std::string_view::npos) return bytes;
+    bytes.value += '\n';
+    from = at + kLineFeed.size();
+  }
+}
+
 // The messages of one quote file into its text form.
 class QuoteImport {
  public:
@@ -199,20 +218,23 @@ class QuoteImport {
 
  private:
   void refuse(const PoMessage& message, const std::string& why) {
-    out_ << "Error: " << poName_ << " line " << message.line << ", "
+    out_ << poPlace(poName_, message.line, "error")
          << shownText(isQuoteContext(message.context) ? message.context : message.references)
          << ": " << why << "\n";
     ++tally_.refused;
   }
   // The game's bytes of the message's translation, when it is to replace
   // the text; nothing when it leaves the text as it is or is refused.
+  // The text a message with a context of the file names, by its msgid's
+  // bytes and its copy number or identity; nothing after its refusal.
+  std::optional<std::size_t> find(const PoMessage& message, const std::string& gameName,
+                                  const QuoteFile& file, const TextIndex& texts);
   std::optional<std::string> judge(const PoMessage& message, std::string_view gameName,
                                    std::string_view text);
   // Every message of a file that cannot be imported, counted as refused.
   void notImported(const std::string& gameName, const std::vector<const PoMessage*>& messages,
                    const std::string& why) {
-    out_ << "Error: " << poName_ << " " << linesOf(messages) << ", " << gameName << ": " << why
-         << "\n";
+    out_ << poPlaceOf(poName_, messages, "error") << gameName << ": " << why << "\n";
     tally_.refused += messages.size();
   }
 
@@ -267,6 +289,52 @@ std::optional<std::string> QuoteImport::judge(const PoMessage& message, std::str
   return std::move(encoded.value);
 }
 
+std::optional<std::size_t> QuoteImport::find(const PoMessage& message, const std::string& gameName,
+                                             const QuoteFile& file, const TextIndex& texts) {
+  const std::string_view tail = std::string_view(message.context).substr(gameName.size());
+  const std::optional<IdentityTail> identity =
+      tail.empty() || tail[0] == '#' ? std::nullopt : parseIdentity(tail);
+  const std::optional<std::size_t> copy =
+      identity ? identity->count : copyOfContext(message.context, gameName);
+  if (!copy) {
+    refuse(message, "no copy number (" + gameName + "#2, " + gameName +
+                        "#3, ...) of a text; the message is not z4po's.");
+    return std::nullopt;
+  }
+  // A text is its bytes, through the charmap.txt of now.
+  const auto bytesOf = [&](std::string_view text, const char* what) -> std::optional<std::string> {
+    z4::Outcome<std::string> bytes = quoteBytesOf(text, map_);
+    if (bytes.ok()) return std::move(bytes.value);
+    refuse(message, noTextOfTheGameFault(what, bytes.refusal));
+    return std::nullopt;
+  };
+  const std::optional<std::string> id = bytesOf(message.id, "the msgid");
+  if (!id) return std::nullopt;
+  const std::vector<std::size_t>* const copies = texts.withBytes(*id);
+  std::optional<std::size_t> found;
+  if (identity && copies != nullptr) {
+    std::optional<std::string> anchorBytes;
+    if (identity->anchor) {
+      anchorBytes = bytesOf(*identity->anchor, "the text the context names");
+      if (!anchorBytes) return std::nullopt;
+    }
+    found = texts.withIdentity(
+        anchorBytes ? std::optional<std::string_view>(*anchorBytes) : std::nullopt, *copy, *id);
+  } else if (copies != nullptr && copies->size() >= *copy) {
+    found = (*copies)[*copy - 1];
+  }
+  if (!found) {
+    refuse(message, "the msgid is not a text of " + file.name +
+                        (copies == nullptr ? ""
+                         : identity        ? " where its context names it"
+                                           : " that often") +
+                        " (the PO file was made from another version of the game, or "
+                        "charmap.txt changed); update it with msgmerge and a fresh template "
+                        "from z4po export.");
+  }
+  return found;
+}
+
 void QuoteImport::run(const std::string& gameName, const std::vector<const PoMessage*>& messages,
                       z4::FolderNames& folders) {
   bool missing = false;
@@ -281,13 +349,7 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
                           " not imported.");
     return;
   }
-  // The texts by their msgid and copy number, as export wrote them.
-  const std::vector<std::size_t> copies = copyNumbers(file->texts);
-  std::map<std::pair<std::string, std::size_t>, std::size_t> byId;
-  for (std::size_t i = 0; i < file->texts.size(); ++i) {
-    if (copies[i] != 0)
-      byId.emplace(std::make_pair(decodeText(file->texts[i], map_), copies[i]), i);
-  }
+  const TextIndex texts(file->texts);
   std::vector<std::optional<std::string>> replaced(file->texts.size());
   std::vector<const PoMessage*> written;
   for (const PoMessage* message : messages) {
@@ -331,24 +393,20 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
       }
       continue;
     }
-    const std::optional<std::size_t> copy = copyOfContext(message->context, gameName);
-    if (!copy) {
-      refuse(*message, "no copy number (" + gameName + "#2, " + gameName +
-                           "#3, ...) of a text; the message is not z4po's.");
+    const std::optional<std::size_t> found = find(*message, gameName, *file, texts);
+    if (!found) continue;
+    // csv2po -t doubles the backslashes of the translation alone.
+    const ContextTranslation read =
+        message->fuzzy ? ContextTranslation{} : readWithContext(message->id, message->str);
+    if (read.kind == ContextTranslation::Kind::kRefused) {
+      refuse(*message, read.refusal);
       continue;
     }
-    const auto found = byId.find(std::make_pair(std::string(message->id), *copy));
-    if (found == byId.end()) {
-      refuse(*message, "the msgid is not a text of " + file->name +
-                           (*copy > 1 ? " that often" : "") +
-                           " (the PO file was made from another version of the game, or "
-                           "charmap.txt changed); update it with msgmerge and a fresh template "
-                           "from z4po export.");
-      continue;
-    }
-    std::optional<std::string> bytes = judge(*message, gameName, file->texts[found->second]);
+    PoMessage undoubled = *message;
+    if (read.kind == ContextTranslation::Kind::kUndoubled) undoubled.str = read.str;
+    std::optional<std::string> bytes = judge(undoubled, gameName, file->texts[*found]);
     if (!bytes) continue;
-    replaced[found->second] = std::move(bytes);
+    replaced[*found] = std::move(bytes);
     written.push_back(message);
   }
   if (written.empty()) return;
@@ -377,14 +435,17 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
     tally_.unchanged += written.size();
     return;
   }
-  if (mode_ == ImportMode::kCheck) {
-    out_ << "Would import " << file->textForm << ".\n";
+  const bool check = mode_ == ImportMode::kCheck;
+  const z4::Check checked =
+      check ? z4::checkedWrite(wouldWrite(file->textForm), file->textForm, {})
+            : z4::checkedWrite(z4::replaceFileKeepingEarlier(file->textForm, textForm),
+                               file->textForm, {});
+  out_ << checked.report();
+  if (checked.ok() && check) {
+    out_ << "Would write " << file->textForm << ".\n";
     tally_.written += written.size();
     return;
   }
-  const z4::Check checked =
-      z4::checkedWrite(z4::replaceFileKeepingEarlier(file->textForm, textForm), file->textForm, {});
-  out_ << checked.report();
   if (checked.ok()) {
     out_ << "Imported " << file->textForm << "; make the quote file of it with z4q -c "
          << file->textForm << ".\n";

@@ -460,6 +460,20 @@ KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view da
       name, data, [earlier](const fs::path&) { return std::optional<std::string_view>(earlier); });
 }
 
+KeptWrite commitStagedFileKeepingEarlier(const StagedWrite& staged) {
+  KeptWrite kept;
+  kept.result = staged.result;
+  if (staged.result != WriteResult::kWritten) return kept;
+  std::error_code error;
+  const bool exists = fs::exists(fs::path(staged.target), error);
+  kept.backupName = putInPlace(fs::path(staged.temporary), fs::path(staged.target), exists, error);
+  if (error) {
+    fs::remove(fs::path(staged.temporary), error);
+    kept.result = WriteResult::kWriteFailed;
+  }
+  return kept;
+}
+
 std::string keptEarlierMessage(const std::string& name, const std::string& backupName) {
   return "Kept the earlier " + name + " as " + backupName + ".\n";
 }

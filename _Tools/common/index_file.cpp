@@ -22,7 +22,7 @@ std::string classKey(std::string_view name) {
 }
 }  // namespace
 
-std::vector<IndexName> indexClassNames(std::string_view data) {
+std::vector<IndexName> indexClassNames(std::string_view data, const IndexNamePresent& present) {
   const std::vector<TextLine> pieces = splitIntoPieces(data, kIndexReadSize, CrRule::kAlways);
   std::vector<IndexName> names;
   std::unordered_set<std::string> taken;
@@ -41,13 +41,17 @@ std::vector<IndexName> indexClassNames(std::string_view data) {
     while (!description.empty() && blank(description.back())) description.remove_suffix(1);
     IndexName item{std::string(name), pieces[i].number, hasFolderOrDrivePart(name), false,
                    std::string(description)};
-    if (!item.hasFolderPart) item.repeated = !taken.insert(classKey(name)).second;
+    if (!item.hasFolderPart) {
+      const std::string key = classKey(name);
+      item.repeated = taken.count(key) != 0;
+      if (!item.repeated && (!present || present(item.name))) taken.insert(key);
+    }
     names.push_back(std::move(item));
   }
   return names;
 }
 
-IndexFile readIndexFile() {
+IndexFile readIndexFile(const IndexNamePresent& present) {
   IndexFile index;
   const std::optional<std::string> data = readWholeFile(kIndexFileName);
   if (!data) return index;
@@ -56,7 +60,7 @@ IndexFile readIndexFile() {
     index.refusal = crOnlyLineEndsMessage(kIndexFileName);
     return index;
   }
-  index.names = indexClassNames(*data);
+  index.names = indexClassNames(*data, present);
   return index;
 }
 
