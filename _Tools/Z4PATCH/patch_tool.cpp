@@ -21,22 +21,14 @@ constexpr const char* kQuoteFiles[] = {"QUOTES.DAT", "ECREDITS.DAT"};
 
 // Says each class of the folder whose shipped file is not a proven
 // rebuild, or whose transfers into other classes do not land, with what
-// to rebuild; true when the whole game as shipped is proven.
-bool proveShippedGame(std::ostream& out) {
+// to run; true when the whole game as shipped is proven.
+bool proveShippedGame(const z4::FolderClasses& classes, std::ostream& out) {
+  bool proven = classes.clashes.empty();
+  for (const z4::CaseClash& clash : classes.clashes) out << z4::caseClashRefusal(clash);
   z4::Game game;
-  bool proven = true;
-  for (const std::string& name : z4::classesOfFolder("")) {
-    const std::int32_t number = z4::classNumberOfClassName(name).value_or(-1);
-    if (number < 0 || game.find(number)) continue;
-    const std::optional<std::string> original = z4::readWholeFile(name);
-    if (!original) continue;  // not in the folder as far as the proof goes
-    z4::Outcome<z4::ShippedClass> shipped = z4::shippedClassOf(number, name, *original);
-    out << shipped.messages;
-    if (!shipped.ok()) {
-      out << shipped.refusal;
-      proven = false;
-    }
-    game.add(std::move(shipped.value));
+  for (const z4::JoinedClass& joined : z4::joinClassesOfFolder(game, classes)) {
+    out << joined.refusal;
+    proven = proven && joined.refusal.empty();
   }
   for (std::size_t i = 0; i < game.size(); ++i) {
     const z4::ShippedClass& caller = game.at(i);
@@ -47,7 +39,7 @@ bool proveShippedGame(std::ostream& out) {
     if (faults.empty()) continue;
     proven = false;
     out << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
-        << ": rebuild the game with z4calc -a and z4comp -a.\n";
+        << ": " << z4::adviceFor(game, faults[0], caller.className, false, false) << ".\n";
   }
   return proven;
 }
@@ -59,9 +51,9 @@ struct ChangedFile {
 
 // The files of the folder whose .new differs from the original, or a
 // refusal for a .new without its original.
-z4::Outcome<std::vector<ChangedFile>> changedFiles() {
+z4::Outcome<std::vector<ChangedFile>> changedFiles(const z4::FolderClasses& classes) {
   z4::Outcome<std::vector<ChangedFile>> found;
-  std::vector<std::string> names = z4::classesOfFolder("");
+  std::vector<std::string> names = classes.names;
   names.insert(names.end(), std::begin(kQuoteFiles), std::end(kQuoteFiles));
   for (const std::string& name : names) {
     const std::string newName = z4::newFileNameOf(name);
@@ -103,11 +95,12 @@ int makePatch(const std::string& output, const std::string& title, std::ostream&
     out << "Error: the title is longer than " << kLongestTitle << " bytes; no patch written.\n";
     return z4::kStatusRefused;
   }
-  if (!proveShippedGame(out)) {
+  const z4::FolderClasses classes = z4::classesOfFolder("");
+  if (!proveShippedGame(classes, out)) {
     out << "Error: the game as shipped is not proven; no patch written.\n";
     return z4::kStatusRefused;
   }
-  const z4::Outcome<std::vector<ChangedFile>> found = changedFiles();
+  const z4::Outcome<std::vector<ChangedFile>> found = changedFiles(classes);
   out << found.report();
   if (!found.ok()) return z4::kStatusRefused;
   if (found.value.empty()) {
