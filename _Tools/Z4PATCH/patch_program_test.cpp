@@ -12,6 +12,7 @@
 #endif
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -163,12 +164,17 @@ TEST(PatchProgram, RefusalsAndASecondApplyWriteNothing) {
   wrong[changedClass] = otherVersion;
   Files mixed = patched;
   mixed[changedClass] = otherVersion;
+  Files without = originals;
+  without.erase(changedClass);
   const std::string damaged = "; nothing written.\n";
   const Case cases[] = {
       {"another version", wrong, patch, 1,
        "Error: " + changedClass +
            " is not the file this patch was made for: another version of the game, or changed by "
            "hand.\nNothing written.\n"},
+      {"an original missing", without, patch, 1,
+       "Error: " + changedClass + " is missing: the patch needs the game's own " + changedClass +
+           ".\nNothing written.\n"},
       {"cut short", originals, patch.substr(0, patch.size() - 1), 1,
        "Error: fr.z4p: it is cut short" + damaged},
       {"a byte flipped", originals, flipped, 1,
@@ -239,6 +245,19 @@ TEST(PatchProgram, RevertKeepsAndNamesAFileChangedByHand) {
     }
   }
   EXPECT_EQ(kept, 1u);
+  // The patched bytes back, but the kept originals gone: nothing to give back.
+  player.write(edited, patched.at(edited));
+  std::string keptFolder;
+  for (const auto& entry : std::filesystem::directory_iterator(player.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("z4patch-originals-", 0) == 0) keptFolder = name;
+  }
+  std::filesystem::remove_all(player.path() / keptFolder);
+  const auto lost = run(player, Z4PATCH_PATH, {"revert", "fr.z4p"});
+  EXPECT_EQ(lost.exitStatus, 1);
+  EXPECT_EQ(lost.output, "Error: no original of " + edited + " is kept in " + keptFolder +
+                             "; it cannot be given back.\nGave back 0 original files.\n");
+  EXPECT_TRUE(player.read(edited) == patched.at(edited));
 }
 
 // The patch file read by the layout its manual page gives, with nothing of
