@@ -2,8 +2,6 @@
 // usage text and status 2 for a command line it cannot use (and no file
 // touched), the usage text for --help and -h, its name and version for
 // --version, both with status 0.
-#include "command_line.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -227,7 +225,7 @@ TEST_P(CommandLine, UsageForAWrongCommandLineTouchesNoFile) {
     const z4test::RunResult run = z4test::runProgram(dir, program.path, args);
     const std::string shown = testing::PrintToString(args);
     EXPECT_EQ(run.output, program.usage) << shown;
-    EXPECT_EQ(run.exitStatus, z4::kStatusUsage) << shown;
+    EXPECT_EQ(run.exitStatus, 2) << shown;
     EXPECT_EQ(dir.files(), program.present) << shown;
   }
 }
@@ -238,11 +236,11 @@ TEST_P(CommandLine, HelpAndVersion) {
   for (const char* flag : {"--help", "-h"}) {
     const z4test::RunResult run = z4test::runProgram(dir, program.path, {flag});
     EXPECT_EQ(run.output, program.usage) << flag;
-    EXPECT_EQ(run.exitStatus, z4::kStatusDone) << flag;
+    EXPECT_EQ(run.exitStatus, 0) << flag;
   }
   const z4test::RunResult run = z4test::runProgram(dir, program.path, {"--version"});
   EXPECT_EQ(run.output, program.tool + " (Zyndra 4 text tools) " + Z4_VERSION + "\n");
-  EXPECT_EQ(run.exitStatus, z4::kStatusDone);
+  EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(dir.files().empty());
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using z4test::TempDir;
 
-void run(const TempDir& dir, const std::string& program, const std::vector<std::string>& args) {
+void runStep(const TempDir& dir, const std::string& program, const std::vector<std::string>& args) {
   const z4test::RunResult result = z4test::runProgram(dir, program, args);
   ASSERT_NE(result.exitStatus, -1) << program;
 }
@@ -35,14 +35,14 @@ void copySampleGame(const TempDir& dir) {
 // The sample game decompiled and edited with longer and shorter strings.
 void editedGame(const TempDir& dir) {
   copySampleGame(dir);
-  run(dir, Z4DEC_PATH, {"-a"});
-  run(dir, Z4SAMPLE_PATH, {"edit", "."});
+  runStep(dir, Z4DEC_PATH, {"-a"});
+  runStep(dir, Z4SAMPLE_PATH, {"edit", "."});
 }
 
 void translatedGame(const TempDir& dir) {
   copySampleGame(dir);
-  run(dir, Z4DEC_PATH, {"-a"});
-  run(dir, Z4PO_PATH, {"export", "-o", "fr.po"});
+  runStep(dir, Z4DEC_PATH, {"-a"});
+  runStep(dir, Z4PO_PATH, {"export", "-o", "fr.po"});
   std::string po = dir.read("fr.po");
   const std::string message = "msgid \"The door is locked.\"\nmsgstr \"\"";
   const std::size_t at = po.find(message);
@@ -97,7 +97,7 @@ const std::vector<Case>& cases() {
       {"CompileAll",
        [](const TempDir& dir) {
          editedGame(dir);
-         run(dir, Z4CALC_PATH, {"-a"});
+         runStep(dir, Z4CALC_PATH, {"-a"});
          dir.remove("0046.txt.new");
        },
        Z4COMP_PATH,

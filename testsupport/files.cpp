@@ -193,6 +193,11 @@ RunResult runProgram(const TempDir& dir, const std::string& program,
   return run(dir, program, args, true);
 }
 
+RunResult run(const TempDir& dir, const std::string& program,
+              const std::vector<std::string>& args) {
+  return runProgram(dir, program, args);
+}
+
 RunResult runHostProgram(const TempDir& dir, const std::string& program,
                          const std::vector<std::string>& args) {
   return run(dir, program, args, false);

@@ -19,6 +19,7 @@
 #include "names.h"
 #include "numbers.h"
 #include "ordered_work.h"
+#include "read_order.h"
 #include "recalc_tool.h"
 #include "set_names.h"
 #include "staged_listing.h"
@@ -177,10 +178,9 @@ int recalculateAll(std::ostream& out) {
   };
 
   // Partial pass: every class on its own, its texts as the game gets them.
-  // Each class is read and recalculated on a worker thread, and takes its
-  // turn (its report printed, its listing staged) in the order of
-  // index.txt. The pass writes nothing but staged temporaries, so no class
-  // read early reads otherwise than in turn.
+  // Each class may be read and recalculated on a worker thread, and takes
+  // its turn (its report printed, its listing staged) in the order of
+  // index.txt. The pass puts nothing in place, only staged temporaries.
   const auto takeTurn = [&](PartialLine& line) {
     const z4::IndexName& item = *line.item;
     out << line.namesReport;
@@ -232,9 +232,15 @@ int recalculateAll(std::ostream& out) {
   run.charmapFile->load();
   {
     z4::OrderedWork<const z4::IndexName*, PartialLine> work(
-        z4::workerThreads(3), z4::kClassesHeld,
+        // From three cores threads pay: one worker on two cores gave
+        // 0.34 s against 0.33 s on one thread, two on three 0.26 s.
+        z4::workerThreads(3, 3), z4::kClassesHeld,
         [&run](const z4::IndexName*& item) { return prepareLine(*item, run); }, takeTurn);
-    for (const z4::IndexName& item : items) work.submit(&item);
+    const z4::ReadOrder order;  // writes nothing before the end
+    for (const z4::IndexName& item : items) {
+      const std::optional<std::string> listingName = z4::listingNameOfClass(item.name);
+      work.submit(&item, order.inTurn({item.name, listingName.value_or(item.name)}));
+    }
     work.finish();
   }
 

@@ -32,7 +32,7 @@ struct Run {
   std::optional<z4::Outcome<z4::CharacterTable>> table;
   // Read when a listing saved as UTF-8 needs it. Shared with the runs of
   // the classes a batch run prepares on worker threads, as are the names.
-  std::shared_ptr<z4::CharMapFile> charmapFile = std::make_shared<z4::CharMapFile>();
+  std::shared_ptr<const z4::CharMapFile> charmapFile = std::make_shared<z4::CharMapFile>();
   std::shared_ptr<z4::FolderNames> folders =
       std::make_shared<z4::FolderNames>();  // of the class files, which no run writes
   ExternalListings listings;

@@ -64,7 +64,7 @@ std::string zeroByteWarnings(const z4::EntryTable& entries, const std::string& l
 
 z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::EntryTable* fromClass,
                                             const z4::CharacterTable& table,
-                                            z4::CharMapFile& charmapFile,
+                                            const z4::CharMapFile& charmapFile,
                                             const std::string& listingName) {
   z4::Outcome<z4::EntryTable> shipped;
   ClassEntries classEntries(fromClass);

@@ -15,6 +15,7 @@
 #include "names.h"
 #include "numbers.h"
 #include "ordered_work.h"
+#include "read_order.h"
 #include "rebuild_class.h"
 #include "stale_listing.h"
 
@@ -51,7 +52,7 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
                                            const std::string& className,
                                            const std::string& listingBytes,
                                            const std::optional<std::string>& original,
-                                           ListingTextFiles& table) {
+                                           const ListingTextFiles& table) {
   z4::Outcome<z4::EntryTable> listing = z4::parseListing(listingBytes, listingName);
   if (!listing.ok()) return z4::Outcome<RebuiltClass>::carrying(std::move(listing));
   z4::Outcome<RebuiltClass> result;
@@ -97,7 +98,7 @@ int compileClass(const std::string& listingName, const std::string& className,
     return z4::kStatusRefused;
   };
   if (!listing.bytes) return refuse(z4::listingOpenForReadingMessage(listingName));
-  ListingTextFiles table;
+  const ListingTextFiles table = loadListingTextFiles();
   z4::Outcome<RebuiltClass> rebuilt =
       rebuildFromFiles(listingName, className, *listing.bytes, z4::readWholeFile(className), table);
   if (!rebuilt.ok()) return refuse(rebuilt.report());
@@ -233,7 +234,7 @@ struct PreparedLine {
   }
 };
 
-PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, ListingTextFiles& table) {
+PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, const ListingTextFiles& table) {
   PreparedLine line;
   line.index = &index;
   line.n = n;
@@ -277,7 +278,7 @@ int compileAll(std::ostream& out) {
   out << z4::removedLeftoversMessage(z4::removeLeftoverTemporaries("."));
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
-  ListingTextFiles table;
+  const ListingTextFiles table = loadListingTextFiles();
   z4::Game game;
   std::vector<BatchItem> items(batch.index.names.size());
   std::vector<std::size_t> itemOf;  // the item of each class of the game
@@ -352,13 +353,20 @@ int compileAll(std::ostream& out) {
     }
     join(item, {line.number, index.name, item.newClassName, std::move(rebuilt.value.proof)});
   };
-  // The tables are read before the workers start, who only look them up.
-  table.table.load();
-  table.charmap.load();
   z4::OrderedWork<std::size_t, PreparedLine> work(
-      z4::workerThreads(3), z4::kClassesHeld,
+      // From two cores threads pay: 0.24 s against 0.29 s on one thread.
+      z4::workerThreads(3, 2), z4::kClassesHeld,
       [&](std::size_t& n) { return prepareLine(batch.index.names[n], n, table); }, takeTurn);
-  for (std::size_t n = 0; n < items.size(); ++n) work.submit(n);
+  // The run stages its new classes and puts them in place at its end.
+  const z4::ReadOrder order;
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const std::string& name = batch.index.names[n].name;
+    const std::optional<std::string> listingName = z4::listingNameOfClass(name);
+    const std::vector<std::string> inputs =
+        listingName ? std::vector<std::string>{name, *listingName, z4::newFileNameOf(*listingName)}
+                    : std::vector<std::string>{name};
+    work.submit(n, order.inTurn(inputs));
+  }
   work.finish();
 
   const std::string clashes = joinTheRestOfTheFolder(game, items, itemOf, summary);

@@ -51,10 +51,7 @@ std::string rebuilt() {
       .build();
 }
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 // A recalculated listing is compiled only when its texts are what z4calc
 // makes of the listing beside it now: compared by content, never by file

@@ -121,9 +121,15 @@ std::string_view classTextOf(const z4::ListingEntry& e,
   return std::string_view(*original).substr(at, static_cast<std::size_t>(e.length));
 }
 
+ListingTextFiles loadListingTextFiles() {
+  z4::CharacterTableFile table;
+  z4::CharMapFile charmap;
+  return {table.load(), charmap.load()};
+}
+
 std::string staleListingRefusal(const std::string& listingName, const z4::EntryTable& recalculated,
                                 const std::optional<std::string>& original,
-                                ListingTextFiles& files) {
+                                const ListingTextFiles& files) {
   constexpr std::string_view kNew = ".new";
   if (listingName.size() <= kNew.size() ||
       listingName.compare(listingName.size() - kNew.size(), kNew.size(), kNew) != 0) {
@@ -144,7 +150,7 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
   }
   z4::Outcome<z4::EntryTable> listing = z4::parseListing(*input.bytes, edited);
   if (!listing.ok()) return head + edited + " does not read as a listing)" + again;
-  const z4::Outcome<z4::CharacterTable> characters = files.table.load();
+  const z4::Outcome<z4::CharacterTable>& characters = files.table;
   if (!characters.ok()) {
     return characters.refusal + "Error: " + listingName + " cannot be checked against " + edited +
            " without table.txt. No class file written.\n";
@@ -158,7 +164,7 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
     if (e.type != z4::kString || !mayBeUtf8(e.text)) continue;
     const std::string_view classText = classTextOf(e, original);
     if (z4::savedAsUtf8(e.text, classText).empty()) continue;
-    const z4::Outcome<std::optional<z4::CharMap>>& map = files.charmap.load();
+    const z4::Outcome<std::optional<z4::CharMap>>& map = files.charmap;
     if (!map.ok()) {
       return map.refusal + "Error: " + listingName + " cannot be checked against " + edited +
              ", whose line " + std::to_string(i + 1) +

@@ -22,7 +22,7 @@ std::string refusalOf(const std::string& edited, const std::string& recalculated
   const InFolder in(dir.path());
   const z4::Outcome<z4::EntryTable> made = z4::parseListing(recalculated, "0044.txt.new");
   EXPECT_TRUE(made.ok()) << made.refusal;
-  ListingTextFiles files;
+  const ListingTextFiles files = loadListingTextFiles();
   return staleListingRefusal("0044.txt.new", made.value, std::nullopt, files);
 }
 

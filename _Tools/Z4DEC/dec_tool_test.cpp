@@ -28,18 +28,6 @@ z4test::RunResult z4dec(const TempDir& dir, const std::vector<std::string>& args
   return z4test::runProgram(dir, Z4DEC_PATH, args);
 }
 
-TEST(ListingNameOfClass, ReplacesTheFirstClsOfTheFileNamePart) {
-  EXPECT_EQ(z4::listingNameOfClass("0044.cls"), "0044.txt");
-  EXPECT_EQ(z4::listingNameOfClass("0044.cls.bak"), "0044.txt.bak");
-  EXPECT_EQ(z4::listingNameOfClass("0044.cls.cls"), "0044.txt.cls");
-  EXPECT_EQ(z4::listingNameOfClass("game.cls/0044.cls"), "game.cls/0044.txt");
-  EXPECT_EQ(z4::listingNameOfClass("game.cls\\0044.cls"), "game.cls\\0044.txt");
-  // Any case of .cls; the listing's "txt" in the case of the "cls".
-  EXPECT_EQ(z4::listingNameOfClass("0044.CLS"), "0044.TXT");
-  EXPECT_EQ(z4::listingNameOfClass("0044.Cls"), "0044.txt");
-  EXPECT_EQ(z4::listingNameOfClass("game.cls/0044"), std::nullopt);
-}
-
 TEST(Z4decProgram, DecompilesOneClass) {
   TempDir dir;
   dir.write("0044.cls", doorClass());

@@ -25,6 +25,7 @@
 #include "po_file.h"
 #include "po_tool.h"
 #include "quote_texts.h"
+#include "read_order.h"
 #include "streamed_file.h"
 #include "text_codec.h"
 #include "text_identity.h"
@@ -258,13 +259,14 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   std::size_t classes = 0;
   bool refused = false;
   std::vector<std::string> leftOut;  // classes 0000 and 0001
-  // Each class is read and written on its own, and its messages go into
-  // the file in the order of index.txt. The classes are only read: nothing
-  // export writes is read by a later class, as the file takes its name
-  // only at the end.
+  // Each class may be read on a worker thread, and its messages go into the
+  // file in the order of index.txt. The file takes its name only at the
+  // end, so the run writes nothing a class reads.
   const ExportTables with{*tables, exported, changed};
   z4::OrderedWork<const z4::IndexName*, ExportedClass> work(
-      z4::workerThreads(), z4::kClassesHeld,
+      // From three cores threads pay: one worker on two cores gave 0.14 s
+      // to 0.16 s against 0.14 s on one thread, two on three 0.07 s.
+      z4::workerThreads(4, 3), z4::kClassesHeld,
       [&with](const z4::IndexName*& item) { return exportClass(*item, with); },
       [&](ExportedClass& done) {
         out << done.report;
@@ -272,11 +274,15 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
         messages += done.messages;
         classes += done.counted ? 1 : 0;
         refused = refused || done.refused;
+        // Written in pieces: a write for each class cost a sixth of the
+        // run in system calls (2,000 of them, bench/run.sh 0.17 s against
+        // 0.14 s on one core).
         if (po.size() >= kPieceSize) {
           file.write(po);
           po.clear();
         }
       });
+  const z4::ReadOrder order;
   for (const z4::IndexName& item : index.names) {
     if (!wanted.empty() && wanted.count(z4::lowerCase(item.name)) == 0) continue;
     // The batch tools pass over classes 0000 and 0001: a translation of
@@ -287,7 +293,8 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
         continue;
       }
     }
-    work.submit(&item);
+    const std::optional<std::string> listingName = z4::listingNameOfClass(item.name);
+    work.submit(&item, order.inTurn({item.name, listingName.value_or(item.name)}));
   }
   work.finish();
   // The texts of the quote files follow those of the classes.

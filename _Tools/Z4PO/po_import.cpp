@@ -33,6 +33,7 @@
 #include "po_survey.h"
 #include "po_tool.h"
 #include "quote_texts.h"
+#include "read_order.h"
 
 namespace z4po {
 
@@ -321,15 +322,6 @@ std::vector<PreparedClass> SharedListings::hold(std::size_t group, PreparedClass
   return std::move(held_[group]);
 }
 
-// How many threads prepare classes while the listings are written: none
-// where a class read before the listing of an earlier one is written could
-// read otherwise than after it, which only a symbolic link in the folder
-// can make happen (z4::holdsSymbolicLinks). A check writes nothing.
-std::size_t preparingThreads(ImportMode mode) {
-  if (mode != ImportMode::kCheck && z4::holdsSymbolicLinks(".")) return 0;
-  return z4::workerThreads();
-}
-
 // The last line of an import: what became of the messages and listings.
 void printTally(const ImportTally& tally, ImportMode mode, std::ostream& out) {
   std::size_t total = 0;
@@ -373,10 +365,12 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   std::vector<std::pair<std::int32_t, std::string>> classNames;
   for (const PendingClass& p : pending) classNames.emplace_back(p.number, classFiles.of(p.number));
   SharedListings shared(classNames);
+  z4::ReadOrder order;
   // Each class is prepared on its own, and committed (its report printed,
   // its listing written) in the order of the file.
   z4::OrderedWork<ClassJob, PreparedClass> work(
-      turns == ClassTurns::kInTurn ? 0 : preparingThreads(mode), z4::kClassesHeld,
+      // From two cores threads pay: 0.34 s against 0.54 s on one thread.
+      turns == ClassTurns::kInTurn ? 0 : z4::workerThreads(4, 2), z4::kClassesHeld,
       [&](ClassJob& job) {
         // Bound where the job stays: its texts may be short enough to move
         // with the job itself.
@@ -402,7 +396,11 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
       // Taken out, so that its memory goes once it is imported (a string
       // assigned an empty one keeps its room).
       ClassJob job{std::move(pending[next]), classNames[next].second};
-      work.submit(std::move(job));
+      const std::string listingName = *z4::listingNameOfClass(job.className);
+      const bool inTurn = order.inTurn({job.className, listingName});
+      // A check writes nothing.
+      if (mode != ImportMode::kCheck) order.writes({listingName});
+      work.submit(std::move(job), inTurn);
       ++next;
     }
   };

@@ -23,10 +23,7 @@ using z4test::ClassBuilder;
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 // The files of a folder as the tests compare them: a listing's backup, like
 // the listing, with LF line ends where the programs under test write CR LF.

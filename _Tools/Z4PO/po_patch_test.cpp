@@ -21,10 +21,7 @@ namespace {
 
 using z4test::TempDir;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 // What the patch does to a string of the game.
 enum class Change { kNone, kLonger, kShorter, kRemoved, kAdded };

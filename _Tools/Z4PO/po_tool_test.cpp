@@ -24,10 +24,7 @@ namespace {
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 z4test::RunResult host(const TempDir& dir, const std::string& program,
                        const std::vector<std::string>& args) {
   return z4test::runHostProgram(dir, program, args);

@@ -24,10 +24,10 @@ constexpr std::array<const char*, 2> kQuoteFiles = {"QUOTES.DAT", "ECREDITS.DAT"
 
 // A quote file of the current folder, descrambled.
 struct QuoteFile {
-  std::string name;                     // as the folder has it (QUOTES.DAT, quotes.dat)
-  std::string textForm;                 // the name of its text form (QUOTES.txt)
-  std::string plain;                    // its bytes descrambled, as z4q -x writes them
-  std::vector<std::string_view> texts;  // of `plain`
+  std::string name;                // as the folder has it (QUOTES.DAT, quotes.dat)
+  std::string textForm;            // the name of its text form (QUOTES.txt)
+  std::string plain;               // its bytes descrambled, as z4q -x writes them
+  std::vector<std::string> texts;  // of `plain`
 };
 
 // The quote file `gameName` of the current folder, in whatever case its
@@ -119,7 +119,8 @@ QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>&
       continue;
     }
     ++exported.files;
-    const std::vector<TextIdentity> identities = identitiesOf(file->texts);
+    const std::vector<std::string_view> views(file->texts.begin(), file->texts.end());
+    const std::vector<TextIdentity> identities = identitiesOf(views);
     for (std::size_t i = 0; i < file->texts.size(); ++i) {
       if (file->texts[i].empty()) continue;
       decodeTextInto(file->texts[i], map, id);
@@ -129,7 +130,7 @@ QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>&
       po += ':';
       po += std::to_string(i + 1);
       po += '\n';
-      message.context = contextOf(gameName, file->texts, identities, i, map);
+      message.context = contextOf(gameName, views, identities, i, map);
       message.id = id;
       appendPoMessage(po, message);
       ++exported.messages;
@@ -349,7 +350,7 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
                           " not imported.");
     return;
   }
-  const TextIndex texts(file->texts);
+  const TextIndex texts(std::vector<std::string_view>(file->texts.begin(), file->texts.end()));
   std::vector<std::optional<std::string>> replaced(file->texts.size());
   std::vector<const PoMessage*> written;
   for (const PoMessage* message : messages) {

@@ -14,10 +14,7 @@ namespace {
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 // QUOTES.DAT of the tests: a text twice, an empty text, a letter of
 // charmap.txt (E9), a control byte (01), a '{' and a '#', which table.txt

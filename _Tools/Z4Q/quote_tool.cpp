@@ -45,6 +45,11 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
           << ") mixes CR LF and LF line ends; its CRs stay in the quotes. Save it with "
              "LF line ends (or CR LF throughout).\n";
     }
+    if (created.droppedFinalLineFeed) {
+      out << "Note: text file (" << name
+          << ") ends in a line feed after its last zero byte, as an editor adds one; it is "
+             "left out, not made an empty quote.\n";
+    }
   }
   // The text form is what a person edits: an edited one is kept as a
   // numbered backup. The quote file made from it is derived and is not.

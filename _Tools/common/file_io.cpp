@@ -289,15 +289,9 @@ fs::path nextBackupName(const fs::path& target) {
   return backup;
 }
 
-bool holdsSymbolicLinks(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator item(folder, error);
-  // A folder that cannot be listed may hold anything.
-  if (error) return true;
-  for (; item != fs::directory_iterator(); item.increment(error)) {
-    if (error || item->is_symlink(error) || error) return true;
-  }
-  return false;
+bool isTemporaryName(std::string_view name) {
+  return name.size() >= kTemporaryPrefix.size() &&
+         lowerCase(name.substr(0, kTemporaryPrefix.size())) == kTemporaryPrefix;
 }
 
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to, std::error_code& error) {
