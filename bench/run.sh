@@ -190,3 +190,7 @@ for probe_line in "jumps 8000 dense long jumps, few strings (z4dec, z4calc, z4co
   awk -v l="$kind n=$n: $label" -v a="$t1" -v b="$t2" 'BEGIN {
     printf "| %-62s | %8.2f | %8.2f | %8.2f |\n", l, a / 1000, b / 1000, b / a }'
 done
+
+# z4patch: the patch's size beside xdelta3's, and apply beside its floor.
+echo
+bench/patch.sh "$classes"

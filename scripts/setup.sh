@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing need: cmake, g++, make, GoogleTest,
-# gettext, Python's polib and Babel, and translate-toolkit;
+# gettext, Python's polib and Babel, translate-toolkit and xdelta3;
 # with "--ci" also clang with its sanitizer and libFuzzer runtimes and GNU
 # time, clang-format and clang-tidy (for the CI builds, the fuzzers, the
 # style check and the benchmark); with "--windows" mingw-w64, wine, groff and
@@ -9,8 +9,9 @@
 set -euo pipefail
 
 # gettext, python3-polib, python3-babel and translate-toolkit are what the
-# PO tests compare z4po against; the programs link none of them.
-wanted=(cmake g++ make libgtest-dev gettext python3-polib python3-babel translate-toolkit)
+# PO tests compare z4po against, and xdelta3 decodes z4patch's deltas in
+# its tests; the programs link none of them.
+wanted=(cmake g++ make libgtest-dev gettext python3-polib python3-babel translate-toolkit xdelta3)
 if [ "${1:-}" = "--ci" ]; then
   wanted+=(clang libclang-rt-14-dev time clang-format clang-tidy)
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Windows build: cross-compiles z4dec.exe, z4calc.exe, z4comp.exe and
-# z4q.exe with mingw-w64, then runs the end-to-end tests against them under
-# wine, and checks that both builds write the same class and quote files for
-# the sample game. The native test build of the preset given as the
+# The Windows build: cross-compiles z4dec.exe, z4calc.exe, z4comp.exe,
+# z4q.exe, z4po.exe and z4patch.exe with mingw-w64, then runs the end-to-end
+# tests against them under wine, and checks that both builds write the same
+# class and quote files for the sample game and apply one patch alike. The native test build of the preset given as the
 # argument (default "default", the one scripts/test.sh makes) is built first
 # when it is not there yet.
 set -euo pipefail
@@ -65,6 +65,43 @@ for file in "$work"/native/*.cls.new "$work"/native/*.DAT.new "$work"/native/QUO
   fi
 done
 [ "$different" -eq 0 ] && echo "every class and quote file is the same from both builds"
+
+echo "== one patch applied by both builds"
+# The patch of the native side's rebuilt classes and quote file, made by
+# each build, applied by each to a fresh copy of the originals.
+for side in native windows; do
+  (
+    cd "$work/native"
+    if [ "$side" = native ]; then "$native_bin/Z4PATCH/z4patch" make -o made.z4p >/dev/null
+    else wine "$exe/z4patch.exe" make -o made.z4p >/dev/null; fi
+    mv made.z4p "$work/$side.z4p"
+  ) || { echo "z4patch make failed on the $side side"; different=1; }
+done
+cmp -s "$work/native.z4p" "$work/windows.z4p" ||
+  { echo "the patch differs between the builds"; different=1; }
+for side in native windows; do
+  rm -rf "$work/player-$side" && mkdir -p "$work/player-$side" && cp sample/game/* "$work/player-$side/"
+  cp "$work/native.z4p" "$work/player-$side/fr.z4p"
+  (
+    cd "$work/player-$side"
+    if [ "$side" = native ]; then "$native_bin/Z4PATCH/z4patch" apply fr.z4p >/dev/null
+    else wine "$exe/z4patch.exe" apply fr.z4p >/dev/null; fi
+  ) || { echo "z4patch apply failed on the $side side"; different=1; }
+done
+for file in "$work"/native/*.cls.new "$work"/native/QUOTES.DAT.new; do
+  name=$(basename "$file" .new)
+  for side in native windows; do
+    cmp -s "$file" "$work/player-$side/$name" ||
+      { echo "the $side apply did not give $name the translator's bytes"; different=1; }
+  done
+done
+(cd "$work/player-windows" && wine "$exe/z4patch.exe" revert fr.z4p >/dev/null) ||
+  { echo "z4patch revert failed on the windows side"; different=1; }
+for file in sample/game/*; do
+  cmp -s "$file" "$work/player-windows/$(basename "$file")" ||
+    { echo "the windows revert did not give back $(basename "$file")"; different=1; }
+done
+[ "$different" -eq 0 ] && echo "both builds make the same patch, and apply and revert it alike"
 
 echo "== the packages"
 version=$(wine "$exe/z4q.exe" --version | tr -d '\r' | awk '{ print $NF }')

@@ -121,6 +121,30 @@ const char* const kPoUsage =
     "           z4po export --language fr -o door.po 0044.cls\n"
     "           z4po import fr.po\n";
 
+const char* const kPatchUsage =
+    "Z4PATCH - Zyndra 4 Patch Tool\n"
+    "=============================\n"
+    "\n"
+    "Usage:\n"
+    "z4patch [-q] make [-o <file.z4p>] [--title <text>]\n"
+    "      | apply <file.z4p> | revert <file.z4p> | info <file.z4p>\n"
+    "\n"
+    " make              : Writes one patch (translation.z4p unless -o names\n"
+    "                     another) of every nnnn.cls.new, QUOTES.DAT.new and\n"
+    "                     ECREDITS.DAT.new that differs from its original,\n"
+    "                     once the game as shipped is proven.\n"
+    "   --title <text>  : the patch's title, which info and apply show.\n"
+    " apply <file.z4p>  : Patches the original game files of the folder, all\n"
+    "                     or none, keeping the originals for revert.\n"
+    " revert <file.z4p> : Gives back the original files the patch replaced.\n"
+    " info <file.z4p>   : Shows the patch's title, the files it changes and\n"
+    "                     the game files it needs.\n"
+    " -q, --quiet       : Prints only warnings, errors and the summary line.\n"
+    "\n"
+    "Samples:   z4patch make -o french.z4p --title \"French translation\"\n"
+    "           z4patch apply french.z4p\n"
+    "           z4patch revert french.z4p\n";
+
 struct Program {
   std::string tool;
   std::string path;
@@ -172,6 +196,21 @@ const std::vector<Program>& programs() {
         {"-q", "import"},
         {"other"}},
        {}},
+      {"z4patch",
+       Z4PATCH_PATH,
+       kPatchUsage,
+       {{},
+        {"make", "-o"},
+        {"make", "-o", "a.z4p", "-o", "b.z4p"},
+        {"make", "--title"},
+        {"make", "-x"},
+        {"apply"},
+        {"apply", "a.z4p", "b.z4p"},
+        {"revert"},
+        {"info"},
+        {"-q", "apply"},
+        {"other", "a.z4p"}},
+       {{"0044.cls", "abc"}}},
   };
   return kPrograms;
 }
