@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 # Its own list of what the package must hold, apart from CMakeLists.txt.
-programs=(z4dec z4calc z4comp z4q z4po z4sample)
+programs=(z4dec z4calc z4comp z4q z4po z4patch z4sample)
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" --target "${programs[@]}"
 build="$PWD/build/$preset"

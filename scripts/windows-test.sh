@@ -120,7 +120,7 @@ unpacked="$PWD/build/windows/unpacked"
 rm -rf "$unpacked" && mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 top="$unpacked/z4tools-$version-win64"
-programs=(z4dec z4calc z4comp z4q z4po z4sample)
+programs=(z4dec z4calc z4comp z4q z4po z4patch z4sample)
 for file in "${programs[@]/%/.exe}" README.md manuals/z4comp.txt sample-game/index.txt; do
   [ -f "$top/$file" ] || { echo "the zip lacks $file"; different=1; }
 done
