@@ -354,17 +354,24 @@ struct SurveyedFile {
   const std::string& poName;
   const PoSurvey& survey;
   const std::set<int>& refused;
+};
+
+// What every file of one run is imported with: read or worked out once.
+struct ImportRun {
+  const GameTables& tables;
+  ClassFiles& classFiles;
   ImportMode mode;
-  ClassTurns turns;
+  std::size_t threads;  // that prepare classes
 };
 
 // Imports the classes and quote texts of a file its first pass checked,
 // counting into `tally`.
-void importSurveyed(const SurveyedFile& file, const GameTables& tables, std::ostream& out,
+void importSurveyed(const SurveyedFile& file, const ImportRun& run, std::ostream& out,
                     ImportTally& tally) {
   const std::string& poName = file.poName;
   const PoSurvey& survey = file.survey;
-  const ImportMode mode = file.mode;
+  const ImportMode mode = run.mode;
+  const GameTables& tables = run.tables;
   out << survey.unplaced;
   tally.count(Fate::kRefused, survey.unplacedCount);
   // Each class in the order the file first names it, imported once the
@@ -378,14 +385,16 @@ void importSurveyed(const SurveyedFile& file, const GameTables& tables, std::ost
     pendingAt.emplace(pending[i].number, i);
   }
   std::size_t next = 0;  // the first class not imported yet
-  ClassFiles classFiles;
   std::vector<std::pair<std::int32_t, std::string>> classNames;
-  for (const PendingClass& p : pending) classNames.emplace_back(p.number, classFiles.of(p.number));
+  for (const PendingClass& p : pending) {
+    classNames.emplace_back(p.number, run.classFiles.of(p.number));
+  }
   SharedListings shared(classNames);
   // Each class is prepared on its own, and committed (its report printed,
   // its listing written) in the order of the file.
   z4::OrderedWork<ClassJob, PreparedClass> work(
-      file.turns == ClassTurns::kInTurn ? 0 : preparingThreads(mode), z4::kClassesHeld,
+      // A file of one class has nothing to overlap: a part of a split export.
+      survey.classes.size() < 2 ? 0 : run.threads, z4::kClassesHeld,
       [&](ClassJob& job) {
         // Bound where the job stays: its texts may be short enough to move
         // with the job itself.
@@ -494,7 +503,9 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   if (!tables) return z4::kStatusRefused;
   ImportTally tally;
   const std::set<int> none;
-  importSurveyed({poName, survey.value, none, mode, turns}, *tables, out, tally);
+  ClassFiles classFiles;
+  const std::size_t threads = turns == ClassTurns::kInTurn ? 0 : preparingThreads(mode);
+  importSurveyed({poName, survey.value, none}, {*tables, classFiles, mode, threads}, out, tally);
   printTally(tally, mode, out);
   return tally.of(Fate::kRefused) > 0 ? z4::kStatusRefused : z4::kStatusDone;
 }
@@ -523,9 +534,11 @@ int importFiles(const std::vector<std::string>& names, std::ostream& out, Import
   ImportTally tally;
   std::vector<std::set<int>> refused(files.size());
   refuseRepeats(files, surveys, refused, out, tally);
+  // The index and the folder are read once for all the files.
+  ClassFiles classFiles;
+  const ImportRun run{*tables, classFiles, mode, preparingThreads(mode)};
   for (std::size_t i = 0; i < files.size(); ++i) {
-    importSurveyed({files[i], surveys[i], refused[i], mode, ClassTurns::kOverlapped}, *tables, out,
-                   tally);
+    importSurveyed({files[i], surveys[i], refused[i]}, run, out, tally);
   }
   printTally(tally, mode, out);
   if (!refusedFiles.empty()) {
