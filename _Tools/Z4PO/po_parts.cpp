@@ -48,11 +48,17 @@ std::map<int, std::shared_ptr<StoredMessage>> messagesAt(const std::string& name
 
 z4::Outcome<std::vector<std::string>> poFilesOf(const std::vector<std::string>& names) {
   z4::Outcome<std::vector<std::string>> outcome;
+  std::set<std::string> taken;  // a file named twice is read once
+  const auto take = [&](const std::string& name) {
+    std::error_code error;
+    const std::string same = std::filesystem::weakly_canonical(name, error).string();
+    if (taken.insert(error ? name : same).second) outcome.value.push_back(name);
+  };
   for (const std::string& name : names) {
     std::error_code error;
     if (!std::filesystem::is_directory(name, error)) {
       // A file that cannot be read is refused as import refuses it.
-      outcome.value.push_back(name);
+      take(name);
       continue;
     }
     const std::vector<std::string> inFolder = poFilesIn(name, error);
@@ -64,7 +70,7 @@ z4::Outcome<std::vector<std::string>> poFilesOf(const std::vector<std::string>& 
                      " holds no .po file; name the folder z4po export --split wrote. Nothing "
                      "imported.\n");
     }
-    outcome.value.insert(outcome.value.end(), inFolder.begin(), inFolder.end());
+    for (const std::string& file : inFolder) take(file);
   }
   return outcome;
 }
