@@ -206,6 +206,9 @@ TEST(Z4poSplit, TheJoinedPartsAndTheFolderImportAsTheOneFile) {
     return output.substr(output.rfind('\n', output.size() - 2) + 1);
   };
   EXPECT_EQ(lastLine(fromFolder.output), lastLine(fromOne.output));
+  // A part named beside its folder is one file, not a repeat of itself.
+  const z4test::RunResult again = po(folder, {"check", "fr", "fr/0100.po"});
+  EXPECT_EQ(again.exitStatus, 0) << again.output;
 }
 
 // A message of a part as export wrote it: its lines from the msgctxt to
