@@ -99,8 +99,9 @@ const char* const kPoUsage =
     "=======================\n"
     "\n"
     "Usage:\n"
-    "z4po [-q] export [--language <ll>] [-o <file.po>] [<class> ...]\n"
-    "     | import <file.po> | check <file.po>\n"
+    "z4po [-q] export [--language <ll>] [-o <file.po> | --split <folder>]\n"
+    "                 [<class> ...]\n"
+    "     | import <file.po> ... | check <file.po> ...\n"
     "\n"
     " export            : Writes every string of every class of index.txt\n"
     "                     and every text of QUOTES.DAT and ECREDITS.DAT\n"
@@ -109,9 +110,12 @@ const char* const kPoUsage =
     "                     for PO editors. Needs the listings of z4dec -a.\n"
     "   --language <ll> : the language of the translation (fr, pt_BR), for\n"
     "                     the header's Language field.\n"
+    "   --split <folder>: one PO file per class (0044.po) and quotes.po for\n"
+    "                     the quote files, in the folder, made if need be.\n"
     " import <file.po>  : Puts the translations of the PO file into the\n"
     "                     listings nnnn.txt, QUOTES.txt and ECREDITS.txt;\n"
     "                     run z4calc -a, z4comp -a and z4q -c after.\n"
+    "                     Several files, or folders of *.po files, in one run.\n"
     " check <file.po>   : Says all that import would say, and writes nothing.\n"
     " -q, --quiet       : Prints only warnings, errors and the summary line.\n"
     "\n"
@@ -119,7 +123,9 @@ const char* const kPoUsage =
     "\n"
     "Samples:   z4po export\n"
     "           z4po export --language fr -o door.po 0044.cls\n"
-    "           z4po import fr.po\n";
+    "           z4po export --language fr --split fr\n"
+    "           z4po import fr.po\n"
+    "           z4po import fr\n";
 
 const char* const kPatchUsage =
     "Z4PATCH - Zyndra 4 Patch Tool\n"
@@ -192,6 +198,10 @@ const std::vector<Program>& programs() {
         {"export", "-x"},
         {"export", "--language"},
         {"export", "-o", "a.po", "-o", "b.po"},
+        {"export", "--split"},
+        {"export", "--split", ""},
+        {"export", "-o", "a.po", "--split", "parts"},
+        {"export", "--split", "parts", "-o", "a.po"},
         {"import"},
         {"-q", "import"},
         {"other"}},

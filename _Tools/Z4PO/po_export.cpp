@@ -5,6 +5,7 @@
 // export may take.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -107,7 +108,8 @@ struct ExportTables {
 // The messages of one class of index.txt, and what reading it printed.
 struct ExportedClass {
   std::string report;
-  std::string po;  // its messages
+  std::string po;    // its messages
+  std::string part;  // its file in a split export: "0044.po"
   std::size_t messages = 0;
   bool counted = false;  // a class whose texts were exported
   bool refused = false;
@@ -138,6 +140,7 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
     return done;
   }
   done.counted = true;
+  done.part = z4::hex(*number) + ".po";
   std::string description;
   decodeTextInto(item.description, map, description);
   // What each message of the class starts with: the class's description,
@@ -218,6 +221,60 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   return done;
 }
 
+// Writes one PO file whole through a temporary; whether it was written.
+bool writePart(const std::string& name, const std::string& header, std::string_view messages,
+               std::ostream& out) {
+  z4::StreamedFile file(name);
+  file.write(header);
+  file.write(messages);
+  const z4::Check checked = z4::checkedWrite(file.finish(), name, {});
+  out << checked.report();
+  return checked.ok();
+}
+
+// Makes the folder of a split export when it is not there; whether it is.
+bool makeFolder(const std::string& folder, std::ostream& out) {
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return true;
+  if (std::filesystem::exists(folder, error)) {
+    out << "Error: " << folder << " is a file, not a folder; give --split the name of a folder "
+        << "(it is made when it is not there). Nothing written.\n";
+    return false;
+  }
+  std::filesystem::create_directories(folder, error);
+  if (!error) return true;
+  out << "Error: the folder " << folder << " cannot be made (" << error.message()
+      << "); give --split a folder that can be written. Nothing written.\n";
+  return false;
+}
+
+// The parts of a split export as they are written.
+struct SplitParts {
+  std::string folder;
+  std::string header;
+  std::set<std::string> written;  // by name, in lower case
+  std::size_t files = 0;
+  bool refused = false;
+
+  // Writes the part `name` with `messages`.
+  void write(const std::string& name, std::string_view messages, std::ostream& out) {
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    // Two index lines of one class number would share a part.
+    if (!written.insert(z4::lowerCase(name)).second) {
+      out << "Error: " << path << " was written already in this run, for another line of "
+          << "index.txt with the same class number; the messages of the second are not "
+          << "exported. Give each class one line of index.txt.\n";
+      refused = true;
+      return;
+    }
+    if (writePart(path, header, messages, out)) {
+      ++files;
+    } else {
+      refused = true;
+    }
+  }
+};
+
 }  // namespace
 
 int exportGame(const ExportRequest& request, std::ostream& out) {
@@ -253,8 +310,14 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     }
     if (unknown) return z4::kStatusRefused;
   }
-  z4::StreamedFile file(output);
-  std::string po = poHeader({*date, request.language});
+  const bool split = !request.splitFolder.empty();
+  if (split && !makeFolder(request.splitFolder, out)) return z4::kStatusRefused;
+  // The one file's name, or the folder of the parts.
+  const std::string& written = split ? request.splitFolder : output;
+  SplitParts parts{request.splitFolder, poHeader({*date, request.language}), {}, 0, false};
+  std::optional<z4::StreamedFile> file;
+  if (!split) file.emplace(output);
+  std::string po = split ? std::string() : parts.header;
   std::size_t messages = 0;
   std::size_t classes = 0;
   bool refused = false;
@@ -270,7 +333,11 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
       [&with](const z4::IndexName*& item) { return exportClass(*item, with); },
       [&](ExportedClass& done) {
         out << done.report;
-        po += done.po;
+        if (split) {
+          if (done.messages > 0) parts.write(done.part, done.po, out);
+        } else {
+          po += done.po;
+        }
         messages += done.messages;
         classes += done.counted ? 1 : 0;
         refused = refused || done.refused;
@@ -278,7 +345,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
         // run in system calls (2,000 of them, bench/run.sh 0.17 s against
         // 0.14 s on one core).
         if (po.size() >= kPieceSize) {
-          file.write(po);
+          file->write(po);
           po.clear();
         }
       });
@@ -301,24 +368,30 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   const QuoteExport quotes = appendQuoteMessages(po, request.classes, map, out);
   messages += quotes.messages;
   refused = refused || quotes.refused;
+  if (split && quotes.messages > 0) parts.write(kQuotesPart, po, out);
   if (!leftOut.empty()) {
     const std::string example = z4::listingNameOfClass(leftOut[0]).value_or("0001.txt");
     out << "Note: " << leftOut[0];
     for (std::size_t i = 1; i < leftOut.size(); ++i) {
       out << (i + 1 == leftOut.size() ? " and " : ", ") << leftOut[i];
     }
-    out << (leftOut.size() == 1 ? " is" : " are") << " left out of " << output
+    out << (leftOut.size() == 1 ? " is" : " are") << " left out of " << written
         << ": z4calc -a and z4comp -a do not rebuild classes 0000 and 0001; translate "
         << (leftOut.size() == 1 ? "it" : "them") << " by hand: edit the listing, then z4calc -c "
         << example << " -l and z4comp " << example << ".new.\n";
   }
-  file.write(po);
-  const z4::Check checked = z4::checkedWrite(file.finish(), output, {});
-  out << checked.report();
-  if (!checked.ok()) return z4::kStatusRefused;
+  if (split) {
+    if (parts.refused) return z4::kStatusRefused;
+  } else {
+    file->write(po);
+    const z4::Check checked = z4::checkedWrite(file->finish(), output, {});
+    out << checked.report();
+    if (!checked.ok()) return z4::kStatusRefused;
+  }
   out << counted(messages, "message", "messages") << " of " << counted(classes, "class", "classes")
       << (quotes.files == 0 ? "" : " and " + counted(quotes.files, "quote file", "quote files"))
-      << " written to " << output << ".\n";
+      << " written to " << written
+      << (split ? " (" + counted(parts.files, "PO file", "PO files") + ")" : "") << ".\n";
   return refused ? z4::kStatusRefused : z4::kStatusDone;
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #ifndef _WIN32
@@ -29,6 +30,7 @@
 #include "numbers.h"
 #include "ordered_work.h"
 #include "po_lines.h"
+#include "po_parts.h"
 #include "po_reader.h"
 #include "po_survey.h"
 #include "po_tool.h"
@@ -338,45 +340,60 @@ void printTally(const ImportTally& tally, ImportMode mode, std::ostream& out) {
       << " unchanged\n";
 }
 
-}  // namespace
+// What an import of one PO file is given: the file, its first pass, the
+// lines of messages refused already, and how it goes.
+struct SurveyedFile {
+  const std::string& poName;
+  const PoSurvey& survey;
+  const std::set<int>& refused;
+};
 
-int importFile(const std::string& poName, std::ostream& out, ImportMode mode, ClassTurns turns) {
-  z4::Outcome<PoSurvey> survey = surveyPoFile(poName);
-  out << survey.report();
-  if (!survey.ok()) return z4::kStatusRefused;
-  const std::optional<GameTables> tables = loadGameTables(out);
-  if (!tables) return z4::kStatusRefused;
+// What every file of one run is imported with: read or worked out once.
+struct ImportRun {
+  const GameTables& tables;
+  ClassFiles& classFiles;
+  ImportMode mode;
+  std::size_t threads;  // that prepare classes
+};
 
-  ImportTally tally;
-  out << survey.value.unplaced;
-  tally.count(Fate::kRefused, survey.value.unplacedCount);
+// Imports the classes and quote texts of a file its first pass checked,
+// counting into `tally`.
+void importSurveyed(const SurveyedFile& file, const ImportRun& run, std::ostream& out,
+                    ImportTally& tally) {
+  const std::string& poName = file.poName;
+  const PoSurvey& survey = file.survey;
+  const ImportMode mode = run.mode;
+  const GameTables& tables = run.tables;
+  out << survey.unplaced;
+  tally.count(Fate::kRefused, survey.unplacedCount);
   // Each class in the order the file first names it, imported once the
   // classes before it are and all its messages are read: a file whose
   // classes come one after the other holds one class at a time.
-  std::vector<PendingClass> pending(survey.value.classes.size());
+  std::vector<PendingClass> pending(survey.classes.size());
   std::unordered_map<std::int32_t, std::size_t> pendingAt;
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    pending[i].number = survey.value.classes[i].first;
-    pending[i].expected = survey.value.classes[i].second;
+    pending[i].number = survey.classes[i].first;
+    pending[i].expected = survey.classes[i].second;
     pendingAt.emplace(pending[i].number, i);
   }
   std::size_t next = 0;  // the first class not imported yet
-  ClassFiles classFiles;
   std::vector<std::pair<std::int32_t, std::string>> classNames;
   classNames.reserve(pending.size());
-  for (const PendingClass& p : pending) classNames.emplace_back(p.number, classFiles.of(p.number));
+  for (const PendingClass& p : pending) {
+    classNames.emplace_back(p.number, run.classFiles.of(p.number));
+  }
   SharedListings shared(classNames);
   z4::ReadOrder order;
   // Each class is prepared on its own, and committed (its report printed,
   // its listing written) in the order of the file.
   z4::OrderedWork<ClassJob, PreparedClass> work(
-      // From two cores threads pay: 0.34 s against 0.54 s on one thread.
-      turns == ClassTurns::kInTurn ? 0 : z4::workerThreads(4, 2), z4::kClassesHeld,
+      // A file of one class has nothing to overlap: a part of a split export.
+      survey.classes.size() < 2 ? 0 : run.threads, z4::kClassesHeld,
       [&](ClassJob& job) {
         // Bound where the job stays: its texts may be short enough to move
         // with the job itself.
         job.pending.bind();
-        return prepareClass(job.pending, job.className, poName, *tables);
+        return prepareClass(job.pending, job.className, poName, tables);
       },
       [&](PreparedClass& prepared) {
         const std::optional<std::size_t> group = shared.groupOf(prepared.number);
@@ -407,7 +424,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   };
   MessagePlaces places;  // of the message being read
   PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
-    if (obsolete) return;
+    if (obsolete || file.refused.count(message.line) != 0) return;
     placesInto(message, poName, places);
     if (places.inClasses.empty()) return;  // a quote file's, or refused already
     for (auto [number, placed] : places.inClasses) {
@@ -425,15 +442,116 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   work.finish();
 
   std::vector<const PoMessage*> quoteMessages;  // of QUOTES.DAT and ECREDITS.DAT
-  for (const auto& stored : survey.value.quotes) quoteMessages.push_back(&stored->message);
-  const QuoteTally quotes = importQuoteMessages(quoteMessages, poName, tables->map, mode, out);
+  for (const auto& stored : survey.quotes) {
+    if (file.refused.count(stored->message.line) == 0) quoteMessages.push_back(&stored->message);
+  }
+  const QuoteTally quotes = importQuoteMessages(quoteMessages, poName, tables.map, mode, out);
   tally.count(Fate::kWritten, quotes.written);
   tally.count(Fate::kUnchanged, quotes.unchanged);
   tally.count(Fate::kUntranslated, quotes.untranslated);
   tally.count(Fate::kFuzzy, quotes.fuzzy);
   tally.count(Fate::kRefused, quotes.refused);
+}
+
+// Takes the messages of `message` out of the counts of `survey`, whose
+// file is `poName`: a message refused before its file is imported.
+void takeBack(const PoMessage& message, const std::string& poName, PoSurvey& survey) {
+  const MessagePlaces places = placesOf(message, poName);
+  for (const auto& place : places.inClasses) {
+    for (auto& [number, count] : survey.classes) {
+      if (number == place.first && count > 0) --count;
+    }
+  }
+  // A class left with no message is not read at all.
+  survey.classes.erase(std::remove_if(survey.classes.begin(), survey.classes.end(),
+                                      [](const auto& c) { return c.second == 0; }),
+                       survey.classes.end());
+}
+
+// Refuses both messages of each string two files translate, naming both;
+// their lines go into `refused`, by file.
+void refuseRepeats(const std::vector<std::string>& files, std::vector<PoSurvey>& surveys,
+                   std::vector<std::set<int>>& refused, std::ostream& out, ImportTally& tally) {
+  std::vector<std::vector<std::pair<std::uint64_t, int>>> translated;
+  for (PoSurvey& survey : surveys) translated.push_back(std::move(survey.translated));
+  for (const RepeatAcross& repeat : repeatsAcross(files, translated)) {
+    const std::string& a = files[repeat.first.file];
+    const std::string& b = files[repeat.second.file];
+    out << poPlace(b, repeat.second.line, "error") << messageName(repeat.secondMessage->message)
+        << ": " << a << ":" << repeat.first.line
+        << " translates the same string; neither translation is imported: keep one of the "
+           "two.\n";
+    const std::pair<const PartMessage*, const StoredMessage*> both[] = {
+        {&repeat.first, repeat.firstMessage.get()}, {&repeat.second, repeat.secondMessage.get()}};
+    for (const auto& [part, message] : both) {
+      if (!refused[part->file].insert(part->line).second) continue;
+      takeBack(message->message, files[part->file], surveys[part->file]);
+      tally.count(Fate::kRefused);
+    }
+  }
+}
+
+}  // namespace
+
+int importFile(const std::string& poName, std::ostream& out, ImportMode mode, ClassTurns turns) {
+  z4::Outcome<PoSurvey> survey = surveyPoFile(poName);
+  out << survey.report();
+  if (!survey.ok()) return z4::kStatusRefused;
+  const std::optional<GameTables> tables = loadGameTables(out);
+  if (!tables) return z4::kStatusRefused;
+  ImportTally tally;
+  const std::set<int> none;
+  ClassFiles classFiles;
+  // From two cores threads pay: 0.34 s against 0.54 s on one thread.
+  const std::size_t threads = turns == ClassTurns::kInTurn ? 0 : z4::workerThreads(4, 2);
+  importSurveyed({poName, survey.value, none}, {*tables, classFiles, mode, threads}, out, tally);
   printTally(tally, mode, out);
   return tally.of(Fate::kRefused) > 0 ? z4::kStatusRefused : z4::kStatusDone;
+}
+
+int importFiles(const std::vector<std::string>& names, std::ostream& out, ImportMode mode) {
+  const z4::Outcome<std::vector<std::string>> listed = poFilesOf(names);
+  out << listed.report();
+  if (!listed.ok()) return z4::kStatusRefused;
+  // A file that is not PO is refused whole, as it would be alone; the
+  // others are imported.
+  std::vector<std::string> files;
+  std::vector<PoSurvey> surveys;
+  std::vector<std::string> refusedFiles;
+  for (const std::string& name : listed.value) {
+    z4::Outcome<PoSurvey> survey = surveyPoFile(name);
+    out << survey.report();
+    if (!survey.ok()) {
+      refusedFiles.push_back(name);
+      continue;
+    }
+    files.push_back(name);
+    surveys.push_back(std::move(survey.value));
+  }
+  const std::optional<GameTables> tables = loadGameTables(out);
+  if (!tables) return z4::kStatusRefused;
+  ImportTally tally;
+  std::vector<std::set<int>> refused(files.size());
+  refuseRepeats(files, surveys, refused, out, tally);
+  // The index and the folder are read once for all the files.
+  ClassFiles classFiles;
+  const ImportRun run{*tables, classFiles, mode, z4::workerThreads(4, 2)};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    importSurveyed({files[i], surveys[i], refused[i]}, run, out, tally);
+  }
+  printTally(tally, mode, out);
+  if (!refusedFiles.empty()) {
+    out << "Error: " << counted(refusedFiles.size(), "PO file", "PO files") << " of "
+        << withThousands(listed.value.size()) << " refused whole (";
+    for (std::size_t i = 0; i < refusedFiles.size(); ++i) {
+      out << (i == 0 ? "" : i + 1 == refusedFiles.size() ? " and " : ", ") << refusedFiles[i];
+    }
+    out << "): none of " << (refusedFiles.size() == 1 ? "its" : "their")
+        << " messages was imported; mend " << (refusedFiles.size() == 1 ? "it" : "them")
+        << " and import again.\n";
+  }
+  return tally.of(Fate::kRefused) > 0 || !refusedFiles.empty() ? z4::kStatusRefused
+                                                               : z4::kStatusDone;
 }
 
 }  // namespace z4po

@@ -103,9 +103,13 @@ z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
   std::unordered_map<std::int32_t, std::size_t> classAt;  // into survey.classes
   MessagePlaces places;                                   // of the message being read
   PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
-    keys.push_back({keyOf(message.hasContext, message.context, message.id), message.line});
+    const std::uint64_t key = keyOf(message.hasContext, message.context, message.id);
+    keys.push_back({key, message.line});
     if (obsolete) return;
     placesInto(message, poName, places);
+    if (places.refusal.empty() && !message.fuzzy && !message.str.empty()) {
+      survey.translated.emplace_back(key, message.line);
+    }
     if (places.quote) {
       survey.quotes.push_back(storedCopy(message));
       return;
