@@ -67,7 +67,7 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
   }
   z4::Outcome<RebuiltClass> rebuilt =
       rebuildAndProve(*original, listing.value, listingName, className);
-  result.refuse(rebuilt.refusal);
+  result.refuseAsIn(rebuilt);
   result.messages += rebuilt.messages;
   result.value = std::move(rebuilt.value);
   return result;
@@ -353,7 +353,7 @@ int compileAll(std::ostream& out) {
     join(item, {line.number, index.name, item.newClassName, std::move(rebuilt.value.proof)});
   };
   // The tables are read before the workers start, who only look them up.
-  table.table.load();
+  static_cast<void>(table.table.load());  // read now; its verdict comes per class
   table.charmap.load();
   z4::OrderedWork<std::size_t, PreparedLine> work(
       z4::workerThreads(3), z4::kClassesHeld,

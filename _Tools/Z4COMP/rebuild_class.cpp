@@ -164,8 +164,11 @@ z4::Outcome<std::string> rebuildUnproven(std::string_view original, const z4::En
                   " is shorter than 140 bytes; no class file written.\n");
     return result;
   }
-  result.refuse(checkListing(original, entries, listingName, className));
-  if (!result.ok()) return result;
+  if (const std::string why = checkListing(original, entries, listingName, className);
+      !why.empty()) {
+    result.refuse(why);
+    return result;
+  }
 
   // The new class in one buffer: the original's header, patched at the
   // end, then the code.
@@ -211,7 +214,7 @@ z4::Outcome<RebuiltClass> rebuildAndProve(std::string_view original, const z4::E
                      ". No class file written.\n");
   z4::Outcome<RebuiltClass> result;
   result.messages = std::move(built.messages);
-  result.refuse(proof.refusal);
+  result.refuseAsIn(proof);
   if (result.ok()) result.value = {std::move(built.value), std::move(proof.value)};
   return result;
 }

@@ -134,7 +134,7 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
   z4::Outcome<ClassProof> proof = proveClass(
       original, bytes, number, "Error: " + c.shippedName + ", against " + className + ": ",
       "; it is not a proven rebuild of it: run z4comp " + listing + " again.\n");
-  result.refuse(proof.refusal);
+  result.refuseAsIn(proof);
   c.proof = std::move(proof.value);
   c.proven = result.ok();
   return result;
