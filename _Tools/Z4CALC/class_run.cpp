@@ -5,13 +5,13 @@
 #include "batch_summary.h"
 #include "file_io.h"
 #include "game_proof.h"
-#include "game_texts.h"
 #include "listing.h"
 #include "names.h"
 #include "number_check.h"
 #include "numbers.h"
 #include "read_back.h"
 #include "recalculate.h"
+#include "texts_for_the_game.h"
 
 namespace z4calc {
 

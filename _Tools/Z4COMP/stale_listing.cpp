@@ -7,6 +7,7 @@
 #include "class_layout.h"
 #include "file_io.h"
 #include "game_text.h"
+#include "names.h"
 #include "numbers.h"
 
 namespace z4comp {
@@ -124,12 +125,9 @@ std::string_view classTextOf(const z4::ListingEntry& e,
 std::string staleListingRefusal(const std::string& listingName, const z4::EntryTable& recalculated,
                                 const std::optional<std::string>& original,
                                 ListingTextFiles& files) {
-  constexpr std::string_view kNew = ".new";
-  if (listingName.size() <= kNew.size() ||
-      listingName.compare(listingName.size() - kNew.size(), kNew.size(), kNew) != 0) {
-    return {};
-  }
-  const std::string edited = listingName.substr(0, listingName.size() - kNew.size());
+  const std::optional<std::string> editedName = z4::z4compEditedListingOf(listingName);
+  if (!editedName) return {};
+  const std::string& edited = *editedName;
   const z4::Input input = z4::readInput(edited);
   if (input.missing) return {};
   // A text typed into the .txt.new itself would be lost by the next run of
