@@ -454,6 +454,15 @@ struct KeptEntries {
   }
 };
 
+}  // namespace
+
+bool readingCanSayOf(const ListingEntry& entry) {
+  if (&lineFormOf(entry.type) == &kOtherForm) return true;
+  return entry.type == kString && entry.text.find('\r') != std::string::npos;
+}
+
+namespace {
+
 Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool withTexts) {
   Outcome<EntryTable> result;
   KeptEntries kept{result.value};
