@@ -40,23 +40,6 @@ std::string_view carriedText(std::string_view data, std::size_t pos, std::size_t
   return stored.substr(0, stored.find('\0'));
 }
 
-// The length of each plain instruction by opcode, 0 for an opcode that makes
-// an entry or is unrecognised: the walk over a class skips the plain
-// instructions, most of its bytes, with one look-up each.
-const std::array<std::uint8_t, 256>& plainLengths() {
-  static const std::array<std::uint8_t, 256> kLengths = [] {
-    std::array<std::uint8_t, 256> lengths{};
-    for (std::size_t op = 0; op < lengths.size(); ++op) {
-      const OpcodeInfo& info = opcodeInfo(static_cast<std::uint8_t>(op));
-      if (info.kind == OpcodeKind::kPlain) {
-        lengths[op] = static_cast<std::uint8_t>(1 + info.operandBytes);
-      }
-    }
-    return lengths;
-  }();
-  return kLengths;
-}
-
 }  // namespace
 
 std::vector<ScannedString> scanStrings(std::string_view data) {
@@ -88,7 +71,7 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
   auto refuse = [&](const std::string& message) {
     if (result.refusal.empty()) result.refusal = message;
   };
-  const std::array<std::uint8_t, 256>& plain = plainLengths();
+  const std::array<std::uint8_t, 256>& plain = plainInstructionLengths();
   std::size_t pos = kHeaderSize;
   while (pos < data.size()) {
     const auto opcode = static_cast<std::uint8_t>(data[pos]);

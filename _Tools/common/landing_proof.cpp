@@ -23,22 +23,6 @@ struct InnerTransfer {
   bool spanEnd;
 };
 
-// The length of each instruction that makes no listing entry and has a
-// fixed length, 0 for every other opcode: what the walk steps over
-// unlooked-at, as one table.
-const std::array<std::uint8_t, 256>& plainLengths() {
-  static const std::array<std::uint8_t, 256> table = [] {
-    std::array<std::uint8_t, 256> plain = z4::fixedInstructionLengths();
-    for (int opcode = 0; opcode < 256; ++opcode) {
-      if (z4::opcodeInfo(static_cast<std::uint8_t>(opcode)).kind == z4::OpcodeKind::kEntry) {
-        plain[static_cast<std::size_t>(opcode)] = 0;
-      }
-    }
-    return plain;
-  }();
-  return table;
-}
-
 // The routine-table slots, and which of them name a routine start.
 struct Slots {
   std::array<std::int64_t, z4::kRoutineSlots> value{};
@@ -126,7 +110,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
   Slots slots(original);
   std::vector<InnerTransfer> inner;
   const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
-  const std::array<std::uint8_t, 256>& plain = plainLengths();
+  const std::array<std::uint8_t, 256>& plain = z4::entrylessInstructionLengths();
   const bool same = original.data() == shipped.data() && original.size() == shipped.size();
   std::size_t po = z4::kHeaderSize;
   std::size_t pn = z4::kHeaderSize;
