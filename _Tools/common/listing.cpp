@@ -324,6 +324,49 @@ bool readPlainLines(std::string_view data, bool withTexts, Sink& sink) {
   return sawLf;
 }
 
+// One line of a listing by every rule, into `entry` and the text it
+// carries: why the line is refused, or empty. A blank line or one of a type
+// with no form of its own reads with a note in `messages`.
+std::string readAnyLine(std::string_view line, bool withTexts, ListingEntry& entry,
+                        std::string_view& carried, std::string& messages) {
+  // The line end counts as one character of the line. A reader of the
+  // numbers alone takes lines of any length: their texts are only counted.
+  if (withTexts && line.size() + 1 > kMaxLineLength) {
+    return "is longer than " + std::to_string(kMaxLineLength) + " characters";
+  }
+  if (isBlank(line)) {
+    // A blank line among the entries is no entry of any type.
+    messages += "This should not happen.\n";
+    return {};
+  }
+  if (line.size() < 2 || !isDecimalDigit(line[0]) || !isDecimalDigit(line[1])) {
+    return "does not start with a two-digit entry type";
+  }
+  entry.type = (line[0] - '0') * 10 + (line[1] - '0');
+  const LineForm& form = lineFormOf(entry.type);
+  if (!readForm(line, form, entry)) {
+    return "does not have the form " + std::string(form.shown) + ": " +
+           formFault(line, form.pattern);
+  }
+  if (entry.type == kString) {
+    const std::string_view text = line.substr(form.pattern.size());
+    if (withTexts && text.size() > kMaxTextLength) {
+      return "holds a text longer than " + std::to_string(kMaxTextLength) + " characters";
+    }
+    if (withTexts) {
+      carried = text;
+    } else {
+      // Only a numbers reader meets a text past 32 bits; any length that
+      // large puts every address it moves out of range alike.
+      constexpr std::size_t kLongestCounted = 0x7FFFFFFF;
+      entry.unreadTextLength = static_cast<std::int32_t>(std::min(text.size(), kLongestCounted));
+    }
+  } else if (&form == &kOtherForm) {
+    messages += "This should not happen.\n";
+  }
+  return {};
+}
+
 // Every rule, for any listing.
 template <typename Sink>
 void readAnyLines(std::string_view data, std::string_view name, bool withTexts,
@@ -356,45 +399,10 @@ void readAnyLines(std::string_view data, std::string_view name, bool withTexts,
   int lineNumber = 0;
   for (std::string_view line : lines) {
     ++lineNumber;
-    // The line end counts as one character of the line. A reader of the
-    // numbers alone takes lines of any length: their texts are only counted.
-    if (withTexts && line.size() + 1 > kMaxLineLength) {
-      return refuse(lineNumber, "is longer than " + std::to_string(kMaxLineLength) + " characters");
-    }
     ListingEntry entry;
-    if (isBlank(line)) {
-      // A blank line among the entries is no entry of any type.
-      result.messages += "This should not happen.\n";
-      sink.take(std::move(entry), std::string_view());
-      continue;
-    }
-    if (line.size() < 2 || !isDecimalDigit(line[0]) || !isDecimalDigit(line[1])) {
-      return refuse(lineNumber, "does not start with a two-digit entry type");
-    }
-    entry.type = (line[0] - '0') * 10 + (line[1] - '0');
-    const LineForm& form = lineFormOf(entry.type);
-    if (!readForm(line, form, entry)) {
-      return refuse(lineNumber, "does not have the form " + std::string(form.shown) + ": " +
-                                    formFault(line, form.pattern));
-    }
     std::string_view carried;
-    if (entry.type == kString) {
-      const std::string_view text = line.substr(form.pattern.size());
-      if (withTexts && text.size() > kMaxTextLength) {
-        return refuse(lineNumber,
-                      "holds a text longer than " + std::to_string(kMaxTextLength) + " characters");
-      }
-      if (withTexts) {
-        carried = text;
-      } else {
-        // Only a numbers reader meets a text past 32 bits; any length that
-        // large puts every address it moves out of range alike.
-        constexpr std::size_t kLongestCounted = 0x7FFFFFFF;
-        entry.unreadTextLength = static_cast<std::int32_t>(std::min(text.size(), kLongestCounted));
-      }
-    } else if (&form == &kOtherForm) {
-      result.messages += "This should not happen.\n";
-    }
+    const std::string fault = readAnyLine(line, withTexts, entry, carried, result.messages);
+    if (!fault.empty()) return refuse(lineNumber, fault);
     sink.take(std::move(entry), carried);
   }
 }
