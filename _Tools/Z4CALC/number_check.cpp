@@ -100,7 +100,11 @@ z4::EntryTable inClassOrder(z4::EntryTable listing, const z4::EntryTable& fromCl
   z4::EntryTable entries;
   entries.reserve(fromClass.size());
   for (std::size_t k = 0; k < fromClass.size(); ++k) {
-    entries.push_back(lineOf[k] != 0 ? std::move(listing[lineOf[k] - 1]) : fromClass[k]);
+    if (lineOf[k] != 0) {
+      entries.push_back(std::move(listing[lineOf[k] - 1]));
+    } else {
+      entries.push_back(fromClass[k]);
+    }
   }
   return entries;
 }

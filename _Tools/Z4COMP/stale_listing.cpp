@@ -233,7 +233,7 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
   // Only a text saved as UTF-8 is converted first; every other text's game
   // bytes are its bytes through table.txt, which the comparison applies.
   std::vector<bool> converted;
-  const std::string refusal =
+  std::string refusal =
       convertUtf8Texts(listing.value, original, characters.value, files.charmap, words, converted);
   if (!refusal.empty()) return refusal;
   return compareStringLines(listing.value, recalculated, converted, characters.value, words);

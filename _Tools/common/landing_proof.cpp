@@ -206,7 +206,7 @@ std::string walkBothCodes(std::string_view original, std::string_view shipped,
       pn += newLength;
       continue;
     }
-    const std::string fault = collectTransfers(original, shipped, po, pn, ownClass, walk);
+    std::string fault = collectTransfers(original, shipped, po, pn, ownClass, walk);
     if (!fault.empty()) return fault;
     const std::size_t fixed = lengths[opcode];
     const std::size_t length = fixed != 0 ? fixed : z4::instructionLength(original, po);
