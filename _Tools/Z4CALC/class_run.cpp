@@ -5,13 +5,13 @@
 #include "batch_summary.h"
 #include "file_io.h"
 #include "game_proof.h"
-#include "game_texts.h"
 #include "listing.h"
 #include "names.h"
 #include "number_check.h"
 #include "numbers.h"
 #include "read_back.h"
 #include "recalculate.h"
+#include "texts_for_the_game.h"
 
 namespace z4calc {
 
@@ -49,16 +49,14 @@ std::string folderOf(const std::string& name) {
 std::string stillShipsNote(const ListingNames& names, bool earlierTextsDiffer) {
   std::string note;
   if (const auto cls = z4::classNameOfListing(names.output)) note = z4::stillShipsNote(*cls);
-  constexpr std::string_view kNew = ".new";
   const std::string& listing = names.output;
+  const std::optional<std::string> edited = z4::z4compEditedListingOf(listing);
   std::error_code error;
-  if (!earlierTextsDiffer || listing.size() <= kNew.size() ||
-      !std::filesystem::is_regular_file(listing, error)) {
+  if (!earlierTextsDiffer || !edited || !std::filesystem::is_regular_file(listing, error)) {
     return note;
   }
-  const std::string edited = listing.substr(0, listing.size() - kNew.size());
   return note + (note.empty() ? "" : "; ") + "z4comp refuses " + listing +
-         " until z4calc accepts " + edited;
+         " until z4calc accepts " + *edited;
 }
 
 void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out) {
@@ -72,12 +70,12 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
          names.input + " was not used (run z4calc in " + folder + ").\n";
 }
 
-std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
-                                                 std::ostream& out, const z4::Input* listing) {
-  if (!run.table) run.table = run.tableFile.load();
-  const z4::Outcome<CharacterTable>& load = *run.table;
-  if (!passes(names, load, run, out)) return std::nullopt;
-  out << besideListingNote(kCharacterTableName, names);
+namespace {
+
+// The entries of the listing `names.input` (`listing` when it was read
+// already), or nothing when it is missing or refused.
+std::optional<z4::EntryTable> readListing(const ListingNames& names, Run& run, std::ostream& out,
+                                          const z4::Input* listing) {
   const z4::Input readHere = listing == nullptr ? z4::readInput(names.input) : z4::Input{};
   const z4::Input& input = listing == nullptr ? readHere : *listing;
   if (!input.bytes) {
@@ -92,7 +90,14 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(*input.bytes, names.input);
   if (!passes(names, read, run, out)) return std::nullopt;
-  z4::EntryTable entries = std::move(read.value);
+  return std::move(read.value);
+}
+
+// The entries with their texts as the game gets them and, when the listing
+// has a class file, their numbers checked against it; nothing when refused.
+std::optional<z4::EntryTable> shipAgainstClass(z4::EntryTable entries, const ListingNames& names,
+                                               const CharacterTable& table, Run& run,
+                                               std::ostream& out) {
   const ClassFile classFile = classFileOf(names.input, *run.folders);
   if (!classFile.otherName.empty()) {
     refuse(names,
@@ -108,7 +113,7 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   // renumbers.
   const auto ship = [&](const z4::EntryTable* fromClass) {
     z4::Outcome<z4::EntryTable> shipped =
-        textsForTheGame(std::move(entries), fromClass, load.value, *run.charmapFile, names.input);
+        textsForTheGame(std::move(entries), fromClass, table, *run.charmapFile, names.input);
     if (!passes(names, shipped, run, out)) return false;
     out << zeroByteWarnings(shipped.value, names.input);
     entries = std::move(shipped.value);
@@ -116,24 +121,38 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   };
   if (classFile.name.empty()) {
     if (!ship(nullptr)) return std::nullopt;
-  } else {
-    const std::string& className = classFile.name;
-    const std::optional<std::string>& bytes = classFile.input.bytes;
-    if (!bytes) {
-      refuse(names, "Error opening .cls file " + className + " for reading; nothing written.\n",
-             run, out);
-      return std::nullopt;
-    }
-    const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
-    if (!passes(names, fromClass, run, out)) return std::nullopt;
-    if (!ship(&fromClass.value)) return std::nullopt;
-    z4::Outcome<z4::EntryTable> check =
-        checkNumbers(std::move(entries), fromClass.value, names.input, className);
-    if (!passes(names, check, run, out)) return std::nullopt;
-    entries = std::move(check.value);
+    return entries;
   }
+  const std::string& className = classFile.name;
+  const std::optional<std::string>& bytes = classFile.input.bytes;
+  if (!bytes) {
+    refuse(names, "Error opening .cls file " + className + " for reading; nothing written.\n", run,
+           out);
+    return std::nullopt;
+  }
+  const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
+  if (!passes(names, fromClass, run, out)) return std::nullopt;
+  if (!ship(&fromClass.value)) return std::nullopt;
+  z4::Outcome<z4::EntryTable> check =
+      checkNumbers(std::move(entries), fromClass.value, names.input, className);
+  if (!passes(names, check, run, out)) return std::nullopt;
+  return std::move(check.value);
+}
+
+}  // namespace
+
+std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
+                                                 std::ostream& out, const z4::Input* listing) {
+  if (!run.table) run.table = run.tableFile.load();
+  const z4::Outcome<CharacterTable>& load = *run.table;
+  if (!passes(names, load, run, out)) return std::nullopt;
+  out << besideListingNote(kCharacterTableName, names);
+  std::optional<z4::EntryTable> entries = readListing(names, run, out, listing);
+  if (!entries) return std::nullopt;
+  entries = shipAgainstClass(std::move(*entries), names, load.value, run, out);
+  if (!entries) return std::nullopt;
   z4::Outcome<z4::EntryTable> recalculated =
-      recalculateAddresses(std::move(entries), names.classNumber);
+      recalculateAddresses(std::move(*entries), names.classNumber);
   if (!passes(names, recalculated, run, out)) return std::nullopt;
   return std::move(recalculated.value);
 }

@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "folder_lock.h"
 #include "listing.h"
+#include "names.h"
 #include "numbers.h"
 #include "set_names.h"
 
@@ -39,7 +40,7 @@ std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable&
   }
   std::string found;
   for (const std::int32_t other : others) {
-    const std::string name = externalListingName(other);
+    const std::string name = z4::z4calcListingOfClassNumber(other);
     const std::vector<std::string> present =
         z4::fileExists(name) ? std::vector<std::string>{name} : run.folders->namedAnyCase(name);
     if (present.empty()) continue;

@@ -68,7 +68,7 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
   }
   z4::Outcome<RebuiltClass> rebuilt =
       rebuildAndProve(*original, listing.value, listingName, className);
-  result.refuse(rebuilt.refusal);
+  result.refuseAsIn(rebuilt);
   result.messages += rebuilt.messages;
   result.value = std::move(rebuilt.value);
   return result;

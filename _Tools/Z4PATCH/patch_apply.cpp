@@ -123,7 +123,7 @@ z4::Check commitAll(const std::vector<z4::StagedWrite>& staged) {
       z4::discardStagedFile(write);
       continue;
     }
-    done.refuse(z4::checkedWrite(z4::commitStagedFile(write), write.target, {"", ""}).refusal);
+    done.refuseAsIn(z4::checkedWrite(z4::commitStagedFile(write), write.target, {"", ""}));
   }
   flushFolder(".");
   return done;
@@ -141,7 +141,7 @@ z4::Check keepOriginal(const Patch& patch, const FileChange& change, std::string
   z4::Check done;
   const std::string name = keptName(patch, change);
   const z4::StagedWrite staged = z4::stageFile(name, original);
-  done.refuse(z4::checkedWrite(staged.result, name, {"", ""}).refusal);
+  done.refuseAsIn(z4::checkedWrite(staged.result, name, {"", ""}));
   if (done.ok()) {
     flushFile(staged.temporary);
     kept.push_back(staged);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "names.h"
@@ -406,19 +407,14 @@ bool PoReader::checkHeader() {
 }
 
 std::uint64_t keyOf(bool hasContext, std::string_view context, std::string_view id) {
-  // Whether there is a context and its length, then the two texts: equal
-  // pairs give equal keys; the rare equal keys of different pairs are told
-  // apart by the caller.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  const auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 0x100000001b3ULL; };
-  mix(hasContext ? 1 : 0);
-  for (std::size_t n = context.size();; n >>= 8) {
-    mix(static_cast<unsigned char>(n & 0xFF));
-    if (n < 256) break;
-  }
-  // The texts through the library's hash, which takes words, not bytes.
-  const std::hash<std::string_view> text;
-  return (hash ^ text(context)) * 0x9E3779B97F4A7C15ULL ^ text(id);
+  // The library's hash of one text that spells the pair unambiguously:
+  // whether there is a context, its length, then the two texts. Equal pairs
+  // give equal keys; the rare equal keys of different pairs are told apart
+  // by the caller.
+  std::string pair = (hasContext ? "1:" : "0:") + std::to_string(context.size()) + ":";
+  pair += context;
+  pair += id;
+  return std::hash<std::string>{}(pair);
 }
 
 }  // namespace z4po

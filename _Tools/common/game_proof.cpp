@@ -129,24 +129,15 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
     c.shippedName = newName;
   }
   const std::string_view bytes = shipped.bytes ? std::string_view(*shipped.bytes) : original;
-  const std::string listing =
-      z4::newFileNameOf(z4::listingNameOfClass(className).value_or(className));
+  const std::string listing = z4::z4calcListingOfClass(className);
   z4::Outcome<ClassProof> proof = proveClass(
       original, bytes, number, "Error: " + c.shippedName + ", against " + className + ": ",
       "; it is not a proven rebuild of it: run z4comp " + listing + " again.\n");
-  result.refuse(proof.refusal);
+  result.refuseAsIn(proof);
   c.proof = std::move(proof.value);
   c.proven = result.ok();
   return result;
 }
-
-namespace {
-
-bool endsInClsAnyCase(const std::string& name) {
-  return name.size() > 4 && z4::lowerCase(name.substr(name.size() - 4)) == ".cls";
-}
-
-}  // namespace
 
 namespace {
 
@@ -172,7 +163,7 @@ std::vector<std::string> classFilesOf(const std::string& folder, const std::stri
   for (const auto& entry :
        std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (endsInClsAnyCase(name) && z4::classNumberOfClassName(name) &&
+    if (z4::endsAsClassFileName(name) && z4::classNumberOfClassName(name) &&
         entry.is_regular_file(error)) {
       found.push_back(prefix + name);
     }
@@ -317,31 +308,16 @@ std::optional<std::int64_t> movedByListing(const std::string& listingName, std::
   return moved;
 }
 
-namespace {
-
-// The recalculated listing name of a class: 0044.cls gives 0044.txt.new.
-std::string listingOf(const std::string& className) {
-  return z4::newFileNameOf(z4::listingNameOfClass(className).value_or(className));
-}
-
-// The folder part of a name, without its last separator ("" for none).
-std::string folderOf(const std::string& name) {
-  const std::size_t start = z4::fileNamePartStart(name);
-  return start == 0 ? std::string() : name.substr(0, start - 1);
-}
-
-}  // namespace
-
 std::string adviceFor(const Game& game, const MisLanding& fault, const std::string& callerClass,
                       bool callerBuilt, bool calleeBuilt) {
   if (reachesChangedText(fault)) return "keep that text as it was, or aim the call elsewhere";
   const ShippedClass& callee = game.at(fault.callee);
-  const std::string callerListing = listingOf(callerClass);
+  const std::string callerListing = z4::z4calcListingOfClass(callerClass);
   if (!callerBuilt && fault.landing.address == targetByListing(callerListing, fault.transfer)) {
     return "run z4comp " + callerListing;
   }
   if (!calleeBuilt) {
-    const std::string calleeListing = listingOf(callee.className);
+    const std::string calleeListing = z4::z4calcListingOfClass(callee.className);
     if (movedByListing(calleeListing, fault.transfer.oldTarget) == fault.transfer.newTarget) {
       return "run z4comp " + calleeListing;
     }
@@ -355,7 +331,7 @@ GameReport proveGameAround(ShippedClass written) {
   GameReport report;
   Game game;
   const std::size_t own = game.add(std::move(written));
-  const FolderClasses classes = classesOfFolder(folderOf(game.at(own).className));
+  const FolderClasses classes = classesOfFolder(z4::folderPartOf(game.at(own).className));
   for (const CaseClash& clash : classes.clashes) report.said += caseClashRefusal(clash);
   report.proven = classes.clashes.empty();
   for (const JoinedClass& joined : joinClassesOfFolder(game, classes)) {
