@@ -473,6 +473,7 @@ void takeBack(const PoMessage& message, const std::string& poName, PoSurvey& sur
 void refuseRepeats(const std::vector<std::string>& files, std::vector<PoSurvey>& surveys,
                    std::vector<std::set<int>>& refused, std::ostream& out, ImportTally& tally) {
   std::vector<std::vector<std::pair<std::uint64_t, int>>> translated;
+  translated.reserve(surveys.size());
   for (PoSurvey& survey : surveys) translated.push_back(std::move(survey.translated));
   for (const RepeatAcross& repeat : repeatsAcross(files, translated)) {
     const std::string& a = files[repeat.first.file];
