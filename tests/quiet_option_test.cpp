@@ -86,6 +86,8 @@ const std::vector<Case>& cases() {
        "read.\n"
        "PARTIAL: Class 0050.txt... No exists.\n"
        "Index line 11: 0044.cls is listed again; skipped.\n"
+       "Recalculated Class file 0045.txt.new....: Not Found.\n"
+       "Recalculated Class file 0045.txt.new....: Not Found.\n"
        "EXTERNAL: Class 0045.txt.new... Refused in the partial pass; left as it is.\n"
        "Index line 11: 0044.cls is listed again; skipped.\n"
        "9 classes: 5 written, 1 refused (0045), 1 missing, 2 skipped.\n"},
@@ -93,6 +95,8 @@ const std::vector<Case>& cases() {
        editedGame,
        Z4CALC_PATH,
        {"-c", "0044.txt", "-l"},
+       "Recalculated Class file 0045.txt.new....: Not Found.\n"
+       "Recalculated Class file 0045.txt.new....: Not Found.\n"
        "Full proccess done for 0044 class file.\n"},
       {"CompileAll",
        [](const TempDir& dir) {

@@ -27,7 +27,6 @@ inline constexpr z4::LineForm kProgressLines[] = {
     {"Partial proccess done for * class file.", true},
     {"Full proccess done for * class file.", true},
     {"External proccess done for * class file.", true},
-    {"Recalculated Class file *....: Not Found."},
     {"EXTERNAL: Class *... No exists."},
 };
 
