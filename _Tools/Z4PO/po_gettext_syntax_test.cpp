@@ -101,6 +101,7 @@ const std::vector<Row> kRows = {
      "msgctxt \"0046:0082\"\nmsgid \"Go\\040now\\x2E\"\nmsgstr \"Oui\"\n", true, "", ""},
     {"continuation lines", kLive + "msgstr \"\"\n\"Al\"\n  \"lez.\"\n", true, "", ""},
     {"two strings on one line", kLive + "msgstr \"Al\" \t\"lez.\"\n", true, "", ""},
+    {"a form feed and a vertical tab as blanks", kLive + "msgstr\f\"Allez.\" \v\n", true, "", ""},
     {"a backslash at the end of a line", kLive + "msgstr \"Al\\\nlez.\"\n", true, "", ""},
     {"blank lines inside a message",
      "msgctxt \"0046:0082\"\n\nmsgid \"Go now.\"\n\nmsgstr \"Al\"\n\n\"lez.\"\n", true, "", ""},

@@ -16,7 +16,8 @@ namespace z4po {
 
 namespace {
 
-bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+// The blanks gettext's reader skips between the parts of a line.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
 // The column of byte `at` of a line as gettext's tools count it: from 1, a
 // character a column (not a byte), a tab to the next multiple of eight.
@@ -82,9 +83,9 @@ std::string shownCharacterAt(std::string_view line, std::size_t at) {
 bool hasFuzzyFlag(std::string_view flags) {
   std::size_t i = 0;
   while (i < flags.size()) {
-    while (i < flags.size() && (flags[i] == ',' || isSpaceOrTab(flags[i]))) ++i;
+    while (i < flags.size() && (flags[i] == ',' || isBlank(flags[i]))) ++i;
     std::size_t end = i;
-    while (end < flags.size() && flags[end] != ',' && !isSpaceOrTab(flags[end])) ++end;
+    while (end < flags.size() && flags[end] != ',' && !isBlank(flags[end])) ++end;
     if (flags.substr(i, end - i) == "fuzzy") return true;
     i = end;
   }
@@ -95,9 +96,9 @@ bool hasFuzzyFlag(std::string_view flags) {
 void appendReferences(std::string& to, std::string_view line) {
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && isSpaceOrTab(line[i])) ++i;
+    while (i < line.size() && isBlank(line[i])) ++i;
     std::size_t end = i;
-    while (end < line.size() && !isSpaceOrTab(line[end])) ++end;
+    while (end < line.size() && !isBlank(line[end])) ++end;
     if (end == i) break;
     if (!to.empty()) to += ' ';
     to.append(line, i, end - i);
@@ -178,7 +179,7 @@ bool PoReader::line(std::string_view text, int number) {
     }
   }
   std::size_t at = 0;
-  while (at < text.size() && isSpaceOrTab(text[at])) ++at;
+  while (at < text.size() && isBlank(text[at])) ++at;
   const Spot spot{text, number, at};
   if (openLine_ != 0) {
     // The line before ended inside a string, with a backslash.
@@ -193,7 +194,7 @@ bool PoReader::line(std::string_view text, int number) {
     const std::string_view rest = text.substr(at);
     if (rest.substr(0, 2) != "#~" || rest.substr(0, 3) == "#~|") return comment(spot, at);
     at += 2;
-    while (at < text.size() && isSpaceOrTab(text[at])) ++at;
+    while (at < text.size() && isBlank(text[at])) ++at;
     if (at == text.size()) return true;
     obsoleteLine = true;
   }
@@ -240,7 +241,7 @@ bool PoReader::continuation(const Spot& spot, std::size_t at, bool obsoleteLine)
 
 bool PoReader::keyword(const Spot& spot, std::size_t at, bool obsoleteLine) {
   std::size_t end = at;
-  while (end < spot.line.size() && !isSpaceOrTab(spot.line[end]) && spot.line[end] != '"') ++end;
+  while (end < spot.line.size() && !isBlank(spot.line[end]) && spot.line[end] != '"') ++end;
   const std::string_view word = spot.line.substr(at, end - at);
   // The keywords that start a message, while the one before lacks its msgstr.
   const bool open = inMessage_ && !sawStr_;
@@ -299,7 +300,7 @@ bool PoReader::strings(const Spot& spot, std::size_t at, bool inString, std::str
   bool any = inString;
   for (;;) {
     if (!inString) {
-      while (at < line.size() && isSpaceOrTab(line[at])) ++at;
+      while (at < line.size() && isBlank(line[at])) ++at;
       if (at == line.size()) break;
       // A comment after the strings is a comment line of its own.
       if (line[at] == '#') {
