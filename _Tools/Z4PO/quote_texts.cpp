@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "class_texts.h"
 #include "doubled_backslashes.h"
 #include "file_io.h"
-#include "game_texts.h"
 #include "names.h"
 #include "numbers.h"
 #include "quote_file.h"

@@ -1,4 +1,4 @@
-#include "game_texts.h"
+#include "class_texts.h"
 
 #include <filesystem>
 #include <fstream>
