@@ -223,5 +223,57 @@ TEST(ApplyTranslations, EscapesOfTheTranslation) {
   }
 }
 
+// A listing refused as a whole: its refusal holds what refuses the listing
+// and no more, and the refusals of single messages stay with the messages,
+// so that each is printed once.
+TEST(ApplyTranslations, TheRefusalOfTheListingApartFromThoseOfItsMessages) {
+  // CR LF line ends keep a text's last CR, and refuse nothing.
+  if (z4test::testingWindowsPrograms()) GTEST_SKIP();
+  z4test::TempDir dir;
+  dir.write("0044.cls", z4test::ClassBuilder().string("a\rb").string("c\rd").build());
+  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+  const z4test::InFolder inFolder(dir.path());
+  const z4::Outcome<ClassTexts> texts = readClass("0044.cls");
+  ASSERT_TRUE(texts.ok()) << texts.report();
+  std::ostringstream ignored;
+  const std::optional<GameTables> tables = loadGameTables(ignored);
+  ASSERT_TRUE(tables);
+  // Both lines would end in CR; a third message names no string.
+  PoMessage messages[3];
+  const char* const contexts[] = {"0044:0080", "0044", "0044:0087"};
+  const char* const ids[] = {"a{x0D}b", "Window.", "c{x0D}d"};
+  const char* const strs[] = {"xy{x0D}", "Fen\xC3\xAAtre.", "zw{x0D}"};
+  std::vector<Placed> placed;
+  for (int i = 0; i < 3; ++i) {
+    messages[i].context = contexts[i];
+    messages[i].hasContext = true;
+    messages[i].id = ids[i];
+    messages[i].str = strs[i];
+    messages[i].line = 10 * (i + 1);
+    Placed p{&messages[i], i == 1 ? Lookup::kText : Lookup::kAddress};
+    p.address = i == 0 ? 0x80 : 0x87;
+    placed.push_back(p);
+  }
+  const z4::Outcome<TranslatedClass> applied =
+      applyTranslations(texts.value, 0x44, placed, *tables, "fr.po");
+  EXPECT_FALSE(applied.ok());
+  EXPECT_EQ(applied.messages,
+            "fr.po:20: error: 0044: no string of class 0044 has this msgid (the PO file was made "
+            "from another version of the game); update the PO file with msgmerge and a fresh "
+            "template from z4po export.\n");
+  const std::string endsInCr =
+      ": the text ends in {x0D}, as would every line of 0044.txt, which then reads back as CR "
+      "LF line ends and loses those CRs; at least one text of class 0044 must not end in "
+      "{x0D}.\n";
+  EXPECT_EQ(applied.refusal, "fr.po:10: error: 0044:0080" + endsInCr +
+                                 "fr.po:30: error: 0044:0087" + endsInCr +
+                                 "Error: 0044.txt was left as it was: 3 of its 3 messages were "
+                                 "refused.\n");
+  using A = std::array<std::size_t, 5>;  // written, unchanged, untranslated, fuzzy, refused
+  EXPECT_EQ(applied.value.messages, (A{0, 0, 0, 0, 3}));
+  EXPECT_EQ(applied.value.toWrite, 0U);
+  EXPECT_FALSE(applied.value.listing);
+}
+
 }  // namespace
 }  // namespace z4po
