@@ -87,14 +87,21 @@ class ClassImport {
   std::string where(const PoMessage& message, std::string_view kind) const {
     return poPlace(poName_, message.line, kind) + messageName(message) + ": ";
   }
+  // Finds and judges one message; a translation that changes its line
+  // goes into changes_.
+  void take(const Placed& placed, const ClassTexts& texts);
+  // Whether the listing line a message names is still free, which it then
+  // takes; false after the refusal of the message.
+  bool claimLine(const Placed& placed, std::size_t inListing);
   // The string a message names, by its index in the class's strings and
   // in the listing; nothing after its refusal. A message found by its
   // reference whose msgid and msgstr a tool gave doubled backslashes goes
   // into `undoubled`, as the message to import.
-  std::optional<std::pair<std::size_t, std::size_t>> find(const Placed& placed,
-                                                          const ClassTexts& texts,
-                                                          const std::string& number,
-                                                          PoMessage& undoubled);
+  using Found = std::optional<std::pair<std::size_t, std::size_t>>;
+  Found find(const Placed& placed, const ClassTexts& texts, PoMessage& undoubled);
+  Found findByAddress(const Placed& placed, const ClassTexts& texts);
+  Found findByText(const Placed& placed, const ClassTexts& texts);
+  Found findByReference(const Placed& placed, const ClassTexts& texts, PoMessage& undoubled);
   // A message that kept its context, with csv2po -t's doubling of the
   // backslashes of its translation undone into `undoubled`, when it shows;
   // false after its refusal.
@@ -122,10 +129,30 @@ class ClassImport {
                             std::string_view listingName, const z4::ScannedString& original,
                             const z4::ListingEntry& line, std::size_t lineIndex, bool idIsText,
                             std::string& wanted);
+  // Whether the msgid and the translation hold UTF-8 alone, and the msgid
+  // is the text of `original`; false after the refusal of the message.
+  bool readsAsTheText(const PoMessage& message, std::string_view className,
+                      const z4::ScannedString& original, bool idIsText);
+  // What an untranslated or fuzzy message does, which leaves its line as
+  // it is: `shipped` is what the line gives the game now.
+  Fate leftAsItIs(const PoMessage& message, const z4::Outcome<std::string>& shipped,
+                  bool handEdited, const std::string& lineName);
+  // The game's bytes of the translation into encoded_; false after the
+  // refusal of the message.
+  bool encodeTranslation(const PoMessage& message);
   void warnOfTranslation(const PoMessage& message, std::string_view original,
                          std::string_view text);
   // The escapes a translation drops, adds or moves.
   void warnOfEscapes(const PoMessage& message, std::string_view original, std::string_view text);
+  // The listing with changes_ made, judged whole; nothing after the
+  // report of its refusal.
+  std::optional<std::string> listingOf(const ClassTexts& texts);
+  // Whether the translations move the end of the class past FFFF, which
+  // is then reported.
+  bool movesPastLastAddress(const ClassTexts& texts, const z4::EntryTable& listing);
+  // Whether every line of `listing` would lose its last CR, which each
+  // message of such a line then reports.
+  bool losesItsCrs(const ClassTexts& texts, const z4::EntryTable& listing);
   // A listing-wide refusal: the messages that would have been written
   // count as refused, and the listing stays as it was.
   void leaveListing(const std::string& listingName, std::size_t classMessages) {
@@ -139,6 +166,9 @@ class ClassImport {
     return std::to_string(refusedHere_) + " of its " + std::to_string(classMessages) +
            " messages " + (refusedHere_ == 1 ? "was" : "were") + " refused";
   }
+  // The tally and the messages said, split at refusalFrom_ when the
+  // listing is refused.
+  z4::Outcome<TranslatedClass> finish(bool refused);
 
   // The listing text that gives the game `bytes`, or nothing after the
   // refusal of the message.
@@ -151,8 +181,7 @@ class ClassImport {
   void indexTexts(const ClassTexts& texts);
   // The index in the class of the string a message names by its msgid
   // (kText, kIdentity); nothing after its refusal.
-  std::optional<std::size_t> findByText(const Placed& placed, const ClassTexts& texts,
-                                        const std::string& number);
+  std::optional<std::size_t> stringOfText(const Placed& placed, const ClassTexts& texts);
   // The game's bytes of a text of a message (its msgid, or the text its
   // context names), or nothing after its refusal.
   std::optional<std::string> bytesOfId(const PoMessage& message, std::string_view text,
@@ -161,7 +190,8 @@ class ClassImport {
   std::optional<TextIndex> index_;
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
-  std::optional<ByAddress> classAt_;    // the strings of the class being imported
+  std::string number_;                  // of the class being imported, "0044"
+  std::optional<ByAddress> classAt_;    // its strings
   std::optional<ByAddress> listingAt_;  // and its listing's entries
   std::string poName_;
   const GameTables& tables_;
@@ -171,6 +201,9 @@ class ClassImport {
   std::ostringstream out_;  // the messages of the class, in order
   TranslatedClass tally_;
   std::vector<const PoMessage*> written_;  // messages whose translation changes their line
+  std::vector<std::pair<std::size_t, std::string>> changes_;      // line index, new text
+  std::vector<const Placed*> lineTakenBy_;                        // listing line to its message
+  std::vector<std::pair<const PoMessage*, std::size_t>> lineOf_;  // each message's listing line
   std::size_t refusedHere_ = 0;
   std::size_t refusalFrom_ = 0;  // where the listing's refusal starts in out_
   std::string decoded_;          // the class's text of the message being judged
@@ -184,73 +217,86 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
                                        const z4::ScannedString& original,
                                        const z4::ListingEntry& line, std::size_t lineIndex,
                                        bool idIsText, std::string& wanted) {
+  if (!readsAsTheText(message, className, original, idIsText)) return std::nullopt;
+  // What the line gives the game now; a line z4calc would refuse holds no
+  // text of the class.
+  const z4::Outcome<std::string> shipped =
+      z4::gameBytesOfText(line.text, original.text, tables_.table, tables_.charmap());
+  const bool handEdited = !shipped.ok() || shipped.value != original.text;
+  if (message.str.empty() || message.fuzzy) {
+    return leftAsItIs(message, shipped, handEdited,
+                      std::string(listingName) + " line " + std::to_string(lineIndex + 1));
+  }
+  if (!encodeTranslation(message)) return std::nullopt;
+  warnOfTranslation(message, original.text, encoded_);
+  if (shipped.ok() && shipped.value == encoded_) return Fate::kUnchanged;
+  std::optional<std::string> text = listingTextOf(message, encoded_, original.text);
+  if (!text) return std::nullopt;
+  wanted = std::move(*text);
+  return Fate::kWritten;
+}
+
+bool ClassImport::readsAsTheText(const PoMessage& message, std::string_view className,
+                                 const z4::ScannedString& original, bool idIsText) {
   // A PO string escape (\351) can put bytes in a string that no UTF-8 file
   // holds as they are.
   if (const std::size_t at = firstNonUtf8(message.id); at != 0) {
     refuse(message, nonUtf8Fault("the msgid", at));
-    return std::nullopt;
+    return false;
   }
   if (const std::size_t at = firstNonUtf8(message.str); at != 0) {
     refuse(message, nonUtf8Fault("the translation", at));
-    return std::nullopt;
+    return false;
   }
   // The msgid stands for the class's bytes: {x82} and the character that
   // charmap.txt gives byte 82 are the same msgid.
   // A text decodes to one msgid, which encodes back to it: the msgid as
   // export wrote it needs no encoding. A string found by its msgid has
   // that text already.
-  if (!idIsText) decodeTextInto(original.text, map_, decoded_);
-  if (!idIsText && decoded_ != message.id && !encodesTo(message.id, original.text, map_)) {
-    refuse(message, "the msgid is not the text of " + std::string(className) +
-                        " (the PO file was made from another version of the game, or "
-                        "charmap.txt lost a character the msgid holds); update it with msgmerge "
-                        "and a fresh template from z4po export.");
-    return std::nullopt;
-  }
-  // What the line gives the game now; a line z4calc would refuse holds no
-  // text of the class.
-  const z4::Outcome<std::string> shipped =
-      z4::gameBytesOfText(line.text, original.text, tables_.table, tables_.charmap());
-  const bool handEdited = !shipped.ok() || shipped.value != original.text;
-  const auto lineName = [&] {
-    return std::string(listingName) + " line " + std::to_string(lineIndex + 1);
-  };
-  if (message.str.empty() || message.fuzzy) {
-    // Only a translation replaces a text: an untranslated or fuzzy message
-    // leaves the line as it is, and says so where the line holds neither
-    // the class's text nor this translation.
-    const Fate fate = message.str.empty() ? Fate::kUntranslated : Fate::kFuzzy;
-    if (handEdited) {
-      const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
-      if (fate == Fate::kUntranslated) {
-        out_ << where(message, "warning") << "the message is untranslated, and " << lineName()
-             << " holds a text that is not the class's: that text stays; translate the message "
-                "to replace it.\n";
-      } else if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
-        out_ << where(message, "warning") << "the message is fuzzy, and " << lineName()
-             << " holds a text that is neither the class's nor the translation: that text "
-                "stays; clear the fuzzy flag to import the translation.\n";
-      }
-    }
+  if (idIsText) return true;
+  decodeTextInto(original.text, map_, decoded_);
+  if (decoded_ == message.id || encodesTo(message.id, original.text, map_)) return true;
+  refuse(message, "the msgid is not the text of " + std::string(className) +
+                      " (the PO file was made from another version of the game, or "
+                      "charmap.txt lost a character the msgid holds); update it with msgmerge "
+                      "and a fresh template from z4po export.");
+  return false;
+}
+
+Fate ClassImport::leftAsItIs(const PoMessage& message, const z4::Outcome<std::string>& shipped,
+                             bool handEdited, const std::string& lineName) {
+  // Only a translation replaces a text: an untranslated or fuzzy message
+  // leaves the line as it is, and says so where the line holds neither
+  // the class's text nor this translation.
+  const Fate fate = message.str.empty() ? Fate::kUntranslated : Fate::kFuzzy;
+  if (!handEdited) return fate;
+  if (fate == Fate::kUntranslated) {
+    out_ << where(message, "warning") << "the message is untranslated, and " << lineName
+         << " holds a text that is not the class's: that text stays; translate the message "
+            "to replace it.\n";
     return fate;
   }
-  std::string& encoded = encoded_;
-  if (const std::string refusal = encodeTextInto(message.str, map_, encoded); !refusal.empty()) {
-    refuse(message, "the translation cannot go into the game: " + refusal + ".");
-    return std::nullopt;
+  const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
+  if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
+    out_ << where(message, "warning") << "the message is fuzzy, and " << lineName
+         << " holds a text that is neither the class's nor the translation: that text "
+            "stays; clear the fuzzy flag to import the translation.\n";
   }
-  if (encoded.size() > z4::kMaxTextLength) {
-    refuse(message, "the translation takes " + std::to_string(encoded.size()) +
+  return fate;
+}
+
+bool ClassImport::encodeTranslation(const PoMessage& message) {
+  if (const std::string refusal = encodeTextInto(message.str, map_, encoded_); !refusal.empty()) {
+    refuse(message, "the translation cannot go into the game: " + refusal + ".");
+    return false;
+  }
+  if (encoded_.size() > z4::kMaxTextLength) {
+    refuse(message, "the translation takes " + std::to_string(encoded_.size()) +
                         " bytes, more than the " + std::to_string(z4::kMaxTextLength) +
                         " a text may hold.");
-    return std::nullopt;
+    return false;
   }
-  warnOfTranslation(message, original.text, encoded);
-  if (shipped.ok() && shipped.value == encoded) return Fate::kUnchanged;
-  std::optional<std::string> text = listingTextOf(message, encoded, original.text);
-  if (!text) return std::nullopt;
-  wanted = std::move(*text);
-  return Fate::kWritten;
+  return true;
 }
 
 std::optional<std::string> ClassImport::listingTextOf(const PoMessage& message,
@@ -382,8 +428,8 @@ std::optional<std::string> ClassImport::bytesOfId(const PoMessage& message, std:
   return std::nullopt;
 }
 
-std::optional<std::size_t> ClassImport::findByText(const Placed& placed, const ClassTexts& texts,
-                                                   const std::string& number) {
+std::optional<std::size_t> ClassImport::stringOfText(const Placed& placed,
+                                                     const ClassTexts& texts) {
   const PoMessage& message = *placed.message;
   static constexpr const char* update =
       "; update the PO file with msgmerge and a fresh template from z4po export.";
@@ -392,7 +438,7 @@ std::optional<std::size_t> ClassImport::findByText(const Placed& placed, const C
   if (!id) return std::nullopt;
   const std::vector<std::size_t>* const copies = index_->withBytes(*id);
   if (copies == nullptr) {
-    refuse(message, "no string of class " + number +
+    refuse(message, "no string of class " + number_ +
                         " has this msgid (the PO file was made from another version of the "
                         "game)" +
                         update);
@@ -410,7 +456,7 @@ std::optional<std::size_t> ClassImport::findByText(const Placed& placed, const C
     }
     const std::optional<std::size_t> found = index_->withIdentity(anchor, tail->count, *id);
     if (!found) {
-      refuse(message, "no string of class " + number +
+      refuse(message, "no string of class " + number_ +
                           " with this msgid is the one its context names (the PO file was made "
                           "from another version of the game)" +
                           update);
@@ -419,59 +465,74 @@ std::optional<std::size_t> ClassImport::findByText(const Placed& placed, const C
     return *found;
   }
   if (copies->size() < placed.copy) {
-    refuse(message, "class " + number + " has " + counted(copies->size(), "string", "strings") +
+    refuse(message, "class " + number_ + " has " + counted(copies->size(), "string", "strings") +
                         " with this msgid, not " + std::to_string(placed.copy) + update);
     return std::nullopt;
   }
   return (*copies)[placed.copy - 1];
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
-                                                                     const ClassTexts& texts,
-                                                                     const std::string& number,
-                                                                     PoMessage& undoubled) {
-  const PoMessage& message = *placed.message;
-  std::optional<std::size_t> inClass;
-  std::optional<std::size_t> inListing;
+ClassImport::Found ClassImport::find(const Placed& placed, const ClassTexts& texts,
+                                     PoMessage& undoubled) {
   switch (placed.lookup) {
     case Lookup::kAddress:
-      inClass = classAt_->find(placed.address);
-      inListing = listingAt_->find(placed.address);
-      if (!inClass || !inListing || texts.listing[*inListing].type != z4::kString) {
-        refuse(message, "class " + number + " has no string line at [" + z4::hex(placed.address) +
-                            "] in " + texts.className + " and " + texts.listingName + ".");
-        return std::nullopt;
-      }
-      return std::make_pair(*inClass, *inListing);
+      return findByAddress(placed, texts);
     case Lookup::kText:
-    case Lookup::kIdentity: {
-      inClass = findByText(placed, texts, number);
-      if (!inClass) return std::nullopt;
-      inListing = listingAt_->find(texts.strings[*inClass].address);
-      if (!inListing || texts.listing[*inListing].type != z4::kString) {
-        refuse(message, texts.listingName + " has no string line at [" +
-                            z4::hex(texts.strings[*inClass].address) +
-                            "], where the string with this msgid lies; decompile " +
-                            texts.className + " again (z4dec).");
-        return std::nullopt;
-      }
-      return std::make_pair(*inClass, *inListing);
-    }
+    case Lookup::kIdentity:
+      return findByText(placed, texts);
     case Lookup::kReference:
       break;
   }
+  return findByReference(placed, texts, undoubled);
+}
+
+ClassImport::Found ClassImport::findByAddress(const Placed& placed, const ClassTexts& texts) {
+  const std::optional<std::size_t> inClass = classAt_->find(placed.address);
+  const std::optional<std::size_t> inListing = listingAt_->find(placed.address);
+  if (!inClass || !inListing || texts.listing[*inListing].type != z4::kString) {
+    refuse(*placed.message, "class " + number_ + " has no string line at [" +
+                                z4::hex(placed.address) + "] in " + texts.className + " and " +
+                                texts.listingName + ".");
+    return std::nullopt;
+  }
+  return std::make_pair(*inClass, *inListing);
+}
+
+ClassImport::Found ClassImport::findByText(const Placed& placed, const ClassTexts& texts) {
+  const std::optional<std::size_t> inClass = stringOfText(placed, texts);
+  if (!inClass) return std::nullopt;
+  // The listing line of the string, which a listing of another version
+  // of the class may not have.
+  const std::int32_t address = texts.strings[*inClass].address;
+  const std::optional<std::size_t> inListing = listingAt_->find(address);
+  if (!inListing || texts.listing[*inListing].type != z4::kString) {
+    refuse(*placed.message, texts.listingName + " has no string line at [" + z4::hex(address) +
+                                "], where the string with this msgid lies; decompile " +
+                                texts.className + " again (z4dec).");
+    return std::nullopt;
+  }
+  return std::make_pair(*inClass, *inListing);
+}
+
+ClassImport::Found ClassImport::findByReference(const Placed& placed, const ClassTexts& texts,
+                                                PoMessage& undoubled) {
+  const PoMessage& message = *placed.message;
   const std::string lineName = texts.listingName + " line " + std::to_string(placed.line);
   const std::string noContext =
       "; the message has no msgctxt, so its #: reference names the string: translate in a PO "
       "file of z4po export, or export again and msgmerge the translations into it.";
+  std::optional<std::size_t> inClass;
+  std::optional<std::size_t> inListing;
   if (placed.line <= texts.listing.size() && texts.listing[placed.line - 1].type == z4::kString) {
     inListing = placed.line - 1;
     inClass = classAt_->find(texts.listing[*inListing].address);
   }
   if (!inClass) {
-    refuse(message, lineName + " holds no string of class " + number + noContext);
+    refuse(message, lineName + " holds no string of class " + number_ + noContext);
     return std::nullopt;
   }
+  // The msgid must be the text on that line, maybe with every backslash
+  // doubled by a tool.
   const ReferencedMessage read =
       readByReference(decodeText(texts.strings[*inClass].text, map_), message.id, message.str);
   switch (read.kind) {
@@ -479,7 +540,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
       return std::make_pair(*inClass, *inListing);
     case ReferencedMessage::Kind::kOtherText:
       refuse(message,
-             lineName + " holds another text of class " + number + " than the msgid" + noContext);
+             lineName + " holds another text of class " + number_ + " than the msgid" + noContext);
       return std::nullopt;
     case ReferencedMessage::Kind::kRefused:
       refuse(message, read.refusal);
@@ -502,110 +563,128 @@ std::int64_t growthOfListing(const z4::EntryTable& listing) {
   return growth;
 }
 
-z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int32_t classNumber,
-                                              const std::vector<Placed>& messages) {
-  const std::string number = z4::hex(classNumber);
-  z4::Outcome<TranslatedClass> outcome;
-  classAt_.emplace(texts.strings);
-  listingAt_.emplace(texts.listing);
-  const std::int64_t growthBefore = growthOfListing(texts.listing);
-  z4::EntryTable listing = texts.listing;                        // changed here; written only whole
-  std::vector<std::pair<std::size_t, std::string>> changes;      // line index, new text
-  std::vector<const Placed*> lineTakenBy(texts.listing.size());  // listing line to its message
-  std::vector<std::pair<const PoMessage*, std::size_t>> lineOf;  // each message's listing line
-  for (const Placed& placed : messages) {
-    const PoMessage* const message = placed.message;
-    PoMessage undoubled;
-    const auto found = find(placed, texts, number, undoubled);
-    if (!found) continue;
-    const auto [inClass, inListing] = *found;
-    // Two messages whose msgids differ only as text ({x82} and the letter
-    // of byte 82) name the same string.
-    if (const Placed* const taken = lineTakenBy[inListing]; taken != nullptr) {
-      const Placed& other = *taken;
-      refuse(*message, "the message of line " + std::to_string(other.message->line) +
-                           (other.lookup == placed.lookup
-                                ? " has the same context and the same text of the class"
-                                : " names the same string of the class") +
-                           "; keep one of the two.");
-      continue;
-    }
-    lineTakenBy[inListing] = &placed;
-    lineOf.emplace_back(message, inListing);
-    // A fuzzy translation goes nowhere: its backslashes do not matter.
-    if (placed.lookup != Lookup::kReference && !message->fuzzy &&
-        !undoTranslationDoubling(*message, undoubled)) {
-      continue;
-    }
-    std::string wanted;
-    const std::optional<Fate> fate =
-        judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
-              texts.strings[inClass], listing[inListing], inListing,
-              placed.lookup == Lookup::kText || placed.lookup == Lookup::kIdentity, wanted);
-    if (!fate) continue;
-    if (*fate == Fate::kWritten) {
-      written_.push_back(message);
-      changes.emplace_back(inListing, std::move(wanted));
-    } else {
-      tally_.count(*fate);
-    }
+bool ClassImport::claimLine(const Placed& placed, std::size_t inListing) {
+  // Two messages whose msgids differ only as text ({x82} and the letter
+  // of byte 82) name the same string.
+  const Placed* const taken = lineTakenBy_[inListing];
+  if (taken == nullptr) {
+    lineTakenBy_[inListing] = &placed;
+    return true;
   }
-  const auto finish = [&](bool refused) {
-    if (refused) {
-      const std::string said = out_.str();
-      const std::size_t cut = said.size() - refusalFrom_;
-      outcome.messages = said.substr(0, refusalFrom_);
-      outcome.refusal = said.substr(refusalFrom_, cut);
-    } else {
-      outcome.messages = out_.str();
-    }
-    outcome.value = std::move(tally_);
-    return outcome;
-  };
-  if (changes.empty()) return finish(false);
-  for (auto& [index, text] : changes) listing[index].text = std::move(text);
-  refusalFrom_ = out_.str().size();
+  refuse(*placed.message, "the message of line " + std::to_string(taken->message->line) +
+                              (taken->lookup == placed.lookup
+                                   ? " has the same context and the same text of the class"
+                                   : " names the same string of the class") +
+                              "; keep one of the two.");
+  return false;
+}
+
+void ClassImport::take(const Placed& placed, const ClassTexts& texts) {
+  const PoMessage* const message = placed.message;
+  PoMessage undoubled;
+  const Found found = find(placed, texts, undoubled);
+  if (!found) return;
+  const auto [inClass, inListing] = *found;
+  if (!claimLine(placed, inListing)) return;
+  lineOf_.emplace_back(message, inListing);
+  // A fuzzy translation goes nowhere: its backslashes do not matter.
+  if (placed.lookup != Lookup::kReference && !message->fuzzy &&
+      !undoTranslationDoubling(*message, undoubled)) {
+    return;
+  }
+  std::string wanted;
+  const std::optional<Fate> fate =
+      judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
+            texts.strings[inClass], texts.listing[inListing], inListing,
+            placed.lookup == Lookup::kText || placed.lookup == Lookup::kIdentity, wanted);
+  if (!fate) return;
+  if (*fate == Fate::kWritten) {
+    written_.push_back(message);
+    changes_.emplace_back(inListing, std::move(wanted));
+  } else {
+    tally_.count(*fate);
+  }
+}
+
+bool ClassImport::movesPastLastAddress(const ClassTexts& texts, const z4::EntryTable& listing) {
   // A class reaches addresses up to FFFF: the end of its code, which jumps
-  // and spans may reach, must lie there too.
+  // and spans may reach, must lie there too, unless it lay past it before.
   const std::int64_t codeEnd = static_cast<std::int64_t>(texts.bytes.size()) - z4::kAddressBase;
   const std::int64_t newEnd = codeEnd + growthOfListing(listing);
-  if (newEnd > z4::kLastAddress && newEnd > codeEnd + growthBefore) {
-    const std::int64_t over = newEnd - z4::kLastAddress;
-    out_ << poPlaceOf(poName_, written_, "error") << "class " << number << ": "
-         << (written_.size() == 1 ? "the translation" : "these translations")
-         << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
-         << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
-         << (written_.size() == 1 ? "it" : "them") << " by " << over
-         << (over == 1 ? " byte.\n" : " bytes.\n");
-    leaveListing(texts.listingName, messages.size());
-    return finish(true);
+  if (newEnd <= z4::kLastAddress || newEnd <= codeEnd + growthOfListing(texts.listing)) {
+    return false;
   }
+  const std::int64_t over = newEnd - z4::kLastAddress;
+  out_ << poPlaceOf(poName_, written_, "error") << "class " << number_ << ": "
+       << (written_.size() == 1 ? "the translation" : "these translations")
+       << " would move the end of class " << number_ << " to " << z4::hex(newEnd) << ", " << over
+       << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
+       << (written_.size() == 1 ? "it" : "them") << " by " << over
+       << (over == 1 ? " byte.\n" : " bytes.\n");
+  return true;
+}
+
+bool ClassImport::losesItsCrs(const ClassTexts& texts, const z4::EntryTable& listing) {
   // Lines that all end in CR read back as CR LF line ends, which take the
   // CRs: the class would get every text short of its last byte. Every
   // message of such a class ends in CR, and each is named.
-  if (z4::linesWouldLoseTheirCrs(listing)) {
-    for (const auto& [message, at] : lineOf) {
-      if (!z4::lineEndsInCr(listing[at])) continue;
-      out_ << where(*message, "error") << "the text ends in {x0D}, as would every line of "
-           << texts.listingName
-           << ", which then reads back as CR LF line ends and loses those CRs; at least one "
-              "text of class "
-           << number << " must not end in {x0D}.\n";
-    }
-    leaveListing(texts.listingName, messages.size());
-    return finish(true);
+  if (!z4::linesWouldLoseTheirCrs(listing)) return false;
+  for (const auto& [message, at] : lineOf_) {
+    if (!z4::lineEndsInCr(listing[at])) continue;
+    out_ << where(*message, "error") << "the text ends in {x0D}, as would every line of "
+         << texts.listingName
+         << ", which then reads back as CR LF line ends and loses those CRs; at least one "
+            "text of class "
+         << number_ << " must not end in {x0D}.\n";
   }
+  return true;
+}
+
+std::optional<std::string> ClassImport::listingOf(const ClassTexts& texts) {
+  z4::EntryTable listing = texts.listing;
+  for (auto& [index, text] : changes_) listing[index].text = std::move(text);
+  if (movesPastLastAddress(texts, listing) || losesItsCrs(texts, listing)) return std::nullopt;
   std::string lines = z4::formatListing(listing);
   // Written only when a reader takes these very entries from it.
   if (const std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
     out_ << "Error: " << texts.listingName << " would not read back as written (" << fault
          << "): the translations of " << poName_ << " " << linesOf(written_)
          << " are not written.\n";
+    return std::nullopt;
+  }
+  return lines;
+}
+
+z4::Outcome<TranslatedClass> ClassImport::finish(bool refused) {
+  z4::Outcome<TranslatedClass> outcome;
+  const std::string said = out_.str();
+  if (refused) {
+    outcome.messages = said.substr(0, refusalFrom_);
+    outcome.refusal = said.substr(refusalFrom_);
+  } else {
+    outcome.messages = said;
+  }
+  outcome.value = std::move(tally_);
+  return outcome;
+}
+
+z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int32_t classNumber,
+                                              const std::vector<Placed>& messages) {
+  number_ = z4::hex(classNumber);
+  classAt_.emplace(texts.strings);
+  listingAt_.emplace(texts.listing);
+  lineTakenBy_.assign(texts.listing.size(), nullptr);
+  for (const Placed& placed : messages) take(placed, texts);
+  if (changes_.empty()) return finish(false);
+  // What is said from here on is the refusal of the listing as a whole.
+  refusalFrom_ = out_.str().size();
+  std::optional<std::string> lines = listingOf(texts);
+  if (!lines) {
     leaveListing(texts.listingName, messages.size());
     return finish(true);
   }
   tally_.toWrite = written_.size();
-  tally_.listing = std::move(lines);
+  tally_.listing = std::move(*lines);
   return finish(false);
 }
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game_texts.h"
+#include "class_texts.h"
 #include "message_places.h"
 #include "outcome.h"
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "batch_summary.h"
+#include "class_texts.h"
 #include "command_line.h"
 #include "creation_date.h"
 #include "exported_text.h"
 #include "file_io.h"
 #include "game_text.h"
-#include "game_texts.h"
 #include "index_file.h"
 #include "names.h"
 #include "numbers.h"

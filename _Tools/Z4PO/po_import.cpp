@@ -20,10 +20,10 @@
 #endif
 
 #include "apply_translations.h"
+#include "class_texts.h"
 #include "command_line.h"
 #include "file_io.h"
 #include "file_places.h"
-#include "game_texts.h"
 #include "index_file.h"
 #include "message_places.h"
 #include "names.h"

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "class_texts.h"
 #include "doubled_backslashes.h"
 #include "file_io.h"
-#include "game_texts.h"
 #include "names.h"
 #include "numbers.h"
 #include "quote_file.h"
@@ -207,6 +207,17 @@ z4::Outcome<std::string> quoteBytesOf(std::string_view text, const CharMap& map)
   }
 }
 
+// The translations of a quote file that replace a text, and their messages.
+struct Replacements {
+  std::vector<std::optional<std::string>> bytes;  // by text of the file: its new bytes
+  std::vector<const PoMessage*> written;
+
+  void put(std::size_t text, std::string newBytes, const PoMessage* message) {
+    bytes[text] = std::move(newBytes);
+    written.push_back(message);
+  }
+};
+
 // The messages of one quote file into its text form.
 class QuoteImport {
  public:
@@ -218,18 +229,32 @@ class QuoteImport {
            z4::FolderNames& folders);
 
  private:
+  // A message without msgctxt, judged for each text of `file` its #:
+  // references name.
+  void takeByReferences(const PoMessage& message, const std::string& gameName,
+                        const QuoteFile& file, Replacements& replaced);
+  // A message whose context names a text of `file`.
+  void takeByContext(const PoMessage& message, const std::string& gameName, const QuoteFile& file,
+                     const TextIndex& texts, Replacements& replaced);
+  // Whether z4q -c gives back `textForm` from the quote file it makes of
+  // it; false after the refusal of the messages `written`.
+  bool givesBackItsTexts(const QuoteFile& file, const std::string& textForm,
+                         const std::vector<const PoMessage*>& written);
+  // Writes `textForm` for the translations of `messages` messages, or
+  // with ImportMode::kCheck says whether it would.
+  void writeTextForm(const QuoteFile& file, const std::string& textForm, std::size_t messages);
   void refuse(const PoMessage& message, const std::string& why) {
     out_ << poPlace(poName_, message.line, "error")
          << shownText(isQuoteContext(message.context) ? message.context : message.references)
          << ": " << why << "\n";
     ++tally_.refused;
   }
-  // The game's bytes of the message's translation, when it is to replace
-  // the text; nothing when it leaves the text as it is or is refused.
   // The text a message with a context of the file names, by its msgid's
   // bytes and its copy number or identity; nothing after its refusal.
   std::optional<std::size_t> find(const PoMessage& message, const std::string& gameName,
                                   const QuoteFile& file, const TextIndex& texts);
+  // The game's bytes of the message's translation, when it is to replace
+  // the text; nothing when it leaves the text as it is or is refused.
   std::optional<std::string> judge(const PoMessage& message, std::string_view gameName,
                                    std::string_view text);
   // Every message of a file that cannot be imported, counted as refused.
@@ -336,6 +361,113 @@ std::optional<std::size_t> QuoteImport::find(const PoMessage& message, const std
   return found;
 }
 
+void QuoteImport::takeByReferences(const PoMessage& message, const std::string& gameName,
+                                   const QuoteFile& file, Replacements& replaced) {
+  // No msgctxt: each #: reference names a text, which must be the msgid.
+  for (const std::string_view reference : referencesOf(message)) {
+    const std::optional<QuoteReference> named = quoteReferenceOf(reference);
+    if (!named || named->file != gameName) continue;
+    const std::size_t index = named->text - 1;
+    const ReferencedMessage read =
+        index < file.texts.size() && !file.texts[index].empty()
+            ? readByReference(decodeText(file.texts[index], map_), message.id, message.str)
+            : ReferencedMessage{ReferencedMessage::Kind::kOtherText, {}, {}, {}};
+    if (read.kind == ReferencedMessage::Kind::kOtherText) {
+      refuse(message, file.textForm + " line " + std::to_string(named->text) +
+                          " holds another text than the msgid; the message has no "
+                          "msgctxt, so its #: reference names the text: translate in a PO "
+                          "file of z4po export, or export again and msgmerge the "
+                          "translations into it.");
+      continue;
+    }
+    if (read.kind == ReferencedMessage::Kind::kRefused) {
+      refuse(message, read.refusal);
+      continue;
+    }
+    PoMessage undoubled = message;
+    if (read.kind == ReferencedMessage::Kind::kUndoubled) {
+      undoubled.id = read.id;
+      undoubled.str = read.str;
+    }
+    if (std::optional<std::string> bytes = judge(undoubled, gameName, file.texts[index])) {
+      replaced.put(index, std::move(*bytes), &message);
+    }
+  }
+}
+
+void QuoteImport::takeByContext(const PoMessage& message, const std::string& gameName,
+                                const QuoteFile& file, const TextIndex& texts,
+                                Replacements& replaced) {
+  const std::optional<std::size_t> found = find(message, gameName, file, texts);
+  if (!found) return;
+  // csv2po -t doubles the backslashes of the translation alone.
+  const ContextTranslation read =
+      message.fuzzy ? ContextTranslation{} : readWithContext(message.id, message.str);
+  if (read.kind == ContextTranslation::Kind::kRefused) {
+    refuse(message, read.refusal);
+    return;
+  }
+  PoMessage undoubled = message;
+  if (read.kind == ContextTranslation::Kind::kUndoubled) undoubled.str = read.str;
+  if (std::optional<std::string> bytes = judge(undoubled, gameName, file.texts[*found])) {
+    replaced.put(*found, std::move(*bytes), &message);
+  }
+}
+
+// The text form as z4q -x writes it, each translated text in its place.
+std::string textFormOf(const QuoteFile& file, const Replacements& replaced) {
+  std::string textForm;
+  textForm.reserve(file.plain.size());
+  const bool lastEnds = !file.plain.empty() && file.plain.back() == '\0';
+  for (std::size_t i = 0; i < file.texts.size(); ++i) {
+    textForm += replaced.bytes[i] ? std::string_view(*replaced.bytes[i]) : file.texts[i];
+    if (i + 1 < file.texts.size() || lastEnds) textForm += '\0';
+  }
+  return textForm;
+}
+
+bool QuoteImport::givesBackItsTexts(const QuoteFile& file, const std::string& textForm,
+                                    const std::vector<const PoMessage*>& written) {
+  // Written only when z4q -c makes of it a quote file that holds these very
+  // texts: a line feed of the game's own text would become a zero byte.
+  const std::string made = z4::descrambleQuotes(z4::quoteFileOfText(textForm).quote);
+  if (made == textForm) return true;
+  std::size_t at = 0;
+  while (at < made.size() && at < textForm.size() && made[at] == textForm[at]) ++at;
+  out_ << "Error: " << file.textForm << " would not give back the texts of " << file.name
+       << " through z4q -c (from byte " << at + 1
+       << " on: z4q -c keeps no line feed or CR LF of the game's own texts): the translations of "
+       << poName_ << " " << linesOf(written) << " are not written.\n";
+  tally_.refused += written.size();
+  return false;
+}
+
+void QuoteImport::writeTextForm(const QuoteFile& file, const std::string& textForm,
+                                std::size_t messages) {
+  // A text form that holds these texts already is left as it is.
+  if (z4::readWholeFile(file.textForm) == textForm) {
+    tally_.unchanged += messages;
+    return;
+  }
+  const bool check = mode_ == ImportMode::kCheck;
+  const z4::Check checked =
+      check ? z4::checkedWrite(wouldWrite(file.textForm), file.textForm, {})
+            : z4::checkedWrite(z4::replaceFileKeepingEarlier(file.textForm, textForm),
+                               file.textForm, {});
+  out_ << checked.report();
+  if (!checked.ok()) {
+    tally_.refused += messages;
+    return;
+  }
+  if (check) {
+    out_ << "Would write " << file.textForm << ".\n";
+  } else {
+    out_ << "Imported " << file.textForm << "; make the quote file of it with z4q -c "
+         << file.textForm << ".\n";
+  }
+  tally_.written += messages;
+}
+
 void QuoteImport::run(const std::string& gameName, const std::vector<const PoMessage*>& messages,
                       z4::FolderNames& folders) {
   bool missing = false;
@@ -351,109 +483,24 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
     return;
   }
   const TextIndex texts(std::vector<std::string_view>(file->texts.begin(), file->texts.end()));
-  std::vector<std::optional<std::string>> replaced(file->texts.size());
-  std::vector<const PoMessage*> written;
+  Replacements replaced;
+  replaced.bytes.resize(file->texts.size());
   for (const PoMessage* message : messages) {
     if (message->plural) {
       refuse(*message,
              "a plural message (msgid_plural), which no text of a quote file has; the "
              "message is not z4po's.");
-      continue;
+    } else if (!isQuoteContext(message->context)) {
+      takeByReferences(*message, gameName, *file, replaced);
+    } else {
+      takeByContext(*message, gameName, *file, texts, replaced);
     }
-    if (!isQuoteContext(message->context)) {
-      // No msgctxt: each #: reference names a text, which must be the msgid.
-      for (const std::string_view reference : referencesOf(*message)) {
-        const std::optional<QuoteReference> named = quoteReferenceOf(reference);
-        if (!named || named->file != gameName) continue;
-        const std::size_t index = named->text - 1;
-        const ReferencedMessage read =
-            index < file->texts.size() && !file->texts[index].empty()
-                ? readByReference(decodeText(file->texts[index], map_), message->id, message->str)
-                : ReferencedMessage{ReferencedMessage::Kind::kOtherText, {}, {}, {}};
-        if (read.kind == ReferencedMessage::Kind::kOtherText) {
-          refuse(*message, file->textForm + " line " + std::to_string(named->text) +
-                               " holds another text than the msgid; the message has no "
-                               "msgctxt, so its #: reference names the text: translate in a PO "
-                               "file of z4po export, or export again and msgmerge the "
-                               "translations into it.");
-          continue;
-        }
-        if (read.kind == ReferencedMessage::Kind::kRefused) {
-          refuse(*message, read.refusal);
-          continue;
-        }
-        PoMessage undoubled = *message;
-        if (read.kind == ReferencedMessage::Kind::kUndoubled) {
-          undoubled.id = read.id;
-          undoubled.str = read.str;
-        }
-        std::optional<std::string> bytes = judge(undoubled, gameName, file->texts[index]);
-        if (!bytes) continue;
-        replaced[index] = std::move(bytes);
-        written.push_back(message);
-      }
-      continue;
-    }
-    const std::optional<std::size_t> found = find(*message, gameName, *file, texts);
-    if (!found) continue;
-    // csv2po -t doubles the backslashes of the translation alone.
-    const ContextTranslation read =
-        message->fuzzy ? ContextTranslation{} : readWithContext(message->id, message->str);
-    if (read.kind == ContextTranslation::Kind::kRefused) {
-      refuse(*message, read.refusal);
-      continue;
-    }
-    PoMessage undoubled = *message;
-    if (read.kind == ContextTranslation::Kind::kUndoubled) undoubled.str = read.str;
-    std::optional<std::string> bytes = judge(undoubled, gameName, file->texts[*found]);
-    if (!bytes) continue;
-    replaced[*found] = std::move(bytes);
-    written.push_back(message);
   }
-  if (written.empty()) return;
-  // The text form as z4q -x writes it, each translated text in its place.
-  std::string textForm;
-  textForm.reserve(file->plain.size());
-  const bool lastEnds = !file->plain.empty() && file->plain.back() == '\0';
-  for (std::size_t i = 0; i < file->texts.size(); ++i) {
-    textForm += replaced[i] ? std::string_view(*replaced[i]) : file->texts[i];
-    if (i + 1 < file->texts.size() || lastEnds) textForm += '\0';
+  if (replaced.written.empty()) return;
+  const std::string textForm = textFormOf(*file, replaced);
+  if (givesBackItsTexts(*file, textForm, replaced.written)) {
+    writeTextForm(*file, textForm, replaced.written.size());
   }
-  // Written only when z4q -c makes of it a quote file that holds these very
-  // texts: a line feed of the game's own text would become a zero byte.
-  const std::string made = z4::descrambleQuotes(z4::quoteFileOfText(textForm).quote);
-  if (made != textForm) {
-    std::size_t at = 0;
-    while (at < made.size() && at < textForm.size() && made[at] == textForm[at]) ++at;
-    out_ << "Error: " << file->textForm << " would not give back the texts of " << file->name
-         << " through z4q -c (from byte " << at + 1
-         << " on: z4q -c keeps no line feed or CR LF of the game's own texts): the translations of "
-         << poName_ << " " << linesOf(written) << " are not written.\n";
-    tally_.refused += written.size();
-    return;
-  }
-  if (z4::readWholeFile(file->textForm) == textForm) {
-    tally_.unchanged += written.size();
-    return;
-  }
-  const bool check = mode_ == ImportMode::kCheck;
-  const z4::Check checked =
-      check ? z4::checkedWrite(wouldWrite(file->textForm), file->textForm, {})
-            : z4::checkedWrite(z4::replaceFileKeepingEarlier(file->textForm, textForm),
-                               file->textForm, {});
-  out_ << checked.report();
-  if (checked.ok() && check) {
-    out_ << "Would write " << file->textForm << ".\n";
-    tally_.written += written.size();
-    return;
-  }
-  if (checked.ok()) {
-    out_ << "Imported " << file->textForm << "; make the quote file of it with z4q -c "
-         << file->textForm << ".\n";
-    tally_.written += written.size();
-    return;
-  }
-  tally_.refused += written.size();
 }
 
 }  // namespace

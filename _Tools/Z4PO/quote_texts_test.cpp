@@ -83,6 +83,8 @@ TEST(QuoteTextsProgram, ExportTranslateImportAndZ4qGiveTheTranslatedQuoteFile) {
   result = run(dir, Z4PO_PATH, {"check", "fr.po"});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   EXPECT_NE(result.output.find("Would write QUOTES.txt.\n"), std::string::npos) << result.output;
+  // Check counts the messages as import will.
+  EXPECT_NE(result.output.find(": 3 to write, 0 unchanged, "), std::string::npos) << result.output;
   EXPECT_EQ(dir.files(), before);
 
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});

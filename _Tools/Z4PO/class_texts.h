@@ -1,5 +1,6 @@
-// What both z4po commands read of the game folder: charmap.txt, and each
-// class as its class file and its listing hold it; and the counts their
+// The texts of a class as both z4po commands read them (the strings of its
+// class file and the lines of its listing), the tables they go through on
+// their way into the game (charmap.txt, table.txt), and the counts their
 // messages print.
 #pragma once
 

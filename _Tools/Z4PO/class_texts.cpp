@@ -1,5 +1,6 @@
-#include "game_texts.h"
+#include "class_texts.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +26,42 @@ bool folderTakesFiles(const std::filesystem::path& folder) {
 #else
   return access(folder.c_str(), W_OK) == 0;
 #endif
+}
+
+// Whether a listing line can carry each of `strings`.
+bool listingsCarry(const std::vector<z4::ScannedString>& strings) {
+  return std::all_of(strings.begin(), strings.end(), [](const z4::ScannedString& string) {
+    return z4::listingLineCanCarry(string.text) && string.text.size() <= z4::kMaxTextLength;
+  });
+}
+
+// The listing of the class `read` holds, read as `detail` says; its
+// messages and its refusal go into `read`.
+void readListingInto(z4::Outcome<ClassTexts>& read, ListingDetail detail) {
+  ClassTexts& texts = read.value;
+  // The listing's bytes stay for the import, which compares them with the
+  // listing it would write instead of reading the file again.
+  std::optional<std::string> listingBytes = z4::readWholeFile(texts.listingName);
+  if (!listingBytes) {
+    read.refuse(z4::listingOpenForReadingMessage(texts.listingName));
+    return;
+  }
+  texts.listingBytes = std::move(*listingBytes);
+  const auto keep = [&read](auto& listing, auto& into) {
+    read.messages = std::move(listing.messages);
+    if (!listing.ok()) {
+      read.refuse(listing.refusal);
+      return;
+    }
+    into = std::move(listing.value);
+  };
+  if (detail == ListingDetail::kLines) {
+    auto lines = z4::parseListingLines(texts.listingBytes, texts.listingName);
+    keep(lines, texts.lines);
+  } else {
+    auto listing = z4::parseListing(texts.listingBytes, texts.listingName);
+    keep(listing, texts.listing);
+  }
 }
 
 }  // namespace
@@ -125,36 +162,11 @@ z4::Outcome<ClassTexts> readClass(const std::string& className, ListingDetail de
   // Only the strings matter here. A class whose strings no listing can
   // carry is refused as z4dec refuses it.
   texts.strings = z4::scanStrings(texts.bytes);
-  for (const z4::ScannedString& string : texts.strings) {
-    if (z4::listingLineCanCarry(string.text) && string.text.size() <= z4::kMaxTextLength) {
-      continue;
-    }
+  if (!listingsCarry(texts.strings)) {
     read.refuse(z4::scanClass(texts.bytes, className).refusal);
     return read;
   }
-  // The listing's bytes stay for the import, which compares them with the
-  // listing it would write instead of reading the file again.
-  std::optional<std::string> listingBytes = z4::readWholeFile(texts.listingName);
-  if (!listingBytes) {
-    read.refuse(z4::listingOpenForReadingMessage(texts.listingName));
-    return read;
-  }
-  texts.listingBytes = std::move(*listingBytes);
-  const auto keep = [&read](auto& listing, auto& into) {
-    read.messages = std::move(listing.messages);
-    if (!listing.ok()) {
-      read.refuse(listing.refusal);
-      return;
-    }
-    into = std::move(listing.value);
-  };
-  if (detail == ListingDetail::kLines) {
-    auto lines = z4::parseListingLines(texts.listingBytes, texts.listingName);
-    keep(lines, texts.lines);
-  } else {
-    auto listing = z4::parseListing(texts.listingBytes, texts.listingName);
-    keep(listing, texts.listing);
-  }
+  readListingInto(read, detail);
   return read;
 }
 
