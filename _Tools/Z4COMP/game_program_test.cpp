@@ -283,6 +283,8 @@ TEST(Z4compGameProgram, AClassTheIndexDoesNotNameIsProvenByTheBatchRun) {
 // later line naming it is no repeat. 0044 was built against the callee's
 // earlier texts.
 TEST(Z4compGameProgram, AnIndexLineInAnotherCaseLeavesTheClassInTheGame) {
+  // A name in another case names the file itself where names tell no case.
+  if (z4test::testingWindowsPrograms()) GTEST_SKIP() << "Windows names tell no case";
   struct Case {
     const char* name;
     std::string index;

@@ -209,6 +209,8 @@ TEST(Z4decProgram, BatchReportsEveryClassThatExists) {
 // An index line naming no file (another case, where names tell case) takes
 // no class: the line naming the class file is worked on, not skipped.
 TEST(Z4decProgram, ALineNamingNoFileLeavesItsClassToTheNextLine) {
+  // A name in another case names the file itself where names tell no case.
+  if (z4test::testingWindowsPrograms()) GTEST_SKIP() << "Windows names tell no case";
   TempDir dir;
   dir.write("0045.cls", doorClass());
   dir.write("index.txt", "h\nh\n0045.CLS;gone\n0045.cls;door\n0045.Cls;again\n");
