@@ -220,8 +220,8 @@ int recalculateAll(std::ostream& out) {
       stagedOrder.push_back(names->output);
       summary.record(key, key, ClassResult::kWritten);
     } else {
-      // Its earlier listing stays as it ships: calls into it keep their
-      // addresses, as into a class whose listing is missing.
+      // Its earlier listing stays as it ships: calls into it take their
+      // addresses from it, as a class built with it has them.
       run.listings.forget(names->classNumber);
       refusedOutputs.insert(names->output);
       summary.record(key, key, ClassResult::kRefused);
