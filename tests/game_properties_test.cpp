@@ -32,6 +32,7 @@
 #include "listing.h"
 #include "numbers.h"
 #include "recalc_tool.h"
+#include "sample_game.h"
 
 namespace {
 
@@ -352,6 +353,57 @@ TEST(GameProperties, ARefusedEditAfterAProvenBuildLeavesTheGameProven) {
   }
   EXPECT_GE(proven, 4);
   expectNoFailures(failures);
+}
+
+// The listing each class of the folder ships was built from: the .txt.new
+// beside every .cls.new.
+std::map<std::int32_t, z4::EntryTable> listingsBuiltFrom(const TempDir& dir) {
+  std::map<std::int32_t, z4::EntryTable> builtFrom;
+  for (const auto& [name, bytes] : dir.files()) {
+    const std::string suffix = ".cls.new";
+    if (name.size() != 4 + suffix.size() || name.compare(4, suffix.size(), suffix) != 0) continue;
+    const auto listing = z4::parseListing(dir.read(name.substr(0, 4) + ".txt.new"), name);
+    if (listing.ok()) builtFrom[std::stoi(name.substr(0, 4), nullptr, 16)] = listing.value;
+  }
+  return builtFrom;
+}
+
+// The sample game built and proven with a longer text in the guard class
+// 0045, which the door class 0044 calls; then an edit of 0045 that z4calc
+// refuses (a character charmap.txt cannot encode) beside one it would
+// take. 0045 ships as its earlier build, so the door's listing keeps the
+// addresses of that build, byte for byte, and the game still proves.
+TEST(GameProperties, ARefusedCalleeLeavesItsCallersListingAsItWas) {
+  TempDir dir;
+  for (const auto& [name, bytes] : z4sample::sampleGame()) dir.write(name, bytes);
+  dir.write("charmap.txt", "E9=\xC3\xA9\n");
+  const auto replace = [&dir](const std::string& from, const std::string& to) {
+    std::string listing = dir.read("0045.txt");
+    const std::size_t at = listing.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    dir.write("0045.txt", listing.replace(at, from.size(), to));
+  };
+  ASSERT_EQ(z4test::run(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
+  replace("|Halt! Who goes there?\n", "|Halt! Who goes there, now?\n");
+  ASSERT_EQ(z4test::run(dir, Z4CALC_PATH, {"-a"}).exitStatus, 0);
+  ASSERT_EQ(z4test::run(dir, Z4COMP_PATH, {"-a"}).exitStatus, 0);
+  const std::string door = dir.read("0044.txt.new");
+  const std::string guard = dir.read("0045.txt.new");
+
+  replace("|Halt! Who goes there, now?\n", "|Halt! \xE2\x98\x83 Who goes there?\n");
+  replace("|The guard walks away.\n", "|The guard walks away slowly.\n");
+  const auto calc = z4test::run(dir, Z4CALC_PATH, {"-a"});
+  EXPECT_EQ(calc.exitStatus, 1) << calc.output;
+  EXPECT_NE(calc.output.find("5 written, 1 refused (0045)"), std::string::npos) << calc.output;
+  EXPECT_EQ(dir.read("0044.txt.new"), door);
+  EXPECT_EQ(dir.read("0045.txt.new"), guard);
+
+  const auto comp = z4test::run(dir, Z4COMP_PATH, {"-a"});
+  EXPECT_NE(comp.output.find("Compiled 0044.cls.new new class file... Done!\n"), std::string::npos)
+      << comp.output;
+  EXPECT_NE(comp.output.find("5 written, 1 refused (0045)"), std::string::npos) << comp.output;
+  GameCounts counts;
+  EXPECT_EQ(z4test::gameFault(z4test::readGame(dir.path(), listingsBuiltFrom(dir)), counts), "");
 }
 
 // Runs a real program in `folder` and kills it after `delay` (it may end

@@ -30,13 +30,15 @@ bool isResult(const std::string& name) {
     return name.size() >= end.size() &&
            name.compare(name.size() - end.size(), end.size(), end) == 0;
   };
-  // A listing whose texts the run would lose goes to a numbered backup.
-  return endsWith(".txt.new") || endsWith(".cls.new") || name.find(".txt.new.~") != name.npos;
+  // A listing whose texts the run would lose goes to a numbered backup;
+  // z4calc.sums records what the run wrote.
+  return endsWith(".txt.new") || endsWith(".cls.new") || name.find(".txt.new.~") != name.npos ||
+         name == "z4calc.sums";
 }
 
 // The files of the folder that a run may change, and those it may not.
 struct Split {
-  Files results;  // nnnn.txt.new, its backups, and nnnn.cls.new
+  Files results;  // nnnn.txt.new, its backups, nnnn.cls.new and z4calc.sums
   Files others;   // without the run's temporary files and lock
   std::size_t temporaries = 0;
   bool locked = false;  // the lock file of the folder is there

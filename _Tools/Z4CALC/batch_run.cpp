@@ -70,6 +70,8 @@ struct StagedListing {
   std::vector<LocatedCall> externalCalls;
   std::string readingMessages;  // what a reading of its lines would say
   bool keepEarlier = false;     // the listing there holds texts this one lacks
+  bool handEdited = false;      // the listing there is not what z4calc wrote
+  z4::Digest digest{};          // of the bytes staged, once resolved
 };
 
 std::vector<ExternalCall> callsOf(const std::vector<LocatedCall>& located) {
@@ -82,7 +84,7 @@ std::vector<ExternalCall> callsOf(const std::vector<LocatedCall>& located) {
 // The staged listing with its external calls brought up to date; false,
 // after the refusal, when they cannot be. A listing with no call that
 // moved stays as the partial pass staged it.
-bool resolveStaged(const StagedListing& listing, Run& run, std::ostream& out) {
+bool resolveStaged(StagedListing& listing, Run& run, std::ostream& out) {
   const ListingNames& names = listing.names;
   out << listing.readingMessages;
   const z4::Outcome<std::vector<ExternalCall>> resolved = resolveExternalCalls(
@@ -91,7 +93,13 @@ bool resolveStaged(const StagedListing& listing, Run& run, std::ostream& out) {
   if (!anyCallMoved(listing.externalCalls, resolved.value)) return true;
   switch (patchStaged(listing.write, listing.externalCalls, resolved.value)) {
     case PatchResult::kPatched:
-      return true;
+      // The record holds what is put in place: the patched bytes.
+      if (const std::optional<std::string> patched = z4::readWholeFile(listing.write.temporary)) {
+        listing.digest = z4::sha256(*patched);
+        return true;
+      }
+      refuse(names, z4::listingOpenForReadingMessage(listing.write.temporary), run, out);
+      return false;
     case PatchResult::kCannotRead:
       refuse(names, z4::listingOpenForReadingMessage(listing.write.temporary), run, out);
       return false;
@@ -99,6 +107,30 @@ bool resolveStaged(const StagedListing& listing, Run& run, std::ostream& out) {
       refuse(names, z4::listingWriteFailedMessage(names.output), run, out);
       return false;
   }
+  return false;
+}
+
+// Puts a staged listing in place, one edited by hand kept as a numbered
+// backup first, and notes it in the record; false, after the refusal, when
+// it cannot be put there.
+bool commitListing(const StagedListing& listing, WrittenSums& sums, std::ostream& out) {
+  const ListingNames& names = listing.names;
+  z4::WriteResult result = z4::WriteResult::kWritten;
+  if (listing.handEdited) {
+    const z4::KeptWrite kept = z4::commitStagedFileKeepingEarlier(listing.write);
+    result = kept.result;
+    if (result == z4::WriteResult::kWritten && !kept.backupName.empty()) {
+      out << keptTextsNote(names, kept.backupName);
+    }
+  } else {
+    result = z4::commitStagedFile(listing.write);
+  }
+  if (result == z4::WriteResult::kWritten) {
+    sums.wrote(names.output, listing.digest);
+    return true;
+  }
+  out << z4::withNote(z4::checkedWrite(result, names.output, z4::kListingFileNaming).refusal,
+                      stillShipsNote(names, listing.keepEarlier));
   return false;
 }
 
@@ -114,10 +146,11 @@ struct PartialLine {
   std::optional<std::string> lines;  // proven to read back
   std::vector<LocatedCall> externalCalls;
   std::string readingMessages;
-  bool keepEarlier = false;
+  z4::Digest digest{};
+  EarlierListing earlier;
 };
 
-PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
+PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun, const WrittenSums& sums) {
   PartialLine line;
   line.item = &item;
   std::ostringstream out;
@@ -140,7 +173,8 @@ PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
     if (line.lines) {
       line.readingMessages = readingMessages(*line.recalculated, *line.lines, names.output);
       // The external pass moves calls, never texts: what they are is known.
-      line.keepEarlier = replacingLosesTexts(names.output, *line.lines, *line.recalculated);
+      line.earlier = earlierListing(names.output, *line.lines, *line.recalculated, sums);
+      line.digest = z4::sha256(*line.lines);
     }
   }
   line.report = out.str();
@@ -209,8 +243,13 @@ int recalculateAll(std::ostream& out) {
     std::optional<StagedListing> written;
     if (line.lines) {
       if (const std::optional<z4::StagedWrite> write = stage(*names, *line.lines, run, out)) {
-        written = StagedListing{*names, *write, std::move(line.externalCalls),
-                                std::move(line.readingMessages), line.keepEarlier};
+        written = StagedListing{*names,
+                                *write,
+                                std::move(line.externalCalls),
+                                std::move(line.readingMessages),
+                                line.earlier.textsDiffer,
+                                line.earlier.handEdited,
+                                line.digest};
         run.listings.remember(names->classNumber, names->output, *line.recalculated);
       }
     }
@@ -220,14 +259,16 @@ int recalculateAll(std::ostream& out) {
       stagedOrder.push_back(names->output);
       summary.record(key, key, ClassResult::kWritten);
     } else {
-      // Its earlier listing stays as it ships: calls into it keep their
-      // addresses, as into a class whose listing is missing.
+      // Its earlier listing stays as it ships: calls into it take their
+      // addresses from it, as a class built with it has them.
       run.listings.forget(names->classNumber);
       refusedOutputs.insert(names->output);
       summary.record(key, key, ClassResult::kRefused);
     }
   };
-  // The tables are read before the workers start, who only look them up.
+  // The tables are read before the workers start, who only look them up,
+  // and so is the record of what z4calc wrote.
+  WrittenSums sums = WrittenSums::read("");
   run.table = run.tableFile.load();
   run.charmapFile->load();
   {
@@ -235,7 +276,8 @@ int recalculateAll(std::ostream& out) {
         // From three cores threads pay: one worker on two cores gave
         // 0.34 s against 0.33 s on one thread, two on three 0.26 s.
         z4::workerThreads(3, 3), z4::kClassesHeld,
-        [&run](const z4::IndexName*& item) { return prepareLine(*item, run); }, takeTurn);
+        [&run, &sums](const z4::IndexName*& item) { return prepareLine(*item, run, sums); },
+        takeTurn);
     const z4::ReadOrder order;  // writes nothing before the end
     for (const z4::IndexName& item : items) {
       const std::optional<std::string> listingName = z4::listingNameOfClass(item.name);
@@ -310,24 +352,11 @@ int recalculateAll(std::ostream& out) {
   for (const std::string& output : stagedOrder) {
     const auto found = staged.find(output);
     if (found == staged.end()) continue;
-    const ListingNames& names = found->second.names;
-    if (found->second.keepEarlier) {
-      const z4::KeptWrite kept = z4::commitStagedFileKeepingEarlier(found->second.write);
-      if (kept.result == z4::WriteResult::kWritten) {
-        if (!kept.backupName.empty()) out << keptTextsNote(names, kept.backupName);
-        continue;
-      }
-      out << z4::withNote(z4::checkedWrite(kept.result, output, z4::kListingFileNaming).refusal,
-                          stillShipsNote(names, found->second.keepEarlier));
-      summary.record(classKey(names), classKey(names), ClassResult::kRefused);
-      continue;
-    }
-    const z4::WriteResult result = z4::commitStagedFile(found->second.write);
-    if (result == z4::WriteResult::kWritten) continue;
-    out << z4::withNote(z4::checkedWrite(result, output, z4::kListingFileNaming).refusal,
-                        stillShipsNote(names, found->second.keepEarlier));
-    summary.record(classKey(names), classKey(names), ClassResult::kRefused);
+    if (commitListing(found->second, sums, out)) continue;
+    const std::string key = classKey(found->second.names);
+    summary.record(key, key, ClassResult::kRefused);
   }
+  if (!sums.save()) out << unsavedSumsWarning("");
   out << summary.line();
   return summary.exitStatus();
 }

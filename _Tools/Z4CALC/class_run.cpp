@@ -171,11 +171,12 @@ std::optional<std::string> checkedLines(const ListingNames& names, const z4::Ent
   return lines;
 }
 
-bool replacingLosesTexts(const std::string& name, std::string_view lines,
-                         const z4::EntryTable& entries) {
-  const std::optional<std::string> there = z4::readWholeFile(name);
-  if (!there || *there == lines) return false;
-  const z4::Outcome<z4::EntryTable> read = z4::parseListing(*there, name);
+namespace {
+
+// Whether the listing `there` (the file `name`) holds string texts other
+// than those of `entries`, or does not read as a listing.
+bool textsDiffer(const std::string& there, const std::string& name, const z4::EntryTable& entries) {
+  const z4::Outcome<z4::EntryTable> read = z4::parseListing(there, name);
   if (!read.ok()) return true;
   auto made = entries.begin();
   for (const z4::ListingEntry& e : read.value) {
@@ -188,6 +189,19 @@ bool replacingLosesTexts(const std::string& name, std::string_view lines,
   return made != entries.end();
 }
 
+}  // namespace
+
+EarlierListing earlierListing(const std::string& name, std::string_view lines,
+                              const z4::EntryTable& entries, const WrittenSums& sums) {
+  const std::optional<std::string> there = z4::readWholeFile(name);
+  if (!there || *there == lines) return {};
+  EarlierListing earlier;
+  earlier.textsDiffer = textsDiffer(*there, name, entries);
+  const std::optional<bool> ours = sums.wroteThese(name, *there);
+  earlier.handEdited = ours ? !*ours : earlier.textsDiffer;
+  return earlier;
+}
+
 std::string keptTextsNote(const ListingNames& names, const std::string& backupName) {
   return "Note: " + names.output + " held texts other than those z4calc made of " + names.input +
          "; kept it as " + backupName + ". Edits belong in " + names.input + ".\n";
@@ -196,15 +210,20 @@ std::string keptTextsNote(const ListingNames& names, const std::string& backupNa
 bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out) {
   const std::optional<std::string> lines = checkedLines(names, entries, run, out);
   if (!lines) return false;
-  if (!replacingLosesTexts(names.output, *lines, entries)) {
-    return passes(names, z4::writeListingFile(names.output, *lines), run, out);
+  const std::string folder = folderOf(names.output);
+  WrittenSums sums = WrittenSums::read(folder);
+  if (!earlierListing(names.output, *lines, entries, sums).handEdited) {
+    if (!passes(names, z4::writeListingFile(names.output, *lines), run, out)) return false;
+  } else {
+    const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(names.output, *lines);
+    if (!passes(names, z4::checkedWrite(kept.result, names.output, z4::kListingFileNaming), run,
+                out)) {
+      return false;
+    }
+    if (!kept.backupName.empty()) out << keptTextsNote(names, kept.backupName);
   }
-  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(names.output, *lines);
-  if (!passes(names, z4::checkedWrite(kept.result, names.output, z4::kListingFileNaming), run,
-              out)) {
-    return false;
-  }
-  if (!kept.backupName.empty()) out << keptTextsNote(names, kept.backupName);
+  sums.wrote(names.output, z4::sha256(*lines));
+  if (!sums.save()) out << unsavedSumsWarning(folder);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "names.h"
 #include "outcome.h"
 #include "set_names.h"
+#include "written_sums.h"
 
 namespace z4calc {
 
@@ -94,19 +95,27 @@ std::optional<std::string> checkedLines(const ListingNames& names, const z4::Ent
                                         Run& run, std::ostream& out,
                                         std::optional<std::string> formatted = std::nullopt);
 
-// Whether replacing the listing `name` with `lines` (of `entries`) would
-// lose texts: the file there holds string texts other than those of
-// `entries` (a text typed into it, say), or does not read as a listing.
-// False when there is no such file.
-bool replacingLosesTexts(const std::string& name, std::string_view lines,
-                         const z4::EntryTable& entries);
+// What the listing `name` there holds beside `lines` (of `entries`), the
+// listing about to replace it. Both are false when there is no such file
+// or it holds these very bytes.
+struct EarlierListing {
+  // Its string texts are not those of `entries` (a text typed into it, an
+  // earlier edit of the listing), or it does not read as a listing.
+  bool textsDiffer = false;
+  // It is not what z4calc last wrote there, by the record `sums`: an edit
+  // made by hand, kept as a backup. A listing the record does not know
+  // counts as edited when its texts differ.
+  bool handEdited = false;
+};
+EarlierListing earlierListing(const std::string& name, std::string_view lines,
+                              const z4::EntryTable& entries, const WrittenSums& sums);
 
 // "Note: 0044.txt.new held texts other than those z4calc made of 0044.txt;
 // kept it as 0044.txt.new.~1~. Edits belong in 0044.txt.\n"
 std::string keptTextsNote(const ListingNames& names, const std::string& backupName);
 
-// Writes the recalculated listing, keeping one whose texts it would lose
-// as a numbered backup.
+// Writes the recalculated listing, keeping one edited by hand as a
+// numbered backup, and notes what it wrote in the folder's record.
 bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out);
 
 // Writes the lines under a temporary name, to be put in place at the end of

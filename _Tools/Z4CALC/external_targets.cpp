@@ -126,11 +126,7 @@ std::vector<std::string> ExternalListings::missingNames() const {
   return names;
 }
 
-void ExternalListings::forget(std::int32_t classNumber) {
-  Listing listing;
-  listing.name = z4::z4calcListingOfClassNumber(classNumber);
-  listings_[classNumber] = std::move(listing);
-}
+void ExternalListings::forget(std::int32_t classNumber) { listings_.erase(classNumber); }
 
 std::vector<std::int32_t> ExternalListings::takeUsed() {
   std::vector<std::int32_t> used;

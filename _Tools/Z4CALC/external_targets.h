@@ -65,9 +65,10 @@ class ExternalListings {
   // The names of the listings looked for and not found, in name order.
   std::vector<std::string> missingNames() const;
 
-  // Takes the class's listing out of the run, as if it were missing: the
-  // class was refused, so it ships as it is and calls into it keep their
-  // addresses.
+  // Takes what the run made of the class's listing back: the class was
+  // refused, so it ships as its earlier build, and calls into it take their
+  // addresses from the listing the folder holds (kept as it was), or keep
+  // them when there is none.
   void forget(std::int32_t classNumber);
 
   // The classes whose listings gave a value since the last call.

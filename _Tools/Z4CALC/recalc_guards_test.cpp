@@ -141,7 +141,7 @@ TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
   EXPECT_EQ(dir.read("0044.txt.new"),
             "01|0080|0080\n03|0082|0007\n02|0085|0002|Hi!\n01|008B|008C\n05|008D|0044:008C\n");
   // A zero byte typed into a text ends the game's text there. The earlier
-  // 0044.txt.new, whose text is another, is kept.
+  // 0044.txt.new is what z4calc wrote: it is replaced, with no backup.
   dir.write("0044.txt",
             "01|0080|0080\n03|0082|0006\n02|0085|0002|H\0i\n01|008B|008B\n"
             "05|008D|0044:008B\n"s);
@@ -149,9 +149,8 @@ TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
   EXPECT_EQ(run.output, kNoTable +
                             "Warning: 0044.txt line 3: the string at [0085] holds a zero byte; "
                             "the game will end its text there.\n"
-                            "Note: 0044.txt.new held texts other than those z4calc made of "
-                            "0044.txt; kept it as 0044.txt.new.~1~. Edits belong in 0044.txt.\n"
                             "Partial proccess done for 0044 class file.\n");
+  EXPECT_FALSE(dir.exists("0044.txt.new.~1~"));
   // table.txt with CR-only line ends would put the typed characters into
   // the game unchanged: the class is refused.
   dir.write("table.txt", "E9 #\rF1 ~\r");

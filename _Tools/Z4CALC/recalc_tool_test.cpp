@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "files.h"
+#include "sha256.h"
 
 namespace z4calc {
 namespace {
@@ -25,13 +26,25 @@ z4test::RunResult z4calc(const TempDir& dir, const std::vector<std::string>& arg
   return z4test::runProgram(dir, Z4CALC_PATH, args);
 }
 
+// The record of the listings `names` (in name order) z4calc wrote, as
+// sha256sum prints them, their bytes taken from `files`.
+std::string recordOf(const Files& files, std::initializer_list<const char*> names) {
+  std::string record;
+  for (const char* name : names) {
+    record += z4::hexDigest(z4::sha256(files.at(name))) + "  " + name + "\n";
+  }
+  return record;
+}
+
 TEST(Z4calcProgram, PartialRunOfTheWorkedExample) {
   TempDir dir;
   dir.write("0044.txt", kWorkedListing);
   const auto run = z4calc(dir, {"-c", "0044.txt"});
   EXPECT_EQ(run.output, kNoTable + "Partial proccess done for 0044 class file.\n");
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(dir.files(), (Files{{"0044.txt", kWorkedListing}, {"0044.txt.new", kWorkedResult}}));
+  Files after{{"0044.txt", kWorkedListing}, {"0044.txt.new", kWorkedResult}};
+  after["z4calc.sums"] = recordOf(after, {"0044.txt.new"});
+  EXPECT_EQ(dir.files(), after);
 }
 
 // A text typed into the .txt.new (as a refusal of z4comp may have led the
@@ -87,6 +100,7 @@ TEST(Z4calcProgram, AHandEditOfTheRecalculatedListingEndsInABackup) {
                 {"0044.txt", kWorkedListing},
                 {"0044.txt.new", kWorkedResult}};
     if (c.kept) after["0044.txt.new.~1~"] = c.earlier;
+    after["z4calc.sums"] = recordOf(after, {"0044.txt.new"});
     EXPECT_EQ(dir.files(), after) << c.name;
   }
 }
@@ -146,6 +160,7 @@ TEST(Z4calcProgram, CallsTakeOnlyRoutineStartsOfOtherClasses) {
   after["0044.txt.new"] =
       "01|0080|0080\n05|0082|0045:0082\n06|0087|0045:0088\n07|008C|0045:0082|0010\n"
       "05|0098|0045:0091\n";
+  after["z4calc.sums"] = recordOf(after, {"0044.txt.new"});
   EXPECT_EQ(dir.files(), after);
 }
 
@@ -202,6 +217,7 @@ TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
     if (!c.other.empty()) after["0045.txt.new"] = c.other;
     after["0044.txt.new"] = c.result.empty() ? "earlier\n" : c.result;
     if (!c.result.empty()) after["0044.txt.new.~1~"] = "earlier\n";
+    if (!c.result.empty()) after["z4calc.sums"] = recordOf(after, {"0044.txt.new"});
     EXPECT_EQ(dir.files(), after) << c.name;
   }
 }
@@ -366,6 +382,7 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
       "01|0080|0080\n02|0082|0005|Hello, world\xE9\n01|008B|0093\n05|008D|0045:0093\n"
       "06|0092|0044:0093\n";
   after["0045.txt.new"] = "01|0080|0080\n02|0082|0003|abcdef\n01|0090|0093\n05|0092|0044:0093\n";
+  after["z4calc.sums"] = recordOf(after, {"0044.txt.new", "0045.txt.new"});
   EXPECT_EQ(dir.files(), after);
 }
 
@@ -403,6 +420,7 @@ TEST(Z4calcProgram, BatchRefusalsEndWithTheRefusal) {
   EXPECT_EQ(run.exitStatus, 1);
   Files after = before;
   after["0044.txt.new"] = "01|0080|0080\n02|0082|0001|ab\n01|0086|0087\n";
+  after["z4calc.sums"] = recordOf(after, {"0044.txt.new"});
   EXPECT_EQ(dir.files(), after);
 }
 

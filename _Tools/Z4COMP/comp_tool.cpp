@@ -74,6 +74,18 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
   return result;
 }
 
+// The refusal of a class whose file has a twin in another case: the game
+// would ship one of the two, so no new build of it is proven. Empty when
+// the class has none.
+std::string caseClashOf(const std::vector<z4::CaseClash>& clashes, std::int32_t number) {
+  for (const z4::CaseClash& clash : clashes) {
+    if (z4::classNumberOfClassName(clash.kept) == number) {
+      return z4::withNote(z4::caseClashRefusal(clash), "no class file written");
+    }
+  }
+  return {};
+}
+
 // Names the new class file as the user knows it, never the temporary file
 // its bytes were staged in.
 std::string writeFailure(const std::string& newClassName, z4::WriteResult result) {
@@ -102,6 +114,9 @@ int compileClass(const std::string& listingName, const std::string& className,
   z4::Outcome<RebuiltClass> rebuilt =
       rebuildFromFiles(listingName, className, *listing.bytes, z4::readWholeFile(className), table);
   if (!rebuilt.ok()) return refuse(rebuilt.report());
+  const std::string clash =
+      caseClashOf(z4::classesOfFolder(z4::folderOf(className)).clashes, numberOf(className));
+  if (!clash.empty()) return refuse(rebuilt.messages + clash);
   out << rebuilt.messages;
   const z4::WriteResult written = z4::replaceFile(newClassName, rebuilt.value.bytes);
   if (written != z4::WriteResult::kWritten) return refuse(writeFailure(newClassName, written));
@@ -183,13 +198,16 @@ void refuseWhatDoesNotLand(z4::Game& game, std::vector<BatchItem>& items,
 
 // The game is every class of the folder: those the index does not name
 // join it as they ship, each with an item of its own after the index's.
-// Returns the refusals of names that differ only in case.
+// Returns the refusals of names that differ only in case, but for those of
+// classes `told` (refused in their turn for it).
 std::string joinTheRestOfTheFolder(z4::Game& game, std::vector<BatchItem>& items,
-                                   std::vector<std::size_t>& itemOf, z4::BatchSummary& summary) {
+                                   std::vector<std::size_t>& itemOf, z4::BatchSummary& summary,
+                                   const z4::FolderClasses& classes,
+                                   const std::vector<std::int32_t>& told) {
   using ClassResult = z4::BatchSummary::ClassResult;
-  const z4::FolderClasses classes = z4::classesOfFolder("");
   std::string clashes;
   for (const z4::CaseClash& clash : classes.clashes) {
+    if (std::find(told.begin(), told.end(), numberOf(clash.kept)) != told.end()) continue;
     clashes += z4::caseClashRefusal(clash);
     summary.record(z4::classKeyOf(clash.kept), z4::classKeyOf(clash.kept), ClassResult::kRefused);
   }
@@ -279,6 +297,10 @@ int compileAll(std::ostream& out) {
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
   const ListingTextFiles table = loadListingTextFiles();
+  // Known before any class is staged: a class with a twin in another case
+  // is refused in its turn.
+  const z4::FolderClasses folder = z4::classesOfFolder("");
+  std::vector<std::int32_t> clashRefused;
   z4::Game game;
   std::vector<BatchItem> items(batch.index.names.size());
   std::vector<std::size_t> itemOf;  // the item of each class of the game
@@ -335,6 +357,12 @@ int compileAll(std::ostream& out) {
     z4::Outcome<RebuiltClass>& rebuilt = line.rebuilt;
     item.report << rebuilt.messages;
     if (rebuilt.ok()) {
+      if (const std::string clash = caseClashOf(folder.clashes, line.number); !clash.empty()) {
+        rebuilt.refuse(clash);
+        clashRefused.push_back(line.number);
+      }
+    }
+    if (rebuilt.ok()) {
       item.staged = z4::stageFile(item.newClassName, rebuilt.value.bytes);
       if (item.staged.result != z4::WriteResult::kWritten) {
         rebuilt.refuse(writeFailure(item.newClassName, item.staged.result));
@@ -369,7 +397,8 @@ int compileAll(std::ostream& out) {
   }
   work.finish();
 
-  const std::string clashes = joinTheRestOfTheFolder(game, items, itemOf, summary);
+  const std::string clashes =
+      joinTheRestOfTheFolder(game, items, itemOf, summary, folder, clashRefused);
 
   refuseWhatDoesNotLand(game, items, itemOf);
   // What the run cannot mend: classes that ship as they were (not

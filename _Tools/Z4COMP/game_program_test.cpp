@@ -344,6 +344,35 @@ TEST(Z4compGameProgram, ClassNamesDifferingOnlyInCaseAreOneClass) {
   }
 }
 
+// A class with a twin in another case is refused before anything is
+// written: its earlier new class stays as it was, alone and in the batch.
+TEST(Z4compGameProgram, AClassWithATwinInAnotherCaseWritesNothing) {
+  const std::string plain = ClassBuilder().routineStart().string("Plain").slot(0, 0x80).build();
+  const Files before = {
+      {"index.txt", "h\nh\n0046.cls;plain\n"},
+      {"0046.cls", plain},
+      {"0046.CLS", plain + '\0'},
+      {"0046.cls.new", ClassBuilder().routineStart().string("Plain!").slot(0, 0x80).build()},
+      {"0046.txt.new", "01|0080|0080\n02|0082|0005|Plain, too\n"}};
+  const std::string refusal =
+      "Error: 0046.cls and 0046.CLS name one class but hold different bytes; remove or rename "
+      "the one not in use. The game is not proven; no class file written; 0046.cls.new, built "
+      "before this edit, still ships.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+  } runs[] = {{{"0046.txt.new"}, refusal},
+              {{"-a"}, refusal + "1 class: 0 written, 1 refused (0046), 0 missing, 0 skipped.\n"}};
+  for (const auto& r : runs) {
+    TempDir dir;
+    writeAll(dir, before);
+    const auto result = run(dir, r.args);
+    EXPECT_EQ(result.output, r.output) << r.args[0];
+    EXPECT_EQ(result.exitStatus, 1) << r.args[0];
+    EXPECT_EQ(dir.files(), before) << r.args[0];
+  }
+}
+
 // An earlier new class that is no rebuild of its class is not proven: the
 // refusal says so, and it stays as it was.
 TEST(Z4compGameProgram, ARefusedClassWhoseEarlierBuildIsNoRebuildIsNamed) {
