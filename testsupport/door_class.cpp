@@ -4,8 +4,11 @@
 
 namespace z4test {
 
-std::string doorClass() {
-  return ClassBuilder()
+std::string doorClass() { return doorClassBuilder().build(); }
+
+ClassBuilder doorClassBuilder() {
+  ClassBuilder builder;
+  builder
       .routineStart()    // 0080
       .jump52(0x0010)    // 0082: over the string
       .string("Hello")   // 0085
@@ -15,8 +18,8 @@ std::string doorClass() {
       .jump52(0x0005)    // 0098: over nothing
       .jump52(0x0000)    // 009B: zero offset
       .raw({0x04})       // 009E: unrecognised
-      .jump52(0x7000)    // 009F: past the end of the class
-      .build();
+      .jump52(0x7000);   // 009F: past the end of the class
+  return builder;
 }
 
 const std::string kDoorListing =

@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include "class_builder.h"
+
 namespace z4test {
 
 std::string doorClass();
+// Its builder, for classes made from it (a slot set, an instruction more).
+ClassBuilder doorClassBuilder();
 
 // The listing of doorClass(): the jumps with no string between them and
 // their target, and the zero offset, are left out; the jump past the end is

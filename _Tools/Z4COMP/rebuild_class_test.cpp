@@ -6,6 +6,7 @@
 #include "class_layout.h"
 #include "class_listing.h"
 #include "class_scan.h"
+#include "door_class.h"
 #include "landing_proof.h"
 
 namespace z4comp {
@@ -240,7 +241,9 @@ TEST(ProveLanding, EverySlotOfARoutineStartMustFollowIt) {
   const std::string tail = "; it should land at 0089. No class file written.\n";
   const std::pair<std::string, std::string> cases[] = {
       {rebuiltWith(0x89, 0x80, 0x89), ""},
-      {rebuiltWith(0x89, 0x1234, 0x89), ""},
+      {rebuiltWith(0x89, 0x1234, 0x89),
+       head + "5 is 00001234, but it names no routine start of the original; it should keep the "
+              "original's 00000080. No class file written.\n"},
       {rebuiltWith(0x86, 0x80, 0x89), head + "3 lands at 0086, inside the string at [0080]" + tail},
       {rebuiltWith(0x89, 0x80, 0x8B),
        head + "7 lands at 008B, at the start of the instruction at [0088]" + tail},
@@ -251,6 +254,71 @@ TEST(ProveLanding, EverySlotOfARoutineStartMustFollowIt) {
         z4::proveLanding(original.build(), rebuilt, 0x44, "0044.txt.new", "0044.cls").report(),
         refusal)
         << refusal;
+  }
+}
+
+// Headers and ends that no rebuild writes, made from the door class: the
+// length words move with the code, the file length is the file's, a slot of
+// no routine start keeps its value, and a last instruction cut short by the
+// end of the file takes no byte more. What the rebuild writes proves.
+TEST(ProveLanding, RefusesAHeaderOrAnEndTheRebuildDoesNotWrite) {
+  const auto withU32 = [](std::string bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  const std::string door = z4test::doorClass();  // 34 bytes of code; length words 22 and 42
+  // Hello grows by 2: the jumps over it and the routine start after it move.
+  const auto grown = rebuild(door,
+                             "01|0080|0080\n03|0082|0012\n02|0085|0005|Hello!!\n01|008E|0090\n"
+                             "05|0090|0044:0090\n04|0095|FFEB\n08|009F|7000\n");
+  ASSERT_EQ(grown.refusal, "");
+  // The door with one jump more, cut short after its opcode by the end of
+  // the file.
+  const std::string cut = z4test::doorClassBuilder().raw({0x52}).build();
+  const std::string head = "Error: listing 0044.txt.new, class 0044.cls: ";
+  const std::string tail = ". No class file written.\n";
+  struct Case {
+    const std::string& original;
+    std::string shipped;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {door, grown.value, ""},
+      {cut, rebuild(cut, "").value, ""},
+      {door, z4test::doorClassBuilder().slot(20, 0x33).build(),
+       head +
+           "routine-table slot 20 is 00000033, but it names no routine start of the original; it "
+           "should keep the original's 00000000" +
+           tail},
+      {door, z4test::doorClassBuilder().lengthWords(0x23, 0x42).build(),
+       head +
+           "the first length word (offset 0) is 00000023; it should be 00000022, the original's "
+           "00000022 moved by the code's growth of 0 bytes" +
+           tail},
+      {door, z4test::doorClassBuilder().lengthWords(0x22, 0x43).build(),
+       head +
+           "the second length word (offset 8) is 00000043; it should be 00000042, the original's "
+           "00000042 moved by the code's growth of 0 bytes" +
+           tail},
+      {door, withU32(grown.value, 8, 0x42),
+       head +
+           "the second length word (offset 8) is 00000042; it should be 00000044, the original's "
+           "00000042 moved by the code's growth of +2 bytes" +
+           tail},
+      {door, withU32(door, 4, 0xAF),
+       head +
+           "the file length (offset 4) is 000000AF; it should be 000000AE, the size of the file" +
+           tail},
+      {cut, z4test::doorClassBuilder().raw({0x52, 0x00}).build(),
+       head +
+           "the end of the file cuts the last instruction, at [00A2], short after 1 byte in the "
+           "original but after 2 bytes in the new code" +
+           tail},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(z4::proveLanding(c.original, c.shipped, 0x44, "0044.txt.new", "0044.cls").report(),
+              c.refusal)
+        << c.refusal;
   }
 }
 

@@ -171,6 +171,30 @@ std::string collectTransfers(std::string_view original, std::string_view shipped
   return {};
 }
 
+std::string byteCount(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// The fault of a new code whose last instruction, cut short by the end of
+// the file as the original's is, holds another number of bytes; the walk
+// has found the same opcode at each step, so both codes are walked again.
+std::string cutShortFault(std::string_view original, std::string_view shipped) {
+  std::size_t po = z4::kHeaderSize;
+  std::size_t pn = z4::kHeaderSize;
+  std::size_t lastOld = po;
+  std::size_t lastNew = pn;
+  while (po < original.size()) {
+    lastOld = po;
+    lastNew = pn;
+    po += z4::instructionLength(original, po);
+    pn += z4::instructionLength(shipped, pn);
+  }
+  return "the end of the file cuts the last instruction, at [" + z4::hex(addressOf(lastOld)) +
+         "], short after " + byteCount(static_cast<std::int64_t>(original.size() - lastOld)) +
+         " in the original but after " +
+         byteCount(static_cast<std::int64_t>(shipped.size() - lastNew)) + " in the new code";
+}
+
 // Walks both codes instruction by instruction, requiring the same opcode at
 // each step, and collects into `walk` the map of changed strings and every
 // transfer. The first fault, or empty.
@@ -213,9 +237,13 @@ std::string walkBothCodes(std::string_view original, std::string_view shipped,
     po += length;
     pn += length;
   }
-  // A last instruction cut short ends both codes at the end of the file.
-  if ((po > original.size()) != (pn > shipped.size()) ||
-      (po <= original.size() && pn != shipped.size())) {
+  // A last instruction cut short ends both codes at the end of the file,
+  // short by as many bytes in both: a byte more must not hide in it.
+  const auto oldShort = static_cast<std::int64_t>(po - original.size());
+  const std::int64_t newShort =
+      static_cast<std::int64_t>(pn) - static_cast<std::int64_t>(shipped.size());
+  if (oldShort != newShort) {
+    if (oldShort > 0 && newShort > 0) return cutShortFault(original, shipped);
     return "the new code does not end where the original's instructions do";
   }
   walk.proof.map.setEnds(addressOf(original.size()), addressOf(shipped.size()));
@@ -269,12 +297,47 @@ std::string checkLandings(std::string_view original, std::string_view shipped, c
   const Slots& slots = walk.slots;
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
     const auto index = static_cast<std::size_t>(slot);
-    if (!slots.namesRoutine[index]) continue;
     const std::int64_t now = z4::readU32(shipped, z4::routineSlotOffset(slot));
+    if (!slots.namesRoutine[index]) {
+      // The rebuild moves only the slots of routine starts.
+      if (now == slots.value[index]) continue;
+      return "routine-table slot " + std::to_string(slot) + " is " + z4::hex(now, 8) +
+             ", but it names no routine start of the original; it should keep the original's " +
+             z4::hex(slots.value[index], 8);
+    }
     const auto what = [&] { return "routine-table slot " + std::to_string(slot); };
     std::string fault = misLanding(original, shipped, what, lookup.landing(slots.value[index]),
                                    slots.value[index], now, false);
     if (!fault.empty()) return fault;
+  }
+  return {};
+}
+
+// Why the length words or the file length of the new header are not the
+// ones the rebuild writes, or empty: both length words move with the code,
+// and the file length is the file's (the original's own is not checked).
+std::string headerFault(std::string_view original, std::string_view shipped) {
+  const std::int64_t growth =
+      static_cast<std::int64_t>(shipped.size()) - static_cast<std::int64_t>(original.size());
+  const std::pair<std::size_t, const char*> words[] = {
+      {z4::kFirstLengthWordOffset, "first length word"},
+      {z4::kSecondLengthWordOffset, "second length word"}};
+  for (const auto& [offset, name] : words) {
+    const std::uint32_t was = z4::readU32(original, offset);
+    const std::uint32_t is = z4::readU32(shipped, offset);
+    // Kept to 32 bits, as the rebuild adds the growth.
+    const auto should = static_cast<std::uint32_t>(was + static_cast<std::uint32_t>(growth));
+    if (is == should) continue;
+    return std::string("the ") + name + " (offset " + std::to_string(offset) + ") is " +
+           z4::hex(is, 8) + "; it should be " + z4::hex(should, 8) + ", the original's " +
+           z4::hex(was, 8) + " moved by the code's growth of " + (growth > 0 ? "+" : "") +
+           byteCount(growth);
+  }
+  const std::uint32_t fileLength = z4::readU32(shipped, z4::kFileLengthOffset);
+  const bool same = original.data() == shipped.data() && original.size() == shipped.size();
+  if (!same && fileLength != shipped.size()) {
+    return "the file length (offset 4) is " + z4::hex(fileLength, 8) + "; it should be " +
+           z4::hex(static_cast<std::int64_t>(shipped.size()), 8) + ", the size of the file";
   }
   return {};
 }
@@ -287,6 +350,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
   Walk walk(original);
   std::string fault = walkBothCodes(original, shipped, ownClass, walk);
   if (fault.empty()) fault = checkLandings(original, shipped, walk);
+  if (fault.empty()) fault = headerFault(original, shipped);
   z4::Outcome<ClassProof> result;
   // A refused proof keeps what the walk found: the game's proof reads it.
   result.value = std::move(walk.proof);

@@ -14,6 +14,9 @@
 //   class operand is the class's own number), and a 0x58's window end
 //   (routine + span);
 // - every routine-table slot that holds the address of a routine start.
+// The header must be the rebuild's: the length words moved by the code's
+// growth, the file length the new size, every other slot unchanged; and a
+// last instruction cut short by the end of the file is as short in both.
 // Jumps and calls whose targets lie outside the code are outside the
 // proof. Calls and spawns into other classes are handed on, with their old
 // and new targets, to the proof of the game (game_proof.h).
