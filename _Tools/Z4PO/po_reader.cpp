@@ -327,8 +327,13 @@ bool PoReader::strings(const Spot& spot, std::size_t at, bool inString, std::str
 bool PoReader::body(const Spot& spot, std::size_t& at, std::string& into) {
   const std::string_view line = spot.line;
   for (;;) {
-    const std::size_t stop = line.find_first_of("\\\"\x04", at);
-    if (stop == std::string_view::npos) {
+    // A plain loop: find_first_of with a set makes a memchr call per byte,
+    // which was an eighth of an import's profile.
+    std::size_t stop = at;
+    while (stop < line.size() && line[stop] != '\\' && line[stop] != '"' && line[stop] != '\x04') {
+      ++stop;
+    }
+    if (stop == line.size()) {
       return refuseAt(spot, line.size(),
                       "end of line within a string: its closing quote is missing (a \\\" "
                       "is a quote inside the string)");

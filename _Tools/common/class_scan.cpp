@@ -57,6 +57,21 @@ const std::array<std::uint8_t, 256>& plainLengths() {
   return kLengths;
 }
 
+// Where the run of whole plain instructions from `pos` ends. A loop of its
+// own keeps the bytes and the table in registers: the walk inside
+// scanClass reloaded both from the stack, a fifth of z4dec -a's own time.
+std::size_t pastPlainInstructions(std::string_view data, std::size_t pos) {
+  const std::array<std::uint8_t, 256>& plain = plainLengths();
+  const char* const bytes = data.data();
+  const std::size_t size = data.size();
+  while (pos < size) {
+    const std::uint8_t length = plain[static_cast<std::uint8_t>(bytes[pos])];
+    if (length == 0 || pos + length > size) break;
+    pos += length;
+  }
+  return pos;
+}
+
 }  // namespace
 
 std::vector<ScannedString> scanStrings(std::string_view data) {
@@ -88,14 +103,11 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
   auto refuse = [&](const std::string& message) {
     if (result.refusal.empty()) result.refusal = message;
   };
-  const std::array<std::uint8_t, 256>& plain = plainLengths();
   std::size_t pos = kHeaderSize;
   while (pos < data.size()) {
+    pos = pastPlainInstructions(data, pos);
+    if (pos >= data.size()) break;
     const auto opcode = static_cast<std::uint8_t>(data[pos]);
-    if (plain[opcode] != 0 && pos + plain[opcode] <= data.size()) {
-      pos += plain[opcode];
-      continue;
-    }
     const std::int64_t address = static_cast<std::int64_t>(pos) - kAddressBase;
     const OpcodeInfo& info = opcodeInfo(opcode);
     std::size_t length = 1;
