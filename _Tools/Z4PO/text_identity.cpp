@@ -94,6 +94,7 @@ std::optional<IdentityTail> parseIdentity(std::string_view tail) {
 }
 
 TextIndex::TextIndex(const std::vector<std::string_view>& texts) {
+  byBytes_.reserve(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (!texts[i].empty()) byBytes_[texts[i]].push_back(i);
   }
