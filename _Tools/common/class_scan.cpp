@@ -58,8 +58,9 @@ const std::array<std::uint8_t, 256>& plainLengths() {
 }
 
 // Where the run of whole plain instructions from `pos` ends. A loop of its
-// own keeps the bytes and the table in registers: the walk inside
-// scanClass reloaded both from the stack, a fifth of z4dec -a's own time.
+// own keeps the bytes and the table in registers, where the walk inside
+// scanClass reloaded both from the stack at each instruction (perf
+// annotate); it took 1.3% off z4dec -a's instructions (callgrind).
 std::size_t pastPlainInstructions(std::string_view data, std::size_t pos) {
   const std::array<std::uint8_t, 256>& plain = plainLengths();
   const char* const bytes = data.data();
