@@ -8,8 +8,9 @@
 # it reads. Then scaling probes at n and 2n. Prints wall time, CPU time,
 # peak memory, megabytes of class data per second, and each step's time
 # over its floor and over its copy: once pinned to one core (taskset -c 0,
-# where the batch runs take one thread) and once on every core, with each
-# unpinned step's time over its pinned time beside it.
+# or the core BENCH_CORE names, one that other work on the machine leaves
+# alone; the batch runs then take one thread) and once on every core, with
+# each unpinned step's time over its pinned time beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 classes="${1:-2000}"
@@ -136,7 +137,7 @@ table() {
   done
 }
 
-pass=one cores=0 measureAll
+pass=one cores="${BENCH_CORE:-0}" measureAll
 pass=all cores="" measureAll
 echo
 echo "Game: $classes classes, $megabytes MB of class data ($(nproc) cores)"

@@ -163,8 +163,7 @@ PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun, const Wr
   const z4::Input listing = z4::readInput(names.input, names.classNumber >= 2);
   line.listingMissing = listing.missing;
   if (listing.missing || names.classNumber < 2) return line;
-  Run run;
-  run.shareTablesOf(batchRun);
+  Run run(batchRun, Run::SharingTables{});
   line.recalculated = readAndRecalculate(names, run, out, &listing);
   if (line.recalculated) {
     LocatedLines located = formatLocatingCalls(*line.recalculated, names.classNumber);

@@ -42,14 +42,15 @@ struct Run {
   // unless the partial pass of a batch run found the texts the same.
   bool earlierTextsDiffer = true;
 
-  // Makes this the run of one class of the batch run `batch`, prepared on
-  // a worker thread: the batch run's tables (table.txt and charmap.txt
-  // read before, so that the workers only look them up) and names.
-  void shareTablesOf(const Run& batch) {
-    table = batch.table;
-    charmapFile = batch.charmapFile;
-    folders = batch.folders;
-  }
+  Run() = default;
+  // The run of one class of the batch run `batch`, prepared on a worker
+  // thread: the batch run's tables (table.txt and charmap.txt read before,
+  // so that the workers only look them up) and names. Taken at once rather
+  // than over fresh ones, whose making (a character map of 256 names) was
+  // a hundredth of z4calc -a's instructions (callgrind).
+  struct SharingTables {};
+  Run(const Run& batch, SharingTables)
+      : table(batch.table), charmapFile(batch.charmapFile), folders(batch.folders) {}
 };
 
 // What still ships of a refused class, as a note to its refusal: its

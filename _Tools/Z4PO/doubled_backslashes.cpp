@@ -54,8 +54,9 @@ ReferencedMessage readByReference(std::string_view text, std::string_view id,
     }
     return {Kind::kAsItIs, {}, {}, {}};
   }
+  if (!hasBackslash) return {Kind::kOtherText, {}, {}, {}};
   const std::optional<std::string> undoubledId = undoubledBackslashes(id);
-  if (!hasBackslash || !undoubledId || *undoubledId != text) return {Kind::kOtherText, {}, {}, {}};
+  if (!undoubledId || *undoubledId != text) return {Kind::kOtherText, {}, {}, {}};
   // The msgid is the text with every backslash doubled: the translation
   // went through po2csv and csv2po, which double them all.
   std::optional<std::string> undoubledStr = undoubledBackslashes(str);
@@ -72,6 +73,9 @@ ReferencedMessage readByReference(std::string_view text, std::string_view id,
 
 ContextTranslation readWithContext(std::string_view id, std::string_view str) {
   using Kind = ContextTranslation::Kind;
+  // Most translations hold no backslash: nothing to undouble, and no copy
+  // of each (a copy a message was 4% of an import's instructions, callgrind).
+  if (str.find('\\') == std::string_view::npos) return {};
   const std::optional<std::string> undoubled = undoubledBackslashes(str);
   // A backslash once, or the msgid's own backslashes: no tool doubled them.
   if (!undoubled || *undoubled == str || backslashRuns(str) == backslashRuns(id)) return {};

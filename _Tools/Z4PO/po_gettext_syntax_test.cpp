@@ -133,6 +133,8 @@ const std::vector<Row> kRows = {
      "out" +
          kNothing,
      "7"},
+    {"escaped quotes and backslashes among plain text",
+     kLive + "msgstr \"Dis \\\"oui\\\" \\\\ \\101.\" \"et \\\"non\\\".\"\n", true, "", ""},
     {"a backslash before the closing quote", kLive + "msgstr \"Allez\\\"\n", false,
      "7:16: " + kUnclosed, ""},
     {"no closing quote", kLive + "msgstr \"Allez\n", false, "7:14: " + kUnclosed, ""},

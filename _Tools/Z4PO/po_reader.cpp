@@ -1,5 +1,6 @@
 #include "po_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -328,8 +329,23 @@ bool PoReader::strings(const Spot& spot, std::size_t at, bool inString, std::str
 
 bool PoReader::body(const Spot& spot, std::size_t& at, std::string& into) {
   const std::string_view line = spot.line;
+  // The stops are searched with memchr, each byte once: the closing quote,
+  // then a separator or a backslash before it. find_first_of with a set
+  // made a memchr call per byte, an eighth of an import's profile, and a
+  // loop testing each byte for all three took another eighth of its
+  // instructions. The quote and the separator found stay valid until an
+  // escape passes the quote (\").
+  std::size_t quote = 0;
+  std::size_t separator = 0;
+  bool searched = false;
   for (;;) {
-    const std::size_t stop = line.find_first_of("\\\"\x04", at);
+    if (!searched || (quote != std::string_view::npos && quote < at)) {
+      quote = line.find('"', at);
+      separator = line.substr(0, quote).find('\x04', at);
+      searched = true;
+    }
+    const std::size_t backslash = line.substr(0, quote).find('\\', at);
+    const std::size_t stop = std::min({quote, separator, backslash});
     if (stop == std::string_view::npos) {
       return refuseAt(spot, line.size(),
                       "end of line within a string: its closing quote is missing (a \\\" "
