@@ -36,16 +36,30 @@ std::string hostName() {
   return name;
 }
 
-// A lock file as another run would have left it, started at 19:04 today.
-std::string lockOf(const std::string& run, long long process, const std::string& host) {
+// 19:04:30 of today, in seconds since 1970.
+long long today1904() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   local.tm_hour = 19;
   local.tm_min = 4;
   local.tm_sec = 30;
+  return std::mktime(&local);
+}
+
+// A lock file as another run would have left it.
+std::string lockOf(const std::string& run, long long process, const std::string& host,
+                   long long started) {
   return "z4tools lock\nrun: " + run + "\nprocess: " + std::to_string(process) + "\nhost: " + host +
-         "\nstarted: " + std::to_string(std::mktime(&local)) + "\n";
+         "\nstarted: " + std::to_string(started) + "\n";
+}
+
+// `seconds` in local time, as strftime gives it.
+std::string localTime(long long seconds, const char* form) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  char text[64] = {};
+  std::strftime(text, sizeof text, form, std::localtime(&time));
+  return text;
 }
 
 TEST(FolderLock, RefusesWhileHeldAndGoesWithItsHolder) {
@@ -83,6 +97,8 @@ TEST(FolderLock, RefusesWhileHeldAndGoesWithItsHolder) {
   EXPECT_TRUE(again.ok()) << again.report();
 }
 
+// A process id that runs again names the lock's holder only when that
+// process started before the lock was taken.
 TEST(FolderLock, TakesOverOnlyTheLockOfADeadProcessOfThisHost) {
   struct Case {
     const char* what;
@@ -91,17 +107,31 @@ TEST(FolderLock, TakesOverOnlyTheLockOfADeadProcessOfThisHost) {
     std::string said;  // the note, or the refusal
   };
   const pid_t dead = deadProcess();
+  const pid_t living = getppid();
+  const long long now = std::time(nullptr);
+  const long long longAgo = 1700000000;  // 2023, long before the living process started
+  const std::string now_ = localTime(now, "%H:%M");
+  const std::string longAgo_ = localTime(longAgo, "%Y-%m-%d %H:%M");
+  const std::string other = "elsewhere-" + hostName();
   const Case cases[] = {
-      {"a dead process of this host", lockOf("z4dec -a", dead, hostName()), true,
+      {"a dead process of this host", lockOf("z4dec -a", dead, hostName(), today1904()), true,
        "Note: z4dec -a, process " + std::to_string(dead) +
            ", started in this folder at 19:04 and ended without removing its lock; the lock is "
            "taken over.\n"},
-      {"a living process of this host", lockOf("z4po import fr.po", getppid(), hostName()), false,
-       "another z4po import fr.po, process " + std::to_string(getppid()) +
-           ", has been working in this folder since 19:04; wait for it to end.\n"},
-      {"a process of another host", lockOf("z4comp -a", dead, "elsewhere-" + hostName()), false,
-       "another z4comp -a, process " + std::to_string(dead) + " on host elsewhere-" + hostName() +
-           ", has been working in this folder since 19:04; wait for it to end.\n"},
+      {"a living process of this host", lockOf("z4po import fr.po", living, hostName(), now), false,
+       "another z4po import fr.po, process " + std::to_string(living) +
+           ", has been working in this folder since " + now_ + "; wait for it to end.\n"},
+      {"a process id given out again", lockOf("z4calc -a", living, hostName(), longAgo), true,
+       "Note: z4calc -a, process " + std::to_string(living) + ", started in this folder at " +
+           longAgo_ + " and ended without removing its lock; the lock is taken over.\n"},
+      {"a process of another host", lockOf("z4comp -a", dead, other, today1904()), false,
+       "another z4comp -a, process " + std::to_string(dead) + " on host " + other +
+           ", has been working in this folder since 19:04; wait for it to end; if no such run is "
+           "working, remove z4tools.lock.\n"},
+      {"a process of another host, days ago", lockOf("z4comp -a", living, other, longAgo), false,
+       "another z4comp -a, process " + std::to_string(living) + " on host " + other +
+           ", has been working in this folder since " + longAgo_ +
+           "; wait for it to end; if no such run is working, remove z4tools.lock.\n"},
   };
   for (const Case& c : cases) {
     z4test::TempDir dir;
