@@ -134,4 +134,25 @@ TEST(OneRunAtATime, ACheckRunsWhileTheFolderIsLocked) {
   EXPECT_EQ(dir.files(), before);
 }
 
+// A lock that another run has just made and not yet written is its lock
+// all the same: a batch run refuses, and so does not remove the
+// temporaries it would have.
+TEST(OneRunAtATime, ABatchRunRefusesALockNotYetWritten) {
+  TempDir dir;
+  for (const auto& [name, bytes] : z4sample::sampleGame()) dir.write(name, bytes);
+  run(dir, Z4DEC_PATH, {"-a"});
+  dir.write("z4tools.lock", "");
+  dir.write(".z4tmp12-1", "half written");
+  const Files before = dir.files();
+  for (const char* program : {Z4CALC_PATH, Z4COMP_PATH}) {
+    const z4test::RunResult refused = z4test::runProgram(dir, program, {"-a"});
+    EXPECT_EQ(refused.output,
+              "Error: the lock file z4tools.lock names no run; if no other run works in this "
+              "folder, remove it.\n")
+        << program;
+    EXPECT_EQ(refused.exitStatus, 1) << program;
+    EXPECT_EQ(dir.files(), before) << program;
+  }
+}
+
 }  // namespace

@@ -276,13 +276,18 @@ Created failureOf(const fs::path& name, std::error_code error) {
   const std::errc cause = static_cast<std::errc>(error.value());
   if (error.category() != std::generic_category()) return Created::kFailed;
   if (cause == std::errc::file_exists) return Created::kThere;
-  if (cause == std::errc::read_only_file_system || cause == std::errc::permission_denied ||
-      cause == std::errc::operation_not_permitted || cause == std::errc::no_space_on_device) {
+  if (cause == std::errc::read_only_file_system || cause == std::errc::no_space_on_device) {
     return Created::kNoFile;
   }
-  std::error_code ignored;
+  // Denied where no lock is: the folder's rights (on Windows a lock being
+  // removed is denied too, and is tried again).
+  std::error_code unknown;
+  if (cause == std::errc::permission_denied || cause == std::errc::operation_not_permitted) {
+    return fs::symlink_status(name, unknown).type() == fs::file_type::not_found ? Created::kNoFile
+                                                                                : Created::kFailed;
+  }
   const fs::path folder = name.has_parent_path() ? name.parent_path() : fs::path(".");
-  if (cause == std::errc::no_such_file_or_directory && !fs::is_directory(folder, ignored)) {
+  if (cause == std::errc::no_such_file_or_directory && !fs::is_directory(folder, unknown)) {
     return Created::kNoFile;
   }
   return Created::kFailed;
@@ -491,7 +496,10 @@ Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run
         // No run can write there, and this one's writes say why.
         return lock;
       case Created::kFailed:
-        if (++failures < 3) continue;
+        if (++failures < 3) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          continue;
+        }
         lock.refuse("the lock file " + shown + " cannot be made (" + error.message() +
                     "); nothing is written without it: check the folder and run again.\n");
         return lock;
