@@ -1,6 +1,7 @@
 #include "folder_lock.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -314,16 +316,14 @@ std::error_code genericError(DWORD code) {
 }
 #endif
 
-// Creates the lock file with `text`, only when there is none: one
-// exclusive creation under its own name, which no cleanup of temporaries
-// takes. A run that sees it before its lines are written waits for them.
-Created createExclusively(const fs::path& file, const std::string& text, std::error_code& error) {
+// Writes `text` to the new file `name`, which must not be there.
+Created writeNew(const fs::path& name, const std::string& text, std::error_code& error) {
 #ifdef _WIN32
-  HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = genericError(GetLastError());
-    return failureOf(file, error);
+    return failureOf(name, error);
   }
   DWORD written = 0;
   const bool whole =
@@ -332,10 +332,10 @@ Created createExclusively(const fs::path& file, const std::string& text, std::er
   if (!whole) error = genericError(GetLastError());
   CloseHandle(handle);
 #else
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = std::error_code(errno, std::generic_category());
-    return failureOf(file, error);
+    return failureOf(name, error);
   }
   const ssize_t written = write(fd, text.data(), text.size());
   const bool whole = written == static_cast<ssize_t>(text.size());
@@ -344,8 +344,31 @@ Created createExclusively(const fs::path& file, const std::string& text, std::er
 #endif
   if (whole) return Created::kCreated;
   std::error_code ignored;
-  fs::remove(file, ignored);
-  return failureOf(file, error);
+  fs::remove(name, ignored);
+  return failureOf(name, error);
+}
+
+constexpr std::string_view kClaimMark = ".claim-";
+
+// Creates the lock file with `text`, only when there is none. The bytes
+// are written whole under a claim name of this run (z4tools.lock.claim-PID-N,
+// which no cleanup of temporaries takes) and claimed by a rename that does
+// not replace: a lock file is always whole, and a run killed before the
+// rename leaves a claim that the next holder of the lock removes.
+Created createExclusively(const fs::path& file, const std::string& text, std::error_code& error) {
+  static const unsigned tag = std::random_device()();
+  static std::atomic<unsigned> count{0};
+  fs::path claim = file;
+  claim += std::string(kClaimMark) + std::to_string(thisProcess()) + "-" + std::to_string(tag) +
+           "-" + std::to_string(++count);
+  const Created written = writeNew(claim, text, error);
+  if (written != Created::kCreated) {
+    return written == Created::kThere ? Created::kFailed : written;  // a claim name taken: anew
+  }
+  if (renameWithoutReplacing(claim, file, error)) return Created::kCreated;
+  std::error_code ignored;
+  fs::remove(claim, ignored);
+  return error == std::errc::file_exists ? Created::kThere : Created::kFailed;
 }
 
 // The text of a lock file; nothing when there is none, "" when it cannot
@@ -434,6 +457,27 @@ std::string folderOf(const std::string& name) { return fs::path(name).parent_pat
 
 namespace {
 
+// Removes the claims that runs killed while taking the lock `file` left:
+// those naming a run of this host that has gone, or none at all while the
+// process of their name no longer runs. A claim removed from a run still
+// working only makes it try again.
+void removeAbandonedClaims(const fs::path& file, const std::string& host) {
+  const std::string prefix = std::string(kLockFileName) + std::string(kClaimMark);
+  std::error_code error;
+  std::vector<fs::path> abandoned;
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  for (const auto& item : fs::directory_iterator(folder, error)) {
+    const std::string name = item.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::optional<std::string> text = readLock(item.path());
+    const std::optional<Holder> holder = text ? readHolder(*text) : std::nullopt;
+    const bool gone = holder ? holder->host == host && holderAlive(*holder) == Alive::kGone
+                             : !processRuns(std::atoll(name.c_str() + prefix.size()));
+    if (gone) abandoned.push_back(item.path());
+  }
+  for (const fs::path& claim : abandoned) fs::remove(claim, error);
+}
+
 // Deals with the lock file `text` of `holder` that is there: refuses while
 // its run may still work (false), or takes it over from a run that has
 // gone (true: try again to make this run's).
@@ -481,12 +525,12 @@ Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run
   const std::string text = lockText(self);
   removeOnInterrupt();
   int failures = 0;
-  int unread = 0;
   // A few turns: a lock that goes away or is taken over between two looks.
-  for (int turn = 0; turn < 40; ++turn) {
+  for (int turn = 0; turn < 20; ++turn) {
     std::error_code error;
     switch (createExclusively(file, text, error)) {
       case Created::kCreated: {
+        removeAbandonedClaims(file, self.host);
         const fs::path absolute = fs::absolute(file, error);
         lock.value.file_ = error ? file : absolute.lexically_normal();
         lock.value.slot_ = holdName(lock.value.file_);
@@ -509,18 +553,12 @@ Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run
     const std::optional<std::string> there = readLock(file);
     if (!there) continue;  // gone between the two looks
     const std::optional<Holder> holder = readHolder(*there);
-    if (holder) {
-      if (!takeOver(lock, file, shown, *there, *holder, self)) return lock;
-      continue;
+    if (!holder) {
+      lock.refuse("the lock file " + shown +
+                  " names no run; if no other run works in this folder, remove it.\n");
+      return lock;
     }
-    // A run that has just made it writes its lines next.
-    if (++unread < 10) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      continue;
-    }
-    lock.refuse("the lock file " + shown +
-                " names no run; if no other run works in this folder, remove it.\n");
-    return lock;
+    if (!takeOver(lock, file, shown, *there, *holder, self)) return lock;
   }
   lock.refuse("the lock file " + shown +
               " keeps changing hands; wait for the other runs to end.\n");
