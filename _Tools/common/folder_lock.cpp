@@ -462,20 +462,38 @@ namespace {
 // process of their name no longer runs. A claim removed from a run still
 // working only makes it try again.
 void removeAbandonedClaims(const fs::path& file, const std::string& host) {
-  const std::string prefix = std::string(kLockFileName) + std::string(kClaimMark);
+  // Compared as the system stores names: one beyond ASCII in the folder
+  // need not fit a narrow string on Windows.
+  const fs::path::string_type prefix =
+      fs::path(std::string(kLockFileName) + std::string(kClaimMark)).native();
   std::error_code error;
   std::vector<fs::path> abandoned;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  for (const auto& item : fs::directory_iterator(folder, error)) {
-    const std::string name = item.path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
-    const std::optional<std::string> text = readLock(item.path());
+  for (fs::directory_iterator item(folder, error), end; !error && item != end;
+       item.increment(error)) {
+    const fs::path leaf = item->path().filename();
+    const fs::path::string_type& name = leaf.native();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    long long process = 0;  // the PID of z4tools.lock.claim-PID-N
+    for (std::size_t at = prefix.size();
+         at < name.size() && name[at] >= '0' && name[at] <= '9' && process < 0xFFFFFFFFLL; ++at) {
+      process = process * 10 + (name[at] - '0');
+    }
+    const std::optional<std::string> text = readLock(item->path());
     const std::optional<Holder> holder = text ? readHolder(*text) : std::nullopt;
     const bool gone = holder ? holder->host == host && holderAlive(*holder) == Alive::kGone
-                             : !processRuns(std::atoll(name.c_str() + prefix.size()));
-    if (gone) abandoned.push_back(item.path());
+                             : !processRuns(process);
+    if (gone) abandoned.push_back(item->path());
   }
   for (const fs::path& claim : abandoned) fs::remove(claim, error);
+}
+
+// The lock file's name for messages, as the user named its folder.
+std::string shownName(const std::string& folder) {
+  const char separator = static_cast<char>(fs::path::preferred_separator);
+  if (folder.empty()) return std::string(kLockFileName);
+  const bool ends = folder.back() == '/' || folder.back() == separator;
+  return folder + (ends ? "" : std::string(1, separator)) + std::string(kLockFileName);
 }
 
 // Deals with the lock file `text` of `holder` that is there: refuses while
@@ -516,11 +534,7 @@ Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run
   // limit); released by where it is, so that a change of the current
   // folder before then does not lose it.
   const fs::path file = fs::path(folder) / kLockFileName;
-  const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
-  const std::string shown = folder.empty() ? std::string(kLockFileName)
-                            : folder.back() == '/' || folder.back() == separator[0]
-                                ? folder + std::string(kLockFileName)
-                                : folder + separator + std::string(kLockFileName);
+  const std::string shown = shownName(folder);
   const Holder self = holderOf(run);
   const std::string text = lockText(self);
   removeOnInterrupt();
