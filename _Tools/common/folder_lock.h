@@ -1,7 +1,8 @@
 // One run at a time in a folder. Every program that writes in a folder
-// first takes its lock: the file z4tools.lock, created exclusively under
-// its own name (never a temporary, which a batch run's cleanup would take),
-// whose lines tell who holds it:
+// first takes its lock: the file z4tools.lock, created exclusively (written
+// whole under the claim name z4tools.lock.claim-PID-N, never a temporary,
+// which a batch run's cleanup would take, then renamed to its own without
+// replacing one that is there), whose lines tell who holds it:
 //   z4tools lock
 //   run: z4comp -a
 //   process: 4242
@@ -11,7 +12,8 @@
 // (SIGINT, SIGTERM; the console's Ctrl-C and close on Windows). A run
 // killed outright leaves it: the next run sees that its process no longer
 // runs on this host, or that the process of that id started after the
-// lock was taken, and takes it over.
+// lock was taken, and takes it over. A claim left by a run killed before
+// its rename is removed by the next holder of the lock.
 #pragma once
 
 #include <filesystem>
