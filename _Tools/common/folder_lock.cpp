@@ -184,11 +184,10 @@ std::optional<long long> processStart(long long process) {
   const std::size_t nameEnd = line.rfind(')');
   if (nameEnd == std::string::npos) return std::nullopt;
   std::istringstream fields(line.substr(nameEnd + 1));
-  std::string field;
-  for (int number = 3; number <= 22 && fields >> field; ++number) {
-  }
+  std::string skipped;
+  for (int number = 3; number < 22; ++number) fields >> skipped;  // the state to itrealvalue
   unsigned long long ticks = 0;
-  if (!fields || std::sscanf(field.c_str(), "%llu", &ticks) != 1) return std::nullopt;
+  if (!(fields >> ticks)) return std::nullopt;
   std::ifstream system("/proc/stat");
   long long boot = 0;
   while (boot == 0 && std::getline(system, line)) {
