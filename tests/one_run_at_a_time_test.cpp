@@ -4,6 +4,7 @@
 // writes, and leaves no lock behind. The lock is held by this process: the
 // Windows build, which cannot see it, is not tested here.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -132,6 +133,45 @@ TEST(OneRunAtATime, ACheckRunsWhileTheFolderIsLocked) {
   EXPECT_EQ(checked.exitStatus, 0) << checked.output;
   EXPECT_EQ(checked.output.find("another"), std::string::npos) << checked.output;
   EXPECT_EQ(dir.files(), before);
+}
+
+// A run takes the lock by writing a claim (z4tools.lock.claim-PID-N) and
+// renaming it to the lock. A batch run that holds the lock removes the
+// temporaries of its folder and the claims of runs that died, never the
+// claim of a run still working: that run then finds the lock taken and
+// refuses, instead of losing its claim and running unlocked.
+TEST(OneRunAtATime, ABatchRunLeavesTheClaimOfALivingRun) {
+  if (z4test::testingWindowsPrograms()) GTEST_SKIP() << "the claims' processes are of this host";
+  TempDir dir;
+  for (const auto& [name, bytes] : z4sample::sampleGame()) dir.write(name, bytes);
+  run(dir, Z4DEC_PATH, {"-a"});
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const auto claimOf = [&](pid_t process) {
+    return "z4tools lock\nrun: z4comp -a\nprocess: " + std::to_string(process) + "\nhost: " + host +
+           "\nstarted: " + std::to_string(std::time(nullptr)) + "\n";
+  };
+  const std::string living = "z4tools.lock.claim-" + std::to_string(getpid()) + "-7-1";
+  dir.write(living, claimOf(getpid()));
+  dir.write("z4tools.lock.claim-" + std::to_string(dead) + "-7-1", claimOf(dead));
+  dir.write("z4tools.lock.claim-" + std::to_string(dead) + "-7-2", "");  // killed while writing
+  dir.write(".z4tmp12-1", "half written");
+  const Files before = dir.files();
+  const z4test::RunResult calculated = z4test::runProgram(dir, Z4CALC_PATH, {"-a"});
+  EXPECT_EQ(calculated.exitStatus, 0) << calculated.output;
+  EXPECT_EQ(calculated.output.rfind("Removed 1 temporary file that an interrupted run left.\n", 0),
+            0U)
+      << calculated.output;
+  const Files after = dir.files();
+  EXPECT_EQ(after.count("z4tools.lock"), 0U);
+  EXPECT_EQ(after.at(living), before.at(living));
+  for (const auto& [name, bytes] : after) {
+    EXPECT_TRUE(name == living || name.rfind("z4tools.lock", 0) != 0) << name;
+    EXPECT_NE(name, ".z4tmp12-1");
+  }
 }
 
 }  // namespace

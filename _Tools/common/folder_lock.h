@@ -1,7 +1,8 @@
 // One run at a time in a folder. Every program that writes in a folder
 // first takes its lock: the file z4tools.lock, created exclusively (written
-// under a temporary name, then renamed to its own without replacing one
-// that is there), whose lines tell who holds it:
+// whole under the claim name z4tools.lock.claim-PID-N, never a temporary,
+// which a batch run's cleanup would take, then renamed to its own without
+// replacing one that is there), whose lines tell who holds it:
 //   z4tools lock
 //   run: z4comp -a
 //   process: 4242
@@ -10,7 +11,9 @@
 // It is removed when the run ends, also on its error paths and on Ctrl-C
 // (SIGINT, SIGTERM; the console's Ctrl-C and close on Windows). A run
 // killed outright leaves it: the next run sees that its process no longer
-// runs on this host and takes it over.
+// runs on this host, or that the process of that id started after the
+// lock was taken, and takes it over. A claim left by a run killed before
+// its rename is removed by the next holder of the lock.
 #pragma once
 
 #include <filesystem>
@@ -51,11 +54,15 @@ class FolderLock {
 // (as the user typed it, e.g. "z4comp -a", "z4po import"). Refused when a
 // living run holds it: "another z4comp -a, process 4242, has been working
 // in this folder since 19:04; wait for it to end.\n" (without the tool's
-// "Error: "; the caller prints it in its style). A lock whose process no
-// longer runs on this host is taken over, with a note among the messages;
-// a lock of another host never is. A folder where no file can be made
-// (read-only, full, missing) gets an unheld lock and no refusal: no run can
-// write there, and the caller's own writes say why.
+// "Error: "; the caller prints it in its style), the time with its date
+// when not of today, and "; if no such run is working, remove
+// z4tools.lock" before the stop when the holder cannot be told to run (of
+// another host, or a process whose start is unknown). A lock whose process
+// no longer runs on this host is taken over, with a note among the
+// messages; a lock of another host never is. A folder where no file can
+// be made (read-only, full, not writable, missing) gets an unheld lock and
+// no refusal: no run can write there, and the caller's own writes say why.
+// Any other failure to make the lock refuses: no run goes on unlocked.
 Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run);
 
 // The folder a file of that name is in, as lockFolder takes it: "" for a
