@@ -2,7 +2,8 @@
 // fuzzer's string edits, the number check, recalculate, compile. Whatever
 // z4calc accepts, z4comp's proof must accept too (but for a transfer aimed
 // at the length word of a changed string, which the proof refuses), and the
-// class it builds must land by the independent check.
+// class it builds must land by the independent check, and wrong copies of
+// it (wrong_classes.h) must be refused by the proof.
 //
 // The first byte chooses the class: a generated class (the next bytes give
 // the seed and a size up to 40,000 bytes of code), a class of 33 KB with a
@@ -24,6 +25,7 @@
 #include "number_check.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
+#include "wrong_classes.h"
 
 namespace {
 
@@ -159,5 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            .empty()) {
     std::abort();
   }
+  const std::uint32_t pick = static_cast<std::uint32_t>(size) * 131 + data[size - 1];
+  z4fuzz::requireWrongCopiesRefused(original, rebuilt.value, kClassNumber, pick);
   return 0;
 }

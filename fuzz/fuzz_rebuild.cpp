@@ -11,7 +11,8 @@
 // rebuilt, unless a value or an address leaves 0000 to FFFF or the class it
 // describes (built by the format alone) does not land. Besides the
 // changed listing, the listing of its texts with exactly those numbers is
-// rebuilt each time, so that every input holds the rebuild to that.
+// rebuilt each time, so that every input holds the rebuild to that. Wrong
+// copies of each class that landed (wrong_classes.h) must be refused.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "listing.h"
 #include "rebuild_class.h"
 #include "recalculation_rules.h"
+#include "wrong_classes.h"
 
 namespace {
 
@@ -118,8 +120,10 @@ bool describesALandingClass(std::string_view original, const z4::EntryTable& ent
 
 // Rebuilds the class from `entries`: a class that does not land by the
 // independent check, or a refusal where `mustBuild` and the class the
-// listing describes lands, is a fault.
-void rebuildAndCheck(std::string_view original, const z4::EntryTable& entries, bool mustBuild) {
+// listing describes lands, is a fault; so is a wrong copy of a class that
+// landed (`pick` chooses it) that the proof takes.
+void rebuildAndCheck(std::string_view original, const z4::EntryTable& entries, bool mustBuild,
+                     std::uint32_t pick) {
   const auto result = z4comp::rebuildClass(original, entries, "0044.txt.new", "0044.cls");
   if (!result.refusal.empty()) {
     if (mustBuild && describesALandingClass(original, entries)) std::abort();
@@ -132,6 +136,7 @@ void rebuildAndCheck(std::string_view original, const z4::EntryTable& entries, b
            .empty()) {
     std::abort();
   }
+  z4fuzz::requireWrongCopiesRefused(original, result.value, kOwnClass, pick);
 }
 
 }  // namespace
@@ -182,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::optional<z4::EntryTable> proper = recalculatedByTheRules(original, own, read.value);
   const bool deserved = proper && sameListing(*proper, read.value);
-  rebuildAndCheck(original, read.value, deserved);
-  if (proper && !deserved) rebuildAndCheck(original, *proper, true);
+  const std::uint32_t pick = static_cast<std::uint32_t>(size) * 131 + data[size - 1];
+  rebuildAndCheck(original, read.value, deserved, pick);
+  if (proper && !deserved) rebuildAndCheck(original, *proper, true, pick);
   return 0;
 }
