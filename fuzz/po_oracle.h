@@ -1,0 +1,253 @@
+// PO files and the text codec as the PO targets judge them, written from
+// gettext's PO form and the codec's definition apart from z4po's reader,
+// writer and codec: messages made from the fuzzer's bytes (backslashes,
+// quotes, control characters, non-ASCII letters, escapes {xNN} good and
+// bad), written with quoting of their own (C escapes, octal, hex, strings
+// wrapped over continuation lines, comments that only look like flags, a
+// comment right after a msgstr), and the encoding through one charmap.txt.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace z4fuzz {
+
+// The fuzzer's bytes, taken one at a time; zeros once they run out.
+class FuzzBytes {
+ public:
+  FuzzBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
+  bool empty() const { return at_ >= size_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+// The charmap.txt of the targets: a second line for E9, whose letter
+// encodes to E9 but is not what E9 decodes to.
+inline constexpr std::string_view kFuzzCharMap =
+    "# the game's letters\n"
+    "E9=\xC3\xA9\n"
+    "80=\xE2\x82\xAC\n"
+    "7B={\n"
+    "E9=\xC3\xA8\n";
+
+// The character each byte stands for by kFuzzCharMap (printable ASCII for
+// itself, E9 and 80 for their lines); empty for none.
+inline std::string characterOfByte(std::uint8_t byte) {
+  if (byte == 0xE9) return "\xC3\xA9";
+  if (byte == 0x80) return "\xE2\x82\xAC";
+  if (byte >= 0x20 && byte <= 0x7E) return std::string(1, static_cast<char>(byte));
+  return {};
+}
+
+inline std::string escapeOf(std::uint8_t byte) {
+  const char* digits = "0123456789ABCDEF";
+  return std::string("{x") + digits[byte >> 4] + digits[byte & 15] + "}";
+}
+
+// The game's bytes as a PO text: a byte's character, {xNN} for a byte
+// without one and for a '{' right before a byte that stands for 'x'.
+inline std::string decodedByTheMap(std::string_view bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    const std::string c = characterOfByte(byte);
+    const bool beforeX =
+        i + 1 < bytes.size() && characterOfByte(static_cast<std::uint8_t>(bytes[i + 1])) == "x";
+    text += c.empty() || (c == "{" && beforeX) ? escapeOf(byte) : c;
+  }
+  return text;
+}
+
+// A PO text as the game's bytes; nothing where the text holds a line feed,
+// a character without a byte, "{x" that starts no escape, or {x0A}. The
+// texts here are UTF-8 of one, two or three bytes a character.
+inline std::optional<std::string> encodedByTheMap(std::string_view text) {
+  const auto upperHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, 2) == "{x") {
+      if (i + 5 > text.size() || !upperHex(text[i + 2]) || !upperHex(text[i + 3]) ||
+          text[i + 4] != '}') {
+        return std::nullopt;
+      }
+      const auto byte =
+          static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+      if (byte == 0x0A) return std::nullopt;
+      bytes += static_cast<char>(byte);
+      i += 5;
+      continue;
+    }
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view character = text.substr(i, length);
+    // E9 is the first line for both its letters.
+    if (character == "\xC3\xA9" || character == "\xC3\xA8") {
+      bytes += '\xE9';
+    } else if (character == "\xE2\x82\xAC") {
+      bytes += '\x80';
+    } else if (lead >= 0x20 && lead <= 0x7E) {
+      bytes += static_cast<char>(lead);
+    } else {
+      return std::nullopt;
+    }
+    i += length;
+  }
+  return bytes;
+}
+
+// A message as the reader must give it.
+struct PoFixtureMessage {
+  bool hasContext = false;
+  std::string context;
+  std::string id;
+  std::string str;
+  std::string references;  // one space between two
+  bool fuzzy = false;
+};
+
+// The text of `count` characters the bytes choose.
+inline std::string fuzzText(FuzzBytes& in, std::size_t count) {
+  static const char* const kPieces[] = {
+      "\xC3\xA9", "\xE2\x82\xAC", "\xC3\xA9x",      "{x41}", "{x0A}",
+      "{x7b}",    "{x",           "{x7B}x",         "\\\\",  "\\n",
+      "\xC4\x80", "\xE4\xB8\x80", "fuzzy \\ \"q\"", "{x00}"};
+  std::string text;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::uint8_t b = in.next();
+    if (b == 0) {
+      text += 'z';
+    } else if (b < 0x80) {
+      text += static_cast<char>(b);
+    } else if (b < 0x90) {
+      text += '\\';
+    } else {
+      text += kPieces[(b - 0x90) % (sizeof kPieces / sizeof kPieces[0])];
+    }
+  }
+  return text;
+}
+
+// The quoted body of a text, one piece a character, escapes chosen by the
+// bytes (a control character named, in octal or in hexadecimal).
+inline std::vector<std::string> quotedPieces(std::string_view text, FuzzBytes& in) {
+  std::vector<std::string> pieces;
+  const char* const octal = "01234567";
+  for (const char c : text) {
+    const auto u = static_cast<std::uint8_t>(c);
+    std::string piece;
+    if (c == '\\' || c == '"') {
+      piece = std::string("\\") + c;
+    } else if (c == '\n') {
+      piece = "\\n";
+    } else if (u < 0x20 || u == 0x7F) {
+      static const std::string_view kNamed = "\a\b\t\n\v\f\r";
+      const std::size_t named = kNamed.find(c);
+      const std::uint8_t how = in.next() % 3;
+      if (how == 0 && named != std::string_view::npos) {
+        piece = std::string("\\") + "abtnvfr"[named];
+      } else if (how == 1) {
+        piece = std::string("\\") + octal[u >> 6] + octal[(u >> 3) & 7] + octal[u & 7];
+      } else {
+        piece = std::string("\\x") + "0123456789abcdef"[u >> 4] + "0123456789ABCDEF"[u & 15];
+      }
+    } else if (c == '?' && in.next() % 2 == 0) {
+      piece = "\\?";
+    } else {
+      piece = std::string(1, c);
+    }
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+// A keyword and its string, wrapped over continuation lines where the
+// bytes say so (never inside an escape, nor inside a character).
+inline std::string keywordLines(std::string_view prefix, std::string_view keyword,
+                                std::string_view text, FuzzBytes& in, std::string_view eol) {
+  const std::vector<std::string> pieces = quotedPieces(text, in);
+  const std::uint8_t wrap = in.next();
+  std::string out = std::string(prefix) + std::string(keyword) + " \"";
+  if (wrap % 4 == 1) out += "\"" + std::string(eol) + std::string(prefix) + "\"";
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const bool inCharacter = (static_cast<std::uint8_t>(pieces[i][0]) & 0xC0) == 0x80;
+    if (wrap % 4 >= 2 && i > 0 && i % (wrap / 4 % 7 + 1) == 0 && !inCharacter) {
+      out += "\"" + std::string(eol) + std::string(prefix) + "\"";
+    }
+    out += pieces[i];
+  }
+  return out + "\"" + std::string(eol);
+}
+
+// The PO file the bytes describe, and the header and messages the reader
+// must give for it.
+struct PoFixture {
+  std::string file;
+  std::string header;
+  std::vector<PoFixtureMessage> messages;
+  // A comment stands between a msgstr and its continuation, which the
+  // reader must refuse, as msgfmt does.
+  bool refused = false;
+};
+
+inline PoFixture fuzzPoFile(FuzzBytes& in,
+                            const std::vector<std::string>& contexts = {"0044:0085", "0044"}) {
+  PoFixture po;
+  const std::uint8_t style = in.next();
+  const std::string eol = style & 1 ? "\r\n" : "\n";
+  if (style & 2) po.file += "\xEF\xBB\xBF";
+  po.header = "Content-Type: text/plain; charset=UTF-8\nX-Note: a \\ b\n";
+  po.file += "# a comment before the header" + eol;
+  po.file +=
+      keywordLines("", "msgid", "", in, eol) + keywordLines("", "msgstr", po.header, in, eol);
+  std::set<std::tuple<bool, std::string, std::string>> keys{{false, "", "gone \\ away"}};
+  while (!in.empty() && po.messages.size() < 12) {
+    const std::uint8_t flags = in.next();
+    PoFixtureMessage m;
+    m.hasContext = flags & 1;
+    if (m.hasContext) {
+      m.context =
+          in.next() % 2 ? contexts[in.next() % contexts.size()] : fuzzText(in, in.next() % 6);
+    }
+    m.id = fuzzText(in, 1 + in.next() % 16);
+    m.str = fuzzText(in, in.next() % 16);
+    m.fuzzy = flags & 2;
+    if (!keys.insert({m.hasContext, m.context, m.id}).second) continue;
+    // A blank line between messages, or none: the comments of the next
+    // message then follow the msgstr right away.
+    if (flags & 16) po.file += eol;
+    if (flags & 4) po.file += "# translator: fuzzy, not a flag" + eol;
+    if (flags & 64) po.file += "#| msgid \"fuzzy\"" + eol + "#. 0044:0085 #, fuzzy" + eol;
+    if (flags & 8) {
+      const std::uint8_t n = in.next();
+      const std::string first = "0044.txt:" + std::to_string(n % 9 + 1);
+      const std::string second =
+          std::string(n & 16 ? "0045" : "0044") + ".txt:" + std::to_string(n / 32 + 1);
+      po.file += "#: " + first + (n & 8 ? "\t " + second : "") + " " + eol;
+      m.references = first + (n & 8 ? " " + second : "");
+    }
+    if (m.fuzzy) po.file += std::string(flags & 32 ? "#, c-format, fuzzy" : "#, fuzzy") + eol;
+    if (flags & 128) po.file += "#, no-c-format" + eol;
+    if (m.hasContext) po.file += keywordLines("", "msgctxt", m.context, in, eol);
+    po.file +=
+        keywordLines("", "msgid", m.id, in, eol) + keywordLines("", "msgstr", m.str, in, eol);
+    po.messages.push_back(m);
+  }
+  po.file += eol + keywordLines("#~ ", "msgid", "gone \\ away", in, eol) +
+             keywordLines("#~ ", "msgstr", "", in, eol);
+  if (style & 4) {
+    po.refused = true;
+    po.file += eol + "msgid \"cut\"" + eol + "msgstr \"a\"" + eol + "# note" + eol + "\"b\"" + eol;
+  }
+  return po;
+}
+
+}  // namespace z4fuzz
