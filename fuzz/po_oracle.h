@@ -198,8 +198,14 @@ struct PoFixture {
   bool refused = false;
 };
 
+// `contexts` and `ids` are what the bytes choose a message's context and
+// msgid among, half of the time; its msgstr is one of the ids a quarter of
+// the time. Half of the messages are one of `cases` instead (with its
+// references), where there are any.
 inline PoFixture fuzzPoFile(FuzzBytes& in,
-                            const std::vector<std::string>& contexts = {"0044:0085", "0044"}) {
+                            const std::vector<std::string>& contexts = {"0044:0085", "0044"},
+                            const std::vector<std::string>& ids = {"The door is locked."},
+                            const std::vector<PoFixtureMessage>& cases = {}) {
   PoFixture po;
   const std::uint8_t style = in.next();
   const std::string eol = style & 1 ? "\r\n" : "\n";
@@ -211,14 +217,27 @@ inline PoFixture fuzzPoFile(FuzzBytes& in,
   std::set<std::tuple<bool, std::string, std::string>> keys{{false, "", "gone \\ away"}};
   while (!in.empty() && po.messages.size() < 12) {
     const std::uint8_t flags = in.next();
+    const std::uint8_t how = in.next();
     PoFixtureMessage m;
-    m.hasContext = flags & 1;
-    if (m.hasContext) {
-      m.context =
-          in.next() % 2 ? contexts[in.next() % contexts.size()] : fuzzText(in, in.next() % 6);
+    if (!cases.empty() && how % 2 == 0) {
+      m = cases[how / 2 % cases.size()];
+      if (how & 128) m.str = fuzzText(in, in.next() % 16);
+    } else {
+      m.hasContext = flags & 1;
+      if (m.hasContext) {
+        m.context =
+            in.next() % 2 ? contexts[in.next() % contexts.size()] : fuzzText(in, in.next() % 6);
+      }
+      m.id = in.next() % 2 ? ids[in.next() % ids.size()] : fuzzText(in, 1 + in.next() % 16);
+      m.str = in.next() % 4 == 0 ? ids[in.next() % ids.size()] : fuzzText(in, in.next() % 16);
+      if (flags & 8) {
+        const std::uint8_t n = in.next();
+        const std::string first = "0044.txt:" + std::to_string(n % 9 + 1);
+        const std::string second =
+            std::string(n & 16 ? "0045" : "0044") + ".txt:" + std::to_string(n / 32 + 1);
+        m.references = first + (n & 8 ? " " + second : "");
+      }
     }
-    m.id = fuzzText(in, 1 + in.next() % 16);
-    m.str = fuzzText(in, in.next() % 16);
     m.fuzzy = flags & 2;
     if (!keys.insert({m.hasContext, m.context, m.id}).second) continue;
     // A blank line between messages, or none: the comments of the next
@@ -226,13 +245,11 @@ inline PoFixture fuzzPoFile(FuzzBytes& in,
     if (flags & 16) po.file += eol;
     if (flags & 4) po.file += "# translator: fuzzy, not a flag" + eol;
     if (flags & 64) po.file += "#| msgid \"fuzzy\"" + eol + "#. 0044:0085 #, fuzzy" + eol;
-    if (flags & 8) {
-      const std::uint8_t n = in.next();
-      const std::string first = "0044.txt:" + std::to_string(n % 9 + 1);
-      const std::string second =
-          std::string(n & 16 ? "0045" : "0044") + ".txt:" + std::to_string(n / 32 + 1);
-      po.file += "#: " + first + (n & 8 ? "\t " + second : "") + " " + eol;
-      m.references = first + (n & 8 ? " " + second : "");
+    if (!m.references.empty()) {
+      // Written with a tab and blanks around, read with one space between.
+      std::string line = "#: ";
+      for (const char c : m.references) line += c == ' ' ? std::string("\t ") : std::string(1, c);
+      po.file += line + " " + eol;
     }
     if (m.fuzzy) po.file += std::string(flags & 32 ? "#, c-format, fuzzy" : "#, fuzzy") + eol;
     if (flags & 128) po.file += "#, no-c-format" + eol;
