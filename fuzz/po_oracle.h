@@ -267,4 +267,108 @@ inline PoFixture fuzzPoFile(FuzzBytes& in,
   return po;
 }
 
+// A message of a PO file as a reader written from gettext's form reads it.
+struct ReadPoMessage {
+  bool hasContext = false;
+  std::string context;
+  std::string id;
+  std::string str;
+  std::vector<std::string> references;
+  std::vector<std::string> extracted;  // the #. comments, without "#. "
+  std::string flags;                   // the #, lines, one after the other
+};
+
+// The text between the quotes of a PO string, its C escapes undone;
+// nothing where it is not quoted right.
+inline std::optional<std::string> unquotedPo(std::string_view quoted) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return std::nullopt;
+  const std::string_view body = quoted.substr(1, quoted.size() - 2);
+  std::string out;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '"') return std::nullopt;
+    if (body[i] != '\\') {
+      out += body[i];
+      continue;
+    }
+    if (++i == body.size()) return std::nullopt;
+    static const std::string_view kFrom = "ntrabfv\\\"'?";
+    static const std::string_view kTo = "\n\t\r\a\b\f\v\\\"'?";
+    const std::size_t named = kFrom.find(body[i]);
+    if (named != std::string_view::npos) {
+      out += kTo[named];
+    } else if (body[i] >= '0' && body[i] <= '7') {
+      int value = 0;
+      for (int n = 0; n < 3 && i < body.size() && body[i] >= '0' && body[i] <= '7'; ++n, ++i) {
+        value = value * 8 + (body[i] - '0');
+      }
+      --i;
+      out += static_cast<char>(value);
+    } else {
+      return std::nullopt;  // \x and others: no writer here uses them
+    }
+  }
+  return out;
+}
+
+// The messages of a PO file with LF line ends (the header among them);
+// nothing where a line is not of the form.
+inline std::optional<std::vector<ReadPoMessage>> readPoByTheForm(std::string_view file) {
+  std::vector<ReadPoMessage> messages;
+  ReadPoMessage m;
+  std::string* field = nullptr;
+  bool sawStr = false;
+  const auto finish = [&] {
+    if (sawStr) messages.push_back(m);
+    m = ReadPoMessage();
+    field = nullptr;
+    sawStr = false;
+  };
+  while (!file.empty()) {
+    const std::size_t end = file.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // the last line ends too
+    const std::string_view line = file.substr(0, end);
+    file.remove_prefix(end + 1);
+    if (line.empty()) {
+      finish();
+      continue;
+    }
+    if (line[0] == '#') {
+      if (sawStr) finish();
+      if (line.substr(0, 3) == "#. ") m.extracted.emplace_back(line.substr(3));
+      if (line.substr(0, 3) == "#, ") m.flags += std::string(line.substr(3)) + ",";
+      for (std::string_view rest = line.substr(0, 3) == "#: " ? line.substr(3) : "";
+           !rest.empty();) {
+        const std::size_t space = rest.find(' ');
+        m.references.emplace_back(rest.substr(0, space));
+        rest = space == std::string_view::npos ? "" : rest.substr(space + 1);
+      }
+      continue;
+    }
+    std::string_view quoted = line;
+    if (line[0] != '"') {
+      const std::size_t space = line.find(' ');
+      if (space == std::string_view::npos) return std::nullopt;
+      const std::string_view keyword = line.substr(0, space);
+      quoted = line.substr(space + 1);
+      if ((keyword == "msgctxt" || keyword == "msgid") && sawStr) finish();
+      if (keyword == "msgctxt") {
+        m.hasContext = true;
+        field = &m.context;
+      } else if (keyword == "msgid") {
+        field = &m.id;
+      } else if (keyword == "msgstr") {
+        field = &m.str;
+        sawStr = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+    const std::optional<std::string> text = unquotedPo(quoted);
+    if (!text || field == nullptr) return std::nullopt;
+    *field += *text;
+  }
+  finish();
+  return messages;
+}
+
 }  // namespace z4fuzz
