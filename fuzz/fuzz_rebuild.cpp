@@ -11,7 +11,9 @@
 // rebuilt, unless a value or an address leaves 0000 to FFFF or the class it
 // describes (built by the format alone) does not land. Besides the
 // changed listing, the listing of its texts with exactly those numbers is
-// rebuilt each time, so that every input holds the rebuild to that. Wrong
+// rebuilt each time, so that every input holds the rebuild to that. The
+// decompile before it refuses only what the format says it must
+// (scan_rules.h). Wrong
 // copies of each class that landed (wrong_classes.h) must be refused.
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "listing.h"
 #include "rebuild_class.h"
 #include "recalculation_rules.h"
+#include "scan_rules.h"
 #include "wrong_classes.h"
 
 namespace {
@@ -148,10 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view changes(reinterpret_cast<const char*>(data + 2 + classSize),
                                  size - 2 - classSize);
   const auto scan = z4::scanClass(original, "0044.cls");
-  if (!scan.refusal.empty()) return 0;
   const auto listing =
       z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
-  if (!listing.refusal.empty()) return 0;
+  if (!scan.refusal.empty() || !listing.refusal.empty()) {
+    if (!z4fuzz::decompileDeservesRefusal(original)) std::abort();
+    return 0;
+  }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0044.txt.new");
   if (!read.ok() || read.value.empty()) return 0;
   const z4::EntryTable own = read.value;
