@@ -7,7 +7,9 @@
 # renamed, each kept file renamed to its backup) and a plain cp of the files
 # it reads. Then scaling probes at n and 2n. Prints wall time, CPU time,
 # peak memory, megabytes of class data per second, and each step's time
-# over its floor and over its copy.
+# over its floor and over its copy: once pinned to one core (taskset -c 0,
+# where the batch runs take one thread) and once on every core, with each
+# unpinned step's time over its pinned time beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 classes="${1:-2000}"
@@ -26,10 +28,13 @@ megabytes=$(du -cb "$work"/game/*.cls | tail -1 | awk '{ printf "%.2f", $1 / 104
 # the step first ran, so that every repetition does the same work; the best
 # of five counts (runs on one machine differ by some tenths of a second).
 # measure NAME STATE COMMAND...: runs COMMAND in a fresh copy of the folder
-# STATE, records its wall time, CPU time and peak memory.
+# STATE, records its wall time, CPU time and peak memory under the name
+# "$pass:NAME", pinned to the cores $cores when set.
 declare -A wall cpu peak
+pass="" cores=""
 measure() {
-  local name="$1" state="$2"; shift 2
+  local name="$pass:$1" state="$2"; shift 2
+  if [ -n "$cores" ]; then set -- taskset -c "$cores" "$@"; fi
   local report="$work/time" best=""
   for _ in 1 2 3 4 5; do
     rm -rf "$work/run" "$work/copy" && cp -a "$work/$state" "$work/run" && sync
@@ -83,44 +88,60 @@ floor() {
   fi
 }
 
-measure "cp .cls" game bash -c "$(copyOf "./*.cls")"
-floor "floor dec" game decompiled dec
-measure "z4dec -a" game "$bin/Z4DEC/z4dec" -a
-measure "edit" decompiled "$sample" edit .
-measure "cp .txt .cls" edited bash -c "$(copyOf "./*.txt" "./*.cls")"
-floor "floor calc" edited recalculated calc
-measure "z4calc -a" edited "$bin/Z4CALC/z4calc" -a
-measure "cp .cls .new .txt" recalculated bash -c "$(copyOf "./*.cls" "./*.txt.new" "./*.txt")"
-floor "floor comp" recalculated compiled comp
-measure "z4comp -a" recalculated "$bin/Z4COMP/z4comp" -a
-measure "cp .cls .txt" decompiled bash -c "$(copyOf "./*.cls" "./*.txt")"
-floor "floor export" decompiled exported po-export game.po
-measure "z4po export" decompiled "$bin/Z4PO/z4po" export -o game.po
-measure "cp .po .cls .txt" translated bash -c "$(copyOf "./fr.po" "./*.cls" "./*.txt")"
-floor "floor import" translated imported po-import fr.po
-measure "z4po import" translated "$bin/Z4PO/z4po" import fr.po
+# measureAll: every step, its floor and its copy.
+measureAll() {
+  measure "cp .cls" game bash -c "$(copyOf "./*.cls")"
+  floor "floor dec" game decompiled dec
+  measure "z4dec -a" game "$bin/Z4DEC/z4dec" -a
+  measure "edit" decompiled "$sample" edit .
+  measure "cp .txt .cls" edited bash -c "$(copyOf "./*.txt" "./*.cls")"
+  floor "floor calc" edited recalculated calc
+  measure "z4calc -a" edited "$bin/Z4CALC/z4calc" -a
+  measure "cp .cls .new .txt" recalculated bash -c "$(copyOf "./*.cls" "./*.txt.new" "./*.txt")"
+  floor "floor comp" recalculated compiled comp
+  measure "z4comp -a" recalculated "$bin/Z4COMP/z4comp" -a
+  measure "cp .cls .txt" decompiled bash -c "$(copyOf "./*.cls" "./*.txt")"
+  floor "floor export" decompiled exported po-export game.po
+  measure "z4po export" decompiled "$bin/Z4PO/z4po" export -o game.po
+  measure "cp .po .cls .txt" translated bash -c "$(copyOf "./fr.po" "./*.cls" "./*.txt")"
+  floor "floor import" translated imported po-import fr.po
+  measure "z4po import" translated "$bin/Z4PO/z4po" import fr.po
+}
+# table TITLE: the figures of the pass $pass.
+table() {
+  echo
+  printf '| %-17s | %8s | %8s | %8s | %8s | %7s | %6s | %8s |\n' "run ($1)" "wall s" "CPU s" "peak MB" "MB/s" "x floor" "x copy" "x 1 core"
+  printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' "-------------------" "----------" "----------" "----------" "----------" "---------" "--------" "----------"
+  # Each step after its copy and its floor.
+  for row in "cp .cls" "floor dec" "z4dec -a|floor dec|cp .cls" "edit" \
+             "cp .txt .cls" "floor calc" "z4calc -a|floor calc|cp .txt .cls" \
+             "cp .cls .new .txt" "floor comp" "z4comp -a|floor comp|cp .cls .new .txt" \
+             "cp .cls .txt" "floor export" "z4po export|floor export|cp .cls .txt" \
+             "cp .po .cls .txt" "floor import" "z4po import|floor import|cp .po .cls .txt"; do
+    IFS='|' read -r name floorName copyName <<< "$row"
+    floorWall=0 copyWall=0
+    oneCore=0
+    if [ -n "$floorName" ]; then
+      floorWall="${wall[$pass:$floorName]}" copyWall="${wall[$pass:$copyName]}"
+      if [ "$pass" = all ]; then oneCore="${wall[one:$name]}"; fi
+    fi
+    awk -v n="$name" -v w="${wall[$pass:$name]}" -v c="${cpu[$pass:$name]}" \
+        -v p="${peak[$pass:$name]}" -v mb="$megabytes" -v fw="$floorWall" -v cw="$copyWall" \
+        -v ow="$oneCore" 'BEGIN {
+      rate = w > 0 ? mb / w : 0
+      overFloor = fw > 0 ? sprintf("%.2f", w / fw) : ""
+      overCopy = cw > 0 ? sprintf("%.2f", w / cw) : ""
+      overOne = ow > 0 ? sprintf("%.2f", w / ow) : ""
+      printf "| %-17s | %8.2f | %8.2f | %8s | %8.1f | %7s | %6s | %8s |\n", n, w, c, p, rate, overFloor, overCopy, overOne }'
+  done
+}
 
+pass=one cores=0 measureAll
+pass=all cores="" measureAll
 echo
 echo "Game: $classes classes, $megabytes MB of class data ($(nproc) cores)"
-echo
-printf '| %-17s | %8s | %8s | %8s | %8s | %7s | %6s |\n' "run" "wall s" "CPU s" "peak MB" "MB/s" "x floor" "x copy"
-printf '|%s|%s|%s|%s|%s|%s|%s|\n' "-------------------" "----------" "----------" "----------" "----------" "---------" "--------"
-# Each step after its copy and its floor.
-for row in "cp .cls" "floor dec" "z4dec -a|floor dec|cp .cls" "edit" \
-           "cp .txt .cls" "floor calc" "z4calc -a|floor calc|cp .txt .cls" \
-           "cp .cls .new .txt" "floor comp" "z4comp -a|floor comp|cp .cls .new .txt" \
-           "cp .cls .txt" "floor export" "z4po export|floor export|cp .cls .txt" \
-           "cp .po .cls .txt" "floor import" "z4po import|floor import|cp .po .cls .txt"; do
-  IFS='|' read -r name floorName copyName <<< "$row"
-  floorWall=0 copyWall=0
-  if [ -n "$floorName" ]; then floorWall="${wall[$floorName]}"; copyWall="${wall[$copyName]}"; fi
-  awk -v n="$name" -v w="${wall[$name]}" -v c="${cpu[$name]}" -v p="${peak[$name]}" \
-      -v mb="$megabytes" -v fw="$floorWall" -v cw="$copyWall" 'BEGIN {
-    rate = w > 0 ? mb / w : 0
-    overFloor = fw > 0 ? sprintf("%.2f", w / fw) : ""
-    overCopy = cw > 0 ? sprintf("%.2f", w / cw) : ""
-    printf "| %-17s | %8.2f | %8.2f | %8s | %8.1f | %7s | %6s |\n", n, w, c, p, rate, overFloor, overCopy }'
-done
+pass=one table "1 core"
+pass=all table "all cores"
 
 # Scaling probes: best of five runs at n and 2n, and t(2n)/t(n).
 best() {
@@ -169,3 +190,7 @@ for probe_line in "jumps 8000 dense long jumps, few strings (z4dec, z4calc, z4co
   awk -v l="$kind n=$n: $label" -v a="$t1" -v b="$t2" 'BEGIN {
     printf "| %-62s | %8.2f | %8.2f | %8.2f |\n", l, a / 1000, b / 1000, b / a }'
 done
+
+# z4patch: the patch's size beside xdelta3's, and apply beside its floor.
+echo
+bench/patch.sh "$classes"

@@ -5,10 +5,14 @@
 // msgids chosen among the classes' own; the outcome is worked out here,
 // message by message, with the codec's definition of po_oracle.h: a message
 // names a string by its context NNNN:AAAA, by NNNN or NNNN#n and its msgid
-// (the n-th string of the class whose decoded text is the msgid), or,
+// (the n-th string of the class whose bytes the msgid encodes to; these
+// classes repeat no text, so "NNNN after ..." and "NNNN #n" name none), or,
 // without a context, by each #: reference NNNN.txt:L whose line's decoded
 // text is the msgid (or is it with every backslash doubled, as csv2po
-// leaves it: the msgstr's backslashes are then halved). It is taken when it
+// leaves it: the msgstr's backslashes are then halved). A message with a
+// context whose msgstr alone has every backslash doubled, as csv2po -t
+// leaves it, is taken halved where that gives the msgid's, else refused.
+// It is taken when it
 // names a string of a class in the folder that no earlier message named,
 // its msgid encodes into that string's bytes, and it is fuzzy, untranslated
 // or its msgstr encodes into at most 8191 bytes. The listing of each class
@@ -21,6 +25,7 @@
 // a msgstr translates nothing, so it must leave every listing as it was.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -138,14 +143,52 @@ std::optional<std::string> halved(std::string_view text) {
   return out;
 }
 
+// The lengths of the runs of backslashes of a text, smallest first.
+std::vector<std::size_t> backslashRuns(std::string_view text) {
+  std::vector<std::size_t> runs;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '\\') {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs;
+}
+
+// The msgstr import takes of a message that kept its context: csv2po -t
+// doubles every backslash of it, which is undone where that gives the
+// msgid's backslashes; nothing where doubled and undone they are neither.
+std::optional<std::string> contextTranslation(const std::string& id, const std::string& str) {
+  const std::optional<std::string> once = halved(str);
+  if (!once || *once == str || backslashRuns(str) == backslashRuns(id)) return str;
+  if (backslashRuns(*once) == backslashRuns(id)) return once;
+  return std::nullopt;
+}
+
 // A message placed on a string: its class, the string's address, and the
-// msgid and msgstr to take for it.
+// msgid and msgstr to take for it; refused there for its backslashes.
 struct Placement {
   std::int32_t number;
   std::int32_t address;
   std::string id;
   std::string str;
+  bool refused = false;
 };
+
+// A placement by context, with the msgstr import takes.
+Placement byContext(std::int32_t number, std::int32_t address,
+                    const z4fuzz::PoFixtureMessage& message) {
+  Placement placed{number, address, std::string(message.id), std::string(message.str)};
+  if (message.fuzzy) return placed;
+  const std::optional<std::string> str = contextTranslation(placed.id, placed.str);
+  placed.refused = !str;
+  if (str) placed.str = *str;
+  return placed;
+}
 
 // Where a message goes, by the three ways import finds a string; a
 // placement with no address for a message that names none.
@@ -153,7 +196,7 @@ std::vector<Placement> placementsOf(const z4fuzz::PoFixtureMessage& message) {
   const std::string id(message.id);
   const std::string str(message.str);
   if (const auto context = contextOf(message)) {
-    return {{context->first, context->second, id, str}};
+    return {byContext(context->first, context->second, message)};
   }
   const std::string& c = message.context;
   const std::string& refs = message.references;
@@ -170,6 +213,9 @@ std::vector<Placement> placementsOf(const z4fuzz::PoFixtureMessage& message) {
       good = z4::hexDigitValue(c[i]) >= 0;
       if (good) number = number * 16 + z4::hexDigitValue(c[i]);
     }
+    // "NNNN after \"TEXT\" #n" and "NNNN #n" name the copies of a text the
+    // class holds more than once, and these classes hold none twice.
+    if (good && c.size() > 4 && c[4] == ' ') return {{number, -1, id, str}};
     std::size_t copy = 1;
     if (good && c.size() > 4) {
       good = c[4] == '#' && c.size() > 5 && c.size() <= 11 && c[5] != '0';
@@ -184,8 +230,10 @@ std::vector<Placement> placementsOf(const z4fuzz::PoFixtureMessage& message) {
     for (const GameClass& g : game()) {
       if (g.number != number) continue;
       for (const auto& [address, text] : g.strings) {
-        if (!text.empty() && z4fuzz::decodedByTheMap(text) == id && --copy == 0) {
-          return {{number, address, id, str}};
+        // The msgid stands for the bytes it encodes to.
+        const auto bytes = z4fuzz::encodedByTheMap(id);
+        if (!text.empty() && bytes && *bytes == text && --copy == 0) {
+          return {byContext(number, address, message)};
         }
       }
     }
@@ -236,7 +284,7 @@ std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4fuz
         if (c.number == number && found != c.strings.end()) original = &found->second;
       }
       // A second message naming the same string is refused.
-      bool taken = original != nullptr && !named[number][address];
+      bool taken = original != nullptr && !named[number][address] && !placed.refused;
       if (original != nullptr) named[number][address] = true;
       if (taken) {
         // The fixture's texts are all UTF-8.
@@ -279,7 +327,9 @@ std::string doubled(std::string_view text) {
 // the strings' decoded texts and these with their backslashes doubled),
 // and a message for each way of naming each string (by its context, by its
 // class and text, by its reference, and by its reference with the
-// backslashes doubled as csv2po leaves them).
+// backslashes doubled as csv2po leaves them), and for a string with
+// backslashes, its context with the msgstr's doubled as csv2po -t leaves
+// them: once where undone they are the msgid's, once where they are not).
 struct GameNames {
   std::vector<std::string> contexts{"0046:0080", "0045#2", "0044#3"};
   std::vector<std::string> ids;
@@ -306,6 +356,8 @@ GameNames namesOfTheGame() {
       if (text.find('\\') == std::string::npos) continue;
       names.ids.push_back(doubled(text));
       names.cases.push_back({false, "", doubled(text), doubled("D\\" + text), reference, false});
+      names.cases.push_back({true, context, text, doubled(text + " T"), "", false});
+      names.cases.push_back({true, number, text, doubled("T\\ " + text), "", false});
     }
   }
   return names;

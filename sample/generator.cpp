@@ -9,6 +9,7 @@
 #include "game_text.h"
 #include "listing.h"
 #include "numbers.h"
+#include "opcode_forms.h"
 #include "quote_file.h"
 
 namespace z4gen {
@@ -38,19 +39,6 @@ std::string randomText(Rng& rng, std::size_t length) {
     if (kTableCharacters.find(c) == std::string_view::npos) text += c;
   }
   return text;
-}
-
-const std::vector<std::uint8_t>& plainOpcodes() {
-  static const std::vector<std::uint8_t> opcodes = [] {
-    std::vector<std::uint8_t> list;
-    for (int op = 0; op < 256; ++op) {
-      if (z4::opcodeInfo(static_cast<std::uint8_t>(op)).kind == z4::OpcodeKind::kPlain) {
-        list.push_back(static_cast<std::uint8_t>(op));
-      }
-    }
-    return list;
-  }();
-  return opcodes;
 }
 
 // What a class offers as targets of calls from other classes, as far as it
@@ -223,11 +211,11 @@ std::string makeClass(const ClassPlan& plan, const RoutineStarts& known, Targets
       if (kind == 1) b.spawn57(cls, routine, 0x01, 0x02);
       if (kind == 2) b.spawn58(cls, routine, span);
     } else {
-      const auto& opcodes = plainOpcodes();
+      const auto& opcodes = z4test::plainOpcodes();
       const std::uint8_t op = opcodes[static_cast<std::size_t>(
           layout.between(0, static_cast<std::int64_t>(opcodes.size()) - 1))];
       b.raw({op});
-      for (int i = 0; i < z4::opcodeInfo(op).operandBytes; ++i) {
+      for (int i = 1; i < z4test::formOf(op).length; ++i) {
         b.raw({static_cast<int>(layout.between(0, 255))});
       }
     }

@@ -272,6 +272,40 @@ int floor(const std::string& step, const fs::path& folder, const fs::path& refer
   return 0;
 }
 
+// The floor of z4patch apply: the patch read once, each file the real
+// apply kept in the reference (its folder z4patch-originals-*) read, kept
+// under a temporary name in the same folder here, its result written at the
+// reference's size under a temporary name, then every kept file and every
+// result renamed into place.
+int floorPatchApply(const fs::path& folder, const fs::path& reference, const std::string& patch) {
+  FloorRun run{folder, reference, {}, {}, Backups(folder), {}, {}, 0, 0, {}};
+  if (!readInput(run, patch)) return 1;
+  std::error_code error;
+  for (const auto& kept : fs::directory_iterator(reference, error)) {
+    const std::string keptFolder = kept.path().filename().string();
+    if (!kept.is_directory() || keptFolder.rfind("z4patch-originals-", 0) != 0) continue;
+    fs::create_directory(folder / keptFolder, error);
+    for (const auto& original : fs::directory_iterator(kept.path(), error)) {
+      const std::string name = original.path().filename().string();
+      if (!readInput(run, name)) return 1;
+      const fs::path temporary = folder / keptFolder / (".z4floor" + name);
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out.write(run.bytes.data(), static_cast<std::streamsize>(run.bytes.size()));
+      out.close();
+      run.kept.emplace_back(temporary, folder / keptFolder / name);
+      if (!out || !stageOutput(run, name, false)) return 1;
+    }
+  }
+  for (const auto& moves : {run.kept, run.staged}) {
+    for (const auto& [temporary, target] : moves) {
+      fs::rename(temporary, target, error);
+      if (error) return 1;
+    }
+  }
+  std::cout << "Floor of patch-apply: kept and wrote " << run.staged.size() << " files.\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,6 +316,9 @@ int main(int argc, char** argv) {
     return generate(argv[2], std::stoi(argv[3]), std::stoull(argv[4]));
   }
   if (command == "probe" && argc == 5) return probe(argv[2], std::stoi(argv[3]), argv[4]);
+  if (command == "floor" && argc == 6 && std::string(argv[2]) == "patch-apply") {
+    return floorPatchApply(argv[3], argv[4], argv[5]);
+  }
   if (command == "floor" && argc >= 5) {
     const int status =
         floor(argv[2], argv[3], argv[4], std::vector<std::string>(argv + 5, argv + argc));
@@ -292,6 +329,7 @@ int main(int argc, char** argv) {
                "       z4sample generate <folder> <classes> <seed>\n"
                "       z4sample probe jumps|calls|spawns <n> <folder>\n"
                "       z4sample floor dec|calc|comp <folder> <reference folder>\n"
-               "       z4sample floor po-export|po-import <folder> <reference folder> <file.po>\n";
+               "       z4sample floor po-export|po-import <folder> <reference folder> <file.po>\n"
+               "       z4sample floor patch-apply <folder> <reference folder> <file.z4p>\n";
   return 2;
 }

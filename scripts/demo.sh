@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# The main job on the bundled sample game: copies it to a scratch folder and
-# runs the tool chain there, showing what each tool printed and wrote.
+# The main job on the bundled sample game: builds the programs it runs (and
+# nothing else, showing the build's progress), copies the game to a scratch
+# folder and runs the tool chain there, showing what each tool printed and
+# wrote. An optional argument names the CMake preset (default "default",
+# whose build the tests share; CI uses "demo", a folder of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+preset="${1:-default}"
 scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
-bin="$PWD/build/default/_Tools"
+echo "== building z4dec, z4calc, z4comp, z4q, z4po and z4sample (build/$preset)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" --target z4dec z4calc z4comp z4q z4po z4sample
+bin="$PWD/build/$preset/_Tools"
 
 scratch="$PWD/scratch/game"
 rm -rf "$scratch"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing need: cmake, g++, make, GoogleTest,
-# gettext, Python's polib and Babel, and translate-toolkit;
+# gettext, Python's polib and Babel, translate-toolkit and xdelta3;
 # with "--ci" also clang with its sanitizer and libFuzzer runtimes and GNU
 # time, clang-format and clang-tidy (for the CI builds, the fuzzers, the
 # style check and the benchmark); with "--windows" mingw-w64, wine, groff and
@@ -9,8 +9,9 @@
 set -euo pipefail
 
 # gettext, python3-polib, python3-babel and translate-toolkit are what the
-# PO tests compare z4po against; the programs link none of them.
-wanted=(cmake g++ make libgtest-dev gettext python3-polib python3-babel translate-toolkit)
+# PO tests compare z4po against, and xdelta3 decodes z4patch's deltas in
+# its tests; the programs link none of them.
+wanted=(cmake g++ make libgtest-dev gettext python3-polib python3-babel translate-toolkit xdelta3)
 if [ "${1:-}" = "--ci" ]; then
   wanted+=(clang libclang-rt-14-dev time clang-format clang-tidy)
 fi
@@ -41,5 +42,23 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
 fi
 echo "Installing ${missing[*]}..."
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" >/dev/null
+# apt-get while another install holds the package lock: waits for it, up
+# to five minutes, saying so, instead of stopping.
+apt_get() {
+  local errors waited=0
+  errors=$(mktemp)
+  # apt-get itself waits for the dpkg lock, and says so on standard error.
+  until apt-get -o DPkg::Lock::Timeout=300 "$@" 2> >(tee "$errors" >&2); do
+    if [ "$waited" -ge 300 ] || ! grep -q -i 'lock' "$errors"; then
+      rm -f "$errors"; return 1
+    fi
+    echo "Waiting for another package install to finish..."
+    sleep 10; waited=$((waited + 10))
+  done
+  rm -f "$errors"
+}
+if fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then
+  echo "Waiting for another package install to finish..."
+fi
+apt_get update -qq
+apt_get install -y -qq "${missing[@]}" >/dev/null

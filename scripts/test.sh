@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 if [ "$preset" = "default" ]; then scripts/setup.sh; else scripts/setup.sh --ci; fi
+echo "== building the programs and every test (build/$preset)"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
-ctest --preset "$preset" -j "$(nproc)"
+echo "== running every test"
+ctest --preset "$preset" -j "$(nproc)" --progress

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Windows build: cross-compiles z4dec.exe, z4calc.exe, z4comp.exe and
-# z4q.exe with mingw-w64, then runs the end-to-end tests against them under
-# wine, and checks that both builds write the same class and quote files for
-# the sample game. The native test build of the preset given as the
+# The Windows build: cross-compiles z4dec.exe, z4calc.exe, z4comp.exe,
+# z4q.exe, z4po.exe and z4patch.exe with mingw-w64, then runs the end-to-end
+# tests against them under wine, and checks that both builds write the same
+# class and quote files for the sample game and apply one patch alike. The native test build of the preset given as the
 # argument (default "default", the one scripts/test.sh makes) is built first
 # when it is not there yet.
 set -euo pipefail
@@ -66,53 +66,65 @@ for file in "$work"/native/*.cls.new "$work"/native/*.DAT.new "$work"/native/QUO
 done
 [ "$different" -eq 0 ] && echo "every class and quote file is the same from both builds"
 
+echo "== one patch applied by both builds"
+# The patch of the native side's rebuilt classes and quote file, made by
+# each build, applied by each to a fresh copy of the originals.
+for side in native windows; do
+  (
+    cd "$work/native"
+    if [ "$side" = native ]; then "$native_bin/Z4PATCH/z4patch" make -o made.z4p >/dev/null
+    else wine "$exe/z4patch.exe" make -o made.z4p >/dev/null; fi
+    mv made.z4p "$work/$side.z4p"
+  ) || { echo "z4patch make failed on the $side side"; different=1; }
+done
+cmp -s "$work/native.z4p" "$work/windows.z4p" ||
+  { echo "the patch differs between the builds"; different=1; }
+for side in native windows; do
+  rm -rf "$work/player-$side" && mkdir -p "$work/player-$side" && cp sample/game/* "$work/player-$side/"
+  cp "$work/native.z4p" "$work/player-$side/fr.z4p"
+  (
+    cd "$work/player-$side"
+    if [ "$side" = native ]; then "$native_bin/Z4PATCH/z4patch" apply fr.z4p >/dev/null
+    else wine "$exe/z4patch.exe" apply fr.z4p >/dev/null; fi
+  ) || { echo "z4patch apply failed on the $side side"; different=1; }
+done
+for file in "$work"/native/*.cls.new "$work"/native/QUOTES.DAT.new; do
+  name=$(basename "$file" .new)
+  for side in native windows; do
+    cmp -s "$file" "$work/player-$side/$name" ||
+      { echo "the $side apply did not give $name the translator's bytes"; different=1; }
+  done
+done
+(cd "$work/player-windows" && wine "$exe/z4patch.exe" revert fr.z4p >/dev/null) ||
+  { echo "z4patch revert failed on the windows side"; different=1; }
+for file in sample/game/*; do
+  cmp -s "$file" "$work/player-windows/$(basename "$file")" ||
+    { echo "the windows revert did not give back $(basename "$file")"; different=1; }
+done
+[ "$different" -eq 0 ] && echo "both builds make the same patch, and apply and revert it alike"
+
 echo "== the packages"
 version=$(wine "$exe/z4q.exe" --version | tr -d '\r' | awk '{ print $NF }')
 (cd build/windows && cpack -G ZIP >/dev/null)
-(cd "build/$native" && cpack -G TGZ >/dev/null)
 zip="build/windows/z4tools-$version-win64.zip"
-tgz="build/$native/z4tools-$version-Linux.tar.gz"
 # A packed program is stripped: no symbol table, no debugging sections.
 stripped() {
   local symbols
   symbols=$("$1" -t "$2" 2>&1) && grep -q "no symbols" <<< "$symbols" &&
     ! "$1" -h "$2" | grep -q '\.debug'
 }
-# The tar.gz unpacked into a fresh folder, and the sample game run from it
-# with the native programs.
-unpackedTgz="$PWD/build/$native/unpacked"
-rm -rf "$unpackedTgz" && mkdir -p "$unpackedTgz"
-tar xzf "$tgz" -C "$unpackedTgz"
-topTgz="$unpackedTgz/z4tools-$version-Linux"
-for file in bin/z4dec bin/z4calc bin/z4comp bin/z4q bin/z4po share/man/man1/z4comp.1 \
-            share/doc/z4tools/README.md share/doc/z4tools/sample-game/index.txt; do
-  [ -f "$topTgz/$file" ] || { echo "the tar.gz lacks $file"; different=1; }
-done
-for program in z4dec z4calc z4comp z4q z4po; do
-  [ ! -f "$topTgz/bin/$program" ] || stripped objdump "$topTgz/bin/$program" ||
-    { echo "the tar.gz holds $program unstripped"; different=1; }
-done
-(
-  cd "$topTgz/share/doc/z4tools/sample-game"
-  ../../../../bin/z4dec -a >/dev/null
-  ../../../../bin/z4calc -a >/dev/null
-  ../../../../bin/z4comp -a >/dev/null
-)
-for class in 0044 0045 0046; do
-  cmp -s "$topTgz/share/doc/z4tools/sample-game/$class.cls.new" \
-         "$topTgz/share/doc/z4tools/sample-game/$class.cls" ||
-    { echo "the sample chain from the tar.gz changed $class"; different=1; }
-done
+# The tar.gz on its own, run with the native programs it holds.
+scripts/package-test.sh "$native" || different=1
 # The zip unpacked into a fresh folder, and the sample game run from it.
 unpacked="$PWD/build/windows/unpacked"
 rm -rf "$unpacked" && mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 top="$unpacked/z4tools-$version-win64"
-for file in z4dec.exe z4calc.exe z4comp.exe z4q.exe z4po.exe README.md manuals/z4comp.txt \
-            sample-game/index.txt; do
+programs=(z4dec z4calc z4comp z4q z4po z4patch z4sample)
+for file in "${programs[@]/%/.exe}" README.md manuals/z4comp.txt sample-game/index.txt; do
   [ -f "$top/$file" ] || { echo "the zip lacks $file"; different=1; }
 done
-for program in z4dec z4calc z4comp z4q z4po; do
+for program in "${programs[@]}"; do
   [ ! -f "$top/$program.exe" ] || stripped x86_64-w64-mingw32-objdump "$top/$program.exe" ||
     { echo "the zip holds $program.exe unstripped"; different=1; }
 done
@@ -122,11 +134,13 @@ grep -q $'\r$' "$top/manuals/z4comp.txt" || { echo "the manual pages lack CR LF 
   wine ../z4dec.exe -a >/dev/null
   wine ../z4calc.exe -a >/dev/null
   wine ../z4comp.exe -a >/dev/null
-)
+  wine ../z4sample.exe generate big 20 1 >/dev/null
+  [ -f big/index.txt ] || { echo "z4sample.exe generate made no game"; exit 1; }
+) || different=1
 for class in 0044 0045 0046; do
   cmp -s "$top/sample-game/$class.cls.new" "$top/sample-game/$class.cls" ||
     { echo "the sample chain from the zip changed $class"; different=1; }
 done
 [ "$different" -eq 0 ] &&
-  echo "the zip and the tar.gz hold what they should, stripped; the sample chain runs from both"
+  echo "the zip holds what it should, stripped; the sample chain and z4sample generate run from it"
 exit "$different"

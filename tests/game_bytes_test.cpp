@@ -22,10 +22,7 @@ namespace {
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 void writeSampleGame(const TempDir& dir) {
   for (const auto& [name, bytes] : z4sample::sampleGame()) dir.write(name, bytes);
@@ -113,7 +110,7 @@ TEST(GameBytes, ImportWritesWhatTableTxtTurnsIntoTheCharmapEncoding) {
     classes.insert(context.substr(0, 4));
   }
   EXPECT_EQ(imported.output,
-            "Error: fr.po line " + std::to_string(lockedLine) + ", " + locked +
+            "fr.po:" + std::to_string(lockedLine) + ": error: " + locked +
                 ": the translation cannot go into the game: no listing text gives # (byte 23, "
                 "which table.txt turns into E9) or ~ (byte 7E, which table.txt turns into F1) or "
                 "^ (byte 5E, which table.txt turns into E1); take the line for those bytes out of "
@@ -159,7 +156,7 @@ TEST(GameBytes, ImportRefusesBytesThatWouldReadAsUtf8InTheListing) {
                                 "Ouvert \xC3\xA9{x80}{x80}", context, line));
   const Files before = dir.files();
   const auto imported = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_NE(imported.output.find("Error: fr.po line " + std::to_string(line) + ", " + context +
+  EXPECT_NE(imported.output.find("fr.po:" + std::to_string(line) + ": error: " + context +
                                  ": the translation cannot go into the game: in the listing, the "
                                  "bytes E9 80 80 of \xC3\xA9 {x80} {x80} would read as the UTF-8 "
                                  "character \xE9\x80\x80 (U+9000), which z4calc takes for one "
@@ -199,6 +196,39 @@ TEST(GameBytes, ExportDecodesAHandEditThroughTableTxtThenCharmapTxt) {
   EXPECT_NE(imported.output.find(": 0 written, 1 unchanged, "), std::string::npos)
       << imported.output;
   EXPECT_EQ(typed.files(), before);
+}
+
+// The sample's table turns a typed '#' into E9, so a '#' of a translation
+// needs a character that table.txt turns into 23: of two, the first.
+TEST(GameBytes, ATableTxtWithTwoCharactersForOneByteListsTheFirst) {
+  TempDir dir;
+  writeSampleGame(dir);
+  dir.write("table.txt", dir.read("table.txt") + "23 $  number sign\n23 @  number sign again\n");
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  std::string context;
+  int line = 0;
+  dir.write("fr.po",
+            translated(dir.read("game.pot"), "You open the door.", "Porte #1", context, line));
+  const auto imported = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(imported.exitStatus, 0) << imported.output;
+  EXPECT_NE(dir.read("0044.txt").find("|Porte $1\n"), std::string::npos) << dir.read("0044.txt");
+  ASSERT_EQ(run(dir, Z4CALC_PATH, {"-a"}).exitStatus, 0);
+  ASSERT_EQ(run(dir, Z4COMP_PATH, {"-a"}).exitStatus, 0);
+  const std::vector<std::string> shipped = stringsOf(dir.read("0044.cls.new"));
+  EXPECT_NE(std::find(shipped.begin(), shipped.end(), "Porte #1"), shipped.end());
+}
+
+// A later line of charmap.txt for a byte it has a character for already
+// changes nothing a translator sees.
+TEST(GameBytes, ACharmapTxtWithTwoLinesForOneByteShowsTheFirst) {
+  TempDir dir;
+  writeSampleGame(dir);
+  dir.write("charmap.txt", dir.read("charmap.txt") + "E9=\xC3\xA8\n");  // è
+  dir.write("0044.txt", replaced(dir.read("0044.txt"), "|You open the door.", "|Caf\xE9"));
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  EXPECT_NE(dir.read("game.pot").find("msgid \"You open the door.\"\nmsgstr \"Caf\xC3\xA9\""),
+            std::string::npos)
+      << dir.read("game.pot");
 }
 
 // "mañana á é" as an editor saves it (UTF-8) and as the game's bytes.
@@ -471,7 +501,7 @@ TEST(GameBytes, TranslatedGeneratedGamesShipTheCharmapEncodingOfEveryMsgstr) {
 
     // The quote files z4q -c builds of the text forms import wrote (or
     // the game's own, where nothing was translated) hold the same.
-    std::map<std::string, std::vector<std::string_view>> texts;  // by text form
+    std::map<std::string, std::vector<std::string>> texts;  // by text form
     std::map<std::string, std::string> plain;
     for (const char* name : {"QUOTES", "ECREDITS"}) {
       const std::string textForm = std::string(name) + ".txt";

@@ -118,11 +118,19 @@ class GameRun {
         break;
     }
     const auto before = shippedClasses();
-    const int status = z4comp::runCommandLine(
+    const int status = lastCompileStatus_ = z4comp::runCommandLine(
         step.command == Command::kCompileAll ? std::vector<std::string>{"-a"}
                                              : std::vector<std::string>{nameOf(step.k, ".txt.new")},
         out);
     return afterCompile(before, status, counts);
+  }
+
+  int lastCompileStatus() const { return lastCompileStatus_; }
+
+  // The fault of the folder's game as it ships now, whatever the last run
+  // said; empty when every check holds.
+  std::string shippedFault(GameCounts& counts) const {
+    return z4test::gameFault(z4test::readGame(dir_.path(), builtFrom_), counts);
   }
 
   // What the folder's .cls.new files hold now, by class index.
@@ -171,6 +179,7 @@ class GameRun {
   int classes_;
   std::uint64_t edits_ = 0;
   std::string sequence_;
+  int lastCompileStatus_ = -1;
   // The listing each .cls.new was built from, by class number.
   std::map<std::int32_t, z4::EntryTable> builtFrom_;
 };
@@ -292,6 +301,57 @@ TEST(GameProperties, AnyCommandSequenceShipsOnlyLandingGames) {
   expectNoFailures(failures);
   EXPECT_EQ(counts.missingKinds(), "");
   std::cout << counts.summary();
+}
+
+// A text z4calc refuses (longer than a listing line carries) typed into a
+// listing after the game was built and proven: the refusal of z4calc, and
+// then of z4comp -a, leaves every class as it shipped, so the game stays
+// proven. Games whose first build is not proven are left out.
+TEST(GameProperties, ARefusedEditAfterAProvenBuildLeavesTheGameProven) {
+  GameCounts counts;
+  std::vector<std::string> failures;
+  int proven = 0;
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    GameRun game(seed, smallGame(seed));
+    using C = Command;
+    const auto steps = concat({{{C::kDecompileAll}},
+                               everyClass(C::kEdit, game.classes()),
+                               {{C::kRecalcAll}, {C::kCompileAll}}});
+    for (const Step& step : steps) game.run(step, counts);
+    if (game.lastCompileStatus() != 0) continue;
+    ++proven;
+    ASSERT_EQ(game.shippedFault(counts), "") << "seed " << seed;
+    for (int k = 0; k < game.classes(); ++k) {
+      const std::string name = nameOf(k, ".txt");
+      const std::string listing = game.dir().read(name);
+      const std::size_t text = listing.find("\n02|");
+      if (text == std::string::npos) continue;
+      const std::size_t end = listing.find('\n', text + 1);
+      const auto before = game.dir().files();
+      game.dir().write(name, listing.substr(0, end) + std::string(9000, 'x') + listing.substr(end));
+      const std::string where = "seed " + std::to_string(seed) + ", " + name;
+      std::ostringstream out;
+      int status = 0;
+      {
+        const z4test::InFolder here(game.dir().path());
+        status = z4calc::runCommandLine({"-c", name, "-l"}, out);
+      }
+      EXPECT_EQ(status, 1) << where << "\n" << out.str();
+      auto after = game.dir().files();
+      after[name] = listing;
+      EXPECT_EQ(after, before) << where;
+      if (std::string fault = game.shippedFault(counts); !fault.empty()) {
+        failures.push_back(where + ", after z4calc: " + fault);
+      }
+      game.run({C::kCompileAll}, counts);
+      if (std::string fault = game.shippedFault(counts); !fault.empty()) {
+        failures.push_back(where + ", after z4comp -a: " + fault);
+      }
+      game.dir().write(name, listing);
+    }
+  }
+  EXPECT_GE(proven, 4);
+  expectNoFailures(failures);
 }
 
 // Runs a real program in `folder` and kills it after `delay` (it may end

@@ -58,6 +58,14 @@ struct Writer {
 
 TEST(OneRunAtATime, EveryWriterRefusesAtOnceWhileTheFolderIsLocked) {
   const auto listed = [](const TempDir& dir) { run(dir, Z4DEC_PATH, {"-a"}); };
+  // The translation as shipped, in the folder of its originals.
+  const auto shipped = [&](const TempDir& dir) {
+    listed(dir);
+    writeTranslation(dir);
+    run(dir, Z4PO_PATH, {"import", "fr.po"});
+    run(dir, Z4CALC_PATH, {"-a"});
+    run(dir, Z4COMP_PATH, {"-a"});
+  };
   const std::vector<Writer> writers = {
       {Z4DEC_PATH, {"-a"}, [](const TempDir&) {}},
       {Z4CALC_PATH, {"-a"}, listed},
@@ -75,6 +83,13 @@ TEST(OneRunAtATime, EveryWriterRefusesAtOnceWhileTheFolderIsLocked) {
          writeTranslation(dir);
        }},
       {Z4PO_PATH, {"export"}, listed},
+      {Z4PATCH_PATH, {"make"}, shipped},
+      {Z4PATCH_PATH,
+       {"apply", "fr.z4p"},
+       [&](const TempDir& dir) {
+         shipped(dir);
+         run(dir, Z4PATCH_PATH, {"make", "-o", "fr.z4p"});
+       }},
   };
   if (z4test::testingWindowsPrograms()) GTEST_SKIP() << "the lock's process is of this host";
   for (const Writer& writer : writers) {

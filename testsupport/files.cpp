@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,11 +60,17 @@ std::string asCompared(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 TempDir::TempDir() {
+  // Tests run as many processes at once: the folder is made exclusively,
+  // named by the process and a count, so that no two tests ever share one.
+  static unsigned made = 0;
   std::random_device random;
-  root_ = fs::temp_directory_path() /
-          ("z4test-" + std::to_string(random()) + "-" + std::to_string(random()));
+  const fs::path temp = fs::temp_directory_path();
+  do {
+    root_ = temp / ("z4test-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + "-" +
+                    std::to_string(random()));
+  } while (!fs::create_directory(root_));
   work_ = root_ / "work";
-  fs::create_directories(work_);
+  fs::create_directory(work_);
 }
 
 TempDir::~TempDir() {
@@ -191,6 +198,11 @@ RunResult run(const TempDir& dir, const std::string& program, const std::vector<
 RunResult runProgram(const TempDir& dir, const std::string& program,
                      const std::vector<std::string>& args) {
   return run(dir, program, args, true);
+}
+
+RunResult run(const TempDir& dir, const std::string& program,
+              const std::vector<std::string>& args) {
+  return runProgram(dir, program, args);
 }
 
 RunResult runHostProgram(const TempDir& dir, const std::string& program,

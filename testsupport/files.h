@@ -83,6 +83,9 @@ struct RunResult {
 RunResult runProgram(const TempDir& dir, const std::string& program,
                      const std::vector<std::string>& args);
 
+// runProgram under the short name the end-to-end tests call it by.
+RunResult run(const TempDir& dir, const std::string& program, const std::vector<std::string>& args);
+
 // Runs a program of the machine (msgfmt, python3), never the Windows build.
 RunResult runHostProgram(const TempDir& dir, const std::string& program,
                          const std::vector<std::string>& args);

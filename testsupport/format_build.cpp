@@ -2,34 +2,14 @@
 
 #include <cstdint>
 
+#include "opcode_forms.h"
+
 namespace z4test {
 
 namespace {
 
 constexpr std::size_t kHeader = 140;
 constexpr std::int64_t kBase = 12;  // file offset of address 0
-
-// By entry type 1 to 10: the instruction's length (a string's without its
-// text) and where its offset, routine and span operands lie (-1: none).
-struct Form {
-  int length;
-  int offsetAt;
-  int routineAt;
-  int spanAt;
-};
-constexpr Form kForms[] = {
-    {0, -1, -1, -1},  // no type 0
-    {2, -1, -1, -1},  // 01 routine start 5A
-    {4, -1, -1, -1},  // 02 string 0D: opcode, length word, text, terminator
-    {3, 1, -1, -1},   // 03 jump 52
-    {3, 1, -1, -1},   // 04 jump 51
-    {5, -1, 3, -1},   // 05 call 11: class, routine
-    {7, -1, 5, -1},   // 06 spawn 57: two bytes, class, routine
-    {9, -1, 3, 5},    // 07 spawn 58: class, routine, span, two bytes
-    {3, 1, -1, -1},   // 08 jump out of the class
-    {3, 1, -1, -1},   // 09 likewise
-    {5, 3, -1, -1},   // 10 jump 75: two bytes, offset
-};
 
 void put16(std::string& bytes, std::size_t at, std::uint32_t value) {
   bytes[at] = static_cast<char>(value & 0xFF);
@@ -59,8 +39,9 @@ std::optional<std::string> buildByTheFormat(std::string_view original,
   std::size_t copied = kHeader;  // how far the original is copied or re-encoded
   std::int64_t growth = 0;
   for (const z4::ListingEntry& e : entries) {
-    if (e.type < 1 || e.type > 10) return std::nullopt;
-    const Form& form = kForms[e.type];
+    const OpcodeForm* const found = formOfEntryType(e.type);
+    if (found == nullptr) return std::nullopt;
+    const OpcodeForm& form = *found;
     const std::int64_t at = e.address + kBase;
     const std::int64_t length = form.length + (e.type == 2 ? e.length : 0);
     if (at < static_cast<std::int64_t>(copied) ||

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "class_layout.h"
 #include "numbers.h"
+#include "opcode_forms.h"
 
 namespace z4test {
 
@@ -36,7 +36,7 @@ std::string crossClassFault(std::int32_t number, const ClassMove& move,
     if (!isCallOrSpawn(op)) continue;
     const std::int64_t address = move.before()[i].start;
     const std::int64_t now = move.after()[i].start;
-    const z4::EntryEncoding& encoding = z4::opcodeInfo(op).entry;
+    const OpcodeForm& encoding = formOf(op);
     const auto target = static_cast<std::int32_t>(at(original, address, encoding.classAt));
     if (target == number) continue;  // in the class: the class check's
     const auto there = moves.find(target);

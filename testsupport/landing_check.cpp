@@ -4,6 +4,7 @@
 
 #include "class_layout.h"
 #include "numbers.h"
+#include "opcode_forms.h"
 
 namespace z4test {
 
@@ -17,10 +18,9 @@ std::vector<ClassMove::Instruction> instructionsOf(std::string_view bytes) {
   std::size_t pos = z4::kHeaderSize;
   while (pos < bytes.size()) {
     const auto op = static_cast<std::uint8_t>(bytes[pos]);
-    const std::size_t length = z4::instructionLength(bytes, pos);
-    list.push_back(
-        {static_cast<std::int64_t>(pos) - z4::kAddressBase, static_cast<std::int64_t>(length), op});
-    pos += length;
+    const std::int64_t length = lengthAt(bytes, pos);
+    list.push_back({static_cast<std::int64_t>(pos) - z4::kAddressBase, length, op});
+    pos += static_cast<std::size_t>(length);
   }
   return list;
 }
@@ -38,9 +38,9 @@ std::int64_t stringLength(std::string_view data, std::int64_t address) {
 // Whether byte `k` of an instruction is an operand the recalculation moves:
 // a jump's offset, a call's or spawn's routine and span.
 bool isMovedOperand(std::uint8_t opcode, std::int64_t k) {
-  const z4::OpcodeInfo& info = z4::opcodeInfo(opcode);
-  if (info.kind != z4::OpcodeKind::kEntry) return false;
-  for (const int where : {info.entry.offsetAt, info.entry.routineAt, info.entry.spanAt}) {
+  const OpcodeForm& form = formOf(opcode);
+  if (form.kind != FormKind::kEntry) return false;
+  for (const int where : {form.offsetAt, form.routineAt, form.spanAt}) {
     if (where >= 0 && (k == where || k == where + 1)) return true;
   }
   return false;
@@ -58,7 +58,7 @@ std::string sameInstructionFault(const ClassMove& move, std::size_t i,
   const std::string where = " of the instruction at " + z4::hex(o.start);
   const std::string_view was = bytesAt(move.original(), o.start, o.length);
   const std::string_view now = bytesAt(move.rebuilt(), n.start, n.length);
-  if (o.opcode != z4::kStringOpcode) {
+  if (o.opcode != kStringOp) {
     if (was.size() != now.size()) return "the length" + where + " differs";
     for (std::size_t k = 0; k < was.size(); ++k) {
       if (was[k] != now[k] && !isMovedOperand(o.opcode, static_cast<std::int64_t>(k))) {
@@ -185,7 +185,7 @@ std::optional<std::int64_t> ClassMove::moved(std::int64_t address) const {
   const std::size_t i = holding(address);
   const Instruction& o = before_[i];
   const std::int64_t k = address - o.start;
-  if (o.opcode == z4::kStringOpcode && k >= z4::kStringTextAt) {
+  if (o.opcode == kStringOp && k >= kStringTextAt) {
     const std::int64_t oldLength = stringLength(original_, o.start);
     const std::int64_t newLength = stringLength(rebuilt_, after_[i].start);
     if (oldLength != newLength || bytesAt(original_, o.start + 3, oldLength) !=
@@ -202,7 +202,7 @@ bool ClassMove::isInstructionStart(std::int64_t address) const {
 }
 
 bool ClassMove::isRoutineStart(std::int64_t address) const {
-  return isInstructionStart(address) && before_[holding(address)].opcode == 0x5A;
+  return isInstructionStart(address) && before_[holding(address)].opcode == kRoutineStartOp;
 }
 
 std::string classFault(const ClassMove& move, std::int32_t classNumber,
@@ -230,12 +230,12 @@ std::string classFault(const ClassMove& move, std::int32_t classNumber,
     const std::int64_t address = move.before()[i].start;
     const std::int64_t now = move.after()[i].start;
     const std::string where = " at " + z4::hex(address);
-    const z4::EntryEncoding& encoding = z4::opcodeInfo(op).entry;
+    const OpcodeForm& encoding = formOf(op);
     if (isJump(op)) {
       const std::int64_t target =
-          *z4::jumpTarget(op, address, at(original, address, encoding.offsetAt));
+          *jumpLanding(op, address, at(original, address, encoding.offsetAt));
       if (!move.inCode(target)) continue;  // the jump leaves the class
-      const std::int64_t newTarget = *z4::jumpTarget(op, now, at(rebuilt, now, encoding.offsetAt));
+      const std::int64_t newTarget = *jumpLanding(op, now, at(rebuilt, now, encoding.offsetAt));
       if (std::string fault = landing("the jump" + where, target, newTarget); !fault.empty()) {
         return fault;
       }

@@ -30,12 +30,13 @@ bool isResult(const std::string& name) {
     return name.size() >= end.size() &&
            name.compare(name.size() - end.size(), end.size(), end) == 0;
   };
-  return endsWith(".txt.new") || endsWith(".cls.new");
+  // A listing whose texts the run would lose goes to a numbered backup.
+  return endsWith(".txt.new") || endsWith(".cls.new") || name.find(".txt.new.~") != name.npos;
 }
 
 // The files of the folder that a run may change, and those it may not.
 struct Split {
-  Files results;  // nnnn.txt.new and nnnn.cls.new
+  Files results;  // nnnn.txt.new, its backups, and nnnn.cls.new
   Files others;   // without the run's temporary files and lock
   std::size_t temporaries = 0;
   bool locked = false;  // the lock file of the folder is there
@@ -104,8 +105,7 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
   for (int i = 0; i < options.classes; ++i) {
     dir.write(z4::hex(options.firstClass + i) + ".cls.new", "earlier class " + std::to_string(i));
   }
-  // New edits, and a class this run refuses: its earlier results go only at
-  // the end.
+  // New edits, and a class this run refuses: its earlier results stay.
   editAll(2);
   dir.write(listingName(5), "not a listing\n");
   const Files before = dir.files();
@@ -118,14 +118,16 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
   const auto duration = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(finished.exitStatus, 1) << finished.output;
   const Files after = reference.files();
-  ASSERT_FALSE(reference.exists(z4::hex(options.firstClass + 5) + ".txt.new"));
+  ASSERT_EQ(reference.read(z4::hex(options.firstClass + 5) + ".txt.new"),
+            before.at(z4::hex(options.firstClass + 5) + ".txt.new"));
   ASSERT_NE(split(after).results, split(before).results);
-  // The run's last line before the summary: the external pass of the last
-  // class. Before it is printed, the run has put nothing in place.
-  const std::size_t summary = finished.output.rfind('\n', finished.output.size() - 2);
-  const std::size_t lastLine = finished.output.rfind('\n', summary - 1) + 1;
-  const std::string lastPass = finished.output.substr(lastLine, summary + 1 - lastLine);
-  ASSERT_NE(lastPass.find("External proccess done"), std::string::npos) << lastPass;
+  // The run's last line of its passes: the external pass of the last class.
+  // Before it is printed, the run has put nothing in place; what it says
+  // of the files it puts in place comes after it.
+  const std::size_t passDone = finished.output.rfind("External proccess done");
+  ASSERT_NE(passDone, std::string::npos) << finished.output;
+  const std::string lastPass =
+      finished.output.substr(passDone, finished.output.find('\n', passDone) + 1 - passDone);
 
   const std::string outputFile = (dir.root() / "run-output").string();
   z4gen::Rng rng(11);

@@ -19,6 +19,7 @@
 #include "names.h"
 #include "numbers.h"
 #include "ordered_work.h"
+#include "read_order.h"
 #include "recalc_tool.h"
 #include "set_names.h"
 #include "staged_listing.h"
@@ -26,6 +27,14 @@
 namespace z4calc {
 
 namespace {
+
+// The listing name of an index name, its last three characters made
+// "txt"; nothing for a name of fewer than three.
+std::optional<std::string> listingNameFromIndex(const std::string& name) {
+  if (name.size() < 3) return std::nullopt;
+  const std::size_t cut = name.size() - 3;
+  return name.substr(0, cut) + z4::inCaseOf("txt", std::string_view(name).substr(cut));
+}
 
 // The listing name an index line stands for: its last three characters
 // before the ';' become "txt" in their case (0044.cls gives 0044.txt,
@@ -36,17 +45,22 @@ std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostre
     out << *report;
     return std::nullopt;
   }
-  if (item.name.size() < 3) {
+  const std::optional<std::string> listingName = listingNameFromIndex(item.name);
+  if (!listingName) {
     out << "Index line " << item.lineNumber << ": " << item.name
         << " has fewer than three characters before its ';'; skipped.\n";
     return std::nullopt;
   }
-  const std::size_t cut = item.name.size() - 3;
-  const std::string listingName =
-      item.name.substr(0, cut) + z4::inCaseOf("txt", std::string_view(item.name).substr(cut));
-  std::optional<ListingNames> names = setNames(listingName);
-  if (!names) out << noClassNumberMessage(listingName);
+  std::optional<ListingNames> names = setNames(*listingName);
+  if (!names) out << noClassNumberMessage(*listingName);
   return names;
+}
+
+// Whether the listing of an index line is there: a line whose listing is
+// missing does not take its class from a later line.
+bool listingPresent(const std::string& name) {
+  const std::optional<std::string> listing = listingNameFromIndex(name);
+  return listing && z4::fileExists(*listing);
 }
 
 // A listing the partial pass staged, with what its external pass needs.
@@ -55,6 +69,7 @@ struct StagedListing {
   z4::StagedWrite write;
   std::vector<LocatedCall> externalCalls;
   std::string readingMessages;  // what a reading of its lines would say
+  bool keepEarlier = false;     // the listing there holds texts this one lacks
 };
 
 std::vector<ExternalCall> callsOf(const std::vector<LocatedCall>& located) {
@@ -94,12 +109,12 @@ struct PartialLine {
   std::string namesReport;  // what telling its names printed
   std::optional<ListingNames> names;
   bool listingMissing = false;
-  std::string report;                 // what its stages printed
-  std::vector<std::string> removals;  // its earlier results to remove at the end
+  std::string report;  // what its stages printed
   std::optional<z4::EntryTable> recalculated;
   std::optional<std::string> lines;  // proven to read back
   std::vector<LocatedCall> externalCalls;
   std::string readingMessages;
+  bool keepEarlier = false;
 };
 
 PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
@@ -124,17 +139,19 @@ PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun) {
     line.externalCalls = std::move(located.externalCalls);
     if (line.lines) {
       line.readingMessages = readingMessages(*line.recalculated, *line.lines, names.output);
+      // The external pass moves calls, never texts: what they are is known.
+      line.keepEarlier = replacingLosesTexts(names.output, *line.lines, *line.recalculated);
     }
   }
   line.report = out.str();
-  line.removals = std::move(*run.removeAtEnd);
   return line;
 }
 
 }  // namespace
 
 int recalculateAll(std::ostream& out) {
-  const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
+  const z4::BatchIndex batch =
+      z4::openBatchIndex("Error opening index.txt for reading.\n", out, listingPresent);
   if (batch.status) return *batch.status;
   out << z4::removedLeftoversMessage(z4::removeLeftoverTemporaries("."));
   const std::vector<z4::IndexName>& items = batch.index.names;
@@ -150,7 +167,6 @@ int recalculateAll(std::ostream& out) {
   // earlier one only once both passes are through, so that a run stopped
   // at any moment leaves every earlier result as it was.
   Run run;
-  run.removeAtEnd.emplace();
   std::unordered_map<std::string, StagedListing> staged;  // by the .txt.new's name
   std::vector<std::string> stagedOrder;
   std::unordered_set<std::string> refusedOutputs;  // refused in the partial pass
@@ -162,10 +178,9 @@ int recalculateAll(std::ostream& out) {
   };
 
   // Partial pass: every class on its own, its texts as the game gets them.
-  // Each class is read and recalculated on a worker thread, and takes its
-  // turn (its report printed, its listing staged) in the order of
-  // index.txt. The pass writes nothing but staged temporaries, so no class
-  // read early reads otherwise than in turn.
+  // Each class may be read and recalculated on a worker thread, and takes
+  // its turn (its report printed, its listing staged) in the order of
+  // index.txt. The pass puts nothing in place, only staged temporaries.
   const auto takeTurn = [&](PartialLine& line) {
     const z4::IndexName& item = *line.item;
     out << line.namesReport;
@@ -191,12 +206,11 @@ int recalculateAll(std::ostream& out) {
       return;
     }
     out << line.report;
-    run.removeAtEnd->insert(run.removeAtEnd->end(), line.removals.begin(), line.removals.end());
     std::optional<StagedListing> written;
     if (line.lines) {
       if (const std::optional<z4::StagedWrite> write = stage(*names, *line.lines, run, out)) {
         written = StagedListing{*names, *write, std::move(line.externalCalls),
-                                std::move(line.readingMessages)};
+                                std::move(line.readingMessages), line.keepEarlier};
         run.listings.remember(names->classNumber, names->output, *line.recalculated);
       }
     }
@@ -206,7 +220,7 @@ int recalculateAll(std::ostream& out) {
       stagedOrder.push_back(names->output);
       summary.record(key, key, ClassResult::kWritten);
     } else {
-      // Its earlier listing goes at the end: calls into it keep their
+      // Its earlier listing stays as it ships: calls into it keep their
       // addresses, as into a class whose listing is missing.
       run.listings.forget(names->classNumber);
       refusedOutputs.insert(names->output);
@@ -218,9 +232,15 @@ int recalculateAll(std::ostream& out) {
   run.charmapFile->load();
   {
     z4::OrderedWork<const z4::IndexName*, PartialLine> work(
-        z4::workerThreads(3), z4::kClassesHeld,
+        // From three cores threads pay: one worker on two cores gave
+        // 0.34 s against 0.33 s on one thread, two on three 0.26 s.
+        z4::workerThreads(3, 3), z4::kClassesHeld,
         [&run](const z4::IndexName*& item) { return prepareLine(*item, run); }, takeTurn);
-    for (const z4::IndexName& item : items) work.submit(&item);
+    const z4::ReadOrder order;  // writes nothing before the end
+    for (const z4::IndexName& item : items) {
+      const std::optional<std::string> listingName = z4::listingNameOfClass(item.name);
+      work.submit(&item, order.inTurn({item.name, listingName.value_or(item.name)}));
+    }
     work.finish();
   }
 
@@ -238,6 +258,8 @@ int recalculateAll(std::ostream& out) {
     run.listings.forget(names.classNumber);
     for (const CallerRefusals::Refusal& refusal : callerRefusals.refuse(names.classNumber)) {
       const ListingNames& caller = namesOf.at(refusal.caller);
+      const auto callerStaged = staged.find(caller.output);
+      run.earlierTextsDiffer = callerStaged == staged.end() || callerStaged->second.keepEarlier;
       discard(caller.output);
       refuse(caller,
              "Error: class " + z4::hex(caller.classNumber) + " calls into class " +
@@ -253,9 +275,12 @@ int recalculateAll(std::ostream& out) {
     names->input = names->output;
     const auto found = names->classNumber >= 2 ? staged.find(names->output) : staged.end();
     if (found == staged.end()) {
-      // A class refused in the partial pass loses its earlier listing at
-      // the end.
-      if (refusedOutputs.count(names->output) != 0 || !z4::fileExists(names->input)) {
+      // A class refused in the partial pass keeps its earlier listing,
+      // which this run does not touch.
+      if (refusedOutputs.count(names->output) != 0) {
+        out << "EXTERNAL: Class " << names->input << "... Refused in the partial pass; left as "
+            << "it is.\n";
+      } else if (!z4::fileExists(names->input)) {
         out << "EXTERNAL: Class " << names->input << "... No exists.\n";
       } else if (names->classNumber < 2) {
         out << notNeededLine(names->classNumber);
@@ -265,6 +290,9 @@ int recalculateAll(std::ostream& out) {
       }
       continue;
     }
+    // A refusal says z4comp refuses the earlier listing only when its
+    // texts are not the listing's.
+    run.earlierTextsDiffer = found->second.keepEarlier;
     const bool ok = resolveStaged(found->second, run, out);
     const std::vector<std::int32_t> used = run.listings.takeUsed();
     if (!ok) {
@@ -276,24 +304,29 @@ int recalculateAll(std::ostream& out) {
     if (!used.empty()) namesOf.emplace(names->classNumber, *names);
   }
 
-  // The end: every listing of the run put in place, and the earlier
-  // results of the refused classes removed. What the passes said is out
-  // first: a run stopped after it has changed no file.
+  // The end: every listing of the run put in place. What the passes said
+  // is out first: a run stopped after it has changed no file.
   out.flush();
   for (const std::string& output : stagedOrder) {
     const auto found = staged.find(output);
     if (found == staged.end()) continue;
+    const ListingNames& names = found->second.names;
+    if (found->second.keepEarlier) {
+      const z4::KeptWrite kept = z4::commitStagedFileKeepingEarlier(found->second.write);
+      if (kept.result == z4::WriteResult::kWritten) {
+        if (!kept.backupName.empty()) out << keptTextsNote(names, kept.backupName);
+        continue;
+      }
+      out << z4::withNote(z4::checkedWrite(kept.result, output, z4::kListingFileNaming).refusal,
+                          stillShipsNote(names, found->second.keepEarlier));
+      summary.record(classKey(names), classKey(names), ClassResult::kRefused);
+      continue;
+    }
     const z4::WriteResult result = z4::commitStagedFile(found->second.write);
     if (result == z4::WriteResult::kWritten) continue;
-    const ListingNames& names = found->second.names;
     out << z4::withNote(z4::checkedWrite(result, output, z4::kListingFileNaming).refusal,
-                        z4::removeEarlierFiles(derivedFiles(names)));
+                        stillShipsNote(names, found->second.keepEarlier));
     summary.record(classKey(names), classKey(names), ClassResult::kRefused);
-  }
-  z4::removeEarlierFiles(*run.removeAtEnd);
-  for (const std::string& left : presentFiles(*run.removeAtEnd)) {
-    out << "Error: the earlier " << left
-        << " of a refused class could not be removed; delete it before running z4comp.\n";
   }
   out << summary.line();
   return summary.exitStatus();

@@ -4,13 +4,14 @@
 
 #include "batch_summary.h"
 #include "file_io.h"
-#include "game_texts.h"
+#include "game_proof.h"
 #include "listing.h"
 #include "names.h"
 #include "number_check.h"
 #include "numbers.h"
 #include "read_back.h"
 #include "recalculate.h"
+#include "texts_for_the_game.h"
 
 namespace z4calc {
 
@@ -18,15 +19,6 @@ using z4::CharacterTable;
 using z4::kCharacterTableName;
 
 namespace {
-
-// "the earlier A", "the earlier A and B": the files a refusal's note names.
-std::string earlierFilesPhrase(const std::vector<std::string>& names) {
-  std::string phrase = "the earlier " + names[0];
-  for (std::size_t i = 1; i < names.size(); ++i) {
-    phrase += (i + 1 == names.size() ? " and " : ", ") + names[i];
-  }
-  return phrase;
-}
 
 // The class file beside a listing: the "txt" of its first ".txt" becomes
 // "cls" in its case (0044.txt is the listing of 0044.cls, 0044.TXT of
@@ -54,36 +46,21 @@ std::string folderOf(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> derivedFiles(const ListingNames& names) {
-  std::vector<std::string> files{names.output};
-  if (const auto cls = z4::classNameOfListing(names.output))
-    files.push_back(z4::newFileNameOf(*cls));
-  return files;
-}
-
-std::vector<std::string> presentFiles(const std::vector<std::string>& names) {
-  std::vector<std::string> present;
-  for (const std::string& name : names) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(name, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-      present.push_back(name);
-    }
+std::string stillShipsNote(const ListingNames& names, bool earlierTextsDiffer) {
+  std::string note;
+  if (const auto cls = z4::classNameOfListing(names.output)) note = z4::stillShipsNote(*cls);
+  const std::string& listing = names.output;
+  const std::optional<std::string> edited = z4::z4compEditedListingOf(listing);
+  std::error_code error;
+  if (!earlierTextsDiffer || !edited || !std::filesystem::is_regular_file(listing, error)) {
+    return note;
   }
-  return present;
+  return note + (note.empty() ? "" : "; ") + "z4comp refuses " + listing +
+         " until z4calc accepts " + *edited;
 }
 
 void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out) {
-  if (!run.removeAtEnd) {
-    out << z4::withNote(messages, z4::removeEarlierFiles(derivedFiles(names)));
-    return;
-  }
-  const std::vector<std::string> present = presentFiles(derivedFiles(names));
-  run.removeAtEnd->insert(run.removeAtEnd->end(), present.begin(), present.end());
-  out << z4::withNote(messages, present.empty() ? std::string()
-                                                : earlierFilesPhrase(present) +
-                                                      (present.size() == 1 ? " is" : " are") +
-                                                      " removed at the end of the run");
+  out << z4::withNote(messages, stillShipsNote(names, run.earlierTextsDiffer));
 }
 
 std::string besideListingNote(const std::string& file, const ListingNames& names) {
@@ -93,12 +70,12 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
          names.input + " was not used (run z4calc in " + folder + ").\n";
 }
 
-std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
-                                                 std::ostream& out, const z4::Input* listing) {
-  if (!run.table) run.table = run.tableFile.load();
-  const z4::Outcome<CharacterTable>& load = *run.table;
-  if (!passes(names, load, run, out)) return std::nullopt;
-  out << besideListingNote(kCharacterTableName, names);
+namespace {
+
+// The entries of the listing `names.input` (`listing` when it was read
+// already), or nothing when it is missing or refused.
+std::optional<z4::EntryTable> readListing(const ListingNames& names, Run& run, std::ostream& out,
+                                          const z4::Input* listing) {
   const z4::Input readHere = listing == nullptr ? z4::readInput(names.input) : z4::Input{};
   const z4::Input& input = listing == nullptr ? readHere : *listing;
   if (!input.bytes) {
@@ -113,7 +90,14 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(*input.bytes, names.input);
   if (!passes(names, read, run, out)) return std::nullopt;
-  z4::EntryTable entries = std::move(read.value);
+  return std::move(read.value);
+}
+
+// The entries with their texts as the game gets them and, when the listing
+// has a class file, their numbers checked against it; nothing when refused.
+std::optional<z4::EntryTable> shipAgainstClass(z4::EntryTable entries, const ListingNames& names,
+                                               const CharacterTable& table, Run& run,
+                                               std::ostream& out) {
   const ClassFile classFile = classFileOf(names.input, *run.folders);
   if (!classFile.otherName.empty()) {
     refuse(names,
@@ -129,7 +113,7 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   // renumbers.
   const auto ship = [&](const z4::EntryTable* fromClass) {
     z4::Outcome<z4::EntryTable> shipped =
-        textsForTheGame(std::move(entries), fromClass, load.value, *run.charmapFile, names.input);
+        textsForTheGame(std::move(entries), fromClass, table, *run.charmapFile, names.input);
     if (!passes(names, shipped, run, out)) return false;
     out << zeroByteWarnings(shipped.value, names.input);
     entries = std::move(shipped.value);
@@ -137,24 +121,38 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   };
   if (classFile.name.empty()) {
     if (!ship(nullptr)) return std::nullopt;
-  } else {
-    const std::string& className = classFile.name;
-    const std::optional<std::string>& bytes = classFile.input.bytes;
-    if (!bytes) {
-      refuse(names, "Error opening .cls file " + className + " for reading; nothing written.\n",
-             run, out);
-      return std::nullopt;
-    }
-    const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
-    if (!passes(names, fromClass, run, out)) return std::nullopt;
-    if (!ship(&fromClass.value)) return std::nullopt;
-    z4::Outcome<z4::EntryTable> check =
-        checkNumbers(std::move(entries), fromClass.value, names.input, className);
-    if (!passes(names, check, run, out)) return std::nullopt;
-    entries = std::move(check.value);
+    return entries;
   }
+  const std::string& className = classFile.name;
+  const std::optional<std::string>& bytes = classFile.input.bytes;
+  if (!bytes) {
+    refuse(names, "Error opening .cls file " + className + " for reading; nothing written.\n", run,
+           out);
+    return std::nullopt;
+  }
+  const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
+  if (!passes(names, fromClass, run, out)) return std::nullopt;
+  if (!ship(&fromClass.value)) return std::nullopt;
+  z4::Outcome<z4::EntryTable> check =
+      checkNumbers(std::move(entries), fromClass.value, names.input, className);
+  if (!passes(names, check, run, out)) return std::nullopt;
+  return std::move(check.value);
+}
+
+}  // namespace
+
+std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
+                                                 std::ostream& out, const z4::Input* listing) {
+  if (!run.table) run.table = run.tableFile.load();
+  const z4::Outcome<CharacterTable>& load = *run.table;
+  if (!passes(names, load, run, out)) return std::nullopt;
+  out << besideListingNote(kCharacterTableName, names);
+  std::optional<z4::EntryTable> entries = readListing(names, run, out, listing);
+  if (!entries) return std::nullopt;
+  entries = shipAgainstClass(std::move(*entries), names, load.value, run, out);
+  if (!entries) return std::nullopt;
   z4::Outcome<z4::EntryTable> recalculated =
-      recalculateAddresses(std::move(entries), names.classNumber);
+      recalculateAddresses(std::move(*entries), names.classNumber);
   if (!passes(names, recalculated, run, out)) return std::nullopt;
   return std::move(recalculated.value);
 }
@@ -173,9 +171,41 @@ std::optional<std::string> checkedLines(const ListingNames& names, const z4::Ent
   return lines;
 }
 
+bool replacingLosesTexts(const std::string& name, std::string_view lines,
+                         const z4::EntryTable& entries) {
+  const std::optional<std::string> there = z4::readWholeFile(name);
+  if (!there || *there == lines) return false;
+  const z4::Outcome<z4::EntryTable> read = z4::parseListing(*there, name);
+  if (!read.ok()) return true;
+  auto made = entries.begin();
+  for (const z4::ListingEntry& e : read.value) {
+    if (e.type != z4::kString) continue;
+    while (made != entries.end() && made->type != z4::kString) ++made;
+    if (made == entries.end() || made->text != e.text) return true;
+    ++made;
+  }
+  while (made != entries.end() && made->type != z4::kString) ++made;
+  return made != entries.end();
+}
+
+std::string keptTextsNote(const ListingNames& names, const std::string& backupName) {
+  return "Note: " + names.output + " held texts other than those z4calc made of " + names.input +
+         "; kept it as " + backupName + ". Edits belong in " + names.input + ".\n";
+}
+
 bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out) {
   const std::optional<std::string> lines = checkedLines(names, entries, run, out);
-  return lines && passes(names, z4::writeListingFile(names.output, *lines), run, out);
+  if (!lines) return false;
+  if (!replacingLosesTexts(names.output, *lines, entries)) {
+    return passes(names, z4::writeListingFile(names.output, *lines), run, out);
+  }
+  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(names.output, *lines);
+  if (!passes(names, z4::checkedWrite(kept.result, names.output, z4::kListingFileNaming), run,
+              out)) {
+    return false;
+  }
+  if (!kept.backupName.empty()) out << keptTextsNote(names, kept.backupName);
+  return true;
 }
 
 std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines, Run& run,

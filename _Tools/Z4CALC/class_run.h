@@ -32,37 +32,32 @@ struct Run {
   std::optional<z4::Outcome<z4::CharacterTable>> table;
   // Read when a listing saved as UTF-8 needs it. Shared with the runs of
   // the classes a batch run prepares on worker threads, as are the names.
-  std::shared_ptr<z4::CharMapFile> charmapFile = std::make_shared<z4::CharMapFile>();
+  std::shared_ptr<const z4::CharMapFile> charmapFile = std::make_shared<z4::CharMapFile>();
   std::shared_ptr<z4::FolderNames> folders =
       std::make_shared<z4::FolderNames>();  // of the class files, which no run writes
   ExternalListings listings;
-  // Set in a batch run, which changes no file before its end: the earlier
-  // derived files of the classes it refused, removed then.
-  std::optional<std::vector<std::string>> removeAtEnd;
+  // Whether the earlier nnnn.txt.new of the class in work holds other
+  // texts than its listing gives now, so that z4comp refuses it: assumed
+  // unless the partial pass of a batch run found the texts the same.
+  bool earlierTextsDiffer = true;
 
   // Makes this the run of one class of the batch run `batch`, prepared on
   // a worker thread: the batch run's tables (table.txt and charmap.txt
-  // read before, so that the workers only look them up) and names, and
-  // removals of its own, which the batch run takes over in the order of
-  // its classes.
+  // read before, so that the workers only look them up) and names.
   void shareTablesOf(const Run& batch) {
     table = batch.table;
     charmapFile = batch.charmapFile;
     folders = batch.folders;
-    removeAtEnd.emplace();
   }
 };
 
-// The derived files of a class that a refusal must not leave behind: its
-// recalculated listing and the class compiled from it.
-std::vector<std::string> derivedFiles(const ListingNames& names);
+// What still ships of a refused class, as a note to its refusal: its
+// earlier nnnn.cls.new, and that z4comp refuses its earlier nnnn.txt.new,
+// which is not the recalculation of the listing as it is now. A refusal
+// removes neither: the game as shipped stays as it was.
+std::string stillShipsNote(const ListingNames& names, bool earlierTextsDiffer = true);
 
-// The derived files among `names` that are there to remove, as
-// z4::removeEarlierFiles would find them.
-std::vector<std::string> presentFiles(const std::vector<std::string>& names);
-
-// Prints a refusal of the class, removing its derived files first; a batch
-// run notes them for its end instead.
+// Prints a refusal of the class with what still ships of it.
 void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out);
 
 // Prints what a stage had to say about the class; a refused stage refuses
@@ -99,8 +94,19 @@ std::optional<std::string> checkedLines(const ListingNames& names, const z4::Ent
                                         Run& run, std::ostream& out,
                                         std::optional<std::string> formatted = std::nullopt);
 
-// Writes the recalculated listing; a failed write removes the earlier
-// results too, which no longer match the class's listing.
+// Whether replacing the listing `name` with `lines` (of `entries`) would
+// lose texts: the file there holds string texts other than those of
+// `entries` (a text typed into it, say), or does not read as a listing.
+// False when there is no such file.
+bool replacingLosesTexts(const std::string& name, std::string_view lines,
+                         const z4::EntryTable& entries);
+
+// "Note: 0044.txt.new held texts other than those z4calc made of 0044.txt;
+// kept it as 0044.txt.new.~1~. Edits belong in 0044.txt.\n"
+std::string keptTextsNote(const ListingNames& names, const std::string& backupName);
+
+// Writes the recalculated listing, keeping one whose texts it would lose
+// as a numbered backup.
 bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out);
 
 // Writes the lines under a temporary name, to be put in place at the end of

@@ -11,10 +11,6 @@
 
 namespace z4calc {
 
-std::string externalListingName(std::int32_t classNumber) {
-  return z4::newFileNameOf(z4::hex(classNumber) + ".txt");
-}
-
 namespace {
 
 using Listing = ExternalListings::Listing;
@@ -81,7 +77,7 @@ z4::Outcome<const ExternalListings::Listing*> ExternalListings::get(std::int32_t
   }
   Listing& listing = listings_[classNumber];
   got.value = &listing;
-  listing.name = externalListingName(classNumber);
+  listing.name = z4::z4calcListingOfClassNumber(classNumber);
   if (!z4::fileExists(listing.name)) {
     const std::vector<std::string> names = folder_.namedAnyCase(listing.name);
     if (names.empty()) return got;
@@ -109,8 +105,9 @@ void ExternalListings::remember(std::int32_t classNumber, const std::string& nam
   Listing listing = routineMapOf(entries, name);
   // Under the name the lookup tries first, the listing is the class's
   // whatever else the folder holds, as it is once in place.
-  if (name != externalListingName(classNumber)) {
-    for (const std::string& other : folder_.namedAnyCase(externalListingName(classNumber))) {
+  if (name != z4::z4calcListingOfClassNumber(classNumber)) {
+    for (const std::string& other :
+         folder_.namedAnyCase(z4::z4calcListingOfClassNumber(classNumber))) {
       if (other == name) continue;
       listing.status = Listing::Status::kAmbiguous;
       listing.otherName = other;
@@ -131,7 +128,7 @@ std::vector<std::string> ExternalListings::missingNames() const {
 
 void ExternalListings::forget(std::int32_t classNumber) {
   Listing listing;
-  listing.name = externalListingName(classNumber);
+  listing.name = z4::z4calcListingOfClassNumber(classNumber);
   listings_[classNumber] = std::move(listing);
 }
 

@@ -82,11 +82,6 @@ class ExternalListings {
   z4::FolderNames folder_;
 };
 
-// "%04X.txt.new" of a class number: the name the lookup tries first. A file
-// of the same name in any other case (00ab.txt.new, 00AB.TXT.new) is found
-// too.
-std::string externalListingName(std::int32_t classNumber);
-
 // A call or spawn into another class as its listing line holds it: what the
 // resolution reads and changes, without the rest of the listing. Every
 // number of a recalculated listing is four hexadecimal digits and a listing

@@ -92,7 +92,9 @@ TEST(Z4calcGuards, EveryNumberIsCheckedAgainstTheClass) {
   }
 }
 
-TEST(Z4calcGuards, ARefusedClassLeavesNoEarlierResult) {
+// A refusal leaves the game as it ships: the earlier results stay, and the
+// note says which build ships and why z4comp will not take the old listing.
+TEST(Z4calcGuards, ARefusedClassLeavesItsEarlierResultsAsTheyShip) {
   struct Case {
     const char* name;
     std::string listing;
@@ -115,10 +117,15 @@ TEST(Z4calcGuards, ARefusedClassLeavesNoEarlierResult) {
     dir.write("0045.txt.new", "01|0080|0080\n");
     dir.write("0045.cls.new", "old class");
     const auto run = z4calc(dir, {"-c", "0045.txt"});
-    EXPECT_EQ(run.output,
-              kNoTable + c.refusal + "; the earlier 0045.txt.new and 0045.cls.new were removed.\n")
+    EXPECT_EQ(run.output, kNoTable + c.refusal +
+                              "; 0045.cls.new, built before this edit, still ships; z4comp "
+                              "refuses 0045.txt.new until z4calc accepts 0045.txt.\n")
         << c.name;
-    EXPECT_EQ(dir.files(), (Files{{"0045.txt", c.listing}})) << c.name;
+    EXPECT_EQ(run.exitStatus, 1) << c.name;
+    EXPECT_EQ(dir.files(), (Files{{"0045.txt", c.listing},
+                                  {"0045.txt.new", "01|0080|0080\n"},
+                                  {"0045.cls.new", "old class"}}))
+        << c.name;
   }
 }
 
@@ -133,7 +140,8 @@ TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
   EXPECT_EQ(run.output, kNoTable + "Partial proccess done for 0044 class file.\n");
   EXPECT_EQ(dir.read("0044.txt.new"),
             "01|0080|0080\n03|0082|0007\n02|0085|0002|Hi!\n01|008B|008C\n05|008D|0044:008C\n");
-  // A zero byte typed into a text ends the game's text there.
+  // A zero byte typed into a text ends the game's text there. The earlier
+  // 0044.txt.new, whose text is another, is kept.
   dir.write("0044.txt",
             "01|0080|0080\n03|0082|0006\n02|0085|0002|H\0i\n01|008B|008B\n"
             "05|008D|0044:008B\n"s);
@@ -141,6 +149,8 @@ TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
   EXPECT_EQ(run.output, kNoTable +
                             "Warning: 0044.txt line 3: the string at [0085] holds a zero byte; "
                             "the game will end its text there.\n"
+                            "Note: 0044.txt.new held texts other than those z4calc made of "
+                            "0044.txt; kept it as 0044.txt.new.~1~. Edits belong in 0044.txt.\n"
                             "Partial proccess done for 0044 class file.\n");
   // table.txt with CR-only line ends would put the typed characters into
   // the game unchanged: the class is refused.
@@ -148,8 +158,9 @@ TEST(Z4calcGuards, FilesAsEditorsSaveThem) {
   run = z4calc(dir, {"-c", "0044.txt"});
   EXPECT_EQ(run.output,
             "Error: table.txt has line ends of CR alone, which would make it one line; save it "
-            "with LF or CR LF line ends. It is not read; the earlier 0044.txt.new was removed.\n");
-  EXPECT_FALSE(dir.exists("0044.txt.new"));
+            "with LF or CR LF line ends. It is not read; z4comp refuses 0044.txt.new until "
+            "z4calc accepts 0044.txt.\n");
+  EXPECT_TRUE(dir.exists("0044.txt.new"));
 }
 
 TEST(Z4calcGuards, RefusesUtf8TypedIntoATextTheClassDidNotHoldWithoutACharmap) {
@@ -216,6 +227,15 @@ TEST(Z4calcGuards, BatchIndexAsUsersHaveIt) {
                             "2 classes: 1 written, 0 refused, 0 missing, 1 skipped.\n");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(dir.read("0044.txt.new"), kDoorListing);
+  // A line whose listing is missing takes no class from the next line.
+  dir.write("index.txt", "h\nh\n0044.CLS;gone\n0044.cls;door\n");
+  run = z4calc(dir, {"-a"});
+  EXPECT_EQ(run.output, "PARTIAL: Class 0044.TXT... No exists.\n" + kNoTable +
+                            "Partial proccess done for 0044 class file.\n"
+                            "EXTERNAL: Class 0044.TXT.new... No exists.\n"
+                            "External proccess done for 0044 class file.\n"
+                            "1 class: 1 written, 0 refused, 0 missing, 0 skipped.\n");
+  EXPECT_EQ(run.exitStatus, 0);
   dir.write("index.txt", "h\rh\r0044.cls;\r");
   run = z4calc(dir, {"-a"});
   EXPECT_EQ(run.output,
@@ -231,20 +251,21 @@ TEST(Z4calcGuards, AClassRefusedInTheSecondPassTakesItsCallersAlong) {
   dir.write("0045.txt", "05|0080|0046:0085\n");
   dir.write("0046.txt", "02|0080|0001|abcd\n01|0085|0085\n07|0087|0047:0080|FFF0\n");
   dir.write("0047.txt", "01|0080|0080\n02|0082|0001|" + std::string(40, 'x') + "\n");
-  // Results of an earlier run, which the refusals take away at the end.
+  // Results of an earlier run, which the refusals leave as they are.
   dir.write("0045.txt.new", "05|0080|0046:0085\n");
   dir.write("0046.txt.new", "old\n");
   dir.write("0046.cls.new", "old class");
   const auto run = z4calc(dir, {"-a"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.output.find("Error: class 0046, entry at [0087]: new span 10017 leaves 0000 to "
-                            "FFFF; no .txt.new written; the earlier 0046.txt.new and "
-                            "0046.cls.new are removed at the end of the run.\n"),
+                            "FFFF; no .txt.new written; 0046.cls.new, built before this edit, "
+                            "still ships; z4comp refuses 0046.txt.new until z4calc accepts "
+                            "0046.txt.\n"),
             std::string::npos)
       << run.output;
+  // The earlier 0045.txt.new has the texts of 0045.txt: z4comp takes it.
   EXPECT_NE(run.output.find("Error: class 0045 calls into class 0046, which was refused; no "
-                            ".txt.new written; the earlier 0045.txt.new is removed at the end of "
-                            "the run.\n"),
+                            ".txt.new written.\n"),
             std::string::npos)
       << run.output;
   // A class refused in its pass ends with its refusal (0045's pass was
@@ -253,9 +274,9 @@ TEST(Z4calcGuards, AClassRefusedInTheSecondPassTakesItsCallersAlong) {
   EXPECT_NE(run.output.find("3 classes: 1 written, 2 refused (0045, 0046), 0 missing, 0 skipped."),
             std::string::npos)
       << run.output;
-  EXPECT_FALSE(dir.exists("0045.txt.new"));
-  EXPECT_FALSE(dir.exists("0046.txt.new"));
-  EXPECT_FALSE(dir.exists("0046.cls.new"));
+  EXPECT_EQ(dir.read("0045.txt.new"), "05|0080|0046:0085\n");
+  EXPECT_EQ(dir.read("0046.txt.new"), "old\n");
+  EXPECT_EQ(dir.read("0046.cls.new"), "old class");
   EXPECT_TRUE(dir.exists("0047.txt.new"));
 }
 
@@ -313,8 +334,8 @@ TEST(Z4calcGuards, OtherClassesListingsWhateverTheirCase) {
       "remove the one not in use. No .txt.new written";
   EXPECT_EQ(run.output, kNoTable + "Error: class 0044, entry at [0080]: " + both +
                             ".\nError: class 0044, entry at [0085]: " + both +
-                            "; the earlier 0044.txt.new was removed.\n");
-  EXPECT_FALSE(dir.exists("0044.txt.new"));
+                            "; z4comp refuses 0044.txt.new until z4calc accepts 0044.txt.\n");
+  EXPECT_EQ(dir.read("0044.txt.new"), "old\n");
 }
 
 }  // namespace

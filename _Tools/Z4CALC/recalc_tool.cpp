@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "folder_lock.h"
 #include "listing.h"
+#include "names.h"
 #include "numbers.h"
 #include "set_names.h"
 
@@ -39,7 +40,7 @@ std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable&
   }
   std::string found;
   for (const std::int32_t other : others) {
-    const std::string name = externalListingName(other);
+    const std::string name = z4::z4calcListingOfClassNumber(other);
     const std::vector<std::string> present =
         z4::fileExists(name) ? std::vector<std::string>{name} : run.folders->namedAnyCase(name);
     if (present.empty()) continue;
@@ -87,7 +88,7 @@ void printUsage(std::ostream& out) {
   out << "Z4CALC - Zyndra 4 ReCalculate Tool v1.0\n"
          "=======================================\n\n"
          "Usage:\n"
-         "z4calc -a|-c <nnnn.txt file> [-l]\n\n"
+         "z4calc [-q] -a|-c <nnnn.txt file> [-l]\n\n"
          " -a               : Recalculates ALL the addresses for ALL the .txt files\n"
          "                    decompiled with Z4DEC tool. Original index.txt file needed.\n"
          " -c               : Recalculates the addresses for a concrete .txt file\n"
@@ -96,6 +97,7 @@ void printUsage(std::ostream& out) {
          " - <nnnn.txt file>: One of the files decompiled with Z4DEC tool.\n"
          " -l               : Parameter which indicates if recalculate external addresses to\n"
          "                    CALL/SPAWN instructions.\n"
+         " -q, --quiet      : Prints only warnings, errors and the summary line.\n"
          "\n"
          "Output:\n"
          "  <nnnn.txt.new file>   This file(s) is created with new addresses changed.\n"

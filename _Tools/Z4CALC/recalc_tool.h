@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "quiet_output.h"
+
 namespace z4calc {
 
 // The single-class runs: "-c NAME" (withExternal false) and "-c NAME -l".
@@ -19,6 +21,14 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
 int recalculateAll(std::ostream& out);
 
 void printUsage(std::ostream& out);
+
+// The lines that -q leaves out.
+inline constexpr z4::LineForm kProgressLines[] = {
+    {"Partial proccess done for * class file.", true},
+    {"Full proccess done for * class file.", true},
+    {"External proccess done for * class file.", true},
+    {"EXTERNAL: Class *... No exists."},
+};
 
 // The whole program: the arguments after the command name.
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out);

@@ -34,6 +34,63 @@ TEST(Z4calcProgram, PartialRunOfTheWorkedExample) {
   EXPECT_EQ(dir.files(), (Files{{"0044.txt", kWorkedListing}, {"0044.txt.new", kWorkedResult}}));
 }
 
+// A text typed into the .txt.new (as a refusal of z4comp may have led the
+// user to do) is kept as a backup when z4calc writes the listing again,
+// in a single run and in a batch run; a .txt.new with the very texts it
+// writes is replaced as ever, whatever its addresses.
+TEST(Z4calcProgram, AHandEditOfTheRecalculatedListingEndsInABackup) {
+  const std::string handEdited =
+      "01|0080|0080\n03|0082|0017\n02|0085|0005|Hello, there\n01|008E|0095\n"
+      "05|0090|0044:0095\n04|0095|FFE6\n";
+  const std::string otherAddresses =
+      "01|0080|0080\n03|0082|0010\n02|0085|0005|Hello, world\n01|008E|008E\n"
+      "05|0090|0044:008E\n04|0095|FFED\n";
+  const std::string note =
+      "Note: 0044.txt.new held texts other than those z4calc made of 0044.txt; kept it as "
+      "0044.txt.new.~1~. Edits belong in 0044.txt.\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string earlier;  // the 0044.txt.new there before
+    std::string output;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"single run",
+       {"-c", "0044.txt"},
+       handEdited,
+       kNoTable + note + "Partial proccess done for 0044 class file.\n",
+       true},
+      {"batch run",
+       {"-a"},
+       handEdited,
+       kNoTable +
+           "Partial proccess done for 0044 class file.\nExternal proccess done for 0044 "
+           "class file.\n" +
+           note + "1 class: 1 written, 0 refused, 0 missing, 0 skipped.\n",
+       true},
+      {"same texts",
+       {"-c", "0044.txt"},
+       otherAddresses,
+       kNoTable + "Partial proccess done for 0044 class file.\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("index.txt", "h\nh\n0044.cls;door\n");
+    dir.write("0044.txt", kWorkedListing);
+    dir.write("0044.txt.new", c.earlier);
+    const auto run = z4calc(dir, c.args);
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    Files after{{"index.txt", "h\nh\n0044.cls;door\n"},
+                {"0044.txt", kWorkedListing},
+                {"0044.txt.new", kWorkedResult}};
+    if (c.kept) after["0044.txt.new.~1~"] = c.earlier;
+    EXPECT_EQ(dir.files(), after) << c.name;
+  }
+}
+
 TEST(Z4calcProgram, NamesLongerThan255Characters) {
   TempDir dir;
   const std::string folder = std::string(150, 'a') + "/" + std::string(150, 'b');
@@ -99,21 +156,27 @@ TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
   const std::string listing = "01|0080|0080\n05|0082|0045:0090\n";
   const std::string refusalLine =
       "Error: 0044.txt line 2 calls into class 0045, whose recalculated listing 0045.txt.new "
-      "cannot be read; make it readable or remove it. No .txt.new written; the earlier "
-      "0044.txt.new was removed.\n";
+      "cannot be read; make it readable or remove it. No .txt.new written; z4comp refuses "
+      "0044.txt.new until z4calc accepts 0044.txt.\n";
   struct Case {
     const char* name;
     std::string other;  // 0045.txt.new; empty: a folder of that name
     std::string output;
-    std::string result;  // 0044.txt.new, empty when refused
+    std::string result;  // 0044.txt.new, empty when refused (the earlier one stays)
   };
+  // The earlier 0044.txt.new does not read as a listing: a written one
+  // keeps it as a backup.
+  const std::string written = kNoTable +
+                              "Note: 0044.txt.new held texts other than those z4calc made of "
+                              "0044.txt; kept it as 0044.txt.new.~1~. Edits belong in 0044.txt.\n"
+                              "Full proccess done for 0044 class file.\n";
   const Case cases[] = {
       {"a text past what the game takes",
-       "02|0080|0001|" + std::string(9000, 'x') + "\n01|0090|0090\n",
-       kNoTable + "Full proccess done for 0044 class file.\n", "01|0080|0080\n05|0082|0045:0090\n"},
+       "02|0080|0001|" + std::string(9000, 'x') + "\n01|0090|0090\n", written,
+       "01|0080|0080\n05|0082|0045:0090\n"},
       {"a line longer than a listing line",
-       "01|0080|0080\n02|0082|0001|" + std::string(70000, 'x') + "\n01|0090|0090\n",
-       kNoTable + "Full proccess done for 0044 class file.\n", "01|0080|0080\n05|0082|0045:0090\n"},
+       "01|0080|0080\n02|0082|0001|" + std::string(70000, 'x') + "\n01|0090|0090\n", written,
+       "01|0080|0080\n05|0082|0045:0090\n"},
       {"a line out of form", "01|0080|0080\n01|0090\n",
        kNoTable +
            "Error: line 2 of listing 0045.txt.new does not have the form 01|AAAA|RRRR: the line "
@@ -137,7 +200,8 @@ TEST(Z4calcProgram, ExternalListingsAreReadWholeOrRefuseTheClass) {
     EXPECT_EQ(run.exitStatus, c.result.empty() ? 1 : 0) << c.name;
     Files after{{"0044.txt", listing}};
     if (!c.other.empty()) after["0045.txt.new"] = c.other;
-    if (!c.result.empty()) after["0044.txt.new"] = c.result;
+    after["0044.txt.new"] = c.result.empty() ? "earlier\n" : c.result;
+    if (!c.result.empty()) after["0044.txt.new.~1~"] = "earlier\n";
     EXPECT_EQ(dir.files(), after) << c.name;
   }
 }
@@ -306,7 +370,7 @@ TEST(Z4calcProgram, BatchRunInTwoPasses) {
 }
 
 // A class refused in either pass ends with its refusal, without a done
-// line; its earlier results go at the end of the run.
+// line; its earlier results stay as they ship.
 TEST(Z4calcProgram, BatchRefusalsEndWithTheRefusal) {
   TempDir dir;
   const Files before = {
@@ -324,25 +388,22 @@ TEST(Z4calcProgram, BatchRefusalsEndWithTheRefusal) {
   EXPECT_EQ(run.output,
             kNoTable + "Partial proccess done for 0044 class file.\n" + kNoTable +
                 "Error: line 1 of listing 0045.txt does not have the form 01|AAAA|RRRR: the line "
-                "ends before character 8; it is not read; the earlier 0045.txt.new and "
-                "0045.cls.new are removed at the end of the run.\n" +
+                "ends before character 8; it is not read; 0045.cls.new, built before this edit, "
+                "still ships; z4comp refuses 0045.txt.new until z4calc accepts 0045.txt.\n" +
                 kNoTable +
                 "Partial proccess done for 0046 class file.\n"
                 "External proccess done for 0044 class file.\n"
-                "EXTERNAL: Class 0045.txt.new... No exists.\n"
+                "EXTERNAL: Class 0045.txt.new... Refused in the partial pass; left as it is.\n"
                 "Error: line 1 of listing 0047.txt.new does not have the form 01|AAAA|RRRR: the "
                 "line ends before character 8; it is not read.\n"
                 "Error: 0046.txt.new line 2 calls into class 0047, whose recalculated listing "
                 "0047.txt.new cannot be read; make it readable or remove it. No .txt.new "
-                "written; the earlier 0046.txt.new is removed at the end of the run.\n"
+                "written; z4comp refuses 0046.txt.new until z4calc accepts 0046.txt.\n"
                 "3 classes: 1 written, 2 refused (0045, 0046), 0 missing, 0 skipped.\n");
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(dir.files(), (Files{{"index.txt", before.at("index.txt")},
-                                {"0044.txt", before.at("0044.txt")},
-                                {"0044.txt.new", "01|0080|0080\n02|0082|0001|ab\n01|0086|0087\n"},
-                                {"0045.txt", before.at("0045.txt")},
-                                {"0046.txt", before.at("0046.txt")},
-                                {"0047.txt.new", before.at("0047.txt.new")}}));
+  Files after = before;
+  after["0044.txt.new"] = "01|0080|0080\n02|0082|0001|ab\n01|0086|0087\n";
+  EXPECT_EQ(dir.files(), after);
 }
 
 TEST(Z4calcProgram, BatchTableMessagesComeFromThePartialPass) {

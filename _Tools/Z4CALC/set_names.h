@@ -15,11 +15,8 @@ struct ListingNames {
   std::int32_t classNumber = 0;
 };
 
-// The output name is the name cut right after the first "txt" of its
-// file-name part (in any case: 0044.TXT gives 0044.TXT.new), with ".new"
-// appended; the class number is the four
-// characters before the one in front of "txt", in hexadecimal. Nothing when
-// the file-name part has no "txt" or fewer than five characters before it.
+// The names by z4calc's rule (z4::z4calcNamesOfListing); nothing when the
+// name gives no class number.
 std::optional<ListingNames> setNames(std::string_view listingName);
 
 // The refusal of a name that setNames cannot use.

@@ -24,10 +24,6 @@ bool moved(const ExternalCall& before, const ExternalCall& after) {
   return before.routine != after.routine || before.span != after.span;
 }
 
-// Entry types 1 to 10 have forms of their own; a line of any other type
-// reads with a note.
-bool hasFormOfItsOwn(std::int32_t type) { return type >= z4::kRoutineStart && type <= z4::kJump75; }
-
 }  // namespace
 
 LocatedLines formatLocatingCalls(const z4::EntryTable& entries, std::int32_t classNumber) {
@@ -46,10 +42,9 @@ LocatedLines formatLocatingCalls(const z4::EntryTable& entries, std::int32_t cla
 
 std::string readingMessages(const z4::EntryTable& entries, const std::string& lines,
                             const std::string& name) {
-  // Only a CR can make line ends mixed, and only a text can hold one.
+  // Most listings say nothing when read: they are not read back at all.
   for (const z4::ListingEntry& e : entries) {
-    const bool holdsCr = e.type == z4::kString && e.text.find('\r') != std::string::npos;
-    if (holdsCr || !hasFormOfItsOwn(e.type)) return z4::parseListingNumbers(lines, name).messages;
+    if (z4::readingCanSayOf(e)) return z4::parseListingNumbers(lines, name).messages;
   }
   return {};
 }

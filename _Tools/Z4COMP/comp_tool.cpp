@@ -1,7 +1,6 @@
 #include "comp_tool.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <sstream>
 
@@ -16,6 +15,7 @@
 #include "names.h"
 #include "numbers.h"
 #include "ordered_work.h"
+#include "read_order.h"
 #include "rebuild_class.h"
 #include "stale_listing.h"
 
@@ -46,39 +46,13 @@ std::string listingOf(const std::string& className) {
   return z4::newFileNameOf(z4::listingNameOfClass(className).value_or(className));
 }
 
-// What brings a class whose transfer does not land in line: the commands
-// that rebuild the caller, or the callee's compile when its recalculated
-// listing already puts the target where the caller aims.
-std::string advice(const z4::Game& game, const z4::MisLanding& fault,
-                   const std::string& callerClass, bool callerCompiledThisRun,
-                   bool calleeCompiledThisRun) {
-  if (z4::reachesChangedText(fault)) {
-    return "keep that text as it was, or aim the call elsewhere";
-  }
-  const z4::ShippedClass& callee = game.at(fault.callee);
-  const std::string callerListing = listingOf(callerClass);
-  if (!callerCompiledThisRun &&
-      fault.landing.address == z4::targetByListing(callerListing, fault.transfer)) {
-    return "run z4comp " + callerListing;
-  }
-  if (!calleeCompiledThisRun) {
-    const std::string calleeListing = listingOf(callee.className);
-    if (z4::movedByListing(calleeListing, fault.transfer.oldTarget) == fault.transfer.newTarget) {
-      return "run z4comp " + calleeListing;
-    }
-  }
-  const std::string edited = z4::listingNameOfClass(callerClass).value_or(callerClass);
-  const std::string rebuild = "z4calc -c " + edited + " -l; z4comp " + z4::newFileNameOf(edited);
-  return "run " + (z4::fileExists(edited) ? rebuild : "z4dec " + callerClass + "; " + rebuild);
-}
-
 // Reads and rebuilds one class; the outcome carries the listing's
 // messages and the refusal.
 z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
                                            const std::string& className,
                                            const std::string& listingBytes,
                                            const std::optional<std::string>& original,
-                                           ListingTextFiles& table) {
+                                           const ListingTextFiles& table) {
   z4::Outcome<z4::EntryTable> listing = z4::parseListing(listingBytes, listingName);
   if (!listing.ok()) return z4::Outcome<RebuiltClass>::carrying(std::move(listing));
   z4::Outcome<RebuiltClass> result;
@@ -94,7 +68,7 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
   }
   z4::Outcome<RebuiltClass> rebuilt =
       rebuildAndProve(*original, listing.value, listingName, className);
-  result.refuse(rebuilt.refusal);
+  result.refuseAsIn(rebuilt);
   result.messages += rebuilt.messages;
   result.value = std::move(rebuilt.value);
   return result;
@@ -107,46 +81,6 @@ std::string writeFailure(const std::string& newClassName, z4::WriteResult result
   return z4::checkedWrite(result, newClassName, kNewClassFile).refusal;
 }
 
-// The folder part of a name, without its last separator ("" for none).
-std::string folderOf(const std::string& name) {
-  const std::size_t start = z4::fileNamePartStart(name);
-  return start == 0 ? std::string() : name.substr(0, start - 1);
-}
-
-// After the single run wrote `written`: the game as shipped around it,
-// each class whose transfers do not land named with what to run. Returns
-// the exit status.
-int proveGameAround(z4::ShippedClass written, std::ostream& out) {
-  z4::Game game;
-  const std::size_t own = game.add(std::move(written));
-  bool proven = true;
-  for (const std::string& name : z4::classesOfFolder(folderOf(game.at(own).className))) {
-    const std::int32_t number = numberOf(name);
-    if (number < 0 || game.find(number)) continue;
-    const std::optional<std::string> original = z4::readWholeFile(name);
-    if (!original) continue;  // not in the folder as far as the proof goes
-    z4::Outcome<z4::ShippedClass> shipped = z4::shippedClassOf(number, name, *original);
-    if (!shipped.ok()) {
-      out << shipped.refusal;
-      proven = false;
-    }
-    game.add(std::move(shipped.value));
-  }
-  for (std::size_t i = 0; i < game.size(); ++i) {
-    const z4::ShippedClass& caller = game.at(i);
-    for (const z4::Transfer& t : z4::transfersOutOfTheGame(game, i)) {
-      out << z4::outOfTheGameWarning(caller.shippedName, t);
-    }
-    const std::vector<z4::MisLanding> faults = z4::misLandings(game, i, true);
-    if (faults.empty()) continue;
-    proven = false;
-    out << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
-        << ": " << advice(game, faults[0], caller.className, i == own, faults[0].callee == own)
-        << ".\n";
-  }
-  return proven ? z4::kStatusDone : z4::kStatusRefused;
-}
-
 }  // namespace
 
 int compileClass(const std::string& listingName, const std::string& className,
@@ -157,14 +91,14 @@ int compileClass(const std::string& listingName, const std::string& className,
     out << z4::listingOpenForReadingMessage(listingName);
     return z4::kStatusRefused;
   }
-  // A refused class leaves no earlier nnnn.cls.new behind: it would ship
-  // beside classes compiled against this run's listings.
+  // A refused class leaves the game as it ships: its earlier nnnn.cls.new,
+  // proven with the game it was built in, stays.
   auto refuse = [&](const std::string& messages) {
-    out << z4::withNote(messages, z4::removeEarlierFiles({newClassName}));
+    out << z4::withNote(messages, z4::stillShipsNote(className));
     return z4::kStatusRefused;
   };
   if (!listing.bytes) return refuse(z4::listingOpenForReadingMessage(listingName));
-  ListingTextFiles table;
+  const ListingTextFiles table = loadListingTextFiles();
   z4::Outcome<RebuiltClass> rebuilt =
       rebuildFromFiles(listingName, className, *listing.bytes, z4::readWholeFile(className), table);
   if (!rebuilt.ok()) return refuse(rebuilt.report());
@@ -172,8 +106,10 @@ int compileClass(const std::string& listingName, const std::string& className,
   const z4::WriteResult written = z4::replaceFile(newClassName, rebuilt.value.bytes);
   if (written != z4::WriteResult::kWritten) return refuse(writeFailure(newClassName, written));
   out << "Compiled " << newClassName << " new class file... Done!\n";
-  return proveGameAround(
-      {numberOf(className), className, newClassName, std::move(rebuilt.value.proof)}, out);
+  const z4::GameReport game = z4::proveGameAround(
+      {numberOf(className), className, newClassName, std::move(rebuilt.value.proof)});
+  out << game.said;
+  return game.proven ? z4::kStatusDone : z4::kStatusRefused;
 }
 
 namespace {
@@ -187,51 +123,85 @@ struct BatchItem {
   bool compiled = false;               // rebuilt this run from its listing
   bool refused = false;
   std::string refusal;  // why, printed after its report
+  // What does not land in the class as it ships once refused, after that.
+  std::ostringstream shipsAsBefore;
+  std::string className;
   std::string newClassName;
   z4::StagedWrite staged;
 };
 
-// Refuses the classes compiled this run whose transfers do not land, and
-// then each compiled class whose transfers no longer land once a class
-// it calls ships as its original, down the chain.
+// How a class whose new build is refused ships: as its earlier new class
+// (refused when that is not a proven rebuild), else as its original.
+z4::Outcome<z4::ShippedClass> shipsAsBefore(const z4::ShippedClass& refused) {
+  z4::Outcome<z4::ShippedClass> before;
+  const std::optional<std::string> original = z4::readWholeFile(refused.className);
+  if (!original) {
+    before.value = refused;
+    before.value.proven = false;
+  } else if (!z4::builtBefore(refused.className)) {
+    before.value = z4::asOriginal(refused.number, refused.className, *original);
+  } else {
+    before = z4::shippedClassOf(refused.number, refused.className, *original);
+  }
+  return before;
+}
+
+// Refuses the classes compiled this run whose transfers do not land, down
+// the chain, each with what to do.
 void refuseWhatDoesNotLand(z4::Game& game, std::vector<BatchItem>& items,
                            const std::vector<std::size_t>& itemOf) {
-  std::vector<std::vector<std::size_t>> callers(game.size());
+  std::vector<bool> built(game.size());
   for (std::size_t i = 0; i < game.size(); ++i) {
-    std::int32_t last = -1;
-    for (const z4::Transfer& t : game.at(i).proof.external) {
-      if (t.targetClass == last) continue;
-      last = t.targetClass;
-      if (const auto callee = game.find(t.targetClass)) callers[*callee].push_back(i);
-    }
+    built[i] = items[itemOf[i]].compiled && !items[itemOf[i]].refused;
   }
-  std::deque<std::size_t> work;
-  for (std::size_t i = 0; i < game.size(); ++i) {
-    if (items[itemOf[i]].compiled && !items[itemOf[i]].refused) work.push_back(i);
-  }
-  while (!work.empty()) {
-    const std::size_t i = work.front();
-    work.pop_front();
-    BatchItem& item = items[itemOf[i]];
-    if (item.refused) continue;
-    const std::vector<z4::MisLanding> faults = z4::misLandings(game, i, true);
-    if (faults.empty()) continue;
-    const z4::ShippedClass& callee = game.at(faults[0].callee);
-    const bool calleeRefused = items[itemOf[faults[0].callee]].refused;
+  BatchItem* refused = nullptr;
+  const auto told = [&](const z4::LandingRefusal& r) {
+    const z4::ShippedClass& callee = game.at(r.fault.callee);
+    const std::string& className = game.at(r.at).className;
     const std::string why =
-        z4::reachesChangedText(faults[0]) ? "keep that text as it was, or aim the call elsewhere"
-        : calleeRefused
-            ? z4::hex(callee.number) + " is refused and ships as " + callee.className +
+        z4::reachesChangedText(r.fault) ? "keep that text as it was, or aim the call elsewhere"
+        : items[itemOf[r.fault.callee]].refused
+            ? z4::hex(callee.number) + " is refused and ships as " + callee.shippedName +
                   ": once it compiles, run z4comp -a again"
             : "recalculate it against the classes as they ship: z4calc -c " +
-                  z4::listingNameOfClass(game.at(i).className).value_or("") + " -l (or z4calc -a)";
+                  z4::listingNameOfClass(className).value_or("") + " -l (or z4calc -a)";
+    BatchItem& item = items[itemOf[r.at]];
     item.refused = true;
-    item.refusal = "Error: listing " + listingOf(game.at(i).className) + ", class " +
-                   game.at(i).className + ": " + z4::describeMisLanding(game, faults[0]) + "; " +
-                   why + ". No class file written.\n";
-    z4::shipOriginal(game.at(i));
-    for (const std::size_t caller : callers[i]) work.push_back(caller);
+    item.refusal = "Error: listing " + listingOf(className) + ", class " + className + ": " +
+                   z4::describeMisLanding(game, r.fault) + "; " + why +
+                   ". No class file written.\n";
+    refused = &item;
+  };
+  // Told of each refusal right before the class is shipped as before.
+  const auto asBefore = [&refused](const z4::ShippedClass& c) {
+    z4::Outcome<z4::ShippedClass> before = shipsAsBefore(c);
+    if (refused != nullptr) refused->shipsAsBefore << before.refusal;
+    return std::move(before.value);
+  };
+  z4::refuseWhatDoesNotLand(game, built, asBefore, told);
+}
+
+// The game is every class of the folder: those the index does not name
+// join it as they ship, each with an item of its own after the index's.
+// Returns the refusals of names that differ only in case.
+std::string joinTheRestOfTheFolder(z4::Game& game, std::vector<BatchItem>& items,
+                                   std::vector<std::size_t>& itemOf, z4::BatchSummary& summary) {
+  using ClassResult = z4::BatchSummary::ClassResult;
+  const z4::FolderClasses classes = z4::classesOfFolder("");
+  std::string clashes;
+  for (const z4::CaseClash& clash : classes.clashes) {
+    clashes += z4::caseClashRefusal(clash);
+    summary.record(z4::classKeyOf(clash.kept), z4::classKeyOf(clash.kept), ClassResult::kRefused);
   }
+  for (z4::JoinedClass& joined : z4::joinClassesOfFolder(game, classes)) {
+    BatchItem& item = items.emplace_back();
+    item.key = z4::classKeyOf(joined.name);
+    if (joined.at) itemOf.push_back(items.size() - 1);
+    if (joined.refusal.empty()) continue;
+    item.report << joined.refusal;
+    summary.record(item.key, item.key, ClassResult::kRefused);
+  }
+  return clashes;
 }
 
 }  // namespace
@@ -251,16 +221,20 @@ struct PreparedLine {
   std::optional<z4::Outcome<z4::ShippedClass>> shipped;  // a class with no listing, as it ships
   z4::Outcome<RebuiltClass> rebuilt;                     // a class with its listing
   std::optional<std::string> original;                   // the class file, when it was read
-  std::optional<z4::ShippedClass> asOriginal;            // how a refused class ships
+  // How a refused class ships: its earlier new class, else its original.
+  std::optional<z4::Outcome<z4::ShippedClass>> asBefore;
 
-  void shipAsOriginal() {
-    if (!original || asOriginal) return;
-    asOriginal = z4::ShippedClass{number, index->name, index->name,
-                                  z4::proveClass(*original, *original, number, "", "").value};
+  void shipAsBefore() {
+    if (!original || asBefore) return;
+    if (z4::builtBefore(index->name)) {
+      asBefore = z4::shippedClassOf(number, index->name, *original);
+    } else {
+      asBefore.emplace().value = z4::asOriginal(number, index->name, *original);
+    }
   }
 };
 
-PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, ListingTextFiles& table) {
+PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, const ListingTextFiles& table) {
   PreparedLine line;
   line.index = &index;
   line.n = n;
@@ -287,23 +261,24 @@ PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, ListingTextF
       listing.bytes
           ? rebuildFromFiles(line.listingName, index.name, *listing.bytes, original.bytes, table)
           : z4::Outcome<RebuiltClass>{{}, {}, z4::listingOpenForReadingMessage(line.listingName)};
-  // A class whose new bytes are refused ships as its original; one whose
-  // bytes cannot be staged too, which only its turn tells.
+  // A class whose new bytes are refused ships as before; one whose bytes
+  // cannot be staged too, which only its turn tells.
   line.original = std::move(original.bytes);
-  if (!line.rebuilt.ok()) line.shipAsOriginal();
+  if (!line.rebuilt.ok()) line.shipAsBefore();
   return line;
 }
 
 }  // namespace
 
 int compileAll(std::ostream& out) {
+  // A line naming no class file does not take its class from a later one.
   const z4::BatchIndex batch =
-      z4::openBatchIndex("Error opening index.txt file for reading.\n", out);
+      z4::openBatchIndex("Error opening index.txt file for reading.\n", out, z4::fileExists);
   if (batch.status) return *batch.status;
   out << z4::removedLeftoversMessage(z4::removeLeftoverTemporaries("."));
   using ClassResult = z4::BatchSummary::ClassResult;
   z4::BatchSummary summary;
-  ListingTextFiles table;
+  const ListingTextFiles table = loadListingTextFiles();
   z4::Game game;
   std::vector<BatchItem> items(batch.index.names.size());
   std::vector<std::size_t> itemOf;  // the item of each class of the game
@@ -333,10 +308,20 @@ int compileAll(std::ostream& out) {
       summary.record(item.key, item.key, ClassResult::kRefused);
       return;
     }
+    item.className = *line.className;
     item.newClassName = z4::newFileNameOf(*line.className);
     if (line.listingMissing) {
       item.report << "Modified " << line.listingName << " text file... No exists.\n";
-      summary.record(item.key, item.key, ClassResult::kMissing);
+      // z4calc -a leaves classes 0000 and 0001 as they are, so their
+      // listings are never missing from its run; they count as skipped.
+      if (line.number == 0 || line.number == 1) {
+        item.report << "Class " << item.key << " skipped: z4calc -a does not recalculate classes "
+                    << "0000 and 0001; to change it, run z4calc -c "
+                    << *z4::listingNameOfClass(*line.className) << " -l first.\n";
+      }
+      summary.record(
+          item.key, item.key,
+          line.number == 0 || line.number == 1 ? ClassResult::kSkipped : ClassResult::kMissing);
       if (!line.shipped) return;
       // Not compiled, but in the game as it ships.
       if (!line.shipped->ok()) {
@@ -358,25 +343,38 @@ int compileAll(std::ostream& out) {
     if (!rebuilt.ok()) {
       item.refused = true;
       item.refusal = rebuilt.refusal;
-      // It ships as its original: what the game proof counts on.
-      line.shipAsOriginal();
-      if (line.asOriginal) join(item, std::move(*line.asOriginal));
+      // It ships as before: what the game proof counts on.
+      line.shipAsBefore();
+      if (line.asBefore) {
+        item.refusal += line.asBefore->refusal;
+        join(item, std::move(line.asBefore->value));
+      }
       return;
     }
     join(item, {line.number, index.name, item.newClassName, std::move(rebuilt.value.proof)});
   };
-  // The tables are read before the workers start, who only look them up.
-  table.table.load();
-  table.charmap.load();
   z4::OrderedWork<std::size_t, PreparedLine> work(
-      z4::workerThreads(3), z4::kClassesHeld,
+      // From two cores threads pay: 0.24 s against 0.29 s on one thread.
+      z4::workerThreads(3, 2), z4::kClassesHeld,
       [&](std::size_t& n) { return prepareLine(batch.index.names[n], n, table); }, takeTurn);
-  for (std::size_t n = 0; n < items.size(); ++n) work.submit(n);
+  // The run stages its new classes and puts them in place at its end.
+  const z4::ReadOrder order;
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const std::string& name = batch.index.names[n].name;
+    const std::optional<std::string> listingName = z4::listingNameOfClass(name);
+    const std::vector<std::string> inputs =
+        listingName ? std::vector<std::string>{name, *listingName, z4::newFileNameOf(*listingName)}
+                    : std::vector<std::string>{name};
+    work.submit(n, order.inTurn(inputs));
+  }
   work.finish();
 
+  const std::string clashes = joinTheRestOfTheFolder(game, items, itemOf, summary);
+
   refuseWhatDoesNotLand(game, items, itemOf);
-  // What the run cannot mend: classes it did not compile whose transfers
-  // do not land, and transfers into classes the folder lacks.
+  // What the run cannot mend: classes that ship as they were (not
+  // compiled, or refused) whose transfers do not land, and transfers into
+  // classes the folder lacks.
   std::vector<std::string> absent;
   for (std::size_t i = 0; i < game.size(); ++i) {
     BatchItem& item = items[itemOf[i]];
@@ -386,17 +384,18 @@ int compileAll(std::ostream& out) {
       const std::string key = z4::hex(t.targetClass);
       if (std::find(absent.begin(), absent.end(), key) == absent.end()) absent.push_back(key);
     }
-    if (item.compiled) continue;
+    if (item.compiled && !item.refused) continue;
     const std::vector<z4::MisLanding> faults = z4::misLandings(game, i, true);
     if (faults.empty()) continue;
-    item.report << "Error: " << caller.shippedName << ": "
-                << z4::describeMisLanding(game, faults[0]) << ": "
-                << advice(game, faults[0], caller.className, false, true) << ".\n";
-    summary.record(item.key, item.key, ClassResult::kRefused);
+    std::ostringstream& said = item.compiled ? item.shipsAsBefore : item.report;
+    said << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
+         << ": " << z4::adviceFor(game, faults[0], caller.className, item.compiled, true) << ".\n";
+    // A refused class of this run is counted in its turn below.
+    if (!item.compiled) summary.record(item.key, item.key, ClassResult::kRefused);
   }
 
   // The last step: every proven class put in place, every refused one's
-  // bytes discarded and its earlier new class removed.
+  // bytes discarded, its earlier new class left as it ships.
   for (BatchItem& item : items) {
     if (!item.compiled) {
       out << item.report.str();
@@ -414,10 +413,11 @@ int compileAll(std::ostream& out) {
     } else {
       z4::discardStagedFile(item.staged);
     }
-    out << item.report.str()
-        << z4::withNote(item.refusal, z4::removeEarlierFiles({item.newClassName}));
+    out << item.report.str() << z4::withNote(item.refusal, z4::stillShipsNote(item.className))
+        << item.shipsAsBefore.str();
     summary.record(item.key, item.key, ClassResult::kRefused);
   }
+  out << clashes;
   if (!absent.empty()) {
     std::sort(absent.begin(), absent.end());
     out << absent.size() << (absent.size() == 1 ? " class" : " classes")
@@ -433,7 +433,7 @@ void printUsage(std::ostream& out) {
   out << "Z4COMP - Zyndra 4 Compile Tool v1.0\n"
          "===================================\n\n"
          "Usage:\n"
-         "z4comp <nnnn.txt.new file> | -a\n\n"
+         "z4comp [-q] <nnnn.txt.new file> | -a\n\n"
          " - <nnnn.txt.new file>: One of the files that has recalculated\n"
          "                  addresses with Z4CALC tool.We need original\n"
          "                    nnnn.cls class file.\n"
@@ -441,6 +441,7 @@ void printUsage(std::ostream& out) {
          "                    addresses with Z4CALC tool. We need original\n"
          "                    nnnn.cls class files.\n"
          "                    Each file is known by index.txt file.\n"
+         " -q, --quiet     :  Prints only warnings, errors and the summary line.\n"
          "\n"
          "Output:\n"
          "  <nnnn.cls.new file>   This creates nnnn.cls.new binary file.\n"

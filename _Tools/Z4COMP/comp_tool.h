@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "quiet_output.h"
+
 namespace z4comp {
 
 // Reads both inputs, rebuilds and writes `newClassName`, printing every
@@ -19,6 +21,11 @@ int compileClass(const std::string& listingName, const std::string& className,
 int compileAll(std::ostream& out);
 
 void printUsage(std::ostream& out);
+
+// The lines that -q leaves out.
+inline constexpr z4::LineForm kProgressLines[] = {
+    {"Compiled * new class file... Done!", true},
+};
 
 // The whole program: the arguments after the command name.
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out);

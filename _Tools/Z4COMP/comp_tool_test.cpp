@@ -51,10 +51,7 @@ std::string rebuilt() {
       .build();
 }
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 // A recalculated listing is compiled only when its texts are what z4calc
 // makes of the listing beside it now: compared by content, never by file
@@ -62,7 +59,8 @@ z4test::RunResult run(const TempDir& dir, const char* program,
 TEST(Z4compProgram, RefusesAListingEditedAfterTheRecalculation) {
   const std::string stale =
       "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 2, the string "
-      "at [0084], differs); run z4calc -c 0044.txt -l (or z4calc -a) again. No class file "
+      "at [0084], differs); edits belong in 0044.txt: run z4calc -c 0044.txt -l (or z4calc -a) "
+      "again. No class file "
       "written.\n";
   struct Case {
     const char* name;
@@ -84,7 +82,8 @@ TEST(Z4compProgram, RefusesAListingEditedAfterTheRecalculation) {
        {{"0044.txt", "01|0080|0080\n02|0084|0005|Hello, world\n02|0090|0001|x\n"}},
        {"0044.txt.new"},
        "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 3, the "
-       "string at [0090], is not in 0044.txt.new); run z4calc -c 0044.txt -l (or z4calc -a) "
+       "string at [0090], is not in 0044.txt.new); edits belong in 0044.txt: run z4calc -c "
+       "0044.txt -l (or z4calc -a) "
        "again. No class file written.\n"},
   };
   for (const Case& c : cases) {
@@ -127,7 +126,8 @@ TEST(Z4compProgram, AListingSavedAsUtf8IsComparedAsTheGameGetsIt) {
       "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (line 2, the string "
       "at [0084], ";
   const std::string again =
-      "); run z4calc -c 0044.txt -l (or z4calc -a) again. No class file written.\n";
+      "); edits belong in 0044.txt: run z4calc -c 0044.txt -l (or z4calc -a) again. No class "
+      "file written.\n";
   struct Case {
     const char* name;
     std::string charmap;  // empty: none
@@ -267,19 +267,23 @@ TEST(Z4compProgram, RefusedRunsWriteNothing) {
   }
 }
 
-TEST(Z4compProgram, ARefusedClassLeavesNoEarlierNewClass) {
+// The earlier new class was proven with the game it was built in: a
+// refusal leaves it shipping, and says so.
+TEST(Z4compProgram, ARefusedClassLeavesItsEarlierNewClassShipping) {
   TempDir dir;
   dir.write("0044.cls", original());
   dir.write("0044.txt.new",
             "01|0080|0080\n02|0084|0005|Hello, world\n01|008D|009B\n05|008F|0044:009B\n");
   dir.write("0044.cls.new", "old");
+  const auto before = dir.files();
   const auto result = run(dir, Z4COMP_PATH, {"0044.txt.new"});
   EXPECT_EQ(result.output,
             "Error: listing 0044.txt.new does not match class 0044.cls at [008D]: the routine "
             "value is 009B where 0094 was expected (is the listing recalculated, and only "
-            "once?); no class file written; the earlier 0044.cls.new was removed.\n");
-  EXPECT_FALSE(dir.exists("0044.cls.new"));
-  EXPECT_TRUE(dir.exists("0044.txt.new"));
+            "once?); no class file written; 0044.cls.new, built before this edit, still "
+            "ships.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.files(), before);
 }
 
 // A routine that two slots name and a call into the class calls, after a
@@ -510,6 +514,29 @@ TEST_F(SampleChain, UneditedChainGivesBackEveryClass) {
   }
   // Class 0001 is never recalculated, so it has no listing to compile.
   EXPECT_FALSE(dir_.exists("0001.cls.new"));
+}
+
+// z4calc -a leaves class 0001 as it is; z4comp -a counts it as z4calc does,
+// and compiles it like any other once it has a recalculated listing.
+TEST_F(SampleChain, Class0001IsSkippedByBothBatchRunsUntilRecalculatedByHand) {
+  ASSERT_EQ(run(dir_, Z4DEC_PATH, {"-a"}).exitStatus, 0);
+  const auto calc = run(dir_, Z4CALC_PATH, {"-a"});
+  const auto comp = run(dir_, Z4COMP_PATH, {"-a"});
+  const std::string summary = "7 classes: 6 written, 0 refused, 0 missing, 1 skipped.\n";
+  EXPECT_TRUE(calc.output.ends_with(summary)) << calc.output;
+  EXPECT_TRUE(comp.output.ends_with(summary)) << comp.output;
+  EXPECT_NE(comp.output.find("Modified 0001.txt.new text file... No exists.\n"
+                             "Class 0001 skipped: z4calc -a does not recalculate classes 0000 "
+                             "and 0001; to change it, run z4calc -c 0001.txt -l first.\n"),
+            std::string::npos)
+      << comp.output;
+  EXPECT_EQ(comp.exitStatus, 0);
+
+  ASSERT_EQ(run(dir_, Z4CALC_PATH, {"-c", "0001.txt", "-l"}).exitStatus, 0);
+  const auto again = run(dir_, Z4COMP_PATH, {"-a"});
+  EXPECT_TRUE(again.output.ends_with("7 classes: 7 written, 0 refused, 0 missing, 0 skipped.\n"))
+      << again.output;
+  EXPECT_EQ(dir_.read("0001.cls.new"), dir_.read("0001.cls"));
 }
 
 TEST_F(SampleChain, EditedClassesDecompileToTheEditedTexts) {

@@ -153,10 +153,10 @@ TEST(Z4compGameProgram, ACallerBuiltAgainstTheCalleesEarlierAddressesIsNamed) {
   EXPECT_EQ(dir.read("0044.cls.new"), callerBuilt(again));
 }
 
-// z4calc -c 0044.txt without -l after a full run: the call into 0045 keeps
-// its old address. The batch run refuses 0044, then 0045, whose call into
-// 0044 no longer lands once 0044 ships as its original; an independent
-// class is still written, and no new class of a refused one is left.
+// z4calc -c 0044.txt without -l before the first build: the call into
+// 0045 keeps its old address. The batch run refuses 0044, then 0045, whose
+// call into 0044 no longer lands once 0044 ships as its original; an
+// independent class is still written.
 TEST(Z4compGameProgram, TheBatchRunRefusesWhatNoLongerLandsDownTheChain) {
   TempDir dir;
   const std::string plain = ClassBuilder().routineStart().string("Plain").slot(0, 0x80).build();
@@ -168,26 +168,22 @@ TEST(Z4compGameProgram, TheBatchRunRefusesWhatNoLongerLandsDownTheChain) {
                         {"0045.txt", calleeEdited("Hello, world")},
                         {"0044.txt.new", callerListing("008B", "0093")},
                         {"0045.txt.new", calleeRecalculated("Hello, world")},
-                        {"0046.txt.new", "01|0080|0080\n02|0082|0005|Plain and simple\n"},
-                        {"0044.cls.new", callerBuilt("Hello, world")},
-                        {"0045.cls.new", calleeBuilt("Hello, world")}};
+                        {"0046.txt.new", "01|0080|0080\n02|0082|0005|Plain and simple\n"}};
   writeAll(dir, before);
   const auto result = run(dir, {"-a"});
   EXPECT_EQ(result.output,
             "Error: listing 0044.txt.new, class 0044.cls: the call at [0082] lands at 0045:008B, "
             "but what it reached in 0045.cls (0045:008B) is at 0045:0092 in 0045.cls.new; "
             "recalculate it against the classes as they ship: z4calc -c 0044.txt -l (or z4calc "
-            "-a). No class file written; the earlier 0044.cls.new was removed.\n"
+            "-a). No class file written.\n"
             "Error: listing 0045.txt.new, class 0045.cls: the call at [008D] lands at 0044:0093, "
             "but what it reached in 0044.cls (0044:008D) is at 0044:008D in 0044.cls; 0044 is "
             "refused and ships as 0044.cls: once it compiles, run z4comp -a again. No class "
-            "file written; the earlier 0045.cls.new was removed.\n"
+            "file written.\n"
             "Compiled 0046.cls.new new class file... Done!\n"
             "3 classes: 1 written, 2 refused (0044, 0045), 0 missing, 0 skipped.\n");
   EXPECT_EQ(result.exitStatus, 1);
   Files after = before;
-  after.erase("0044.cls.new");
-  after.erase("0045.cls.new");
   after["0046.cls.new"] =
       ClassBuilder().routineStart().string("Plain and simple").slot(0, 0x80).build();
   EXPECT_EQ(dir.files(), after);
@@ -203,6 +199,179 @@ TEST(Z4compGameProgram, TheBatchRunRefusesWhatNoLongerLandsDownTheChain) {
   EXPECT_EQ(again.exitStatus, 0);
   EXPECT_EQ(dir.read("0044.cls.new"), callerBuilt("Hello, world"));
   EXPECT_EQ(dir.read("0045.cls.new"), calleeBuilt("Hello, world"));
+}
+
+// The same after a proven build of both: the refused 0044 ships as its
+// earlier build, which still lands in the new 0045, so 0045 is written
+// and the game stays proven.
+TEST(Z4compGameProgram, ARefusedClassShipsAsItsEarlierBuildAndItsCalleeIsWritten) {
+  TempDir dir;
+  const Files before = {{"index.txt", kIndex},
+                        {"0044.cls", kCaller},
+                        {"0045.cls", kCallee},
+                        {"0044.txt", kCallerEdited},
+                        {"0045.txt", calleeEdited("Hello, world")},
+                        {"0044.txt.new", callerListing("008B", "0093")},
+                        {"0045.txt.new", calleeRecalculated("Hello, world")},
+                        {"0044.cls.new", callerBuilt("Hello, world")},
+                        {"0045.cls.new", calleeBuilt("Hello")}};
+  writeAll(dir, before);
+  const auto result = run(dir, {"-a"});
+  EXPECT_EQ(result.output,
+            "Error: listing 0044.txt.new, class 0044.cls: the call at [0082] lands at 0045:008B, "
+            "but what it reached in 0045.cls (0045:008B) is at 0045:0092 in 0045.cls.new; "
+            "recalculate it against the classes as they ship: z4calc -c 0044.txt -l (or z4calc "
+            "-a). No class file written; 0044.cls.new, built before this edit, still ships.\n"
+            "Compiled 0045.cls.new new class file... Done!\n"
+            "2 classes: 1 written, 1 refused (0044), 0 missing, 0 skipped.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  Files after = before;
+  after["0045.cls.new"] = calleeBuilt("Hello, world");
+  EXPECT_EQ(dir.files(), after);
+}
+
+// A class the index does not name is in the game all the same: built
+// alone, it leaves its caller's earlier build calling its old address, and
+// the batch run, which compiles only the index's classes, says so too.
+TEST(Z4compGameProgram, AClassTheIndexDoesNotNameIsProvenByTheBatchRun) {
+  TempDir dir;
+  const Files before = {{"index.txt", "h\nh\n0044.cls;caller\n"},
+                        {"0044.cls", kCaller},
+                        {"0045.cls", kCallee},
+                        {"0044.txt", kCallerEdited},
+                        {"0044.txt.new", callerRecalculated("Hello")},
+                        {"0044.cls.new", callerBuilt("Hello")},
+                        {"0045.txt", calleeEdited("Hello, world")},
+                        {"0045.txt.new", calleeRecalculated("Hello, world")}};
+  writeAll(dir, before);
+  const auto alone = run(dir, {"0045.txt.new"});
+  EXPECT_EQ(alone.output,
+            "Compiled 0045.cls.new new class file... Done!\n"
+            "Error: 0044.cls.new: the call at [0082] lands at 0045:008B, but what it reached in "
+            "0045.cls (0045:008B) is at 0045:0092 in 0045.cls.new: run z4calc -c 0044.txt -l; "
+            "z4comp 0044.txt.new.\n");
+  EXPECT_EQ(alone.exitStatus, 1);
+  Files after = before;
+  after["0045.cls.new"] = calleeBuilt("Hello, world");
+  EXPECT_EQ(dir.files(), after);
+
+  const auto all = run(dir, {"-a"});
+  EXPECT_EQ(all.output,
+            "Error: listing 0044.txt.new, class 0044.cls: the call at [0082] lands at 0045:008B, "
+            "but what it reached in 0045.cls (0045:008B) is at 0045:0092 in 0045.cls.new; "
+            "recalculate it against the classes as they ship: z4calc -c 0044.txt -l (or z4calc "
+            "-a). No class file written; 0044.cls.new, built before this edit, still ships.\n"
+            "Error: 0044.cls.new: the call at [0082] lands at 0045:008B, but what it reached in "
+            "0045.cls (0045:008B) is at 0045:0092 in 0045.cls.new: run z4calc -c 0044.txt -l; "
+            "z4comp 0044.txt.new.\n"
+            "1 class: 0 written, 1 refused (0044), 0 missing, 0 skipped.\n");
+  EXPECT_EQ(all.exitStatus, 1);
+  EXPECT_EQ(dir.files(), after);
+
+  // Recalculated against the game as it ships, both are proven.
+  dir.write("0044.txt.new", callerRecalculated("Hello, world"));
+  const auto again = run(dir, {"-a"});
+  EXPECT_EQ(again.output,
+            "Compiled 0044.cls.new new class file... Done!\n"
+            "1 class: 1 written, 0 refused, 0 missing, 0 skipped.\n");
+  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(dir.read("0044.cls.new"), callerBuilt("Hello, world"));
+}
+
+// An index line whose name differs from the file's in case names no file
+// where names tell case: the class is in the game by its own name, and a
+// later line naming it is no repeat. 0044 was built against the callee's
+// earlier texts.
+TEST(Z4compGameProgram, AnIndexLineInAnotherCaseLeavesTheClassInTheGame) {
+  // A name in another case names the file itself where names tell no case.
+  if (z4test::testingWindowsPrograms()) GTEST_SKIP() << "Windows names tell no case";
+  struct Case {
+    const char* name;
+    std::string index;
+    std::string output;
+  };
+  const std::string head =
+      "Modified 0044.txt.new text file... No exists.\n"
+      "Error: 0044.cls.new: the call at [0082] lands at 0045:008B, but what it reached in "
+      "0045.cls (0045:008B) is at 0045:0092 in 0045.cls.new: run z4calc -c 0044.txt -l; z4comp "
+      "0044.txt.new.\n"
+      "Original 0045.CLS class file... No exists.\n";
+  const Case cases[] = {
+      {"another case only", "h\nh\n0044.cls;caller\n0045.CLS;callee\n",
+       head + "2 classes: 0 written, 1 refused (0044), 1 missing, 0 skipped.\n"},
+      {"another case, then the file's", "h\nh\n0044.cls;caller\n0045.CLS;gone\n0045.cls;callee\n",
+       head + "Compiled 0045.cls.new new class file... Done!\n"
+              "2 classes: 1 written, 1 refused (0044), 0 missing, 0 skipped.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeAll(dir, {{"index.txt", c.index},
+                   {"0044.cls", kCaller},
+                   {"0045.cls", kCallee},
+                   {"0044.txt", kCallerEdited},
+                   {"0044.cls.new", callerBuilt("Hello")},
+                   {"0045.cls.new", calleeBuilt("Hello, world")},
+                   {"0045.txt", calleeEdited("Hello, world")},
+                   {"0045.txt.new", calleeRecalculated("Hello, world")}});
+    const auto result = run(dir, {"-a"});
+    EXPECT_EQ(result.output, c.output) << c.name;
+    EXPECT_EQ(result.exitStatus, 1) << c.name;
+  }
+}
+
+// Two files of one class whose names differ only in case and whose bytes
+// differ: which one the game gets depends on the system, so the game is
+// not proven; with the same bytes they are one class.
+TEST(Z4compGameProgram, ClassNamesDifferingOnlyInCaseAreOneClass) {
+  const std::string plain = ClassBuilder().routineStart().string("Plain").slot(0, 0x80).build();
+  const std::string other = ClassBuilder().routineStart().string("Other").slot(0, 0x80).build();
+  const std::string clash =
+      "Error: 0046.CLS and 0046.cls name one class but hold different bytes; remove or rename "
+      "the one not in use. The game is not proven.\n";
+  for (const bool sameBytes : {false, true}) {
+    TempDir dir;
+    writeAll(dir, {{"0044.cls", kCaller},
+                   {"0045.cls", kCallee},
+                   {"0045.cls.new", calleeBuilt("Hello")},
+                   {"0046.cls", plain},
+                   {"0046.CLS", sameBytes ? plain : other},
+                   {"0044.txt.new", callerRecalculated("Hello")}});
+    const auto result = run(dir, {"0044.txt.new"});
+    EXPECT_EQ(result.output,
+              "Compiled 0044.cls.new new class file... Done!\n" + (sameBytes ? "" : clash))
+        << sameBytes;
+    EXPECT_EQ(result.exitStatus, sameBytes ? 0 : 1) << sameBytes;
+  }
+}
+
+// An earlier new class that is no rebuild of its class is not proven: the
+// refusal says so, and it stays as it was.
+TEST(Z4compGameProgram, ARefusedClassWhoseEarlierBuildIsNoRebuildIsNamed) {
+  TempDir dir;
+  const Files before = {{"index.txt", kIndex},
+                        {"0044.cls", kCaller},
+                        {"0045.cls", kCallee},
+                        {"0044.txt", kCallerEdited},
+                        {"0045.txt", calleeEdited("Hello, world")},
+                        {"0044.txt.new", callerListing("008B", "0093")},
+                        {"0045.txt.new", calleeRecalculated("Hello, world")},
+                        {"0044.cls.new", kCallee}};
+  writeAll(dir, before);
+  const auto result = run(dir, {"-a"});
+  EXPECT_EQ(result.output,
+            "Error: listing 0044.txt.new, class 0044.cls: the call at [0082] lands at 0045:008B, "
+            "but what it reached in 0045.cls (0045:008B) is at 0045:0092 in 0045.cls.new; "
+            "recalculate it against the classes as they ship: z4calc -c 0044.txt -l (or z4calc "
+            "-a). No class file written; 0044.cls.new, built before this edit, still ships.\n"
+            "Error: 0044.cls.new, against 0044.cls: the new code at 0082 is not the instruction "
+            "of the original at [0082]; it is not a proven rebuild of it: run z4comp "
+            "0044.txt.new again.\n"
+            "Compiled 0045.cls.new new class file... Done!\n"
+            "2 classes: 1 written, 1 refused (0044), 0 missing, 0 skipped.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  Files after = before;
+  after["0045.cls.new"] = calleeBuilt("Hello, world");
+  EXPECT_EQ(dir.files(), after);
 }
 
 // A class the run does not compile (it was never decompiled) that calls
@@ -230,8 +399,8 @@ TEST(Z4compGameProgram, AClassWithoutAListingThatNoLongerLandsIsNamed) {
 }
 
 // A call into a class the folder does not have is not proven: a warning
-// names it, and the batch run counts such classes. Without index.txt the
-// folder's nnnn.cls files are the game; with one, the classes it lists.
+// names it, and the batch run counts such classes. The game is every
+// nnnn.cls of the folder, whether index.txt lists it or not.
 TEST(Z4compGameProgram, CallsIntoClassesNotInTheFolderAreNamed) {
   const std::string listing = callerListing("008B", "0093");
   const std::string warning =
@@ -246,14 +415,20 @@ TEST(Z4compGameProgram, CallsIntoClassesNotInTheFolderAreNamed) {
     EXPECT_EQ(dir.read("0044.cls.new"), caller(0x8B, "Hi there"));
   }
   {
-    // 0045.cls is there, but the index does not list it.
+    // 0045.cls is there, but the index does not list it: it is in the
+    // game all the same, and its call into 0044 no longer lands.
     TempDir dir;
     writeAll(dir, {{"index.txt", "h\nh\n0044.cls;caller\n"},
                    {"0044.cls", kCaller},
                    {"0045.cls", kCallee},
                    {"0044.txt.new", listing}});
-    EXPECT_EQ(run(dir, {"0044.txt.new"}).output,
-              "Compiled 0044.cls.new new class file... Done!\n" + warning);
+    const auto result = run(dir, {"0044.txt.new"});
+    EXPECT_EQ(result.output,
+              "Compiled 0044.cls.new new class file... Done!\n"
+              "Error: 0045.cls: the call at [008D] lands at 0044:008D, but what it reached in "
+              "0044.cls (0044:008D) is at 0044:0093 in 0044.cls.new: run z4dec 0045.cls; z4calc "
+              "-c 0045.txt -l; z4comp 0045.txt.new.\n");
+    EXPECT_EQ(result.exitStatus, 1);
   }
   {
     TempDir dir;

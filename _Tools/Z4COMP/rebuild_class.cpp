@@ -23,86 +23,91 @@ std::int64_t originalLength(const z4::ListingEntry& e) {
 
 bool fits16(std::int64_t value) { return value >= 0 && value <= 0xFFFF; }
 
+// Why entry `i` of the listing does not lie on its instruction of the
+// original, or empty: a type of no instruction, addresses that do not rise
+// or overlap (`previousEnd` is where the entry before ends), an instruction
+// past the end of the file, another opcode, or a jump typed as one that
+// leaves the class but lands inside it.
+std::string placementFault(std::string_view original, const z4::EntryTable& entries, std::size_t i,
+                           std::int64_t previousEnd) {
+  const z4::ListingEntry& e = entries[i];
+  const auto size = static_cast<std::int64_t>(original.size());
+  if (e.type < z4::kRoutineStart || e.type > z4::kJump75) {
+    return "entry type " + z4::dec2(e.type) + " is no instruction of a listing";
+  }
+  if (i > 0 && e.address <= entries[i - 1].address) return "the addresses do not rise";
+  if (e.address < previousEnd) {
+    return i == 0 ? "the first entry lies below 0080"
+                  : "the entry lies inside the instruction before it";
+  }
+  const std::int64_t fileOffset = std::int64_t{e.address} + z4::kAddressBase;
+  if (fileOffset + originalLength(e) > size) return "the instruction runs past the end of the file";
+  const auto opcode = static_cast<std::uint8_t>(original[static_cast<std::size_t>(fileOffset)]);
+  if (!z4::opcodeMatchesEntryType(opcode, e.type)) {
+    return "opcode " + z4::hex(opcode, 2) + " is no instruction of entry type " + z4::dec2(e.type);
+  }
+  if (z4::isOutOfRangeJumpEntry(e.type)) {
+    // Retyping 03 as 08 must not take a jump out of the recalculation.
+    const auto target = z4::jumpTarget(
+        opcode, e.address,
+        z4::readU16(original,
+                    static_cast<std::size_t>(fileOffset) +
+                        static_cast<std::size_t>(z4::encodingOfEntryType(e.type)->offsetAt)));
+    if (*target >= z4::kFirstAddress && *target <= size - z4::kAddressBase) {
+      return "entry type " + z4::dec2(e.type) +
+             " is for a jump that leaves the class, but this one lands at " + z4::hex(*target) +
+             ", inside it";
+    }
+  }
+  return {};
+}
+
+// Why the values of a placed entry cannot be written at `newAddress`, its
+// address in the new class, or empty: a routine start not recalculated, a
+// length word the class does not hold, a number beyond 16 bits.
+std::string valueFault(std::string_view original, const z4::ListingEntry& e,
+                       std::int64_t newAddress) {
+  if (newAddress > z4::kLastAddress) {
+    return "its new address " + z4::hex(newAddress) + " lies above FFFF";
+  }
+  switch (e.type) {
+    case z4::kRoutineStart:
+      if (e.routine == newAddress) return {};
+      return "the routine value is " + z4::hex(e.routine) + " where " + z4::hex(newAddress) +
+             " was expected (is the listing recalculated, and only once?)";
+    case z4::kString: {
+      const std::size_t fileOffset = static_cast<std::size_t>(e.address) + z4::kAddressBase;
+      const std::uint32_t lengthWord = z4::readU16(original, fileOffset + 1);
+      if (lengthWord == static_cast<std::uint32_t>(e.length)) return {};
+      return "the string's length word is " + z4::hex(lengthWord) + " where the listing says " +
+             z4::hex(e.length);
+    }
+    case z4::kCall:
+    case z4::kSpawn57:
+    case z4::kSpawn58:
+      if (fits16(e.routine) && (e.type != z4::kSpawn58 || fits16(e.span))) return {};
+      return "a routine or span does not fit in 0000 to FFFF";
+    default:
+      return fits16(e.offset) ? std::string() : "the offset does not fit in 0000 to FFFF";
+  }
+}
+
 // Why the listing does not match the class, or empty when it does.
 std::string checkListing(std::string_view original, const z4::EntryTable& entries,
                          std::string_view listingName, std::string_view className) {
-  const auto size = static_cast<std::int64_t>(original.size());
-  auto mismatch = [&](const z4::ListingEntry& e, const std::string& what) {
-    return "Error: listing " + std::string(listingName) + " does not match class " +
-           std::string(className) + " at [" + z4::hex(e.address) + "]: " + what +
-           "; no class file written.\n";
-  };
   std::int64_t growthBefore = 0;
   std::int64_t previousEnd = z4::kFirstAddress;  // of the entry before, in the original
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const z4::ListingEntry& e = entries[i];
-    if (e.type < z4::kRoutineStart || e.type > z4::kJump75) {
-      return mismatch(e, "entry type " + z4::dec2(e.type) + " is no instruction of a listing");
-    }
-    const std::int64_t length = originalLength(e);
-    if (i > 0 && e.address <= entries[i - 1].address) {
-      return mismatch(e, "the addresses do not rise");
-    }
-    if (e.address < previousEnd) {
-      return mismatch(e, i == 0 ? "the first entry lies below 0080"
-                                : "the entry lies inside the instruction before it");
-    }
-    const std::int64_t fileOffset = std::int64_t{e.address} + z4::kAddressBase;
-    if (fileOffset + length > size) {
-      return mismatch(e, "the instruction runs past the end of the file");
-    }
-    const auto opcode = static_cast<std::uint8_t>(original[static_cast<std::size_t>(fileOffset)]);
-    if (!z4::opcodeMatchesEntryType(opcode, e.type)) {
-      return mismatch(e, "opcode " + z4::hex(opcode, 2) + " is no instruction of entry type " +
-                             z4::dec2(e.type));
-    }
-    if (z4::isOutOfRangeJumpEntry(e.type)) {
-      // Retyping 03 as 08 must not take a jump out of the recalculation.
-      const auto target = z4::jumpTarget(
-          opcode, e.address,
-          z4::readU16(original,
-                      static_cast<std::size_t>(fileOffset) +
-                          static_cast<std::size_t>(z4::encodingOfEntryType(e.type)->offsetAt)));
-      if (*target >= z4::kFirstAddress && *target <= size - z4::kAddressBase) {
-        return mismatch(e, "entry type " + z4::dec2(e.type) +
-                               " is for a jump that leaves the class, but this one lands at " +
-                               z4::hex(*target) + ", inside it");
-      }
-    }
-    const std::int64_t newAddress = e.address + growthBefore;
-    if (newAddress > z4::kLastAddress) {
-      return mismatch(e, "its new address " + z4::hex(newAddress) + " lies above FFFF");
-    }
-    switch (e.type) {
-      case z4::kRoutineStart:
-        if (e.routine != newAddress) {
-          return mismatch(e, "the routine value is " + z4::hex(e.routine) + " where " +
-                                 z4::hex(newAddress) +
-                                 " was expected (is the listing recalculated, and only once?)");
-        }
-        break;
-      case z4::kString: {
-        const std::uint32_t lengthWord =
-            z4::readU16(original, static_cast<std::size_t>(fileOffset) + 1);
-        if (lengthWord != static_cast<std::uint32_t>(e.length)) {
-          return mismatch(e, "the string's length word is " + z4::hex(lengthWord) +
-                                 " where the listing says " + z4::hex(e.length));
-        }
-        break;
-      }
-      case z4::kCall:
-      case z4::kSpawn57:
-      case z4::kSpawn58:
-        if (!fits16(e.routine) || (e.type == z4::kSpawn58 && !fits16(e.span))) {
-          return mismatch(e, "a routine or span does not fit in 0000 to FFFF");
-        }
-        break;
-      default:
-        if (!fits16(e.offset)) return mismatch(e, "the offset does not fit in 0000 to FFFF");
-        break;
+    std::string fault = placementFault(original, entries, i, previousEnd);
+    if (fault.empty()) fault = valueFault(original, e, e.address + growthBefore);
+    if (!fault.empty()) {
+      return "Error: listing " + std::string(listingName) + " does not match class " +
+             std::string(className) + " at [" + z4::hex(e.address) + "]: " + fault +
+             "; no class file written.\n";
     }
     growthBefore += z4::growthOf(e);
-    previousEnd = e.address + length;
+    previousEnd = e.address + originalLength(e);
   }
   return {};
 }
@@ -164,8 +169,11 @@ z4::Outcome<std::string> rebuildUnproven(std::string_view original, const z4::En
                   " is shorter than 140 bytes; no class file written.\n");
     return result;
   }
-  result.refuse(checkListing(original, entries, listingName, className));
-  if (!result.ok()) return result;
+  if (const std::string why = checkListing(original, entries, listingName, className);
+      !why.empty()) {
+    result.refuse(why);
+    return result;
+  }
 
   // The new class in one buffer: the original's header, patched at the
   // end, then the code.
@@ -211,7 +219,7 @@ z4::Outcome<RebuiltClass> rebuildAndProve(std::string_view original, const z4::E
                      ". No class file written.\n");
   z4::Outcome<RebuiltClass> result;
   result.messages = std::move(built.messages);
-  result.refuse(proof.refusal);
+  result.refuseAsIn(proof);
   if (result.ok()) result.value = {std::move(built.value), std::move(proof.value)};
   return result;
 }

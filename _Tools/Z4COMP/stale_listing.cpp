@@ -7,6 +7,7 @@
 #include "class_layout.h"
 #include "file_io.h"
 #include "game_text.h"
+#include "names.h"
 #include "numbers.h"
 
 namespace z4comp {
@@ -121,85 +122,127 @@ std::string_view classTextOf(const z4::ListingEntry& e,
   return std::string_view(*original).substr(at, static_cast<std::size_t>(e.length));
 }
 
+ListingTextFiles loadListingTextFiles() {
+  z4::CharacterTableFile table;
+  z4::CharMapFile charmap;
+  return {table.load(), charmap.load()};
+}
+
+namespace {
+
+// The words every refusal of a stale listing is made of: the recalculated
+// listing, the edited one beside it, how a difference starts and how it ends.
+struct StaleWords {
+  std::string listingName;
+  std::string edited;
+  std::string head;
+  std::string again;
+};
+
+// The texts of `listing` saved as UTF-8, each replaced by its game bytes and
+// marked in `converted` (left empty when there is none), in line order so
+// that a refusal comes first as ever. The refusal, or empty.
+std::string convertUtf8Texts(z4::EntryTable& listing, const std::optional<std::string>& original,
+                             const z4::CharacterTable& characters,
+                             const z4::Outcome<std::optional<z4::CharMap>>& map,
+                             const StaleWords& words, std::vector<bool>& converted) {
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    z4::ListingEntry& e = listing[i];
+    if (e.type != z4::kString || !mayBeUtf8(e.text)) continue;
+    const std::string_view classText = classTextOf(e, original);
+    if (z4::savedAsUtf8(e.text, classText).empty()) continue;
+    if (!map.ok()) {
+      return map.refusal + "Error: " + words.listingName + " cannot be checked against " +
+             words.edited + ", whose line " + std::to_string(i + 1) +
+             " is saved as UTF-8, without charmap.txt. No class file written.\n";
+    }
+    z4::Outcome<std::string> bytes =
+        z4::gameBytesOfText(e.text, classText, characters, map.value ? &*map.value : nullptr);
+    // z4calc refuses such a text, so it made the .new of another listing.
+    if (!bytes.ok()) {
+      return words.head + "line " + std::to_string(i + 1) + ", the string at [" +
+             z4::hex(e.address) + "], cannot go into the game: " + bytes.refusal + ")" +
+             words.again;
+    }
+    e.text = std::move(bytes.value);
+    if (converted.empty()) converted.resize(listing.size());
+    converted[i] = true;
+  }
+  return {};
+}
+
+// The string lines of the edited listing `now` against those of the
+// recalculated one `made`, by address: the first string that is in one and
+// not the other, or whose game bytes differ, is refused; empty when none.
+// A text not `converted` is compared through table.txt as it is read.
+std::string compareStringLines(const z4::EntryTable& now, const z4::EntryTable& made,
+                               const std::vector<bool>& converted,
+                               const z4::CharacterTable& characters, const StaleWords& words) {
+  const GameBytes gameBytes(characters);
+  const auto sameText = [&](const StringLine& edited, const StringLine& recalculated) {
+    const std::size_t i = static_cast<std::size_t>(edited.line) - 1;
+    if (!converted.empty() && converted[i]) return edited.entry->text == recalculated.entry->text;
+    return gameBytes.same(edited.entry->text, recalculated.entry->text);
+  };
+  StringLines fromNow(now);
+  StringLines fromMade(made);
+  while (!fromNow.done() || !fromMade.done()) {
+    if (fromMade.done() ||
+        (!fromNow.done() && fromNow.at().entry->address < fromMade.at().entry->address)) {
+      return words.head + "line " + std::to_string(fromNow.at().line) + ", the string at [" +
+             z4::hex(fromNow.at().entry->address) + "], is not in " + words.listingName + ")" +
+             words.again;
+    }
+    if (fromNow.done() || fromMade.at().entry->address < fromNow.at().entry->address) {
+      return words.head + "the string at [" + z4::hex(fromMade.at().entry->address) + "], line " +
+             std::to_string(fromMade.at().line) + " of " + words.listingName + ", is not in " +
+             words.edited + ")" + words.again;
+    }
+    if (!sameText(fromNow.at(), fromMade.at())) {
+      return words.head + "line " + std::to_string(fromNow.at().line) + ", the string at [" +
+             z4::hex(fromNow.at().entry->address) + "], differs)" + words.again;
+    }
+    fromNow.next();
+    fromMade.next();
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string staleListingRefusal(const std::string& listingName, const z4::EntryTable& recalculated,
                                 const std::optional<std::string>& original,
-                                ListingTextFiles& files) {
-  constexpr std::string_view kNew = ".new";
-  if (listingName.size() <= kNew.size() ||
-      listingName.compare(listingName.size() - kNew.size(), kNew.size(), kNew) != 0) {
-    return {};
-  }
-  const std::string edited = listingName.substr(0, listingName.size() - kNew.size());
+                                const ListingTextFiles& files) {
+  const std::optional<std::string> editedName = z4::z4compEditedListingOf(listingName);
+  if (!editedName) return {};
+  const std::string& edited = *editedName;
   const z4::Input input = z4::readInput(edited);
   if (input.missing) return {};
-  const std::string again = "; run z4calc -c " + edited +
-                            " -l (or z4calc -a) again. No class "
-                            "file written.\n";
-  const std::string head =
-      "Error: " + listingName + " is not the recalculation of " + edited + " as it is now (";
+  // A text typed into the .txt.new itself would be lost by the next run of
+  // z4calc, which keeps such a file only as a backup.
+  const StaleWords words{
+      listingName, edited,
+      "Error: " + listingName + " is not the recalculation of " + edited + " as it is now (",
+      "; edits belong in " + edited + ": run z4calc -c " + edited +
+          " -l (or z4calc -a) again. No class file written.\n"};
   if (!input.bytes) {
     return "Error opening " + edited + " for reading, so " + listingName +
            " cannot be checked against it. No class file written.\n";
   }
   z4::Outcome<z4::EntryTable> listing = z4::parseListing(*input.bytes, edited);
-  if (!listing.ok()) return head + edited + " does not read as a listing)" + again;
-  const z4::Outcome<z4::CharacterTable> characters = files.table.load();
+  if (!listing.ok()) return words.head + edited + " does not read as a listing)" + words.again;
+  const z4::Outcome<z4::CharacterTable>& characters = files.table;
   if (!characters.ok()) {
     return characters.refusal + "Error: " + listingName + " cannot be checked against " + edited +
            " without table.txt. No class file written.\n";
   }
-  // Only a text saved as UTF-8 is converted here, in line order, so that
-  // its refusal comes first as ever; every other text's game bytes are its
-  // bytes through table.txt, which the comparison applies as it reads.
+  // Only a text saved as UTF-8 is converted first; every other text's game
+  // bytes are its bytes through table.txt, which the comparison applies.
   std::vector<bool> converted;
-  for (std::size_t i = 0; i < listing.value.size(); ++i) {
-    z4::ListingEntry& e = listing.value[i];
-    if (e.type != z4::kString || !mayBeUtf8(e.text)) continue;
-    const std::string_view classText = classTextOf(e, original);
-    if (z4::savedAsUtf8(e.text, classText).empty()) continue;
-    const z4::Outcome<std::optional<z4::CharMap>>& map = files.charmap.load();
-    if (!map.ok()) {
-      return map.refusal + "Error: " + listingName + " cannot be checked against " + edited +
-             ", whose line " + std::to_string(i + 1) +
-             " is saved as UTF-8, without charmap.txt. No class file written.\n";
-    }
-    z4::Outcome<std::string> bytes =
-        z4::gameBytesOfText(e.text, classText, characters.value, map.value ? &*map.value : nullptr);
-    // z4calc refuses such a text, so it made the .new of another listing.
-    if (!bytes.ok()) {
-      return head + "line " + std::to_string(i + 1) + ", the string at [" + z4::hex(e.address) +
-             "], cannot go into the game: " + bytes.refusal + ")" + again;
-    }
-    e.text = std::move(bytes.value);
-    if (converted.empty()) converted.resize(listing.value.size());
-    converted[i] = true;
-  }
-  const GameBytes gameBytes(characters.value);
-  const auto sameText = [&](const StringLine& now, const StringLine& made) {
-    const std::size_t i = static_cast<std::size_t>(now.line) - 1;
-    if (!converted.empty() && converted[i]) return now.entry->text == made.entry->text;
-    return gameBytes.same(now.entry->text, made.entry->text);
-  };
-  StringLines now(listing.value);
-  StringLines made(recalculated);
-  while (!now.done() || !made.done()) {
-    if (made.done() || (!now.done() && now.at().entry->address < made.at().entry->address)) {
-      return head + "line " + std::to_string(now.at().line) + ", the string at [" +
-             z4::hex(now.at().entry->address) + "], is not in " + listingName + ")" + again;
-    }
-    if (now.done() || made.at().entry->address < now.at().entry->address) {
-      return head + "the string at [" + z4::hex(made.at().entry->address) + "], line " +
-             std::to_string(made.at().line) + " of " + listingName + ", is not in " + edited + ")" +
-             again;
-    }
-    if (!sameText(now.at(), made.at())) {
-      return head + "line " + std::to_string(now.at().line) + ", the string at [" +
-             z4::hex(now.at().entry->address) + "], differs)" + again;
-    }
-    now.next();
-    made.next();
-  }
-  return {};
+  std::string refusal =
+      convertUtf8Texts(listing.value, original, characters.value, files.charmap, words, converted);
+  if (!refusal.empty()) return refusal;
+  return compareStringLines(listing.value, recalculated, converted, characters.value, words);
 }
 
 }  // namespace z4comp

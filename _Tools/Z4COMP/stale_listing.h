@@ -15,12 +15,16 @@
 
 namespace z4comp {
 
-// The tables of the current folder that z4calc writes texts through, each
-// read once a run.
+// The tables of the current folder that z4calc writes texts through, read
+// once a run and only looked up after: the classes a batch run prepares on
+// worker threads share them.
 struct ListingTextFiles {
-  z4::CharacterTableFile table;
-  z4::CharMapFile charmap;  // read only when a text saved as UTF-8 needs it
+  z4::Outcome<z4::CharacterTable> table;
+  z4::Outcome<std::optional<z4::CharMap>> charmap;  // used only for a text saved as UTF-8
 };
+
+// The tables of the current folder.
+ListingTextFiles loadListingTextFiles();
 
 // The refusal of a recalculated listing whose string texts are not what
 // z4calc makes of the listing beside it now, or empty when they are, or
@@ -29,6 +33,6 @@ struct ListingTextFiles {
 // texts tell a listing saved as UTF-8.
 std::string staleListingRefusal(const std::string& listingName, const z4::EntryTable& recalculated,
                                 const std::optional<std::string>& original,
-                                ListingTextFiles& files);
+                                const ListingTextFiles& files);
 
 }  // namespace z4comp

@@ -22,13 +22,14 @@ std::string refusalOf(const std::string& edited, const std::string& recalculated
   const InFolder in(dir.path());
   const z4::Outcome<z4::EntryTable> made = z4::parseListing(recalculated, "0044.txt.new");
   EXPECT_TRUE(made.ok()) << made.refusal;
-  ListingTextFiles files;
+  const ListingTextFiles files = loadListingTextFiles();
   return staleListingRefusal("0044.txt.new", made.value, std::nullopt, files);
 }
 
 const std::string kHead = "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (";
 const std::string kAgain =
-    "); run z4calc -c 0044.txt -l (or z4calc -a) again. No class file written.\n";
+    "); edits belong in 0044.txt: run z4calc -c 0044.txt -l (or z4calc -a) again. No class "
+    "file written.\n";
 
 // The texts are compared as the game gets them: a typed character through
 // table.txt, a text saved as UTF-8 through charmap.txt and never through

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "quiet_output.h"
+
 namespace z4dec {
 
 // Scans one class file and writes its listing, keeping an edited listing
@@ -20,6 +22,13 @@ int decompileClass(const std::string& className, const std::string& listingName,
 int decompileAll(std::ostream& out);
 
 void printUsage(std::ostream& out);
+
+// The lines that -q leaves out.
+inline constexpr z4::LineForm kProgressLines[] = {
+    {"Class *... Done.", true},
+    {"JMP or JNE shifting is: [0000]."},
+    {"JMP or JNE shifting ADRESSES file at: [*] by *[*]."},
+};
 
 // The whole program: the arguments after the command name.
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out);

@@ -28,18 +28,6 @@ z4test::RunResult z4dec(const TempDir& dir, const std::vector<std::string>& args
   return z4test::runProgram(dir, Z4DEC_PATH, args);
 }
 
-TEST(ListingNameOfClass, ReplacesTheFirstClsOfTheFileNamePart) {
-  EXPECT_EQ(z4::listingNameOfClass("0044.cls"), "0044.txt");
-  EXPECT_EQ(z4::listingNameOfClass("0044.cls.bak"), "0044.txt.bak");
-  EXPECT_EQ(z4::listingNameOfClass("0044.cls.cls"), "0044.txt.cls");
-  EXPECT_EQ(z4::listingNameOfClass("game.cls/0044.cls"), "game.cls/0044.txt");
-  EXPECT_EQ(z4::listingNameOfClass("game.cls\\0044.cls"), "game.cls\\0044.txt");
-  // Any case of .cls; the listing's "txt" in the case of the "cls".
-  EXPECT_EQ(z4::listingNameOfClass("0044.CLS"), "0044.TXT");
-  EXPECT_EQ(z4::listingNameOfClass("0044.Cls"), "0044.txt");
-  EXPECT_EQ(z4::listingNameOfClass("game.cls/0044"), std::nullopt);
-}
-
 TEST(Z4decProgram, DecompilesOneClass) {
   TempDir dir;
   dir.write("0044.cls", doorClass());
@@ -216,6 +204,23 @@ TEST(Z4decProgram, BatchReportsEveryClassThatExists) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(dir.read("0045.TXT"), kDoorListing);
   EXPECT_EQ(dir.files().size(), 4u);
+}
+
+// An index line naming no file (another case, where names tell case) takes
+// no class: the line naming the class file is worked on, not skipped.
+TEST(Z4decProgram, ALineNamingNoFileLeavesItsClassToTheNextLine) {
+  // A name in another case names the file itself where names tell no case.
+  if (z4test::testingWindowsPrograms()) GTEST_SKIP() << "Windows names tell no case";
+  TempDir dir;
+  dir.write("0045.cls", doorClass());
+  dir.write("index.txt", "h\nh\n0045.CLS;gone\n0045.cls;door\n0045.Cls;again\n");
+  const auto run = z4dec(dir, {"-a"});
+  EXPECT_EQ(run.output, "Class 0045.CLS... No exists.\n" + kDoorReport +
+                            "Class 0045.cls... Done.\n"
+                            "Index line 5: 0045.Cls is listed again; skipped.\n"
+                            "2 classes: 1 written, 0 refused, 0 missing, 1 skipped.\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.read("0045.txt"), kDoorListing);
 }
 
 TEST(Z4decProgram, BatchWithoutIndexOrWithHeadersOnly) {

@@ -14,6 +14,7 @@
 #include "numbers.h"
 #include "shown_text.h"
 #include "text_codec.h"
+#include "text_identity.h"
 
 namespace z4po {
 
@@ -82,20 +83,43 @@ class ClassImport {
                                    const std::vector<Placed>& messages);
 
  private:
-  std::string where(const PoMessage& message) const {
-    return poName_ + " line " + std::to_string(message.line) + ", " +
-           shownText(message.hasContext ? message.context : message.references) + ": ";
+  // "fr.po:12: error: 0044: ", the start of a message about `message`.
+  std::string where(const PoMessage& message, std::string_view kind) const {
+    return poPlace(poName_, message.line, kind) + messageName(message) + ": ";
   }
+  // Finds and judges one message; a translation that changes its line
+  // goes into changes_.
+  void take(const Placed& placed, const ClassTexts& texts);
+  // Whether the listing line a message names is still free, which it then
+  // takes; false after the refusal of the message.
+  bool claimLine(const Placed& placed, std::size_t inListing);
   // The string a message names, by its index in the class's strings and
   // in the listing; nothing after its refusal. A message found by its
   // reference whose msgid and msgstr a tool gave doubled backslashes goes
   // into `undoubled`, as the message to import.
-  std::optional<std::pair<std::size_t, std::size_t>> find(const Placed& placed,
-                                                          const ClassTexts& texts,
-                                                          const std::string& number,
-                                                          PoMessage& undoubled);
+  using Found = std::optional<std::pair<std::size_t, std::size_t>>;
+  Found find(const Placed& placed, const ClassTexts& texts, PoMessage& undoubled);
+  Found findByAddress(const Placed& placed, const ClassTexts& texts);
+  Found findByText(const Placed& placed, const ClassTexts& texts);
+  Found findByReference(const Placed& placed, const ClassTexts& texts, PoMessage& undoubled);
+  // A message that kept its context, with csv2po -t's doubling of the
+  // backslashes of its translation undone into `undoubled`, when it shows;
+  // false after its refusal.
+  bool undoTranslationDoubling(const PoMessage& message, PoMessage& undoubled) {
+    const ContextTranslation read = readWithContext(message.id, message.str);
+    if (read.kind == ContextTranslation::Kind::kRefused) {
+      refuse(message, read.refusal);
+      return false;
+    }
+    if (read.kind == ContextTranslation::Kind::kUndoubled) {
+      undoubledStr_ = read.str;
+      undoubled = message;
+      undoubled.str = undoubledStr_;
+    }
+    return true;
+  }
   void refuse(const PoMessage& message, const std::string& why) {
-    out_ << "Error: " << where(message) << why << "\n";
+    out_ << where(message, "error") << why << "\n";
     tally_.count(Fate::kRefused);
     ++refusedHere_;
   }
@@ -105,10 +129,30 @@ class ClassImport {
                             std::string_view listingName, const z4::ScannedString& original,
                             const z4::ListingEntry& line, std::size_t lineIndex, bool idIsText,
                             std::string& wanted);
+  // Whether the msgid and the translation hold UTF-8 alone, and the msgid
+  // is the text of `original`; false after the refusal of the message.
+  bool readsAsTheText(const PoMessage& message, std::string_view className,
+                      const z4::ScannedString& original, bool idIsText);
+  // What an untranslated or fuzzy message does, which leaves its line as
+  // it is: `shipped` is what the line gives the game now.
+  Fate leftAsItIs(const PoMessage& message, const z4::Outcome<std::string>& shipped,
+                  bool handEdited, const std::string& lineName);
+  // The game's bytes of the translation into encoded_; false after the
+  // refusal of the message.
+  bool encodeTranslation(const PoMessage& message);
   void warnOfTranslation(const PoMessage& message, std::string_view original,
                          std::string_view text);
   // The escapes a translation drops, adds or moves.
   void warnOfEscapes(const PoMessage& message, std::string_view original, std::string_view text);
+  // The listing with changes_ made, judged whole; nothing after the
+  // report of its refusal.
+  std::optional<std::string> listingOf(const ClassTexts& texts);
+  // Whether the translations move the end of the class past FFFF, which
+  // is then reported.
+  bool movesPastLastAddress(const ClassTexts& texts, const z4::EntryTable& listing);
+  // Whether every line of `listing` would lose its last CR, which each
+  // message of such a line then reports.
+  bool losesItsCrs(const ClassTexts& texts, const z4::EntryTable& listing);
   // A listing-wide refusal: the messages that would have been written
   // count as refused, and the listing stays as it was.
   void leaveListing(const std::string& listingName, std::size_t classMessages) {
@@ -122,33 +166,32 @@ class ClassImport {
     return std::to_string(refusedHere_) + " of its " + std::to_string(classMessages) +
            " messages " + (refusedHere_ == 1 ? "was" : "were") + " refused";
   }
+  // The tally and the messages said, split at refusalFrom_ when the
+  // listing is refused.
+  z4::Outcome<TranslatedClass> finish(bool refused);
 
   // The listing text that gives the game `bytes`, or nothing after the
   // refusal of the message.
   std::optional<std::string> listingTextOf(const PoMessage& message, const std::string& bytes,
                                            std::string_view classText);
 
-  // How many strings of the class have the msgid `id` as export names
-  // them, and the class's index of the copy'th of them in listing order
-  // (when there are that many); the index is made for the first message
-  // that names a string by its text.
-  struct StringsWithId {
-    std::size_t copies = 0;
-    std::size_t string = 0;
-  };
-  StringsWithId stringsWithId(const ClassTexts& texts, std::string_view id, std::size_t copy);
-
-  // The decoded texts of the class's strings, one after the other; each
-  // string by its text, with the text's hash; and a table of them by hash,
-  // with linear probing, in which the copies of a text come in listing order.
-  std::string idTexts_;
-  std::vector<std::pair<std::string_view, std::size_t>> byId_;
-  std::vector<std::size_t> idHashes_;
-  std::vector<std::uint32_t> idSlots_;  // 1 + the entry of byId_; 0 for none
-  bool byIdMade_ = false;
+  // The class's strings by their bytes, the copies of a text in listing
+  // order; and each repeated one by the identity export gives it. Made
+  // for the first message that names a string by its text.
+  void indexTexts(const ClassTexts& texts);
+  // The index in the class of the string a message names by its msgid
+  // (kText, kIdentity); nothing after its refusal.
+  std::optional<std::size_t> stringOfText(const Placed& placed, const ClassTexts& texts);
+  // The game's bytes of a text of a message (its msgid, or the text its
+  // context names), or nothing after its refusal.
+  std::optional<std::string> bytesOfId(const PoMessage& message, std::string_view text,
+                                       const char* what);
+  std::vector<std::string_view> classTexts_;
+  std::optional<TextIndex> index_;
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
-  std::optional<ByAddress> classAt_;    // the strings of the class being imported
+  std::string number_;                  // of the class being imported, "0044"
+  std::optional<ByAddress> classAt_;    // its strings
   std::optional<ByAddress> listingAt_;  // and its listing's entries
   std::string poName_;
   const GameTables& tables_;
@@ -158,6 +201,9 @@ class ClassImport {
   std::ostringstream out_;  // the messages of the class, in order
   TranslatedClass tally_;
   std::vector<const PoMessage*> written_;  // messages whose translation changes their line
+  std::vector<std::pair<std::size_t, std::string>> changes_;      // line index, new text
+  std::vector<const Placed*> lineTakenBy_;                        // listing line to its message
+  std::vector<std::pair<const PoMessage*, std::size_t>> lineOf_;  // each message's listing line
   std::size_t refusedHere_ = 0;
   std::size_t refusalFrom_ = 0;  // where the listing's refusal starts in out_
   std::string decoded_;          // the class's text of the message being judged
@@ -171,73 +217,86 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
                                        const z4::ScannedString& original,
                                        const z4::ListingEntry& line, std::size_t lineIndex,
                                        bool idIsText, std::string& wanted) {
+  if (!readsAsTheText(message, className, original, idIsText)) return std::nullopt;
+  // What the line gives the game now; a line z4calc would refuse holds no
+  // text of the class.
+  const z4::Outcome<std::string> shipped =
+      z4::gameBytesOfText(line.text, original.text, tables_.table, tables_.charmap());
+  const bool handEdited = !shipped.ok() || shipped.value != original.text;
+  if (message.str.empty() || message.fuzzy) {
+    return leftAsItIs(message, shipped, handEdited,
+                      std::string(listingName) + " line " + std::to_string(lineIndex + 1));
+  }
+  if (!encodeTranslation(message)) return std::nullopt;
+  warnOfTranslation(message, original.text, encoded_);
+  if (shipped.ok() && shipped.value == encoded_) return Fate::kUnchanged;
+  std::optional<std::string> text = listingTextOf(message, encoded_, original.text);
+  if (!text) return std::nullopt;
+  wanted = std::move(*text);
+  return Fate::kWritten;
+}
+
+bool ClassImport::readsAsTheText(const PoMessage& message, std::string_view className,
+                                 const z4::ScannedString& original, bool idIsText) {
   // A PO string escape (\351) can put bytes in a string that no UTF-8 file
   // holds as they are.
   if (const std::size_t at = firstNonUtf8(message.id); at != 0) {
     refuse(message, nonUtf8Fault("the msgid", at));
-    return std::nullopt;
+    return false;
   }
   if (const std::size_t at = firstNonUtf8(message.str); at != 0) {
     refuse(message, nonUtf8Fault("the translation", at));
-    return std::nullopt;
+    return false;
   }
   // The msgid stands for the class's bytes: {x82} and the character that
   // charmap.txt gives byte 82 are the same msgid.
   // A text decodes to one msgid, which encodes back to it: the msgid as
   // export wrote it needs no encoding. A string found by its msgid has
   // that text already.
-  if (!idIsText) decodeTextInto(original.text, map_, decoded_);
-  if (!idIsText && decoded_ != message.id && !encodesTo(message.id, original.text, map_)) {
-    refuse(message, "the msgid is not the text of " + std::string(className) +
-                        " (the PO file was made from another version of the game, or "
-                        "charmap.txt lost a character the msgid holds); update it with msgmerge "
-                        "and a fresh template from z4po export.");
-    return std::nullopt;
-  }
-  // What the line gives the game now; a line z4calc would refuse holds no
-  // text of the class.
-  const z4::Outcome<std::string> shipped =
-      z4::gameBytesOfText(line.text, original.text, tables_.table, tables_.charmap());
-  const bool handEdited = !shipped.ok() || shipped.value != original.text;
-  const auto lineName = [&] {
-    return std::string(listingName) + " line " + std::to_string(lineIndex + 1);
-  };
-  if (message.str.empty() || message.fuzzy) {
-    // Only a translation replaces a text: an untranslated or fuzzy message
-    // leaves the line as it is, and says so where the line holds neither
-    // the class's text nor this translation.
-    const Fate fate = message.str.empty() ? Fate::kUntranslated : Fate::kFuzzy;
-    if (handEdited) {
-      const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
-      if (fate == Fate::kUntranslated) {
-        out_ << "Warning: " << where(message) << "the message is untranslated, and " << lineName()
-             << " holds a text that is not the class's: that text stays; translate the message "
-                "to replace it.\n";
-      } else if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
-        out_ << "Warning: " << where(message) << "the message is fuzzy, and " << lineName()
-             << " holds a text that is neither the class's nor the translation: that text "
-                "stays; clear the fuzzy flag to import the translation.\n";
-      }
-    }
+  if (idIsText) return true;
+  decodeTextInto(original.text, map_, decoded_);
+  if (decoded_ == message.id || encodesTo(message.id, original.text, map_)) return true;
+  refuse(message, "the msgid is not the text of " + std::string(className) +
+                      " (the PO file was made from another version of the game, or "
+                      "charmap.txt lost a character the msgid holds); update it with msgmerge "
+                      "and a fresh template from z4po export.");
+  return false;
+}
+
+Fate ClassImport::leftAsItIs(const PoMessage& message, const z4::Outcome<std::string>& shipped,
+                             bool handEdited, const std::string& lineName) {
+  // Only a translation replaces a text: an untranslated or fuzzy message
+  // leaves the line as it is, and says so where the line holds neither
+  // the class's text nor this translation.
+  const Fate fate = message.str.empty() ? Fate::kUntranslated : Fate::kFuzzy;
+  if (!handEdited) return fate;
+  if (fate == Fate::kUntranslated) {
+    out_ << where(message, "warning") << "the message is untranslated, and " << lineName
+         << " holds a text that is not the class's: that text stays; translate the message "
+            "to replace it.\n";
     return fate;
   }
-  std::string& encoded = encoded_;
-  if (const std::string refusal = encodeTextInto(message.str, map_, encoded); !refusal.empty()) {
-    refuse(message, "the translation cannot go into the game: " + refusal + ".");
-    return std::nullopt;
+  const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
+  if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
+    out_ << where(message, "warning") << "the message is fuzzy, and " << lineName
+         << " holds a text that is neither the class's nor the translation: that text "
+            "stays; clear the fuzzy flag to import the translation.\n";
   }
-  if (encoded.size() > z4::kMaxTextLength) {
-    refuse(message, "the translation takes " + std::to_string(encoded.size()) +
+  return fate;
+}
+
+bool ClassImport::encodeTranslation(const PoMessage& message) {
+  if (const std::string refusal = encodeTextInto(message.str, map_, encoded_); !refusal.empty()) {
+    refuse(message, "the translation cannot go into the game: " + refusal + ".");
+    return false;
+  }
+  if (encoded_.size() > z4::kMaxTextLength) {
+    refuse(message, "the translation takes " + std::to_string(encoded_.size()) +
                         " bytes, more than the " + std::to_string(z4::kMaxTextLength) +
                         " a text may hold.");
-    return std::nullopt;
+    return false;
   }
-  warnOfTranslation(message, original.text, encoded);
-  if (shipped.ok() && shipped.value == encoded) return Fate::kUnchanged;
-  std::optional<std::string> text = listingTextOf(message, encoded, original.text);
-  if (!text) return std::nullopt;
-  wanted = std::move(*text);
-  return Fate::kWritten;
+  return true;
 }
 
 std::optional<std::string> ClassImport::listingTextOf(const PoMessage& message,
@@ -308,7 +367,7 @@ void ClassImport::warnOfTranslation(const PoMessage& message, std::string_view o
   for (const char control : {'\0', '\r'}) {
     if (text.find(control) != std::string_view::npos &&
         original.find(control) == std::string_view::npos) {
-      out_ << "Warning: " << where(message) << "the translation brings in the byte "
+      out_ << where(message, "warning") << "the translation brings in the byte "
            << z4::hex(static_cast<unsigned char>(control), 2)
            << ", which the original text does not hold.\n";
     }
@@ -337,125 +396,143 @@ void ClassImport::warnOfEscapes(const PoMessage& message, std::string_view origi
   added.erase(std::unique(added.begin(), added.end()), added.end());
   dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
   for (const char c : dropped) {
-    out_ << "Warning: " << where(message) << "the translation drops an escape " << escapeText(c)
+    out_ << where(message, "warning") << "the translation drops an escape " << escapeText(c)
          << " of its msgid; the byte it stands for is likely a control code of the game.\n";
   }
   for (const char c : added) {
-    out_ << "Warning: " << where(message) << "the translation adds an escape " << escapeText(c)
+    out_ << where(message, "warning") << "the translation adds an escape " << escapeText(c)
          << ", which its msgid does not hold; the byte it stands for is likely a control code "
             "of the game.\n";
   }
   if (dropped.empty() && added.empty() && had != has) {
-    out_ << "Warning: " << where(message)
+    out_ << where(message, "warning")
          << "the translation holds the escapes of its msgid in another order; the bytes they "
             "stand for are likely control codes of the game.\n";
   }
 }
 
-ClassImport::StringsWithId ClassImport::stringsWithId(const ClassTexts& texts, std::string_view id,
-                                                      std::size_t copy) {
-  const std::hash<std::string_view> hashOf;
-  if (!byIdMade_) {
-    // As export names them: the strings that are not empty, decoded. The
-    // views are taken once every text is in place.
-    std::vector<std::pair<std::size_t, std::size_t>> ends;  // in idTexts_, and the string
-    std::string decoded;
-    for (std::size_t i = 0; i < texts.strings.size(); ++i) {
-      if (texts.strings[i].text.empty()) continue;
-      decodeTextInto(texts.strings[i].text, map_, decoded);
-      idTexts_ += decoded;
-      ends.emplace_back(idTexts_.size(), i);
-    }
-    byId_.reserve(ends.size());
-    idHashes_.reserve(ends.size());
-    std::size_t from = 0;
-    for (const auto& [end, i] : ends) {
-      byId_.emplace_back(std::string_view(idTexts_).substr(from, end - from), i);
-      idHashes_.push_back(hashOf(byId_.back().first));
-      from = end;
-    }
-    // At most half full: a text's run of slots stays short. A later copy
-    // of a text takes a slot past those of the earlier ones.
-    std::size_t size = 16;
-    while (size < 2 * byId_.size()) size *= 2;
-    idSlots_.assign(size, 0);
-    for (std::size_t e = 0; e < byId_.size(); ++e) {
-      std::size_t slot = idHashes_[e] & (size - 1);
-      while (idSlots_[slot] != 0) slot = (slot + 1) & (size - 1);
-      idSlots_[slot] = static_cast<std::uint32_t>(e + 1);
-    }
-    byIdMade_ = true;
-  }
-  StringsWithId found;
-  const std::size_t hash = hashOf(id);
-  const std::size_t mask = idSlots_.size() - 1;
-  for (std::size_t slot = hash & mask; idSlots_[slot] != 0; slot = (slot + 1) & mask) {
-    const std::size_t e = idSlots_[slot] - 1;
-    if (idHashes_[e] != hash || byId_[e].first != id) continue;
-    if (++found.copies == copy) found.string = byId_[e].second;
-  }
-  return found;
+void ClassImport::indexTexts(const ClassTexts& texts) {
+  if (index_) return;
+  classTexts_.clear();
+  for (const z4::ScannedString& string : texts.strings) classTexts_.push_back(string.text);
+  index_.emplace(classTexts_);
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Placed& placed,
-                                                                     const ClassTexts& texts,
-                                                                     const std::string& number,
-                                                                     PoMessage& undoubled) {
+std::optional<std::string> ClassImport::bytesOfId(const PoMessage& message, std::string_view text,
+                                                  const char* what) {
+  // The same text as export wrote it, or with a letter charmap.txt has
+  // given its byte since: a text is its bytes.
+  z4::Outcome<std::string> bytes = encodeText(text, map_);
+  if (bytes.ok()) return std::move(bytes.value);
+  refuse(message, noTextOfTheGameFault(what, bytes.refusal));
+  return std::nullopt;
+}
+
+std::optional<std::size_t> ClassImport::stringOfText(const Placed& placed,
+                                                     const ClassTexts& texts) {
   const PoMessage& message = *placed.message;
   static constexpr const char* update =
       "; update the PO file with msgmerge and a fresh template from z4po export.";
-  std::optional<std::size_t> inClass;
-  std::optional<std::size_t> inListing;
+  indexTexts(texts);
+  const std::optional<std::string> id = bytesOfId(message, message.id, "the msgid");
+  if (!id) return std::nullopt;
+  const std::vector<std::size_t>* const copies = index_->withBytes(*id);
+  if (copies == nullptr) {
+    refuse(message, "no string of class " + number_ +
+                        " has this msgid (the PO file was made from another version of the "
+                        "game)" +
+                        update);
+    return std::nullopt;
+  }
+  if (placed.lookup == Lookup::kIdentity) {
+    const std::optional<IdentityTail> tail =
+        parseIdentity(std::string_view(message.context).substr(4));
+    std::optional<std::string> anchorBytes;
+    std::optional<std::string_view> anchor;
+    if (tail->anchor) {
+      anchorBytes = bytesOfId(message, *tail->anchor, "the text the context names");
+      if (!anchorBytes) return std::nullopt;
+      anchor = *anchorBytes;
+    }
+    const std::optional<std::size_t> found = index_->withIdentity(anchor, tail->count, *id);
+    if (!found) {
+      refuse(message, "no string of class " + number_ +
+                          " with this msgid is the one its context names (the PO file was made "
+                          "from another version of the game)" +
+                          update);
+      return std::nullopt;
+    }
+    return *found;
+  }
+  if (copies->size() < placed.copy) {
+    refuse(message, "class " + number_ + " has " + counted(copies->size(), "string", "strings") +
+                        " with this msgid, not " + std::to_string(placed.copy) + update);
+    return std::nullopt;
+  }
+  return (*copies)[placed.copy - 1];
+}
+
+ClassImport::Found ClassImport::find(const Placed& placed, const ClassTexts& texts,
+                                     PoMessage& undoubled) {
   switch (placed.lookup) {
     case Lookup::kAddress:
-      inClass = classAt_->find(placed.address);
-      inListing = listingAt_->find(placed.address);
-      if (!inClass || !inListing || texts.listing[*inListing].type != z4::kString) {
-        refuse(message, "class " + number + " has no string line at [" + z4::hex(placed.address) +
-                            "] in " + texts.className + " and " + texts.listingName + ".");
-        return std::nullopt;
-      }
-      return std::make_pair(*inClass, *inListing);
-    case Lookup::kText: {
-      const auto [copies, string] = stringsWithId(texts, message.id, placed.copy);
-      if (copies == 0) {
-        refuse(message, "no string of class " + number +
-                            " has this msgid (the PO file was made from another version of the "
-                            "game)" +
-                            update);
-        return std::nullopt;
-      }
-      if (copies < placed.copy) {
-        refuse(message, "class " + number + " has " + counted(copies, "string", "strings") +
-                            " with this msgid, not " + std::to_string(placed.copy) + update);
-        return std::nullopt;
-      }
-      inClass = string;
-      inListing = listingAt_->find(texts.strings[*inClass].address);
-      if (!inListing || texts.listing[*inListing].type != z4::kString) {
-        refuse(message, texts.listingName + " has no string line at [" +
-                            z4::hex(texts.strings[*inClass].address) +
-                            "], where the string with this msgid lies; decompile " +
-                            texts.className + " again (z4dec).");
-        return std::nullopt;
-      }
-      return std::make_pair(*inClass, *inListing);
-    }
+      return findByAddress(placed, texts);
+    case Lookup::kText:
+    case Lookup::kIdentity:
+      return findByText(placed, texts);
     case Lookup::kReference:
       break;
   }
+  return findByReference(placed, texts, undoubled);
+}
+
+ClassImport::Found ClassImport::findByAddress(const Placed& placed, const ClassTexts& texts) {
+  const std::optional<std::size_t> inClass = classAt_->find(placed.address);
+  const std::optional<std::size_t> inListing = listingAt_->find(placed.address);
+  if (!inClass || !inListing || texts.listing[*inListing].type != z4::kString) {
+    refuse(*placed.message, "class " + number_ + " has no string line at [" +
+                                z4::hex(placed.address) + "] in " + texts.className + " and " +
+                                texts.listingName + ".");
+    return std::nullopt;
+  }
+  return std::make_pair(*inClass, *inListing);
+}
+
+ClassImport::Found ClassImport::findByText(const Placed& placed, const ClassTexts& texts) {
+  const std::optional<std::size_t> inClass = stringOfText(placed, texts);
+  if (!inClass) return std::nullopt;
+  // The listing line of the string, which a listing of another version
+  // of the class may not have.
+  const std::int32_t address = texts.strings[*inClass].address;
+  const std::optional<std::size_t> inListing = listingAt_->find(address);
+  if (!inListing || texts.listing[*inListing].type != z4::kString) {
+    refuse(*placed.message, texts.listingName + " has no string line at [" + z4::hex(address) +
+                                "], where the string with this msgid lies; decompile " +
+                                texts.className + " again (z4dec).");
+    return std::nullopt;
+  }
+  return std::make_pair(*inClass, *inListing);
+}
+
+ClassImport::Found ClassImport::findByReference(const Placed& placed, const ClassTexts& texts,
+                                                PoMessage& undoubled) {
+  const PoMessage& message = *placed.message;
   const std::string lineName = texts.listingName + " line " + std::to_string(placed.line);
   const std::string noContext =
       "; the message has no msgctxt, so its #: reference names the string: translate in a PO "
       "file of z4po export, or export again and msgmerge the translations into it.";
+  std::optional<std::size_t> inClass;
+  std::optional<std::size_t> inListing;
   if (placed.line <= texts.listing.size() && texts.listing[placed.line - 1].type == z4::kString) {
     inListing = placed.line - 1;
     inClass = classAt_->find(texts.listing[*inListing].address);
   }
   if (!inClass) {
-    refuse(message, lineName + " holds no string of class " + number + noContext);
+    refuse(message, lineName + " holds no string of class " + number_ + noContext);
     return std::nullopt;
   }
+  // The msgid must be the text on that line, maybe with every backslash
+  // doubled by a tool.
   const ReferencedMessage read =
       readByReference(decodeText(texts.strings[*inClass].text, map_), message.id, message.str);
   switch (read.kind) {
@@ -463,7 +540,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ClassImport::find(const Place
       return std::make_pair(*inClass, *inListing);
     case ReferencedMessage::Kind::kOtherText:
       refuse(message,
-             lineName + " holds another text of class " + number + " than the msgid" + noContext);
+             lineName + " holds another text of class " + number_ + " than the msgid" + noContext);
       return std::nullopt;
     case ReferencedMessage::Kind::kRefused:
       refuse(message, read.refusal);
@@ -486,105 +563,128 @@ std::int64_t growthOfListing(const z4::EntryTable& listing) {
   return growth;
 }
 
-z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int32_t classNumber,
-                                              const std::vector<Placed>& messages) {
-  const std::string number = z4::hex(classNumber);
-  z4::Outcome<TranslatedClass> outcome;
-  classAt_.emplace(texts.strings);
-  listingAt_.emplace(texts.listing);
-  const std::int64_t growthBefore = growthOfListing(texts.listing);
-  z4::EntryTable listing = texts.listing;                        // changed here; written only whole
-  std::vector<std::pair<std::size_t, std::string>> changes;      // line index, new text
-  std::vector<const Placed*> lineTakenBy(texts.listing.size());  // listing line to its message
-  std::vector<std::pair<const PoMessage*, std::size_t>> lineOf;  // each message's listing line
-  for (const Placed& placed : messages) {
-    const PoMessage* const message = placed.message;
-    PoMessage undoubled;
-    const auto found = find(placed, texts, number, undoubled);
-    if (!found) continue;
-    const auto [inClass, inListing] = *found;
-    // Two messages whose msgids differ only as text ({x82} and the letter
-    // of byte 82) name the same string.
-    if (const Placed* const taken = lineTakenBy[inListing]; taken != nullptr) {
-      const Placed& other = *taken;
-      refuse(*message, "the message of line " + std::to_string(other.message->line) +
-                           (other.lookup == placed.lookup
-                                ? " has the same context and the same text of the class"
-                                : " names the same string of the class") +
-                           "; keep one of the two.");
-      continue;
-    }
-    lineTakenBy[inListing] = &placed;
-    lineOf.emplace_back(message, inListing);
-    std::string wanted;
-    const std::optional<Fate> fate =
-        judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
-              texts.strings[inClass], listing[inListing], inListing, placed.lookup == Lookup::kText,
-              wanted);
-    if (!fate) continue;
-    if (*fate == Fate::kWritten) {
-      written_.push_back(message);
-      changes.emplace_back(inListing, std::move(wanted));
-    } else {
-      tally_.count(*fate);
-    }
+bool ClassImport::claimLine(const Placed& placed, std::size_t inListing) {
+  // Two messages whose msgids differ only as text ({x82} and the letter
+  // of byte 82) name the same string.
+  const Placed* const taken = lineTakenBy_[inListing];
+  if (taken == nullptr) {
+    lineTakenBy_[inListing] = &placed;
+    return true;
   }
-  const auto finish = [&](bool refused) {
-    if (refused) {
-      const std::string said = out_.str();
-      const std::size_t cut = said.size() - refusalFrom_;
-      outcome.messages = said.substr(0, refusalFrom_);
-      outcome.refusal = said.substr(refusalFrom_, cut);
-    } else {
-      outcome.messages = out_.str();
-    }
-    outcome.value = std::move(tally_);
-    return outcome;
-  };
-  if (changes.empty()) return finish(false);
-  for (auto& [index, text] : changes) listing[index].text = std::move(text);
-  refusalFrom_ = out_.str().size();
+  refuse(*placed.message, "the message of line " + std::to_string(taken->message->line) +
+                              (taken->lookup == placed.lookup
+                                   ? " has the same context and the same text of the class"
+                                   : " names the same string of the class") +
+                              "; keep one of the two.");
+  return false;
+}
+
+void ClassImport::take(const Placed& placed, const ClassTexts& texts) {
+  const PoMessage* const message = placed.message;
+  PoMessage undoubled;
+  const Found found = find(placed, texts, undoubled);
+  if (!found) return;
+  const auto [inClass, inListing] = *found;
+  if (!claimLine(placed, inListing)) return;
+  lineOf_.emplace_back(message, inListing);
+  // A fuzzy translation goes nowhere: its backslashes do not matter.
+  if (placed.lookup != Lookup::kReference && !message->fuzzy &&
+      !undoTranslationDoubling(*message, undoubled)) {
+    return;
+  }
+  std::string wanted;
+  const std::optional<Fate> fate =
+      judge(undoubled.line != 0 ? undoubled : *message, texts.className, texts.listingName,
+            texts.strings[inClass], texts.listing[inListing], inListing,
+            placed.lookup == Lookup::kText || placed.lookup == Lookup::kIdentity, wanted);
+  if (!fate) return;
+  if (*fate == Fate::kWritten) {
+    written_.push_back(message);
+    changes_.emplace_back(inListing, std::move(wanted));
+  } else {
+    tally_.count(*fate);
+  }
+}
+
+bool ClassImport::movesPastLastAddress(const ClassTexts& texts, const z4::EntryTable& listing) {
   // A class reaches addresses up to FFFF: the end of its code, which jumps
-  // and spans may reach, must lie there too.
+  // and spans may reach, must lie there too, unless it lay past it before.
   const std::int64_t codeEnd = static_cast<std::int64_t>(texts.bytes.size()) - z4::kAddressBase;
   const std::int64_t newEnd = codeEnd + growthOfListing(listing);
-  if (newEnd > z4::kLastAddress && newEnd > codeEnd + growthBefore) {
-    const std::int64_t over = newEnd - z4::kLastAddress;
-    out_ << "Error: " << poName_ << " " << linesOf(written_) << ", class " << number << ": "
-         << (written_.size() == 1 ? "the translation" : "these translations")
-         << " would move the end of class " << number << " to " << z4::hex(newEnd) << ", " << over
-         << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
-         << (written_.size() == 1 ? "it" : "them") << " by " << over
-         << (over == 1 ? " byte.\n" : " bytes.\n");
-    leaveListing(texts.listingName, messages.size());
-    return finish(true);
+  if (newEnd <= z4::kLastAddress || newEnd <= codeEnd + growthOfListing(texts.listing)) {
+    return false;
   }
+  const std::int64_t over = newEnd - z4::kLastAddress;
+  out_ << poPlaceOf(poName_, written_, "error") << "class " << number_ << ": "
+       << (written_.size() == 1 ? "the translation" : "these translations")
+       << " would move the end of class " << number_ << " to " << z4::hex(newEnd) << ", " << over
+       << (over == 1 ? " byte" : " bytes") << " past FFFF, the last address of a class; shorten "
+       << (written_.size() == 1 ? "it" : "them") << " by " << over
+       << (over == 1 ? " byte.\n" : " bytes.\n");
+  return true;
+}
+
+bool ClassImport::losesItsCrs(const ClassTexts& texts, const z4::EntryTable& listing) {
   // Lines that all end in CR read back as CR LF line ends, which take the
   // CRs: the class would get every text short of its last byte. Every
   // message of such a class ends in CR, and each is named.
-  if (z4::linesWouldLoseTheirCrs(listing)) {
-    for (const auto& [message, at] : lineOf) {
-      if (!z4::lineEndsInCr(listing[at])) continue;
-      out_ << "Error: " << where(*message) << "the text ends in {x0D}, as would every line of "
-           << texts.listingName
-           << ", which then reads back as CR LF line ends and loses those CRs; at least one "
-              "text of class "
-           << number << " must not end in {x0D}.\n";
-    }
-    leaveListing(texts.listingName, messages.size());
-    return finish(true);
+  if (!z4::linesWouldLoseTheirCrs(listing)) return false;
+  for (const auto& [message, at] : lineOf_) {
+    if (!z4::lineEndsInCr(listing[at])) continue;
+    out_ << where(*message, "error") << "the text ends in {x0D}, as would every line of "
+         << texts.listingName
+         << ", which then reads back as CR LF line ends and loses those CRs; at least one "
+            "text of class "
+         << number_ << " must not end in {x0D}.\n";
   }
+  return true;
+}
+
+std::optional<std::string> ClassImport::listingOf(const ClassTexts& texts) {
+  z4::EntryTable listing = texts.listing;
+  for (auto& [index, text] : changes_) listing[index].text = std::move(text);
+  if (movesPastLastAddress(texts, listing) || losesItsCrs(texts, listing)) return std::nullopt;
   std::string lines = z4::formatListing(listing);
   // Written only when a reader takes these very entries from it.
   if (const std::string fault = z4::readBackFault(listing, lines); !fault.empty()) {
     out_ << "Error: " << texts.listingName << " would not read back as written (" << fault
          << "): the translations of " << poName_ << " " << linesOf(written_)
          << " are not written.\n";
+    return std::nullopt;
+  }
+  return lines;
+}
+
+z4::Outcome<TranslatedClass> ClassImport::finish(bool refused) {
+  z4::Outcome<TranslatedClass> outcome;
+  const std::string said = out_.str();
+  if (refused) {
+    outcome.messages = said.substr(0, refusalFrom_);
+    outcome.refusal = said.substr(refusalFrom_);
+  } else {
+    outcome.messages = said;
+  }
+  outcome.value = std::move(tally_);
+  return outcome;
+}
+
+z4::Outcome<TranslatedClass> ClassImport::run(const ClassTexts& texts, std::int32_t classNumber,
+                                              const std::vector<Placed>& messages) {
+  number_ = z4::hex(classNumber);
+  classAt_.emplace(texts.strings);
+  listingAt_.emplace(texts.listing);
+  lineTakenBy_.assign(texts.listing.size(), nullptr);
+  for (const Placed& placed : messages) take(placed, texts);
+  if (changes_.empty()) return finish(false);
+  // What is said from here on is the refusal of the listing as a whole.
+  refusalFrom_ = out_.str().size();
+  std::optional<std::string> lines = listingOf(texts);
+  if (!lines) {
     leaveListing(texts.listingName, messages.size());
     return finish(true);
   }
   tally_.toWrite = written_.size();
-  tally_.listing = std::move(lines);
+  tally_.listing = std::move(*lines);
   return finish(false);
 }
 
@@ -596,11 +696,12 @@ z4::Outcome<TranslatedClass> applyTranslations(const ClassTexts& texts, std::int
   return ClassImport(poName, tables).run(texts, classNumber, messages);
 }
 
-std::string linesOf(const std::vector<Placed>& placed) {
+std::string poPlaceOf(std::string_view poName, const std::vector<Placed>& placed,
+                      std::string_view kind) {
   std::vector<const PoMessage*> messages;
   messages.reserve(placed.size());
   for (const Placed& p : placed) messages.push_back(p.message);
-  return linesOf(messages);
+  return poPlaceOf(poName, messages, kind);
 }
 
 }  // namespace z4po

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game_texts.h"
+#include "class_texts.h"
 #include "message_places.h"
 #include "outcome.h"
 
@@ -42,7 +42,9 @@ z4::Outcome<TranslatedClass> applyTranslations(const ClassTexts& texts, std::int
                                                const std::vector<Placed>& messages,
                                                const GameTables& tables, std::string_view poName);
 
-// The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
-std::string linesOf(const std::vector<Placed>& messages);
+// "fr.po:12: error: lines 12 and 17, ", the start of a message about
+// `messages` (poPlaceOf of po_file.h).
+std::string poPlaceOf(std::string_view poName, const std::vector<Placed>& messages,
+                      std::string_view kind);
 
 }  // namespace z4po

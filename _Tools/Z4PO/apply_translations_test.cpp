@@ -15,6 +15,25 @@
 namespace z4po {
 namespace {
 
+// A class 0044 decompiled in a fresh folder, read as import reads it, with
+// the tables of the folder, which is the current one while it lives.
+struct Decompiled {
+  z4test::TempDir dir;
+  std::optional<z4test::InFolder> inFolder;
+  z4::Outcome<ClassTexts> texts;
+  std::optional<GameTables> tables;
+};
+void decompile(const std::string& classFile, Decompiled& into) {
+  into.dir.write("0044.cls", classFile);
+  ASSERT_EQ(z4test::runProgram(into.dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+  into.inFolder.emplace(into.dir.path());
+  into.texts = readClass("0044.cls");
+  ASSERT_TRUE(into.texts.ok()) << into.texts.report();
+  std::ostringstream ignored;
+  into.tables = loadGameTables(ignored);
+  ASSERT_TRUE(into.tables);
+}
+
 struct Message {
   std::size_t copy;  // which string with the msgid, from 1
   std::string id;
@@ -32,17 +51,10 @@ struct Case {
 };
 
 TEST(ApplyTranslations, EachMessageAndTheListing) {
-  z4test::TempDir dir;
   z4test::ClassBuilder b;
   b.routineStart().string("Door.").string("Yes.").string("Yes.");
-  dir.write("0044.cls", b.build());
-  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
-  const z4test::InFolder inFolder(dir.path());
-  const z4::Outcome<ClassTexts> texts = readClass("0044.cls");
-  ASSERT_TRUE(texts.ok()) << texts.report();
-  std::ostringstream ignored;
-  const std::optional<GameTables> tables = loadGameTables(ignored);
-  ASSERT_TRUE(tables);
+  Decompiled cls;
+  ASSERT_NO_FATAL_FAILURE(decompile(b.build(), cls));
   using A = std::array<std::size_t, 5>;  // written, unchanged, untranslated, fuzzy, refused
   const std::vector<Case> cases = {
       {"a translation", {{1, "Door.", "Porte."}}, A{0, 0, 0, 0, 0}, 1, "|Porte.\n", ""},
@@ -89,19 +101,19 @@ TEST(ApplyTranslations, EachMessageAndTheListing) {
       placed.push_back(p);
     }
     const z4::Outcome<TranslatedClass> applied =
-        applyTranslations(texts.value, 0x44, placed, *tables, "fr.po");
+        applyTranslations(cls.texts.value, 0x44, placed, *cls.tables, "fr.po");
     EXPECT_TRUE(applied.ok()) << c.what << ": " << applied.report();
     EXPECT_EQ(applied.value.messages, c.fates) << c.what;
     EXPECT_EQ(applied.value.toWrite, c.toWrite) << c.what;
     if (c.said.empty()) {
       EXPECT_EQ(applied.messages, "") << c.what;
     } else {
-      EXPECT_NE(applied.messages.find("Error: fr.po line "), std::string::npos) << c.what;
+      EXPECT_NE(applied.messages.find(": error: "), std::string::npos) << c.what;
       EXPECT_NE(applied.messages.find(c.said), std::string::npos)
           << c.what << ": " << applied.messages;
     }
     // The listing changes in the lines translated, and nowhere else.
-    const std::string before = dir.read("0044.txt");
+    const std::string before = cls.dir.read("0044.txt");
     EXPECT_EQ(applied.value.listing.has_value(), !c.newLines.empty()) << c.what;
     if (applied.value.listing) {
       const std::string& after = *applied.value.listing;
@@ -125,17 +137,10 @@ TEST(ApplyTranslations, EachMessageAndTheListing) {
 // A string named by its copy of a msgid is that copy in listing order,
 // among copies of other texts between them.
 TEST(ApplyTranslations, TheCopyOfAText) {
-  z4test::TempDir dir;
   z4test::ClassBuilder b;
   b.routineStart().string("Yes.").string("No.").string("Yes.").string("No.").string("Yes.");
-  dir.write("0044.cls", b.build());
-  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
-  const z4test::InFolder inFolder(dir.path());
-  const z4::Outcome<ClassTexts> texts = readClass("0044.cls");
-  ASSERT_TRUE(texts.ok()) << texts.report();
-  std::ostringstream ignored;
-  const std::optional<GameTables> tables = loadGameTables(ignored);
-  ASSERT_TRUE(tables);
+  Decompiled cls;
+  ASSERT_NO_FATAL_FAILURE(decompile(b.build(), cls));
   // The texts of the class's string lines, in order.
   const auto stringsOf = [](const std::string& listing) {
     std::string texts;
@@ -167,7 +172,7 @@ TEST(ApplyTranslations, TheCopyOfAText) {
     Placed place{&message, Lookup::kText};
     place.copy = c.copy;
     const z4::Outcome<TranslatedClass> applied =
-        applyTranslations(texts.value, 0x44, {place}, *tables, "fr.po");
+        applyTranslations(cls.texts.value, 0x44, {place}, *cls.tables, "fr.po");
     ASSERT_TRUE(applied.value.listing) << c.id << c.copy << ": " << applied.messages;
     EXPECT_EQ(stringsOf(*applied.value.listing), c.strings) << c.id << " " << c.copy;
   }
@@ -177,21 +182,14 @@ TEST(ApplyTranslations, TheCopyOfAText) {
 // order say nothing, whatever text lies between them; any other sequence is
 // named, down to one escape more of a byte the msgid holds.
 TEST(ApplyTranslations, EscapesOfTheTranslation) {
-  z4test::TempDir dir;
   z4test::ClassBuilder b;
   b.routineStart().string(
       "A\x01"
       "B\x02"
       "C");
-  dir.write("0044.cls", b.build());
-  ASSERT_EQ(z4test::runProgram(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
-  const z4test::InFolder inFolder(dir.path());
-  const z4::Outcome<ClassTexts> texts = readClass("0044.cls");
-  ASSERT_TRUE(texts.ok()) << texts.report();
-  std::ostringstream ignored;
-  const std::optional<GameTables> tables = loadGameTables(ignored);
-  ASSERT_TRUE(tables);
-  const std::string at = "Warning: fr.po line 10, 0044: the translation ";
+  Decompiled cls;
+  ASSERT_NO_FATAL_FAILURE(decompile(b.build(), cls));
+  const std::string at = "fr.po:10: warning: 0044: the translation ";
   const std::string control = "; the byte it stands for is likely a control code of the game.\n";
   const struct {
     const char* str;
@@ -216,11 +214,65 @@ TEST(ApplyTranslations, EscapesOfTheTranslation) {
     message.line = 10;
     const std::vector<Placed> placed = {Placed{&message, Lookup::kText}};
     const z4::Outcome<TranslatedClass> applied =
-        applyTranslations(texts.value, 0x44, placed, *tables, "fr.po");
+        applyTranslations(cls.texts.value, 0x44, placed, *cls.tables, "fr.po");
     EXPECT_TRUE(applied.ok()) << c.str << ": " << applied.report();
     EXPECT_EQ(applied.value.toWrite, 1U) << c.str << ": " << applied.messages;
     EXPECT_EQ(applied.messages, c.said) << c.str;
   }
+}
+
+// A listing refused as a whole: its refusal holds what refuses the listing
+// and no more, and the refusals of single messages stay with the messages,
+// so that each is printed once.
+TEST(ApplyTranslations, TheRefusalOfTheListingApartFromThoseOfItsMessages) {
+  // CR LF line ends keep a text's last CR, and refuse nothing.
+  if (z4test::testingWindowsPrograms()) GTEST_SKIP();
+  Decompiled cls;
+  ASSERT_NO_FATAL_FAILURE(
+      decompile(z4test::ClassBuilder().string("a\rb").string("c\rd").build(), cls));
+  // Both lines would end in CR; a third message names no string.
+  const struct {
+    const char* context;
+    Lookup lookup;
+    std::int32_t address;
+    const char* id;
+    const char* str;
+  } table[] = {
+      {"0044:0080", Lookup::kAddress, 0x80, "a{x0D}b", "xy{x0D}"},
+      {"0044", Lookup::kText, 0, "Window.", "Fen\xC3\xAAtre."},
+      {"0044:0087", Lookup::kAddress, 0x87, "c{x0D}d", "zw{x0D}"},
+  };
+  PoMessage messages[std::size(table)];
+  std::vector<Placed> placed;
+  for (std::size_t i = 0; i < std::size(table); ++i) {
+    messages[i].context = table[i].context;
+    messages[i].hasContext = true;
+    messages[i].id = table[i].id;
+    messages[i].str = table[i].str;
+    messages[i].line = static_cast<int>(10 * (i + 1));
+    Placed p{&messages[i], table[i].lookup};
+    p.address = table[i].address;
+    placed.push_back(p);
+  }
+  const z4::Outcome<TranslatedClass> applied =
+      applyTranslations(cls.texts.value, 0x44, placed, *cls.tables, "fr.po");
+  EXPECT_FALSE(applied.ok());
+  EXPECT_EQ(applied.messages,
+            "fr.po:20: error: 0044: no string of class 0044 has this msgid (the PO file was made "
+            "from another version of the game); update the PO file with msgmerge and a fresh "
+            "template from z4po export.\n");
+  const std::string endsInCr =
+      ": the text ends in {x0D}, as would every line of 0044.txt, which then reads back as CR "
+      "LF line ends and loses those CRs; at least one text of class 0044 must not end in "
+      "{x0D}.\n";
+  EXPECT_EQ(applied.refusal, "fr.po:10: error: 0044:0080" + endsInCr +
+                                 "fr.po:30: error: 0044:0087" + endsInCr +
+                                 "Error: 0044.txt was left as it was: 3 of its 3 messages were "
+                                 "refused.\n");
+  using A = std::array<std::size_t, 5>;  // written, unchanged, untranslated, fuzzy, refused
+  EXPECT_EQ(applied.value.messages, (A{0, 0, 0, 0, 3}));
+  EXPECT_EQ(applied.value.toWrite, 0U);
+  EXPECT_FALSE(applied.value.listing);
 }
 
 }  // namespace

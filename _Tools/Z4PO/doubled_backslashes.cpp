@@ -1,6 +1,28 @@
 #include "doubled_backslashes.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace z4po {
+
+namespace {
+
+// The lengths of the runs of backslashes of a text, in order of size: a
+// translation may move them.
+std::vector<std::size_t> backslashRuns(std::string_view text) {
+  std::vector<std::size_t> runs;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') continue;
+    std::size_t end = i;
+    while (end < text.size() && text[end] == '\\') ++end;
+    runs.push_back(end - i);
+    i = end - 1;
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs;
+}
+
+}  // namespace
 
 std::optional<std::string> undoubledBackslashes(std::string_view text) {
   std::string undoubled;
@@ -46,6 +68,21 @@ ReferencedMessage readByReference(std::string_view text, std::string_view id,
             "translation twice, as csv2po left the others."};
   }
   return {Kind::kUndoubled, *undoubledId, std::move(*undoubledStr), {}};
+}
+
+ContextTranslation readWithContext(std::string_view id, std::string_view str) {
+  using Kind = ContextTranslation::Kind;
+  const std::optional<std::string> undoubled = undoubledBackslashes(str);
+  // A backslash once, or the msgid's own backslashes: no tool doubled them.
+  if (!undoubled || *undoubled == str || backslashRuns(str) == backslashRuns(id)) return {};
+  if (backslashRuns(*undoubled) == backslashRuns(id)) return {Kind::kUndoubled, *undoubled, {}};
+  return {Kind::kRefused,
+          {},
+          "every backslash of the translation is doubled, as csv2po -t writes those of a "
+          "translation that went through po2csv, but undone they are not the backslashes of the "
+          "msgid either, so a translator could have meant them; write each backslash of the "
+          "translation as the game is to show it, in a PO file of z4po export rather than "
+          "through po2csv and csv2po -t."};
 }
 
 }  // namespace z4po

@@ -4,6 +4,9 @@
 // msgctxt, also write every backslash of msgid and msgstr twice: such a
 // message is taken with the doubling undone where the msgid shows it, and
 // refused where nothing tells a tool's doubling from a translator's.
+// csv2po -t, which takes the msgid and msgctxt from the template, doubles
+// the backslashes of the msgstr alone: a message that kept its context is
+// read against its msgid so.
 #pragma once
 
 #include <optional>
@@ -32,5 +35,19 @@ struct ReferencedMessage {
 // Reads the msgid `id` and msgstr `str` of a message found by reference
 // against `text`, the msgid that export writes for the text on that line.
 ReferencedMessage readByReference(std::string_view text, std::string_view id, std::string_view str);
+
+// The translation `str` of a message that kept its msgctxt, read against
+// its msgid `id`: as it is where its backslashes are the msgid's, or none
+// is doubled; with the doubling undone where every backslash of it is
+// doubled and, undone, they are the msgid's (csv2po -t), the one reading
+// that keeps them; refused where a translator could have meant the doubled
+// ones. `str` of the result holds the undone translation.
+struct ContextTranslation {
+  enum class Kind { kAsItIs, kUndoubled, kRefused };
+  Kind kind = Kind::kAsItIs;
+  std::string str;      // kUndoubled
+  std::string refusal;  // kRefused
+};
+ContextTranslation readWithContext(std::string_view id, std::string_view str);
 
 }  // namespace z4po

@@ -47,5 +47,37 @@ TEST(DoubledBackslashes, AMessageIsReadAgainstTheTextItsReferenceNames) {
   }
 }
 
+TEST(DoubledBackslashes, ATranslationThatKeptItsContextIsReadAgainstItsMsgid) {
+  using Read = ContextTranslation::Kind;
+  struct Case {
+    const char* id;
+    const char* str;
+    Read kind;
+    const char* undoubled;  // for kUndoubled
+  };
+  const Case cases[] = {
+      {"Back\\slash", "Re\\tour", Read::kAsItIs, ""},
+      {"No slash", "Sans", Read::kAsItIs, ""},
+      // The msgid's own pair, kept.
+      {"Two \\\\ here", "Deux \\\\ ici", Read::kAsItIs, ""},
+      // A backslash once: no tool doubled it.
+      {"Back\\slash", "Un \\ et \\\\", Read::kAsItIs, ""},
+      // csv2po -t: every backslash doubled, the msgid's once undone.
+      {"Back\\slash", "Re\\\\tour", Read::kUndoubled, "Re\\tour"},
+      {"Two \\\\ and \\ one", "\\\\ un, \\\\\\\\ deux", Read::kUndoubled, "\\ un, \\\\ deux"},
+      // Undone, still not the msgid's: a translator's, or a tool's?
+      {"Back\\slash", "Re\\\\tour \\\\", Read::kRefused, ""},
+      {"No slash", "Deux \\\\", Read::kRefused, ""},
+  };
+  for (const Case& c : cases) {
+    const ContextTranslation read = readWithContext(c.id, c.str);
+    EXPECT_EQ(read.kind, c.kind) << c.id << " / " << c.str;
+    if (c.kind == Read::kUndoubled) {
+      EXPECT_EQ(read.str, c.undoubled) << c.str;
+    }
+    EXPECT_EQ(read.refusal.empty(), c.kind != Read::kRefused) << c.id << " / " << c.str;
+  }
+}
+
 }  // namespace
 }  // namespace z4po

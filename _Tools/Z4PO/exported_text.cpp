@@ -70,7 +70,8 @@ void ExportedText::append(std::string_view bytes, std::string& quoted, std::stri
   }
   // Written in place: each piece takes at most its six bytes, and is
   // copied as eight (its size and kind after it), which the next piece or
-  // the final resize overwrite.
+  // the final resize overwrite. Appending each piece instead costs the
+  // export of the 2,000-class bench game 12% more instructions (callgrind).
   const std::size_t start = quoted.size();
   quoted.resize(start + bytes.size() * sizeof(Piece::text) + sizeof(Piece));
   char* out = quoted.data() + start;

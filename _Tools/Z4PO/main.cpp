@@ -1,12 +1,5 @@
-#include <iostream>
-#include <string>
-#include <vector>
-
 #include "po_tool.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = z4po::runCommandLine(args, std::cout);
-  std::cout.flush();
-  return status;
+  return z4::runProgram(argc, argv, z4po::kProgressLines, z4po::runCommandLine);
 }

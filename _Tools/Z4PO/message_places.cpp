@@ -7,6 +7,7 @@
 #include "numbers.h"
 #include "quote_texts.h"
 #include "shown_text.h"
+#include "text_identity.h"
 
 namespace z4po {
 
@@ -29,14 +30,22 @@ std::size_t decimalCount(std::string_view digits) {
   return value;
 }
 
-// The class of a context, and how it names the string: "0044", "0044#2"
-// (never "#1": the first copy has no number) or "0044:0085".
+// The class of a context, and how it names the string: "0044", a repeated
+// text's identity, "0044#2" (never "#1": the first copy has no number) or
+// "0044:0085".
 std::optional<std::pair<std::int32_t, Placed>> parseContext(std::string_view context,
                                                             const PoMessage& message) {
   if (context.size() < 4 || !allHex(context.substr(0, 4))) return std::nullopt;
   const std::int32_t number = z4::parseNumber(context.substr(0, 4), 16);
   Placed placed{&message, Lookup::kText};
   if (context.size() == 4) return std::make_pair(number, placed);
+  if (context[4] == ' ') {
+    const std::optional<IdentityTail> tail = parseIdentity(context.substr(4));
+    if (!tail) return std::nullopt;
+    placed.lookup = Lookup::kIdentity;
+    placed.copy = tail->count;
+    return std::make_pair(number, placed);
+  }
   if (context[4] == '#') {
     placed.copy = decimalCount(context.substr(5));
     if (placed.copy < 2) return std::nullopt;
@@ -89,12 +98,9 @@ void placesInto(const PoMessage& message, std::string_view poName, MessagePlaces
     return;
   }
   // Where the message is, for its refusal: made only for one.
-  const auto at = [&] {
-    return std::string(poName) + " line " + std::to_string(message.line) + ", " +
-           (message.hasContext ? z4::shownText(message.context) : "no context");
-  };
+  const auto at = [&] { return poPlace(poName, message.line, "error") + messageName(message); };
   if (message.plural) {
-    places.refusal = "Error: " + at() +
+    places.refusal = at() +
                      ": a plural message (msgid_plural), which no string of a class has; the "
                      "message is not z4po's.\n";
     return;
@@ -102,8 +108,9 @@ void placesInto(const PoMessage& message, std::string_view poName, MessagePlaces
   if (message.hasContext && !echoesReference(message.context, message.references)) {
     const auto context = parseContext(message.context, message);
     if (!context) {
-      places.refusal = "Error: " + at() +
-                       ": no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the "
+      places.refusal = at() +
+                       ": no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA "
+                       "with the address) of a string; the "
                        "message is not z4po's.\n";
       return;
     }
@@ -130,7 +137,7 @@ void placesInto(const PoMessage& message, std::string_view poName, MessagePlaces
     places.inClasses.emplace_back(read->first, placed);
   }
   if (places.inClasses.empty()) {
-    places.refusal = "Error: " + at() +
+    places.refusal = at() +
                      ": no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find "
                      "the string by; the message is not z4po's.\n";
   }

@@ -1,6 +1,6 @@
 // Where a message of a PO file goes: the string of a class it names, by
-// its msgctxt ("0044", "0044#2", "0044:0085") or, without one, by its #:
-// references (0044.txt:5); a text of a quote file; or nowhere, refused.
+// its msgctxt ("0044", "0044 after \"Maybe.\" #1", "0044#2", "0044:0085") or, without one, by its
+// #: references (0044.txt:5); a text of a quote file; or nowhere, refused.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,8 @@ namespace z4po {
 
 // How a message names its string.
 enum class Lookup {
-  kText,       // msgctxt "0044" or "0044#2": the class, and the copy of the msgid
+  kText,       // msgctxt "0044" or, as z4po wrote it before, "0044#2": the copy of the msgid
+  kIdentity,   // msgctxt "0044 after \"Maybe.\" #1" or "0044 #2" (text_identity.h)
   kAddress,    // msgctxt "0044:0085", as z4po wrote it before: the address
   kReference,  // no msgctxt: the #: reference "0044.txt:5", the listing line
 };
@@ -26,7 +27,7 @@ struct Placed {
   const PoMessage* message;
   Lookup lookup;
   std::int32_t address = 0;  // kAddress
-  std::size_t copy = 1;      // kText: which string with the msgid, from 1
+  std::size_t copy = 1;      // kText: which string with the msgid, from 1; kIdentity: the count
   std::size_t line = 0;      // kReference: the listing line, from 1
 };
 

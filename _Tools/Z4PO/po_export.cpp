@@ -5,6 +5,7 @@
 // export may take.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -12,12 +13,12 @@
 #include <vector>
 
 #include "batch_summary.h"
+#include "class_texts.h"
 #include "command_line.h"
 #include "creation_date.h"
 #include "exported_text.h"
 #include "file_io.h"
 #include "game_text.h"
-#include "game_texts.h"
 #include "index_file.h"
 #include "names.h"
 #include "numbers.h"
@@ -25,8 +26,10 @@
 #include "po_file.h"
 #include "po_tool.h"
 #include "quote_texts.h"
+#include "read_order.h"
 #include "streamed_file.h"
 #include "text_codec.h"
+#include "text_identity.h"
 
 namespace z4po {
 
@@ -69,38 +72,6 @@ void appendExtractedComments(std::string& po, std::string_view start, std::size_
   po += address;
 }
 
-// How often each text of a class came so far: the copies of a text are
-// told apart by their order. An open-addressing table of the class's
-// texts, made anew for each class with no allocation once it is large
-// enough.
-class TextCopies {
- public:
-  void startClass(std::size_t texts) {
-    std::size_t size = 16;
-    while (size < 2 * texts) size *= 2;
-    slots_.assign(size, Slot{});
-  }
-  // The copy that `text` is, from 1: one more than the times it came.
-  std::size_t next(std::string_view text) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>()(text) & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.count == 0) {
-        slot = {text, 1};
-        return 1;
-      }
-      if (slot.text == text) return ++slot.count;
-    }
-  }
-
- private:
-  struct Slot {
-    std::string_view text;
-    std::size_t count = 0;  // 0: an empty slot
-  };
-  std::vector<Slot> slots_;
-};
-
 // The bytes table.txt changes, by byte.
 using ChangedBytes = std::array<std::uint8_t, 256>;  // 1: changed
 
@@ -137,7 +108,8 @@ struct ExportTables {
 // The messages of one class of index.txt, and what reading it printed.
 struct ExportedClass {
   std::string report;
-  std::string po;  // its messages
+  std::string po;    // its messages
+  std::string part;  // its file in a split export: "0044.po"
   std::size_t messages = 0;
   bool counted = false;  // a class whose texts were exported
   bool refused = false;
@@ -168,6 +140,7 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
     return done;
   }
   done.counted = true;
+  done.part = z4::hex(*number) + ".po";
   std::string description;
   decodeTextInto(item.description, map, description);
   // What each message of the class starts with: the class's description,
@@ -178,8 +151,7 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
     commentStart += description;
   }
   commentStart += "\n#. original length ";
-  // The class's part of each context, as contextOf and textContextOf
-  // write it.
+  // The class's part of each context, as contextOf writes it.
   const std::string classHex = z4::hex(*number);
   PoMessage message;  // each message in turn, and its texts
   message.hasContext = true;
@@ -187,10 +159,14 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   std::string escapes;   // and the bytes of its escapes
   std::string str;
   std::string address;
-  TextCopies copies;
   const ByAddress byAddress(texts->lines);
-  copies.startClass(texts->strings.size());
-  for (const z4::ScannedString& e : texts->strings) {
+  std::vector<std::string_view> classTexts;
+  classTexts.reserve(texts->strings.size());
+  for (const z4::ScannedString& e : texts->strings) classTexts.push_back(e.text);
+  const std::vector<TextIdentity> identities = identitiesOf(classTexts);
+  std::string anchor;
+  for (std::size_t n = 0; n < texts->strings.size(); ++n) {
+    const z4::ScannedString& e = texts->strings[n];
     if (e.text.empty()) continue;
     const auto found = byAddress.find(e.address);
     std::optional<std::string_view> edited;  // the text of its line in the listing
@@ -200,7 +176,6 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
     quotedId.clear();
     escapes.clear();
     with.exported.append(e.text, quotedId, escapes);
-    const std::size_t copy = copies.next(e.text);
     address.assign(classHex);
     address += ':';
     z4::appendHex(address, e.address);
@@ -234,9 +209,10 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
       str.clear();
     }
     message.context.assign(classHex);
-    if (copy > 1) {
-      message.context += '#';
-      appendDecimal(message.context, copy);
+    if (const TextIdentity& identity = identities[n]; identity.repeated) {
+      anchor.clear();
+      if (identity.anchor) decodeTextInto(texts->strings[*identity.anchor].text, map, anchor);
+      appendIdentity(message.context, identity, anchor);
     }
     message.str = str;
     appendPoMessageWithQuotedId(po, message, quotedId);
@@ -244,6 +220,60 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   }
   return done;
 }
+
+// Writes one PO file whole through a temporary; whether it was written.
+bool writePart(const std::string& name, const std::string& header, std::string_view messages,
+               std::ostream& out) {
+  z4::StreamedFile file(name);
+  file.write(header);
+  file.write(messages);
+  const z4::Check checked = z4::checkedWrite(file.finish(), name, {});
+  out << checked.report();
+  return checked.ok();
+}
+
+// Makes the folder of a split export when it is not there; whether it is.
+bool makeFolder(const std::string& folder, std::ostream& out) {
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return true;
+  if (std::filesystem::exists(folder, error)) {
+    out << "Error: " << folder << " is a file, not a folder; give --split the name of a folder "
+        << "(it is made when it is not there). Nothing written.\n";
+    return false;
+  }
+  std::filesystem::create_directories(folder, error);
+  if (!error) return true;
+  out << "Error: the folder " << folder << " cannot be made (" << error.message()
+      << "); give --split a folder that can be written. Nothing written.\n";
+  return false;
+}
+
+// The parts of a split export as they are written.
+struct SplitParts {
+  std::string folder;
+  std::string header;
+  std::set<std::string> written;  // by name, in lower case
+  std::size_t files = 0;
+  bool refused = false;
+
+  // Writes the part `name` with `messages`.
+  void write(const std::string& name, std::string_view messages, std::ostream& out) {
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    // Two index lines of one class number would share a part.
+    if (!written.insert(z4::lowerCase(name)).second) {
+      out << "Error: " << path << " was written already in this run, for another line of "
+          << "index.txt with the same class number; the messages of the second are not "
+          << "exported. Give each class one line of index.txt.\n";
+      refused = true;
+      return;
+    }
+    if (writePart(path, header, messages, out)) {
+      ++files;
+    } else {
+      refused = true;
+    }
+  }
+};
 
 }  // namespace
 
@@ -280,31 +310,46 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     }
     if (unknown) return z4::kStatusRefused;
   }
-  z4::StreamedFile file(output);
-  std::string po = poHeader({*date, request.language});
+  const bool split = !request.splitFolder.empty();
+  if (split && !makeFolder(request.splitFolder, out)) return z4::kStatusRefused;
+  // The one file's name, or the folder of the parts.
+  const std::string& written = split ? request.splitFolder : output;
+  SplitParts parts{request.splitFolder, poHeader({*date, request.language}), {}, 0, false};
+  std::optional<z4::StreamedFile> file;
+  if (!split) file.emplace(output);
+  std::string po = split ? std::string() : parts.header;
   std::size_t messages = 0;
   std::size_t classes = 0;
   bool refused = false;
   std::vector<std::string> leftOut;  // classes 0000 and 0001
-  // Each class is read and written on its own, and its messages go into
-  // the file in the order of index.txt. The classes are only read: nothing
-  // export writes is read by a later class, as the file takes its name
-  // only at the end.
+  // Each class may be read on a worker thread, and its messages go into the
+  // file in the order of index.txt. The file takes its name only at the
+  // end, so the run writes nothing a class reads.
   const ExportTables with{*tables, exported, changed};
   z4::OrderedWork<const z4::IndexName*, ExportedClass> work(
-      z4::workerThreads(), z4::kClassesHeld,
+      // From three cores threads pay: one worker on two cores gave 0.14 s
+      // to 0.16 s against 0.14 s on one thread, two on three 0.07 s.
+      z4::workerThreads(4, 3), z4::kClassesHeld,
       [&with](const z4::IndexName*& item) { return exportClass(*item, with); },
       [&](ExportedClass& done) {
         out << done.report;
-        po += done.po;
+        if (split) {
+          if (done.messages > 0) parts.write(done.part, done.po, out);
+        } else {
+          po += done.po;
+        }
         messages += done.messages;
         classes += done.counted ? 1 : 0;
         refused = refused || done.refused;
+        // Written in pieces: a write for each class cost a sixth of the
+        // run in system calls (2,000 of them, bench/run.sh 0.17 s against
+        // 0.14 s on one core).
         if (po.size() >= kPieceSize) {
-          file.write(po);
+          file->write(po);
           po.clear();
         }
       });
+  const z4::ReadOrder order;
   for (const z4::IndexName& item : index.names) {
     if (!wanted.empty() && wanted.count(z4::lowerCase(item.name)) == 0) continue;
     // The batch tools pass over classes 0000 and 0001: a translation of
@@ -315,31 +360,38 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
         continue;
       }
     }
-    work.submit(&item);
+    const std::optional<std::string> listingName = z4::listingNameOfClass(item.name);
+    work.submit(&item, order.inTurn({item.name, listingName.value_or(item.name)}));
   }
   work.finish();
   // The texts of the quote files follow those of the classes.
   const QuoteExport quotes = appendQuoteMessages(po, request.classes, map, out);
   messages += quotes.messages;
   refused = refused || quotes.refused;
+  if (split && quotes.messages > 0) parts.write(kQuotesPart, po, out);
   if (!leftOut.empty()) {
     const std::string example = z4::listingNameOfClass(leftOut[0]).value_or("0001.txt");
     out << "Note: " << leftOut[0];
     for (std::size_t i = 1; i < leftOut.size(); ++i) {
       out << (i + 1 == leftOut.size() ? " and " : ", ") << leftOut[i];
     }
-    out << (leftOut.size() == 1 ? " is" : " are") << " left out of " << output
+    out << (leftOut.size() == 1 ? " is" : " are") << " left out of " << written
         << ": z4calc -a and z4comp -a do not rebuild classes 0000 and 0001; translate "
         << (leftOut.size() == 1 ? "it" : "them") << " by hand: edit the listing, then z4calc -c "
         << example << " -l and z4comp " << example << ".new.\n";
   }
-  file.write(po);
-  const z4::Check checked = z4::checkedWrite(file.finish(), output, {});
-  out << checked.report();
-  if (!checked.ok()) return z4::kStatusRefused;
+  if (split) {
+    if (parts.refused) return z4::kStatusRefused;
+  } else {
+    file->write(po);
+    const z4::Check checked = z4::checkedWrite(file->finish(), output, {});
+    out << checked.report();
+    if (!checked.ok()) return z4::kStatusRefused;
+  }
   out << counted(messages, "message", "messages") << " of " << counted(classes, "class", "classes")
       << (quotes.files == 0 ? "" : " and " + counted(quotes.files, "quote file", "quote files"))
-      << " written to " << output << ".\n";
+      << " written to " << written
+      << (split ? " (" + counted(parts.files, "PO file", "PO files") + ")" : "") << ".\n";
   return refused ? z4::kStatusRefused : z4::kStatusDone;
 }
 

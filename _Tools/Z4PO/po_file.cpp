@@ -9,7 +9,9 @@
 #include <tuple>
 #include <utility>
 
+#include "po_lines.h"
 #include "po_reader.h"
+#include "shown_text.h"
 #include "text_lines.h"
 #include "utf8.h"
 
@@ -63,6 +65,10 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     texts->append(message.id).append(message.str);
     po.messages.push_back(message);
   });
+  if (const WideEncoding wide = wideEncodingOf(data); wide != WideEncoding::kNone) {
+    read.refusal = wideEncodingMessage(name, wide);
+    return read;
+  }
   if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
     read.refusal = z4::crOnlyLineEndsMessage(name);
     return read;
@@ -229,8 +235,8 @@ std::string poHeader(const PoHeaderFields& fields) {
   const bool translation = !fields.language.empty();
   std::string header =
       "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
-      "# class; its context is the class, with #2, #3... for a text the class\n"
-      "# holds more than once.\n"
+      "# class; its context is the class, and for a text the class holds more\n"
+      "# than once, the nearest unrepeated text before it and its count since.\n"
       "#\n";
   if (!translation) header += "#, fuzzy\n";
   header +=
@@ -288,6 +294,29 @@ std::string linesOf(const std::vector<const PoMessage*>& messages) {
     text += std::to_string(messages[i]->line);
   }
   return text;
+}
+
+std::string poPlace(std::string_view file, int line, std::string_view kind) {
+  std::string place(file);
+  place += ':';
+  place += std::to_string(line);
+  place += ": ";
+  place += kind;
+  place += ": ";
+  return place;
+}
+
+std::string poPlaceOf(std::string_view file, const std::vector<const PoMessage*>& messages,
+                      std::string_view kind) {
+  std::string place = poPlace(file, messages.empty() ? 0 : messages[0]->line, kind);
+  if (messages.size() > 1) place += linesOf(messages) + ", ";
+  return place;
+}
+
+std::string messageName(const PoMessage& message) {
+  if (message.hasContext) return message.context.empty() ? "\"\"" : z4::shownText(message.context);
+  if (!message.references.empty()) return z4::shownText(message.references);
+  return "no context and no reference";
 }
 
 }  // namespace z4po

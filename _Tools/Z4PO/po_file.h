@@ -46,6 +46,18 @@ std::vector<std::string_view> referencesOf(const PoMessage& message);
 // The PO lines of messages: "line 12", "lines 12 and 17", "lines 12, 17 and 22".
 std::string linesOf(const std::vector<const PoMessage*>& messages);
 
+// The start of a message about a place of the PO file `file`, in the GNU
+// form editors jump to: "fr.po:40: error: " (`kind` "error" or "warning").
+std::string poPlace(std::string_view file, int line, std::string_view kind);
+// The same for messages of one class or file: the first one's line, and
+// "lines 12 and 17, " after it when there are more.
+std::string poPlaceOf(std::string_view file, const std::vector<const PoMessage*>& messages,
+                      std::string_view kind);
+
+// How a message about a PO message names it: its msgctxt (shown as ""
+// when empty), else its #: references, else that it has neither.
+std::string messageName(const PoMessage& message);
+
 // A message as z4po writes it: the fuzzy flag, msgctxt (when it has one),
 // msgid and msgstr (msgid_plural "" and msgstr[0] for a plural message),
 // appended to `out` after whatever comments the caller wrote.
@@ -69,7 +81,8 @@ struct PoFile {
 // ends taken); `name` is for messages. Refused, with the line, when it is
 // not PO, when a message (obsolete or not) has no msgstr or repeats the
 // msgctxt and msgid of another, when its header names a charset other than
-// UTF-8, and when a line is not UTF-8.
+// UTF-8, and when a line is not UTF-8; a file in UTF-16 or UTF-32 is named
+// as such.
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name);
 
 // What gettext tells messages apart by, and where a message starts.

@@ -74,20 +74,21 @@ TEST(ParsePo, FlagsOfAnObsoleteMessageStayWithIt) {
 TEST(ParsePo, RefusesWhatItCannotRead) {
   const std::pair<std::string, std::string> cases[] = {
       {"msgid \"a\nmsgstr \"\"\n",
-       "Error: x.po line 1: the string is not quoted right; nothing imported.\n"},
-      {"\"orphan\"\n", "Error: x.po line 1: a string continues no keyword; nothing imported.\n"},
-      {"msgstr \"a\"\n", "Error: x.po line 1: msgstr without msgid; nothing imported.\n"},
-      {"msgid \"a\"\nmsgfoo \"b\"\n",
-       "Error: x.po line 2: unknown keyword msgfoo; nothing imported.\n"},
+       "x.po:1:9: end of line within a string: its closing quote is missing (a \\\" is a quote "
+       "inside the string); nothing imported.\n"},
+      {"\"orphan\"\n",
+       "x.po:1:1: a string with no keyword (msgid, msgstr...) before it; nothing imported.\n"},
+      {"msgstr \"a\"\n", "x.po:1:1: msgstr without msgid; nothing imported.\n"},
+      {"msgid \"a\"\nmsgfoo \"b\"\n", "x.po:2:1: unknown keyword msgfoo; nothing imported.\n"},
       {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
        "Error: x.po is in the charset iso-8859-1, not UTF-8; save it as UTF-8. Nothing "
        "imported.\n"},
       {"msgctxt \"0044:0085\"\nmsgid \"a\"\n\nmsgctxt \"0044:0086\"\nmsgid \"b\"\nmsgstr \"\"\n",
-       "Error: x.po line 1: the message has no msgstr; nothing imported.\n"},
+       "x.po:1: the message has no msgstr; nothing imported.\n"},
       {"msgctxt \"0044:0085\"\nmsgid \"a\"\nmsgstr \"x\"\n\n"
        "msgctxt \"0044:0086\"\nmsgid \"a\"\nmsgstr \"\"\n\n"
        "msgctxt \"0044:0085\"\nmsgid \"a\"\nmsgstr \"\"\n",
-       "Error: x.po line 9: the same msgctxt and msgid as the message of line 1; keep one of the "
+       "x.po:9: the same msgctxt and msgid as the message of line 1; keep one of the "
        "two; nothing imported.\n"},
       {"",
        "Error: x.po holds no message and no header; it is empty or no PO file. Nothing "
@@ -97,21 +98,30 @@ TEST(ParsePo, RefusesWhatItCannotRead) {
        "imported.\n"},
       {"msgctxt \"0044:0085\"\nmsgid \"a\"\nmsgstr \"\"\n\n"
        "#~ msgctxt \"0044:0085\"\n#~ msgid \"a\"\n#~ msgstr \"b\"\n",
-       "Error: x.po line 5: the same msgctxt and msgid as the message of line 1; keep one of the "
+       "x.po:5: the same msgctxt and msgid as the message of line 1; keep one of the "
        "two; nothing imported.\n"},
       {"msgid \"\"\nmsgstr \"\"\n\n#~ msgctxt \"0044:0085\"\n#~ msgid \"a\"\n",
-       "Error: x.po line 4: the message has no msgstr; nothing imported.\n"},
+       "x.po:4: the message has no msgstr; nothing imported.\n"},
       {"msgid \"\"\nmsgstr \"\"\n\nmsgid \"\"\nmsgstr \"x\"\n",
-       "Error: x.po line 4: the same msgctxt and msgid as the message of line 1; keep one of the "
+       "x.po:4: the same msgctxt and msgid as the message of line 1; keep one of the "
        "two; nothing imported.\n"},
       {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr \"c\"\n",
-       "Error: x.po line 3: a plural message (msgid_plural) takes msgstr[0], not msgstr; nothing "
+       "x.po:3:1: a plural message (msgid_plural) takes msgstr[0], not msgstr; nothing "
        "imported.\n"},
+      {"msgctxt \"x\"\nmsgctxt \"y\"\nmsgid \"a\"\nmsgstr \"\"\n",
+       "x.po:2:1: a second msgctxt before the msgid; nothing imported.\n"},
+      {"msgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n",
+       "x.po:1: the message has no msgstr; nothing imported.\n"},
+      {"#~ msgctxt \"x\"\nmsgid \"a\"\nmsgstr \"\"\n",
+       "x.po:2:1: inconsistent use of #~: every line of a message starts with #~ (an obsolete "
+       "message) or none does; nothing imported.\n"},
+      {"msgid \"a\"\nmsgstr \"\"\nmsgid_plural \"b\"\n",
+       "x.po:3:1: msgid_plural out of place: it follows the msgid, once; nothing imported.\n"},
       {"msgid \"a\"\nmsgstr[0] \"c\"\n",
-       "Error: x.po line 2: msgstr[0] in a message without msgid_plural; nothing imported.\n"},
+       "x.po:2:1: msgstr[0] in a message without msgid_plural; nothing imported.\n"},
       {"msgid \"\"\nmsgstr \"charset=UTF-8\"\n\nmsgid \"a\"\nmsgstr \"caf\xE9\"\n",
-       "Error: x.po line 5 is not valid UTF-8 (at byte 12 of the line); save the file as UTF-8 "
-       "(in the PO editor, or with iconv -t UTF-8). Nothing imported.\n"},
+       "x.po:5:12: the line is not valid UTF-8; save the file as UTF-8 (in the PO editor, or "
+       "with iconv -t UTF-8); nothing imported.\n"},
       {"msgid \"\"\rmsgstr \"\"\r",
        "Error: x.po has line ends of CR alone, which would make it one line; save it with LF or "
        "CR LF line ends. It is not read.\n"},

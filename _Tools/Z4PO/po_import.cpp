@@ -10,22 +10,32 @@
 // imports each class as soon as its last message is read.
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <unordered_map>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "apply_translations.h"
+#include "class_texts.h"
 #include "command_line.h"
 #include "file_io.h"
 #include "file_places.h"
-#include "game_texts.h"
+#include "index_file.h"
 #include "message_places.h"
 #include "names.h"
 #include "numbers.h"
 #include "ordered_work.h"
 #include "po_lines.h"
+#include "po_parts.h"
 #include "po_reader.h"
 #include "po_survey.h"
 #include "po_tool.h"
 #include "quote_texts.h"
+#include "read_order.h"
 
 namespace z4po {
 
@@ -83,6 +93,7 @@ struct PendingClass {
 
 // A class once read and judged, all but the writing of its listing.
 struct PreparedClass {
+  std::int32_t number = 0;
   std::string report;  // what reading and judging it printed
   ImportTally tally;   // its messages but those of the listing to write
   std::string listingName;
@@ -96,11 +107,12 @@ struct PreparedClass {
 PreparedClass prepareClass(const PendingClass& pending, const std::string& className,
                            const std::string& poName, const GameTables& tables) {
   PreparedClass prepared;
+  prepared.number = pending.number;
+  prepared.listingName = z4::listingNameOfClass(className).value_or(className);
   const std::vector<Placed>& messages = pending.placed;
   const std::string number = z4::hex(pending.number);
   const auto notImported = [&](const std::string& why) {
-    prepared.report +=
-        "Error: " + poName + " " + linesOf(messages) + ", class " + number + ": " + why + "\n";
+    prepared.report += poPlaceOf(poName, messages, "error") + "class " + number + ": " + why + "\n";
     prepared.tally.count(Fate::kRefused, messages.size());
   };
   if (pending.number < 2) {
@@ -129,7 +141,6 @@ PreparedClass prepareClass(const PendingClass& pending, const std::string& class
     ++prepared.tally.listingsUnchanged;
     return prepared;
   }
-  prepared.listingName = texts.value.listingName;
   prepared.listing = std::move(applied.value.listing);
   prepared.earlierListing = std::move(texts.value.listingBytes);
   prepared.toWrite = applied.value.toWrite;
@@ -148,19 +159,17 @@ void commitClass(const PreparedClass& prepared, ImportMode mode, std::ostream& o
   if (!prepared.listing) return;
   const std::string& listingName = prepared.listingName;
   const std::size_t written = prepared.toWrite;
-  // A check has done all an import does but the write.
-  if (mode == ImportMode::kCheck) {
-    out << "Would import " << listingName << ".\n";
-    tally.count(Fate::kWritten, written);
-    ++tally.listingsWritten;
-    return;
-  }
-  const z4::Check checked = z4::checkedWrite(
-      z4::replaceFileKeepingEarlier(listingName, *prepared.listing, prepared.earlierListing),
-      listingName, z4::kListingFileNaming);
+  // A check has done all an import does but the write, and asks whether
+  // the write would be taken.
+  const bool check = mode == ImportMode::kCheck;
+  const z4::Check checked =
+      check ? z4::checkedWrite(wouldWrite(listingName), listingName, z4::kListingFileNaming)
+            : z4::checkedWrite(z4::replaceFileKeepingEarlier(listingName, *prepared.listing,
+                                                             prepared.earlierListing),
+                               listingName, z4::kListingFileNaming);
   out << checked.report();
   if (checked.ok()) {
-    out << "Imported " << listingName << ".\n";
+    out << (check ? "Would write " : "Imported ") << listingName << ".\n";
     tally.count(Fate::kWritten, written);
     ++tally.listingsWritten;
     return;
@@ -169,72 +178,253 @@ void commitClass(const PreparedClass& prepared, ImportMode mode, std::ostream& o
   ++tally.listingsUnchanged;
 }
 
+// Whether two names of one file still name one file once it is written
+// through one of them: a symbolic link, or one name in two cases; the
+// rename of the write leaves a hard link's other name with the earlier file.
+bool staysOneFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(a, error)) ||
+         std::filesystem::is_symlink(std::filesystem::symlink_status(b, error)) ||
+         z4::lowerCase(a) == z4::lowerCase(b);
+}
+
+// Commits the classes of one shared listing: the listing is written once
+// when they all make the same one; else none is, naming the classes.
+void commitShared(std::vector<PreparedClass>& classes, ImportMode mode, std::ostream& out,
+                  ImportTally& tally) {
+  std::vector<PreparedClass*> writers;
+  for (PreparedClass& c : classes) {
+    if (c.listing) writers.push_back(&c);
+  }
+  const bool alike = writers.size() == classes.size() &&
+                     std::all_of(writers.begin(), writers.end(), [&](const PreparedClass* c) {
+                       return *c->listing == *writers[0]->listing;
+                     });
+  if (writers.empty() || alike) {
+    for (PreparedClass& c : classes) {
+      if (!writers.empty() && &c != writers[0] &&
+          staysOneFile(c.listingName, writers[0]->listingName)) {
+        // Its translations are those the first one writes.
+        c.tally.count(Fate::kWritten, c.toWrite);
+        ++c.tally.listingsUnchanged;
+        c.listing.reset();
+      }
+      commitClass(c, mode, out, tally);
+    }
+    return;
+  }
+  std::string named;
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    if (i > 0) named += i + 1 == classes.size() ? " and " : ", ";
+    named += classes[i].listingName + " of class " + z4::hex(classes[i].number);
+  }
+  out << "Error: " << named
+      << " are one file (a link, or one name in two cases), and the translations of the "
+         "classes would make it differently: it was left as it was, and the translations that "
+         "would have changed it were refused; translate the classes alike, or give each class "
+         "a listing file of its own (z4dec).\n";
+  for (PreparedClass& c : classes) {
+    c.tally.count(Fate::kRefused, c.toWrite);
+    if (c.listing) ++c.tally.listingsUnchanged;
+    c.listing.reset();
+    commitClass(c, mode, out, tally);
+  }
+}
+
 // A class to import, with the name its class file has in the folder.
 struct ClassJob {
   PendingClass pending;
   std::string className;
 };
 
-// How many threads prepare classes while the listings are written: none
-// where a class read before the listing of an earlier one is written could
-// read otherwise than after it, which only a symbolic link in the folder
-// can make happen (z4::holdsSymbolicLinks). A check writes nothing.
-std::size_t preparingThreads(ImportMode mode) {
-  if (mode != ImportMode::kCheck && z4::holdsSymbolicLinks(".")) return 0;
-  return z4::workerThreads();
+// The class file of each class as the batch runs read it: the name
+// index.txt gives it, else the folder's name for NNNN.cls in any case.
+class ClassFiles {
+ public:
+  ClassFiles() {
+    for (const z4::IndexName& item : z4::readIndexFile().names) {
+      if (z4::skippedLineReport(item)) continue;
+      if (const auto number = z4::classNumberOfClassName(item.name)) {
+        byNumber_.emplace(*number, item.name);
+      }
+    }
+  }
+  std::string of(std::int32_t number) {
+    if (const auto listed = byNumber_.find(number); listed != byNumber_.end()) {
+      return listed->second;
+    }
+    const std::string wanted = z4::hex(number) + ".cls";
+    const std::vector<std::string> found = folders_.namedAnyCase(wanted);
+    return found.empty() ? wanted : found[0];
+  }
+
+ private:
+  std::unordered_map<std::int32_t, std::string> byNumber_;
+  z4::FolderNames folders_;
+};
+
+// What tells one file from another whatever names it: a symbolic link, a
+// hard link or a name in another case; nothing for a file not there.
+std::optional<std::string> fileIdentity(const std::string& name) {
+#ifdef _WIN32
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(name, error);
+  if (error) return std::nullopt;
+  return z4::lowerCase(file.string());
+#else
+  struct stat status {};
+  if (stat(name.c_str(), &status) != 0) return std::nullopt;
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+#endif
 }
 
-}  // namespace
+// The classes of the PO file whose listings are one file: their listings
+// are held back until the last of them is prepared, and written only when
+// they all make the same one.
+class SharedListings {
+ public:
+  // `classes` by their class files, in the order of the file.
+  explicit SharedListings(const std::vector<std::pair<std::int32_t, std::string>>& classes);
+  bool empty() const { return groupOf_.empty(); }
+  // The group of a class, when its listing is shared.
+  std::optional<std::size_t> groupOf(std::int32_t number) const {
+    const auto found = groupOf_.find(number);
+    if (found == groupOf_.end()) return std::nullopt;
+    return found->second;
+  }
+  // Holds the prepared class; all of its group once the last is there.
+  std::vector<PreparedClass> hold(std::size_t group, PreparedClass prepared);
 
-int importFile(const std::string& poName, std::ostream& out, ImportMode mode, ClassTurns turns) {
-  z4::Outcome<PoSurvey> survey = surveyPoFile(poName);
-  out << survey.report();
-  if (!survey.ok()) return z4::kStatusRefused;
-  const std::optional<GameTables> tables = loadGameTables(out);
-  if (!tables) return z4::kStatusRefused;
+ private:
+  std::unordered_map<std::int32_t, std::size_t> groupOf_;
+  std::vector<std::size_t> sizes_;
+  std::vector<std::vector<PreparedClass>> held_;
+};
 
-  ImportTally tally;
-  out << survey.value.unplaced;
-  tally.count(Fate::kRefused, survey.value.unplacedCount);
+SharedListings::SharedListings(const std::vector<std::pair<std::int32_t, std::string>>& classes) {
+  std::map<std::string, std::vector<std::int32_t>> byFile;
+  for (const auto& [number, className] : classes) {
+    const std::optional<std::string> listing = z4::listingNameOfClass(className);
+    if (!listing) continue;
+    if (const std::optional<std::string> identity = fileIdentity(*listing)) {
+      byFile[*identity].push_back(number);
+    }
+  }
+  for (const auto& [identity, numbers] : byFile) {
+    if (numbers.size() < 2) continue;
+    for (const std::int32_t number : numbers) groupOf_.emplace(number, sizes_.size());
+    sizes_.push_back(numbers.size());
+  }
+  held_.resize(sizes_.size());
+}
+
+std::vector<PreparedClass> SharedListings::hold(std::size_t group, PreparedClass prepared) {
+  held_[group].push_back(std::move(prepared));
+  if (held_[group].size() < sizes_[group]) return {};
+  return std::move(held_[group]);
+}
+
+// The last line of an import: what became of the messages and listings.
+void printTally(const ImportTally& tally, ImportMode mode, std::ostream& out) {
+  std::size_t total = 0;
+  for (const std::size_t n : tally.messages) total += n;
+  // A check counts what it would write, and calls nothing written.
+  const char* const written = mode == ImportMode::kCheck ? " to write, " : " written, ";
+  out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
+      << written << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
+      << withThousands(tally.of(Fate::kUntranslated)) << " untranslated, "
+      << withThousands(tally.of(Fate::kFuzzy)) << " fuzzy, "
+      << withThousands(tally.of(Fate::kRefused)) << " refused; "
+      << counted(tally.listingsWritten + tally.listingsUnchanged, "listing", "listings") << ": "
+      << withThousands(tally.listingsWritten) << written << withThousands(tally.listingsUnchanged)
+      << " unchanged\n";
+}
+
+// What an import of one PO file is given: the file, its first pass, the
+// lines of messages refused already, and how it goes.
+struct SurveyedFile {
+  const std::string& poName;
+  const PoSurvey& survey;
+  const std::set<int>& refused;
+};
+
+// What every file of one run is imported with: read or worked out once.
+struct ImportRun {
+  const GameTables& tables;
+  ClassFiles& classFiles;
+  ImportMode mode;
+  std::size_t threads;  // that prepare classes
+};
+
+// Imports the classes and quote texts of a file its first pass checked,
+// counting into `tally`.
+void importSurveyed(const SurveyedFile& file, const ImportRun& run, std::ostream& out,
+                    ImportTally& tally) {
+  const std::string& poName = file.poName;
+  const PoSurvey& survey = file.survey;
+  const ImportMode mode = run.mode;
+  const GameTables& tables = run.tables;
+  out << survey.unplaced;
+  tally.count(Fate::kRefused, survey.unplacedCount);
   // Each class in the order the file first names it, imported once the
   // classes before it are and all its messages are read: a file whose
   // classes come one after the other holds one class at a time.
-  std::vector<PendingClass> pending(survey.value.classes.size());
+  std::vector<PendingClass> pending(survey.classes.size());
   std::unordered_map<std::int32_t, std::size_t> pendingAt;
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    pending[i].number = survey.value.classes[i].first;
-    pending[i].expected = survey.value.classes[i].second;
+    pending[i].number = survey.classes[i].first;
+    pending[i].expected = survey.classes[i].second;
     pendingAt.emplace(pending[i].number, i);
   }
   std::size_t next = 0;  // the first class not imported yet
-  z4::FolderNames folders;
+  std::vector<std::pair<std::int32_t, std::string>> classNames;
+  classNames.reserve(pending.size());
+  for (const PendingClass& p : pending) {
+    classNames.emplace_back(p.number, run.classFiles.of(p.number));
+  }
+  SharedListings shared(classNames);
+  z4::ReadOrder order;
   // Each class is prepared on its own, and committed (its report printed,
   // its listing written) in the order of the file.
   z4::OrderedWork<ClassJob, PreparedClass> work(
-      turns == ClassTurns::kInTurn ? 0 : preparingThreads(mode), z4::kClassesHeld,
+      // A file of one class has nothing to overlap: a part of a split export.
+      survey.classes.size() < 2 ? 0 : run.threads, z4::kClassesHeld,
       [&](ClassJob& job) {
         // Bound where the job stays: its texts may be short enough to move
         // with the job itself.
         job.pending.bind();
-        return prepareClass(job.pending, job.className, poName, *tables);
+        return prepareClass(job.pending, job.className, poName, tables);
       },
-      [&](PreparedClass& prepared) { commitClass(prepared, mode, out, tally); });
+      [&](PreparedClass& prepared) {
+        const std::optional<std::size_t> group = shared.groupOf(prepared.number);
+        if (!group) {
+          commitClass(prepared, mode, out, tally);
+          return;
+        }
+        // What each class says comes in its turn; its listing waits for
+        // the others of its file.
+        out << prepared.report;
+        prepared.report.clear();
+        std::vector<PreparedClass> all = shared.hold(*group, std::move(prepared));
+        if (!all.empty()) commitShared(all, mode, out, tally);
+      });
   const auto importReady = [&](bool all) {
     while (next < pending.size() &&
            (all || pending[next].placed.size() >= pending[next].expected)) {
       // Taken out, so that its memory goes once it is imported (a string
       // assigned an empty one keeps its room).
-      ClassJob job{std::move(pending[next]), {}};
-      const std::string wanted = z4::hex(job.pending.number) + ".cls";
-      const std::vector<std::string> found = folders.namedAnyCase(wanted);
-      job.className = found.empty() ? wanted : found[0];
-      work.submit(std::move(job));
+      ClassJob job{std::move(pending[next]), classNames[next].second};
+      const std::string listingName = *z4::listingNameOfClass(job.className);
+      const bool inTurn = order.inTurn({job.className, listingName});
+      // A check writes nothing.
+      if (mode != ImportMode::kCheck) order.writes({listingName});
+      work.submit(std::move(job), inTurn);
       ++next;
     }
   };
   MessagePlaces places;  // of the message being read
   PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
-    if (obsolete) return;
+    if (obsolete || file.refused.count(message.line) != 0) return;
     placesInto(message, poName, places);
     if (places.inClasses.empty()) return;  // a quote file's, or refused already
     for (auto [number, placed] : places.inClasses) {
@@ -252,24 +442,117 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   work.finish();
 
   std::vector<const PoMessage*> quoteMessages;  // of QUOTES.DAT and ECREDITS.DAT
-  for (const auto& stored : survey.value.quotes) quoteMessages.push_back(&stored->message);
-  const QuoteTally quotes = importQuoteMessages(quoteMessages, poName, tables->map, mode, out);
+  for (const auto& stored : survey.quotes) {
+    if (file.refused.count(stored->message.line) == 0) quoteMessages.push_back(&stored->message);
+  }
+  const QuoteTally quotes = importQuoteMessages(quoteMessages, poName, tables.map, mode, out);
   tally.count(Fate::kWritten, quotes.written);
   tally.count(Fate::kUnchanged, quotes.unchanged);
   tally.count(Fate::kUntranslated, quotes.untranslated);
   tally.count(Fate::kFuzzy, quotes.fuzzy);
   tally.count(Fate::kRefused, quotes.refused);
-  std::size_t total = 0;
-  for (const std::size_t n : tally.messages) total += n;
-  out << counted(total, "message", "messages") << ": " << withThousands(tally.of(Fate::kWritten))
-      << " written, " << withThousands(tally.of(Fate::kUnchanged)) << " unchanged, "
-      << withThousands(tally.of(Fate::kUntranslated)) << " untranslated, "
-      << withThousands(tally.of(Fate::kFuzzy)) << " fuzzy, "
-      << withThousands(tally.of(Fate::kRefused)) << " refused; "
-      << counted(tally.listingsWritten + tally.listingsUnchanged, "listing", "listings") << ": "
-      << withThousands(tally.listingsWritten) << " written, "
-      << withThousands(tally.listingsUnchanged) << " unchanged\n";
+}
+
+// Takes the messages of `message` out of the counts of `survey`, whose
+// file is `poName`: a message refused before its file is imported.
+void takeBack(const PoMessage& message, const std::string& poName, PoSurvey& survey) {
+  const MessagePlaces places = placesOf(message, poName);
+  for (const auto& place : places.inClasses) {
+    for (auto& [number, count] : survey.classes) {
+      if (number == place.first && count > 0) --count;
+    }
+  }
+  // A class left with no message is not read at all.
+  survey.classes.erase(std::remove_if(survey.classes.begin(), survey.classes.end(),
+                                      [](const auto& c) { return c.second == 0; }),
+                       survey.classes.end());
+}
+
+// Refuses both messages of each string two files translate, naming both;
+// their lines go into `refused`, by file.
+void refuseRepeats(const std::vector<std::string>& files, std::vector<PoSurvey>& surveys,
+                   std::vector<std::set<int>>& refused, std::ostream& out, ImportTally& tally) {
+  std::vector<std::vector<std::pair<std::uint64_t, int>>> translated;
+  translated.reserve(surveys.size());
+  for (PoSurvey& survey : surveys) translated.push_back(std::move(survey.translated));
+  for (const RepeatAcross& repeat : repeatsAcross(files, translated)) {
+    const std::string& a = files[repeat.first.file];
+    const std::string& b = files[repeat.second.file];
+    out << poPlace(b, repeat.second.line, "error") << messageName(repeat.secondMessage->message)
+        << ": " << a << ":" << repeat.first.line
+        << " translates the same string; neither translation is imported: keep one of the "
+           "two.\n";
+    const std::pair<const PartMessage*, const StoredMessage*> both[] = {
+        {&repeat.first, repeat.firstMessage.get()}, {&repeat.second, repeat.secondMessage.get()}};
+    for (const auto& [part, message] : both) {
+      if (!refused[part->file].insert(part->line).second) continue;
+      takeBack(message->message, files[part->file], surveys[part->file]);
+      tally.count(Fate::kRefused);
+    }
+  }
+}
+
+}  // namespace
+
+int importFile(const std::string& poName, std::ostream& out, ImportMode mode, ClassTurns turns) {
+  z4::Outcome<PoSurvey> survey = surveyPoFile(poName);
+  out << survey.report();
+  if (!survey.ok()) return z4::kStatusRefused;
+  const std::optional<GameTables> tables = loadGameTables(out);
+  if (!tables) return z4::kStatusRefused;
+  ImportTally tally;
+  const std::set<int> none;
+  ClassFiles classFiles;
+  // From two cores threads pay: 0.34 s against 0.54 s on one thread.
+  const std::size_t threads = turns == ClassTurns::kInTurn ? 0 : z4::workerThreads(4, 2);
+  importSurveyed({poName, survey.value, none}, {*tables, classFiles, mode, threads}, out, tally);
+  printTally(tally, mode, out);
   return tally.of(Fate::kRefused) > 0 ? z4::kStatusRefused : z4::kStatusDone;
+}
+
+int importFiles(const std::vector<std::string>& names, std::ostream& out, ImportMode mode) {
+  const z4::Outcome<std::vector<std::string>> listed = poFilesOf(names);
+  out << listed.report();
+  if (!listed.ok()) return z4::kStatusRefused;
+  // A file that is not PO is refused whole, as it would be alone; the
+  // others are imported.
+  std::vector<std::string> files;
+  std::vector<PoSurvey> surveys;
+  std::vector<std::string> refusedFiles;
+  for (const std::string& name : listed.value) {
+    z4::Outcome<PoSurvey> survey = surveyPoFile(name);
+    out << survey.report();
+    if (!survey.ok()) {
+      refusedFiles.push_back(name);
+      continue;
+    }
+    files.push_back(name);
+    surveys.push_back(std::move(survey.value));
+  }
+  const std::optional<GameTables> tables = loadGameTables(out);
+  if (!tables) return z4::kStatusRefused;
+  ImportTally tally;
+  std::vector<std::set<int>> refused(files.size());
+  refuseRepeats(files, surveys, refused, out, tally);
+  // The index and the folder are read once for all the files.
+  ClassFiles classFiles;
+  const ImportRun run{*tables, classFiles, mode, z4::workerThreads(4, 2)};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    importSurveyed({files[i], surveys[i], refused[i]}, run, out, tally);
+  }
+  printTally(tally, mode, out);
+  if (!refusedFiles.empty()) {
+    out << "Error: " << counted(refusedFiles.size(), "PO file", "PO files") << " of "
+        << withThousands(listed.value.size()) << " refused whole (";
+    for (std::size_t i = 0; i < refusedFiles.size(); ++i) {
+      out << (i == 0 ? "" : i + 1 == refusedFiles.size() ? " and " : ", ") << refusedFiles[i];
+    }
+    out << "): none of " << (refusedFiles.size() == 1 ? "its" : "their")
+        << " messages was imported; mend " << (refusedFiles.size() == 1 ? "it" : "them")
+        << " and import again.\n";
+  }
+  return tally.of(Fate::kRefused) > 0 || !refusedFiles.empty() ? z4::kStatusRefused
+                                                               : z4::kStatusDone;
 }
 
 }  // namespace z4po

@@ -1,10 +1,13 @@
 // z4po import through the real program, one small game per behaviour:
 // every run's output, exit status and files compared whole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,7 @@ using z4test::ClassBuilder;
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 // The files of a folder as the tests compare them: a listing's backup, like
 // the listing, with LF line ends where the programs under test write CR LF.
@@ -76,9 +76,9 @@ int lineOf(const std::string& text, const std::string& start) {
   return 0;
 }
 
-// "fr.po line 12, 0046:0082: " for the message of that context.
-std::string at(const std::string& po, const std::string& context, const char* name = "fr.po") {
-  return std::string(name) + " line " + std::to_string(lineOf(po, "msgctxt \"" + context)) + ", " +
+// "fr.po:12: error: 0046:0082: " for the message of that context.
+std::string at(const std::string& po, const std::string& context, const char* kind = "error") {
+  return "fr.po:" + std::to_string(lineOf(po, "msgctxt \"" + context)) + ": " + kind + ": " +
          context + ": ";
 }
 
@@ -241,15 +241,23 @@ TEST(Z4poImport, AMessageFindsItsStringByTextByAddressOrByReference) {
       {"no context and no reference",
        "msgid \"Yes.\"\nmsgstr \"Oui.\"\n",
        {},
-       "no context",
+       "no context and no reference",
        "no msgctxt, and no #: reference (NNNN.txt:LINE) of a listing line to find the string "
        "by; the message is not z4po's.",
+       false},
+      {"an empty context",
+       "msgctxt \"\"\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
+       {},
+       "\"\"",
+       "no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA with the "
+       "address) of a string; the message is not z4po's.",
        false},
       {"a first copy numbered",
        "msgctxt \"0044#1\"\nmsgid \"Yes.\"\nmsgstr \"Oui.\"\n",
        {},
        "0044#1",
-       "no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the message is not "
+       "no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA with the "
+       "address) of a string; the message is not "
        "z4po's.",
        false},
   };
@@ -274,8 +282,8 @@ TEST(Z4poImport, AMessageFindsItsStringByTextByAddressOrByReference) {
       after["0044.txt.~1~"] = after["0044.txt"];
       after["0044.txt"] = withLines(after["0044.txt"], c.written);
     } else {
-      EXPECT_EQ(result.output, "Error: fr.po line " + std::to_string(firstMessageLine(po)) + ", " +
-                                   c.where + ": " + c.error + "\n" + tally)
+      EXPECT_EQ(result.output, "fr.po:" + std::to_string(firstMessageLine(po)) +
+                                   ": error: " + c.where + ": " + c.error + "\n" + tally)
           << c.name;
     }
     EXPECT_EQ(result.exitStatus, written ? 0 : 1) << c.name;
@@ -283,78 +291,97 @@ TEST(Z4poImport, AMessageFindsItsStringByTextByAddressOrByReference) {
   }
 }
 
-TEST(Z4poImport, OnlyATranslationReplacesAListingText) {
-  TempDir dir;
-  const auto a = writeClass(dir, "0046.cls", {"Go now.", "Stop.", "Wait.", "Keep."});
-  // Hand edits of three lines; the fourth keeps the class's text.
-  const std::string edited = withTexts(
-      dir.read("0046.txt"), {{"Go now.", "Allez."}, {"Stop.", "Halte."}, {"Keep.", "Garde."}});
-  dir.write("0046.txt", edited);
-  const std::string po = poText({{context(0x46, a[0]), "Go now.", ""},
-                                 {context(0x46, a[1]), "Stop.", "Arretez.", true},
-                                 {context(0x46, a[2]), "Wait.", "Attendez."},
-                                 {context(0x46, a[3]), "Keep.", "Garde.", true}});
-  dir.write("fr.po", po);
-  const std::string warnings =
-      "Warning: " + at(po, context(0x46, a[0])) +
-      "the message is untranslated, and 0046.txt line 2 holds a text that is not the class's: "
-      "that text stays; translate the message to replace it.\n"
-      "Warning: " +
-      at(po, context(0x46, a[1])) +
-      "the message is fuzzy, and 0046.txt line 3 holds a text that is neither the class's nor "
-      "the translation: that text stays; clear the fuzzy flag to import the translation.\n";
-  auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output, warnings +
-                               "Kept the earlier 0046.txt as 0046.txt.~1~.\n"
-                               "Imported 0046.txt.\n"
-                               "4 messages: 1 written, 0 unchanged, 1 untranslated, 2 fuzzy, 0 "
-                               "refused; 1 listing: 1 written, 0 unchanged\n");
-  EXPECT_EQ(result.exitStatus, 0);
-  const Files after = {{"0046.cls", dir.read("0046.cls")},
-                       {"0046.txt", withTexts(edited, {{"Wait.", "Attendez."}})},
-                       {"0046.txt.~1~", edited},
-                       {"fr.po", po}};
-  EXPECT_EQ(filesOf(dir), after);
-  // Again: the same warnings, and nothing changes.
-  result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output, warnings +
-                               "4 messages: 0 written, 1 unchanged, 1 untranslated, 2 fuzzy, 0 "
-                               "refused; 1 listing: 0 written, 1 unchanged\n");
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(filesOf(dir), after);
-}
-
-TEST(Z4poImport, ARefusedMessageLeavesOnlyItsOwnLine) {
-  TempDir dir;
-  const auto a = writeClass(dir, "0046.cls", {"Five euros.", "Halt.", "Bye."});
-  const std::string listing = dir.read("0046.txt");
-  const std::string po = poText({{context(0x46, a[0]), "Five euros.",
-                                  "\xE2\x82\xAC"
-                                  "5."},
-                                 {context(0x46, a[1]), "Halt.", "Halte."},
-                                 {context(0x46, a[2]), "Bye.", ""}});
-  dir.write("fr.po", po);
-  const std::string error = "Error: " + at(po, context(0x46, a[0])) +
-                            "the translation cannot go into the game: the character \xE2\x82\xAC "
-                            "(U+20AC) has no byte in the character map.\n";
-  auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output, error +
-                               "Kept the earlier 0046.txt as 0046.txt.~1~.\n"
-                               "Imported 0046.txt.\n"
-                               "3 messages: 1 written, 0 unchanged, 1 untranslated, 0 fuzzy, 1 "
-                               "refused; 1 listing: 1 written, 0 unchanged\n");
-  EXPECT_EQ(result.exitStatus, 1);
-  const Files after = {{"0046.cls", dir.read("0046.cls")},
-                       {"0046.txt", withTexts(listing, {{"Halt.", "Halte."}})},
-                       {"0046.txt.~1~", listing},
-                       {"fr.po", po}};
-  EXPECT_EQ(filesOf(dir), after);
-  result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output, error +
-                               "3 messages: 0 written, 1 unchanged, 1 untranslated, 0 fuzzy, 1 "
-                               "refused; 1 listing: 0 written, 1 unchanged\n");
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(filesOf(dir), after);
+// Each case imports twice: the first import writes the listing, the second
+// says the same warnings and refusals and changes nothing.
+TEST(Z4poImport, OnlyATranslationReplacesALineAndARefusedOneLeavesOnlyItsOwn) {
+  struct Message {
+    std::size_t string;  // the index of its string, whose text is the msgid
+    std::string str;
+    bool fuzzy = false;
+  };
+  struct Said {
+    std::size_t message;
+    const char* kind;  // "error" or "warning"
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> strings;          // of class 0046
+    std::map<std::string, std::string> edits;  // hand edits of the listing before
+    std::vector<Message> messages;
+    std::vector<Said> said;                      // by each import, in order
+    std::map<std::string, std::string> written;  // what the first import changes
+    std::string firstTally;
+    std::string secondTally;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"hand edits and fuzzy messages",
+       {"Go now.", "Stop.", "Wait.", "Keep."},
+       {{"Go now.", "Allez."}, {"Stop.", "Halte."}, {"Keep.", "Garde."}},
+       {{0, ""}, {1, "Arretez.", true}, {2, "Attendez."}, {3, "Garde.", true}},
+       {{0, "warning",
+         "the message is untranslated, and 0046.txt line 2 holds a text that is not the "
+         "class's: that text stays; translate the message to replace it."},
+        {1, "warning",
+         "the message is fuzzy, and 0046.txt line 3 holds a text that is neither the class's "
+         "nor the translation: that text stays; clear the fuzzy flag to import the "
+         "translation."}},
+       {{"Wait.", "Attendez."}},
+       "4 messages: 1 written, 0 unchanged, 1 untranslated, 2 fuzzy, 0 refused; 1 listing: 1 "
+       "written, 0 unchanged\n",
+       "4 messages: 0 written, 1 unchanged, 1 untranslated, 2 fuzzy, 0 refused; 1 listing: 0 "
+       "written, 1 unchanged\n",
+       0},
+      {"a refused message",
+       {"Five euros.", "Halt.", "Bye."},
+       {},
+       {{0,
+         "\xE2\x82\xAC"
+         "5."},
+        {1, "Halte."},
+        {2, ""}},
+       {{0, "error",
+         "the translation cannot go into the game: the character \xE2\x82\xAC (U+20AC) has no "
+         "byte in the character map."}},
+       {{"Halt.", "Halte."}},
+       "3 messages: 1 written, 0 unchanged, 1 untranslated, 0 fuzzy, 1 refused; 1 listing: 1 "
+       "written, 0 unchanged\n",
+       "3 messages: 0 written, 1 unchanged, 1 untranslated, 0 fuzzy, 1 refused; 1 listing: 0 "
+       "written, 1 unchanged\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto a = writeClass(dir, "0046.cls", c.strings);
+    const std::string edited = withTexts(dir.read("0046.txt"), c.edits);
+    dir.write("0046.txt", edited);
+    std::vector<Entry> entries;
+    for (const Message& m : c.messages) {
+      entries.push_back({context(0x46, a[m.string]), c.strings[m.string], m.str, m.fuzzy});
+    }
+    const std::string po = poText(entries);
+    dir.write("fr.po", po);
+    std::string said;
+    for (const Said& line : c.said) {
+      said += at(po, entries[line.message].context, line.kind) + line.text + "\n";
+    }
+    auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    EXPECT_EQ(
+        result.output,
+        said + "Kept the earlier 0046.txt as 0046.txt.~1~.\nImported 0046.txt.\n" + c.firstTally)
+        << c.name;
+    EXPECT_EQ(result.exitStatus, c.status) << c.name;
+    const Files after = {{"0046.cls", dir.read("0046.cls")},
+                         {"0046.txt", withTexts(edited, c.written)},
+                         {"0046.txt.~1~", edited},
+                         {"fr.po", po}};
+    EXPECT_EQ(filesOf(dir), after) << c.name;
+    result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    EXPECT_EQ(result.output, said + c.secondTally) << c.name;
+    EXPECT_EQ(result.exitStatus, c.status) << c.name;
+    EXPECT_EQ(filesOf(dir), after) << c.name;
+  }
 }
 
 TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
@@ -380,15 +407,16 @@ TEST(Z4poImport, ClassesTheBatchToolsPassOverAreNeitherExportedNorImported) {
   dir.write("fr.po", po);
   Files after = filesOf(dir);
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});
-  EXPECT_EQ(result.output,
-            "Error: fr.po line " + std::to_string(lineOf(po, "msgctxt \"0001:")) +
-                ", class 0001: z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so "
-                "this message is not imported. To translate class 0001, edit 0001.txt by hand "
-                "and build the class with z4calc -c 0001.txt -l and z4comp 0001.txt.new.\n"
-                "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
-                "Imported 0044.txt.\n"
-                "2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 "
-                "listing: 1 written, 0 unchanged\n");
+  EXPECT_EQ(
+      result.output,
+      "fr.po:" + std::to_string(lineOf(po, "msgctxt \"0001:")) +
+          ": error: class 0001: z4calc -a and z4comp -a do not rebuild classes 0000 and 0001, so "
+          "this message is not imported. To translate class 0001, edit 0001.txt by hand "
+          "and build the class with z4calc -c 0001.txt -l and z4comp 0001.txt.new.\n"
+          "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
+          "Imported 0044.txt.\n"
+          "2 messages: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 1 refused; 1 "
+          "listing: 1 written, 0 unchanged\n");
   EXPECT_EQ(result.exitStatus, 1);
   after["0044.txt.~1~"] = after["0044.txt"];
   after["0044.txt"] = withTexts(after["0044.txt"], {{"Door.", "Porte."}});
@@ -426,14 +454,78 @@ TEST(Z4poImport, MsgidsStandForTheClassBytesThroughTheMapOfToday) {
                                     {context(0x44, a[0]), "Caf\xC3\xA9", "Autre"}});
   dir.write("twice.po", twice);
   const auto both = run(dir, Z4PO_PATH, {"import", "twice.po"});
-  EXPECT_EQ(both.output, "Error: twice.po line " + std::to_string(lineOf(twice, "msgctxt") + 4) +
-                             ", 0044:0082: the message of line " +
+  EXPECT_EQ(both.output, "twice.po:" + std::to_string(lineOf(twice, "msgctxt") + 4) +
+                             ": error: 0044:0082: the message of line " +
                              std::to_string(lineOf(twice, "msgctxt")) +
                              " has the same context and the same text of the class; keep one of "
                              "the two.\n"
                              "2 messages: 0 written, 1 unchanged, 0 untranslated, 0 fuzzy, 1 "
                              "refused; 1 listing: 0 written, 1 unchanged\n");
   EXPECT_EQ(both.exitStatus, 1);
+}
+
+TEST(Z4poImport, AChangeToCharmapTxtSinceTheExportFindsTheSameStringsOrSaysWhichLetterWentAway) {
+  // Exported with the charmap.txt of before (none, or a letter for byte
+  // 82), translated, then imported with the charmap.txt of now.
+  struct Case {
+    const char* name;
+    const char* mapBefore;  // nullptr: no charmap.txt
+    const char* mapNow;
+    std::string id;  // of the string 82 as the export wrote it
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"a letter added", nullptr, "82=\xC3\xA9\n", "Caf{x82}", true},
+      {"a letter removed", "82=\xC3\xA9\n", "83=\xC3\xA8\n", "Caf\xC3\xA9", false},
+  };
+  const std::string lost =
+      " is no text of the game through charmap.txt now: the character \xC3\xA9 (U+00E9) has no "
+      "byte in the character map (charmap.txt lost it since the export); put the line for that "
+      "character back into charmap.txt, or update the PO file with msgmerge and a fresh template "
+      "from z4po export.\n";
+  for (const Case& c : cases) {
+    TempDir dir;
+    // The text after "Caf\x82" is repeated, so its context names that text.
+    writeClass(dir, "0044.cls", {"Caf\x82", "Go", "Go"});
+    dir.write("index.txt", "Classes\n-------\n0044.cls;cafe\n");
+    if (c.mapBefore) dir.write("charmap.txt", c.mapBefore);
+    ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+    const std::string after = "0044 after \"" + c.id + "\" #";
+    ASSERT_NE(dir.read("game.pot").find("msgctxt \"0044 after \\\"" + c.id + "\\\" #2\"\n"),
+              std::string::npos)
+        << c.name << dir.read("game.pot");
+    const std::string po =
+        poText({{after + "1", "Go", "Va"}, {after + "2", "Go", ""}, {"0044", c.id, "Un caf{x82}"}});
+    dir.write("fr.po", po);
+    dir.write("charmap.txt", c.mapNow);
+    Files want = filesOf(dir);
+    const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    if (c.written) {
+      EXPECT_EQ(result.output,
+                "Kept the earlier 0044.txt as 0044.txt.~1~.\nImported 0044.txt.\n"
+                "3 messages: 2 written, 0 unchanged, 1 untranslated, 0 fuzzy, 0 refused; 1 "
+                "listing: 1 written, 0 unchanged\n")
+          << c.name;
+      want["0044.txt.~1~"] = want["0044.txt"];
+      want["0044.txt"] = withTexts(want["0044.txt"], {{"Caf\x82", "Un caf\x82"}, {"Go", "Va"}});
+    } else {
+      // The place of a message, by its context as the file quotes it.
+      const auto place = [&](const std::string& quoted, const std::string& shown) {
+        return "fr.po:" + std::to_string(lineOf(po, "msgctxt \"" + quoted + "\"\n")) +
+               ": error: " + shown + ": ";
+      };
+      const std::string quotedAfter = "0044 after \\\"" + c.id + "\\\" #";
+      EXPECT_EQ(result.output,
+                place(quotedAfter + "1", after + "1") + "the text the context names" + lost +
+                    place(quotedAfter + "2", after + "2") + "the text the context names" + lost +
+                    place("0044", "0044") + "the msgid" + lost +
+                    "3 messages: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 3 refused; 1 "
+                    "listing: 0 written, 1 unchanged\n")
+          << c.name;
+    }
+    EXPECT_EQ(result.exitStatus, c.written ? 0 : 1) << c.name;
+    EXPECT_EQ(filesOf(dir), want) << c.name;
+  }
 }
 
 TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
@@ -490,12 +582,14 @@ TEST(Z4poImport, ATranslationThatPushesTheClassPastFfffIsRefused) {
       EXPECT_EQ(dir.read("0044.cls.new").size(), 0xFFFFu + 12) << c.name;
       continue;
     }
+    const std::string first = std::to_string(lineOf(po, "msgctxt"));
     const std::string lines =
         c.tail == nullptr || *c.tail == '\0'
-            ? "line " + std::to_string(lineOf(po, "msgctxt"))
-            : "lines " + std::to_string(lineOf(po, "msgctxt")) + " and " +
-                  std::to_string(lineOf(po, "msgctxt \"0044:" + z4::hex(a[9])));
-    EXPECT_EQ(result.output, "Error: fr.po " + lines + ", class 0044: " + c.wanted) << c.name;
+            ? ""
+            : "lines " + first + " and " +
+                  std::to_string(lineOf(po, "msgctxt \"0044:" + z4::hex(a[9]))) + ", ";
+    EXPECT_EQ(result.output, "fr.po:" + first + ": error: " + lines + "class 0044: " + c.wanted)
+        << c.name;
     EXPECT_EQ(result.exitStatus, 1) << c.name;
     EXPECT_EQ(filesOf(dir), before) << c.name;
   }
@@ -524,45 +618,40 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   dir.write("fr.po", po);
   const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   const std::string tabContext =
-      "fr.po line " + std::to_string(lineOf(po, "msgctxt \"00\\t44")) + ", 00U+000944:1: ";
-  EXPECT_EQ(
-      result.output,
-      "Error: " + at(po, context(0x44, a[0])) +
-          "a plural message (msgid_plural), which no string of a class has; the message is "
-          "not z4po's.\n"
-          "Error: " +
-          tabContext +
-          "no class (NNNN, NNNN#N, or NNNN:AAAA with the address) of a string; the message is "
-          "not z4po's.\n"
-          "Warning: " +
-          at(po, context(0x44, a[1])) +
-          "the translation drops an escape {x01} of its msgid; the byte it stands for is "
-          "likely a control code of the game.\n"
-          "Error: " +
-          at(po, context(0x44, a[3])) +
-          "the translation cannot go into the game: the character U+0009 has no byte in "
-          "the character map.\n"
-          "Error: " +
-          at(po, context(0x44, a[4])) +
-          "the translation is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
-          "escapes such as \\351 for a character.\n"
-          "Warning: " +
-          at(po, context(0x44, a[5])) +
-          "the translation adds an escape {x02}, which its msgid does not hold; the byte it "
-          "stands for is likely a control code of the game.\n"
-          "Error: " +
-          at(po, context(0x44, a[6])) +
-          "the msgid is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
-          "escapes such as \\351 for a character.\n"
-          "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
-          "Imported 0044.txt.\n"
-          "Class 0047.cls... No exists.\n"
-          "Error: fr.po lines " +
-          std::to_string(lineOf(po, "msgctxt \"0047:0082")) + " and " +
-          std::to_string(lineOf(po, "msgctxt \"0047:0090")) +
-          ", class 0047: the 2 messages of class 0047 were not imported.\n"
-          "10 messages: 3 written, 0 unchanged, 0 untranslated, 0 fuzzy, 7 refused; 1 "
-          "listing: 1 written, 0 unchanged\n");
+      "fr.po:" + std::to_string(lineOf(po, "msgctxt \"00\\t44")) + ": error: 00U+000944:1: ";
+  EXPECT_EQ(result.output,
+            at(po, context(0x44, a[0])) +
+                "a plural message (msgid_plural), which no string of a class has; the message is "
+                "not z4po's.\n" +
+                tabContext +
+                "no class (NNNN, NNNN after \"TEXT\" #N, NNNN #N, NNNN#N, or NNNN:AAAA with the "
+                "address) of a string; the message is "
+                "not z4po's.\n" +
+                at(po, context(0x44, a[1]), "warning") +
+                "the translation drops an escape {x01} of its msgid; the byte it stands for is "
+                "likely a control code of the game.\n" +
+                at(po, context(0x44, a[3])) +
+                "the translation cannot go into the game: the character U+0009 has no byte in "
+                "the character map.\n" +
+                at(po, context(0x44, a[4])) +
+                "the translation is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
+                "escapes such as \\351 for a character.\n" +
+                at(po, context(0x44, a[5]), "warning") +
+                "the translation adds an escape {x02}, which its msgid does not hold; the byte it "
+                "stands for is likely a control code of the game.\n" +
+                at(po, context(0x44, a[6])) +
+                "the msgid is not valid UTF-8 (at byte 1); save the file as UTF-8, with no "
+                "escapes such as \\351 for a character.\n"
+                "Kept the earlier 0044.txt as 0044.txt.~1~.\n"
+                "Imported 0044.txt.\n"
+                "Class 0047.cls... No exists.\n"
+                "fr.po:" +
+                std::to_string(lineOf(po, "msgctxt \"0047:0082")) + ": error: lines " +
+                std::to_string(lineOf(po, "msgctxt \"0047:0082")) + " and " +
+                std::to_string(lineOf(po, "msgctxt \"0047:0090")) +
+                ", class 0047: the 2 messages of class 0047 were not imported.\n"
+                "10 messages: 3 written, 0 unchanged, 0 untranslated, 0 fuzzy, 7 refused; 1 "
+                "listing: 1 written, 0 unchanged\n");
   EXPECT_EQ(result.exitStatus, 1);
   const Files after = {
       {"0044.cls", dir.read("0044.cls")},
@@ -578,10 +667,9 @@ TEST(Z4poImport, ErrorsNameTheFileTheLineAndTheMessage) {
   latin.replace(latin.find("\\351"), 4, "\xE9");
   dir.write("latin.po", latin);
   const auto refused = run(dir, Z4PO_PATH, {"import", "latin.po"});
-  EXPECT_EQ(refused.output, "Error: latin.po line " + std::to_string(lineOf(latin, "msgstr \"E")) +
-                                " is not valid UTF-8 (at byte 13 of the line); save the file as "
-                                "UTF-8 (in the PO editor, or with iconv -t UTF-8). Nothing "
-                                "imported.\n");
+  EXPECT_EQ(refused.output, "latin.po:" + std::to_string(lineOf(latin, "msgstr \"E")) +
+                                ":13: the line is not valid UTF-8; save the file as UTF-8 (in the "
+                                "PO editor, or with iconv -t UTF-8); nothing imported.\n");
   EXPECT_EQ(refused.exitStatus, 1);
 }
 
@@ -617,6 +705,136 @@ std::string obsolete(const std::string& block) {
 
 std::string withoutMsgstr(const std::string& block) {
   return block.substr(0, block.find("msgstr "));
+}
+
+TEST(Z4poImport, TwoClassesOfOneListingFileGetItOnlyWithTheSameTranslations) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool hardLink;       // else 0047.txt is a symbolic link to 0044.txt
+    const char* second;  // the translation of class 0047
+  };
+  const std::vector<Case> cases = {
+      {"a symbolic link, other translations", false, "Huis."},
+      {"a hard link, other translations", true, "Huis."},
+      {"a symbolic link, the same translation", false, "Porte."},
+      {"a hard link, the same translation", true, "Porte."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto a = writeClass(dir, "0044.cls", {"Door."});
+    dir.write("0047.cls", dir.read("0044.cls"));
+    dir.remove("0044.txt");
+    ASSERT_EQ(run(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+    const std::string listing = dir.read("0044.txt");
+    if (c.hardLink) {
+      fs::create_hard_link(dir.file("0044.txt"), dir.file("0047.txt"));
+    } else {
+      fs::create_symlink("0044.txt", dir.file("0047.txt"));
+    }
+    const std::string po = poText(
+        {{context(0x44, a[0]), "Door.", "Porte."}, {context(0x47, a[0]), "Door.", c.second}});
+    dir.write("fr.po", po);
+    Files want = filesOf(dir);
+    const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+    if (std::string(c.second) == "Porte.") {
+      // Written once through a symbolic link; a hard link's two names part
+      // at the first write, and the second is written too.
+      EXPECT_EQ(result.output,
+                "Kept the earlier 0044.txt as 0044.txt.~1~.\nImported 0044.txt.\n" +
+                    std::string(c.hardLink ? "Kept the earlier 0047.txt as 0047.txt.~1~.\n"
+                                             "Imported 0047.txt.\n"
+                                           : "") +
+                    "2 messages: 2 written, 0 unchanged, 0 untranslated, 0 fuzzy, 0 refused; 2 "
+                    "listings: " +
+                    (c.hardLink ? "2 written, 0" : "1 written, 1") + " unchanged\n")
+          << c.name;
+      EXPECT_EQ(result.exitStatus, 0) << c.name;
+      const std::string translated = withTexts(listing, {{"Door.", "Porte."}});
+      want["0044.txt.~1~"] = listing;
+      want["0044.txt"] = translated;
+      if (c.hardLink) {
+        want["0047.txt.~1~"] = listing;
+        want["0047.txt"] = translated;
+      } else {
+        EXPECT_EQ(dir.read("0047.txt"), translated) << c.name;
+      }
+    } else {
+      EXPECT_EQ(result.output,
+                "Error: 0044.txt of class 0044 and 0047.txt of class 0047 are one file (a link, "
+                "or one name in two cases), and the translations of the classes would make it "
+                "differently: it was left as it was, and the translations that would have "
+                "changed it were refused; translate the classes alike, or give each class a "
+                "listing file of its own (z4dec).\n"
+                "2 messages: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 2 refused; 2 "
+                "listings: 0 written, 2 unchanged\n")
+          << c.name;
+      EXPECT_EQ(result.exitStatus, 1) << c.name;
+    }
+    EXPECT_EQ(filesOf(dir), want) << c.name;
+  }
+}
+
+TEST(Z4poImport, WritesTheListingOfTheClassFileIndexTxtNamesBesideACaseTwin) {
+  TempDir dir;
+  const auto a = writeClass(dir, "0044.CLS", {"Door."});
+  // A stray copy in lower case, of another text.
+  z4test::ClassBuilder stray;
+  stray.routineStart().string("Wall.");
+  dir.write("0044.cls", stray.build());
+  dir.write("index.txt", "Classes\n-------\n0044.CLS;door\n");
+  dir.remove("0044.TXT");
+  ASSERT_EQ(run(dir, Z4DEC_PATH, {"-a"}).exitStatus, 0);
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  ASSERT_NE(dir.read("game.pot").find("msgid \"Door.\""), std::string::npos);
+  const std::string po = poText({{"0044", "Door.", "Porte."}});
+  dir.write("fr.po", po);
+  Files want = filesOf(dir);
+  const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.output,
+            "Kept the earlier 0044.TXT as 0044.TXT.~1~.\nImported 0044.TXT.\n"
+            "1 message: 1 written, 0 unchanged, 0 untranslated, 0 fuzzy, 0 refused; 1 listing: 1 "
+            "written, 0 unchanged\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  want["0044.TXT.~1~"] = want["0044.TXT"];
+  want["0044.TXT"] = withTexts(want["0044.TXT"], {{"Door.", "Porte."}});
+  EXPECT_EQ(filesOf(dir), want);
+  (void)a;
+}
+
+TEST(Z4poCheck, RefusesAListingImportCouldNotWriteAsImportDoes) {
+  TempDir dir;
+  // Permission bits do not bind root; a read-only file system does.
+  const bool root = geteuid() == 0;
+  std::optional<z4test::SmallDisk> disk;
+  if (root) {
+    disk.emplace(dir.path(), 256 * 1024);
+    if (!disk->available()) GTEST_SKIP() << "no way to make a folder read-only";
+  }
+  const auto a = writeClass(dir, "0044.cls", {"Door.", "Wall."});
+  const std::string po =
+      poText({{context(0x44, a[0]), "Door.", "Porte."}, {context(0x44, a[1]), "Wall.", ""}});
+  dir.write("fr.po", po);
+  if (root) {
+    disk->makeReadOnly();
+  } else {
+    std::filesystem::permissions(
+        dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  const Files before = filesOf(dir);
+  const auto check = run(dir, Z4PO_PATH, {"check", "fr.po"});
+  const auto import = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  if (!root) std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+  const std::string refused = "Error opening .txt file 0044.txt for writing.\n";
+  EXPECT_EQ(check.output, refused +
+                              "2 messages: 0 to write, 0 unchanged, 1 untranslated, 0 fuzzy, 1 "
+                              "refused; 1 listing: 0 to write, 1 unchanged\n");
+  EXPECT_EQ(import.output, refused +
+                               "2 messages: 0 written, 0 unchanged, 1 untranslated, 0 fuzzy, 1 "
+                               "refused; 1 listing: 0 written, 1 unchanged\n");
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_EQ(import.exitStatus, 1);
+  EXPECT_EQ(filesOf(dir), before);
 }
 
 TEST(Z4poClients, WhatMsgfmtRefusesForDuplicatesOrAMissingMsgstrImportRefuses) {
@@ -671,7 +889,7 @@ TEST(Z4poClients, WhatMsgfmtRefusesForDuplicatesOrAMissingMsgstrImportRefuses) {
     const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
     EXPECT_EQ(result.exitStatus, 1) << name;
     const std::string& out = result.output;
-    EXPECT_TRUE(out.rfind("Error: fr.po line ", 0) == 0 && out.find('\n') + 1 == out.size() &&
+    EXPECT_TRUE(out.rfind("fr.po:", 0) == 0 && out.find('\n') + 1 == out.size() &&
                 (out.ends_with("; nothing imported.\n")))
         << name << "\n"
         << out << po;

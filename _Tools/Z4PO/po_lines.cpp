@@ -18,8 +18,37 @@ struct FileCloser {
 
 }  // namespace
 
+WideEncoding wideEncodingOf(std::string_view start) {
+  const auto at = [&start](std::size_t i) { return i < start.size() ? start[i] : '\0'; };
+  if (start.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) return WideEncoding::kUtf32Le;
+  if (start.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) return WideEncoding::kUtf32Be;
+  if (start.substr(0, 2) == "\xFF\xFE") return WideEncoding::kUtf16Le;
+  if (start.substr(0, 2) == "\xFE\xFF") return WideEncoding::kUtf16Be;
+  if (start.size() < 2) return WideEncoding::kNone;
+  // Without a mark: an ASCII character is one byte and one, two or three
+  // zero bytes, in the order of the encoding.
+  if (start.size() >= 4 && at(0) != 0 && at(1) == 0 && at(2) == 0 && at(3) == 0) {
+    return WideEncoding::kUtf32Le;
+  }
+  if (start.size() >= 4 && at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) != 0) {
+    return WideEncoding::kUtf32Be;
+  }
+  if (at(0) != 0 && at(1) == 0) return WideEncoding::kUtf16Le;
+  if (at(0) == 0 && at(1) != 0) return WideEncoding::kUtf16Be;
+  return WideEncoding::kNone;
+}
+
+std::string wideEncodingMessage(std::string_view file, WideEncoding encoding) {
+  const bool utf16 = encoding == WideEncoding::kUtf16Le || encoding == WideEncoding::kUtf16Be;
+  const bool little = encoding == WideEncoding::kUtf16Le || encoding == WideEncoding::kUtf32Le;
+  const std::string name = utf16 ? "UTF-16" : "UTF-32";
+  return "Error: " + std::string(file) + " is " + name +
+         "; save it as UTF-8 (in the PO editor, or with iconv -f " + name + (little ? "LE" : "BE") +
+         " -t UTF-8). Nothing imported.\n";
+}
+
 LinesRead readPoLines(const std::string& name,
-                      const std::function<bool(std::string_view, int)>& line) {
+                      const std::function<bool(std::string_view, int)>& line, WideEncoding* wide) {
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
   if (!file) return LinesRead::kCannotOpen;
   // Room for a piece and the line it cuts, grown only for a longer line;
@@ -50,6 +79,10 @@ LinesRead readPoLines(const std::string& name,
     if (got < kPieceSize && std::ferror(file.get()) != 0) return LinesRead::kCannotOpen;
     const std::string_view data(buffer.get(), size);
     // A whole piece comes but at the end: the mark is in the first.
+    if (first && wideEncodingOf(data) != WideEncoding::kNone) {
+      if (wide != nullptr) *wide = wideEncodingOf(data);
+      return LinesRead::kWide;
+    }
     if (first && data.substr(0, 3) == "\xEF\xBB\xBF") begin = scanned = 3;
     first = false;
     for (;;) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "class_builder.h"
 #include "files.h"
 #include "generator.h"
 #include "listing.h"
@@ -20,10 +21,7 @@ namespace {
 
 using z4test::TempDir;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 // What the patch does to a string of the game.
 enum class Change { kNone, kLonger, kShorter, kRemoved, kAdded };
@@ -255,6 +253,95 @@ TEST(Z4poPatch, MsgmergeKeepsTheTranslationOfEveryStringWhoseTextStayedThoughItM
     ASSERT_EQ(run(patched, Z4CALC_PATH, {"-a"}).exitStatus, 0);
     const auto comp = run(patched, Z4COMP_PATH, {"-a"});
     EXPECT_EQ(comp.exitStatus, 0) << comp.output;
+  }
+}
+
+// Class 0044 with these strings, decompiled; their addresses.
+std::vector<std::int32_t> writeRepeatClass(const TempDir& dir,
+                                           const std::vector<std::string>& strings) {
+  z4test::ClassBuilder b;
+  b.routineStart();
+  std::vector<std::int32_t> addresses;
+  for (const std::string& text : strings) {
+    addresses.push_back(b.here());
+    b.string(text);
+  }
+  dir.write("0044.cls", b.build());
+  dir.write("index.txt", "h\nh\n0044.cls;door\n");
+  EXPECT_EQ(run(dir, Z4DEC_PATH, {"0044.cls"}).exitStatus, 0);
+  return addresses;
+}
+
+TEST(Z4poPatch, APatchThatAddsRemovesOrChangesACopyMovesNoTranslationOfARepeatedText) {
+  // What the merged file gives a string of the patched class: its
+  // translation (empty for none, "?" for any suggestion of a fuzzy message
+  // whose text is new), and whether it is fuzzy.
+  struct After {
+    std::string text;
+    std::string str;
+    bool fuzzy = false;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // translated T1, T2... in order
+    std::vector<After> after;
+  };
+  const std::vector<Case> cases = {
+      {"a copy comes",
+       {"Yes.", "No.", "Maybe.", "Yes."},
+       {{"Yes.", "T1"}, {"Yes.", "?", true}, {"Maybe.", "T3"}, {"Yes.", "T4"}}},
+      {"a copy goes",
+       {"Yes.", "Yes.", "Maybe.", "Yes."},
+       {{"Yes.", "T1"}, {"No.", ""}, {"Maybe.", "T3"}, {"Yes.", "T4"}}},
+      // What told the first copy apart changes: its message goes fuzzy,
+      // with its old translation, which msgmerge takes from the first old
+      // message of the msgid.
+      {"the text before a copy changes",
+       {"Hello there.", "Yes.", "No.", "Yes."},
+       {{"Hello, friend.", "?", true}, {"Yes.", "T2", true}, {"No.", "T3"}, {"Yes.", "T4"}}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeRepeatClass(dir, c.before);
+    ASSERT_EQ(run(dir, Z4PO_PATH, {"export", "-o", "fr.po"}).exitStatus, 0) << c.name;
+    // Each message translated T1, T2... in file order, the header left.
+    ASSERT_EQ(z4test::runHostProgram(
+                  dir, "perl",
+                  {"-pi", "-e",
+                   R"(if (/^msgstr ""$/ && $seen++) { $n++; $_ = "msgstr \"T$n\"\n"; })", "fr.po"})
+                  .exitStatus,
+              0);
+    std::vector<std::string> texts;
+    for (const After& a : c.after) texts.push_back(a.text);
+    const std::vector<std::int32_t> at = writeRepeatClass(dir, texts);
+    ASSERT_EQ(run(dir, Z4PO_PATH, {"export", "-o", "new.pot"}).exitStatus, 0) << c.name;
+    const auto merged = z4test::runHostProgram(
+        dir, "msgmerge", {"--previous", "--no-wrap", "-q", "-o", "merged.po", "fr.po", "new.pot"});
+    ASSERT_EQ(merged.exitStatus, 0) << merged.output;
+    std::map<std::string, Merged> byAddress;
+    for (const Merged& m : mergedMessages(dir.read("merged.po"))) byAddress[m.address] = m;
+    ASSERT_EQ(byAddress.size(), c.after.size()) << c.name << "\n" << dir.read("merged.po");
+    std::string listing = dir.read("0044.txt");
+    for (std::size_t n = 0; n < c.after.size(); ++n) {
+      const After& want = c.after[n];
+      const Merged& m = byAddress["0044:" + z4::hex(at[n])];
+      const std::string where = std::string(c.name) + ", string " + std::to_string(n + 1);
+      EXPECT_EQ(m.id, want.text) << where;
+      EXPECT_EQ(m.fuzzy, want.fuzzy) << where;
+      if (want.str != "?") {
+        EXPECT_EQ(m.str, want.str) << where;
+      }
+      // Only a translation that is not fuzzy reaches the listing; the rest
+      // keeps the patched text.
+      if (!want.fuzzy && !want.str.empty()) {
+        const std::string line = "|" + want.text + "\n";
+        listing.replace(listing.find(line, listing.find(z4::hex(at[n]))) + 1, want.text.size(),
+                        want.str);
+      }
+    }
+    const auto imported = run(dir, Z4PO_PATH, {"import", "merged.po"});
+    EXPECT_EQ(imported.exitStatus, 0) << c.name << "\n" << imported.output;
+    EXPECT_EQ(dir.read("0044.txt"), listing) << c.name;
   }
 }
 

@@ -3,137 +3,102 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "names.h"
 #include "numbers.h"
+#include "shown_text.h"
 #include "text_codec.h"
+#include "utf8.h"
 
 namespace z4po {
 
 namespace {
 
-// The keyword of a line ("msgid", "msgstr[0]", ...) and the rest.
-struct Keyword {
-  std::string_view word;
-  std::string_view rest;
-};
+// The blanks gettext's reader skips between the parts of a line.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
-bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
-
-Keyword keywordOf(std::string_view line) {
-  // The keywords of nearly every line, told at once.
-  for (const std::string_view word :
-       {std::string_view("msgid"), std::string_view("msgstr"), std::string_view("msgctxt")}) {
-    if (line.size() > word.size() && isSpaceOrTab(line[word.size()]) &&
-        line.compare(0, word.size(), word) == 0) {
-      std::size_t rest = word.size() + 1;
-      while (rest < line.size() && isSpaceOrTab(line[rest])) ++rest;
-      return {line.substr(0, word.size()), line.substr(rest)};
+// The column of byte `at` of a line as gettext's tools count it: from 1, a
+// character a column (not a byte), a tab to the next multiple of eight.
+int columnOf(std::string_view line, std::size_t at) {
+  int column = 1;
+  for (std::size_t i = 0; i < at && i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '\t') {
+      column = (column - 1) / 8 * 8 + 9;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;
     }
   }
-  std::size_t end = 0;
-  while (end < line.size() && !isSpaceOrTab(line[end])) ++end;
-  std::size_t rest = end;
-  while (rest < line.size() && isSpaceOrTab(line[rest])) ++rest;
-  return {line.substr(0, end), line.substr(rest)};
+  return column;
 }
 
+// The escape after a backslash, from `at`: its byte and where it ends; or
+// one of the faults below, at `end`.
+struct Escape {
+  int byte;
+  std::size_t end;
+};
+constexpr int kUnknownEscape = -1;
+constexpr int kNoHexDigit = -2;
+
 int octal(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
-// The text of a quoted string "...", with its escapes undone; false when
-// the line is no such string.
-bool unquote(std::string_view quoted, std::string& out) {
-  while (!quoted.empty() && isSpaceOrTab(quoted.back())) quoted.remove_suffix(1);
-  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
-  const std::string_view body = quoted.substr(1, quoted.size() - 2);
-  const std::size_t start = out.size();
-  const auto put = [&out](int c) { out += static_cast<char>(c); };
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    // The bytes up to the next escape go over at once; a quote among them
-    // ends the string too early: a quote inside must be escaped.
-    const void* const escape = std::memchr(body.data() + i, '\\', body.size() - i);
-    const std::size_t plain =
-        escape == nullptr
-            ? body.size() - i
-            : static_cast<std::size_t>(static_cast<const char*>(escape) - body.data()) - i;
-    if (std::memchr(body.data() + i, '"', plain) != nullptr) {
-      out.resize(start);
-      return false;
-    }
-    out.append(body.data() + i, plain);
-    i += plain;
-    if (i >= body.size()) break;
-    if (++i >= body.size()) {  // a backslash at the end escapes the closing quote
-      out.resize(start);
-      return false;
-    }
-    const char e = body[i];
-    switch (e) {
-      case 'n':
-        put('\n');
-        break;
-      case 't':
-        put('\t');
-        break;
-      case 'r':
-        put('\r');
-        break;
-      case 'a':
-        put('\a');
-        break;
-      case 'b':
-        put('\b');
-        break;
-      case 'f':
-        put('\f');
-        break;
-      case 'v':
-        put('\v');
-        break;
-      case '\\':
-      case '"':
-      case '\'':
-      case '?':
-        put(e);
-        break;
-      case 'x': {
-        int value = 0;
-        std::size_t digits = 0;
-        while (i + 1 < body.size() && z4::hexDigitValue(body[i + 1]) >= 0 && digits < 2) {
-          value = value * 16 + z4::hexDigitValue(body[++i]);
-          ++digits;
-        }
-        if (digits == 0) {
-          out.resize(start);
-          return false;
-        }
-        put(value);
-        break;
-      }
-      default: {
-        if (octal(e) < 0) {
-          out.resize(start);
-          return false;
-        }
-        int value = octal(e);
-        for (int k = 0; k < 2 && i + 1 < body.size() && octal(body[i + 1]) >= 0; ++k) {
-          value = value * 8 + octal(body[++i]);
-        }
-        put(value & 0xFF);
-        break;
-      }
-    }
+
+Escape escapeAt(std::string_view line, std::size_t at) {
+  static constexpr std::string_view kLetters = "ntbrfva\\\"";
+  static constexpr std::string_view kBytes = "\n\t\b\r\f\v\a\\\"";
+  const char e = line[at];
+  if (const std::size_t k = kLetters.find(e); k != std::string_view::npos) {
+    return {static_cast<unsigned char>(kBytes[k]), at + 1};
   }
-  return true;
+  if (octal(e) >= 0) {
+    int value = 0;
+    std::size_t end = at;
+    for (; end < line.size() && end < at + 3 && octal(line[end]) >= 0; ++end) {
+      value = value * 8 + octal(line[end]);
+    }
+    return {value & 0xFF, end};
+  }
+  if (e != 'x') return {kUnknownEscape, at};
+  // Every hexadecimal digit goes into the value; gettext keeps the byte its
+  // last two make.
+  std::size_t end = at + 1;
+  int value = 0;
+  for (; end < line.size() && z4::hexDigitValue(line[end]) >= 0; ++end) {
+    value = (value * 16 + z4::hexDigitValue(line[end])) & 0xFF;
+  }
+  if (end == at + 1) return {kNoHexDigit, end};
+  return {value, end};
+}
+
+// The character at `at`, shown safely: a byte that is not UTF-8 as \xNN.
+std::string shownCharacterAt(std::string_view line, std::size_t at) {
+  const auto character = z4::decodeUtf8(line, at);
+  return z4::shownText(line.substr(at, character ? character->length : 1));
+}
+
+// Whether a "#," line holds the flag fuzzy (flags go between commas and
+// blanks).
+bool hasFuzzyFlag(std::string_view flags) {
+  std::size_t i = 0;
+  while (i < flags.size()) {
+    while (i < flags.size() && (flags[i] == ',' || isBlank(flags[i]))) ++i;
+    std::size_t end = i;
+    while (end < flags.size() && flags[end] != ',' && !isBlank(flags[end])) ++end;
+    if (flags.substr(i, end - i) == "fuzzy") return true;
+    i = end;
+  }
+  return false;
 }
 
 // The references of a "#:" line, each after a space when `to` holds some.
 void appendReferences(std::string& to, std::string_view line) {
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && isSpaceOrTab(line[i])) ++i;
+    while (i < line.size() && isBlank(line[i])) ++i;
     std::size_t end = i;
-    while (end < line.size() && !isSpaceOrTab(line[end])) ++end;
+    while (end < line.size() && !isBlank(line[end])) ++end;
     if (end == i) break;
     if (!to.empty()) to += ' ';
     to.append(line, i, end - i);
@@ -141,17 +106,30 @@ void appendReferences(std::string& to, std::string_view line) {
   }
 }
 
+constexpr const char* kEscapes =
+    "gettext reads only \\n, \\t, \\r, \\a, \\b, \\f, \\v, \\\\, \\\", \\NNN (octal) and \\xHH; "
+    "write \\\\ for a backslash";
+constexpr const char* kSeparator =
+    "the byte 04 in a string, which gettext keeps to join a msgctxt to its msgid; take it out";
+constexpr const char* kObsoleteMix =
+    "inconsistent use of #~: every line of a message starts with #~ (an obsolete message) or "
+    "none does";
+
 }  // namespace
 
 PoReader::PoReader(std::string_view name, MessageSink sink) : file_(name), sink_(std::move(sink)) {}
 
 void PoReader::refuse(int line, const std::string& why) {
-  refusal_ =
-      "Error: " + file_ + " line " + std::to_string(line) + ": " + why + "; nothing imported.\n";
+  refusal_ = file_ + ":" + std::to_string(line) + ": " + why + "; nothing imported.\n";
+}
+
+bool PoReader::refuseAt(const Spot& spot, std::size_t at, const std::string& why) {
+  refusal_ = file_ + ":" + std::to_string(spot.number) + ":" +
+             std::to_string(columnOf(spot.line, at)) + ": " + why + "; nothing imported.\n";
+  return false;
 }
 
 void PoReader::finish() {
-  if (inMessage_ && !sawStr_ && noStrLine_ == 0) noStrLine_ = message_.line;
   if (inMessage_ && !obsolete_ && !message_.hasContext && id_.empty() && !sawHeader_) {
     sawHeader_ = true;
     headerLine_ = message_.line;
@@ -176,6 +154,7 @@ void PoReader::finish() {
   str_.clear();
   inMessage_ = false;
   obsolete_ = false;
+  sawId_ = false;
   sawStr_ = false;
   target_ = nullptr;
 }
@@ -184,6 +163,7 @@ void PoReader::start(int line, bool obsoleteLine) {
   finish();
   inMessage_ = true;
   obsolete_ = obsoleteLine;
+  cutLine_ = 0;
   message_.line = line;
   message_.fuzzy = nextFuzzy_;
   nextFuzzy_ = false;
@@ -191,102 +171,206 @@ void PoReader::start(int line, bool obsoleteLine) {
   nextReferences_.clear();
 }
 
-bool PoReader::line(std::string_view line, int number) {
+bool PoReader::line(std::string_view text, int number) {
   if (checkUtf8_ && nonUtf8Line_ == 0) {
-    nonUtf8Byte_ = firstNonUtf8(line);
-    if (nonUtf8Byte_ != 0) nonUtf8Line_ = number;
+    if (const std::size_t byte = firstNonUtf8(text); byte != 0) {
+      nonUtf8Line_ = number;
+      nonUtf8Column_ = columnOf(text, byte - 1);
+    }
   }
-  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-  if (line.empty()) {
-    finish();
-    return true;
+  std::size_t at = 0;
+  while (at < text.size() && isBlank(text[at])) ++at;
+  const Spot spot{text, number, at};
+  if (openLine_ != 0) {
+    // The line before ended inside a string, with a backslash.
+    openLine_ = 0;
+    return strings(spot, 0, true, *target_);
   }
+  if (at == text.size()) return true;
   bool obsoleteLine = false;
-  if (line[0] == '#') {
-    // A comment, a flag or an obsolete message (#~, but #~| is the
-    // previous msgid of one); after a message's strings it starts the
-    // next message.
-    if (line.substr(0, 2) == "#~" && line.substr(0, 3) != "#~|") {
-      line.remove_prefix(2);
-      while (!line.empty() && isSpaceOrTab(line.front())) line.remove_prefix(1);
-      if (line.empty()) return true;
-      obsoleteLine = true;
-    } else {
-      if (sawStr_) finish();
-      if (line.substr(0, 2) == "#," && line.find("fuzzy") != std::string_view::npos) {
-        nextFuzzy_ = true;
-      }
-      if (line.substr(0, 2) == "#:") appendReferences(nextReferences_, line.substr(2));
-      return true;
-    }
+  if (text[at] == '#') {
+    // A comment or a flag, but #~ marks a line of an obsolete message (and
+    // #~| is the previous msgid of one, a comment).
+    const std::string_view rest = text.substr(at);
+    if (rest.substr(0, 2) != "#~" || rest.substr(0, 3) == "#~|") return comment(spot, at);
+    at += 2;
+    while (at < text.size() && isBlank(text[at])) ++at;
+    if (at == text.size()) return true;
+    obsoleteLine = true;
   }
-  if (line[0] == '"') {
-    // An obsolete line goes on only an obsolete message, a live one only
-    // a live message.
-    if (obsoleteLine != obsolete_ && inMessage_) return true;
-    if (target_ == nullptr) {
-      refuse(number, "a string continues no keyword");
-      return false;
-    }
-    if (!unquote(line, *target_)) {
-      refuse(number, "the string is not quoted right");
-      return false;
-    }
-    return true;
+  if (text[at] == '"') return continuation(spot, at, obsoleteLine);
+  return keyword(spot, at, obsoleteLine);
+}
+
+bool PoReader::comment(const Spot& spot, std::size_t at) {
+  // Comments go between messages: gettext's tools refuse one between a
+  // message's keywords, and one after a msgstr ends its message.
+  if (inMessage_ && !sawStr_) {
+    return refuseAt(spot, at,
+                    "a comment inside a message, before its msgstr: comments and flags go "
+                    "before msgctxt and msgid");
   }
-  const Keyword keyword = keywordOf(line);
+  if (sawStr_) {
+    finish();
+    cutLine_ = spot.number;
+  }
+  const std::string_view text = spot.line.substr(at);
+  if (text.substr(0, 2) == "#," && hasFuzzyFlag(text.substr(2))) nextFuzzy_ = true;
+  if (text.substr(0, 2) == "#:") appendReferences(nextReferences_, text.substr(2));
+  return true;
+}
+
+bool PoReader::sameObsolete(const Spot& spot, bool obsoleteLine) {
+  if (obsoleteLine == obsolete_) return true;
+  return refuseAt(spot, spot.first, kObsoleteMix);
+}
+
+bool PoReader::continuation(const Spot& spot, std::size_t at, bool obsoleteLine) {
+  if (target_ == nullptr) {
+    if (cutLine_ != 0) {
+      return refuseAt(spot, at,
+                      "the comment of line " + std::to_string(cutLine_) +
+                          " cuts this string from the msgstr before it; put the comment before "
+                          "the message's msgctxt or msgid");
+    }
+    return refuseAt(spot, at, "a string with no keyword (msgid, msgstr...) before it");
+  }
+  if (!sameObsolete(spot, obsoleteLine)) return false;
+  return strings(spot, at, false, *target_);
+}
+
+bool PoReader::keyword(const Spot& spot, std::size_t at, bool obsoleteLine) {
+  std::size_t end = at;
+  while (end < spot.line.size() && !isBlank(spot.line[end]) && spot.line[end] != '"') ++end;
+  const std::string_view word = spot.line.substr(at, end - at);
+  // The keywords that start a message, while the one before lacks its msgstr.
+  const bool open = inMessage_ && !sawStr_;
+  if ((word == "msgctxt" || word == "msgid") && open && sawId_) {
+    refuse(message_.line, "the message has no msgstr");
+    return false;
+  }
   std::string* field = &discard_;
-  if (keyword.word == "msgctxt") {
-    start(number, obsoleteLine);
+  if (word == "msgctxt") {
+    if (open) return refuseAt(spot, at, "a second msgctxt before the msgid");
+    start(spot.number, obsoleteLine);
     message_.hasContext = true;
     field = &message_.context;
-  } else if (keyword.word == "msgid") {
-    if (!inMessage_ || sawStr_) start(number, obsoleteLine);
+  } else if (word == "msgid") {
+    if (!open) {
+      start(spot.number, obsoleteLine);
+    } else if (!sameObsolete(spot, obsoleteLine)) {
+      return false;  // after a msgctxt of the other kind
+    }
+    sawId_ = true;
     field = &id_;
-  } else if (keyword.word == "msgid_plural") {
-    if (!inMessage_) {
-      refuse(number, "msgid_plural without msgid");
-      return false;
+  } else if (word == "msgid_plural") {
+    if (!inMessage_ || !sawId_) return refuseAt(spot, at, "msgid_plural without msgid");
+    if (sawStr_ || message_.plural) {
+      return refuseAt(spot, at, "msgid_plural out of place: it follows the msgid, once");
     }
+    if (!sameObsolete(spot, obsoleteLine)) return false;
     message_.plural = true;
-  } else if (keyword.word == "msgstr" || keyword.word.substr(0, 7) == "msgstr[") {
-    if (!inMessage_) {
-      refuse(number, "msgstr without msgid");
-      return false;
-    }
+  } else if (word == "msgstr" || word.substr(0, 7) == "msgstr[") {
+    if (!inMessage_ || !sawId_) return refuseAt(spot, at, "msgstr without msgid");
+    if (!sameObsolete(spot, obsoleteLine)) return false;
     // gettext's own tools refuse either mismatch.
-    const bool indexed = keyword.word != "msgstr";
+    const bool indexed = word != "msgstr";
     if (message_.plural && !indexed) {
-      refuse(number, "a plural message (msgid_plural) takes msgstr[0], not msgstr");
-      return false;
+      return refuseAt(spot, at, "a plural message (msgid_plural) takes msgstr[0], not msgstr");
     }
     if (!message_.plural && indexed) {
-      refuse(number, std::string(keyword.word) + " in a message without msgid_plural");
-      return false;
+      return refuseAt(spot, at, z4::shownText(word) + " in a message without msgid_plural");
     }
-    if (keyword.word == "msgstr" || keyword.word == "msgstr[0]") {
+    if (!indexed && sawStr_) return refuseAt(spot, at, "a second msgstr in one message");
+    if (word == "msgstr" || word == "msgstr[0]") {
       sawStr_ = true;
       field = &str_;
     }
   } else {
-    refuse(number, "unknown keyword " + std::string(keyword.word));
-    return false;
+    return refuseAt(spot, at, "unknown keyword " + z4::shownText(word));
   }
   discard_.clear();
-  if (!unquote(keyword.rest, *field)) {
-    refuse(number, "the string is not quoted right");
-    return false;
-  }
   target_ = field;
-  return true;
+  return strings(spot, end, false, *field, word);
+}
+
+bool PoReader::strings(const Spot& spot, std::size_t at, bool inString, std::string& into,
+                       std::string_view keyword) {
+  const std::string_view line = spot.line;
+  bool any = inString;
+  for (;;) {
+    if (!inString) {
+      while (at < line.size() && isBlank(line[at])) ++at;
+      if (at == line.size()) break;
+      // A comment after the strings is a comment line of its own.
+      if (line[at] == '#') {
+        if (!any) break;
+        return comment(spot, at);
+      }
+      if (line[at] != '"') {
+        if (!any) break;
+        return refuseAt(spot, at,
+                        "text after the closing quote of the string (write \\\" for a quote "
+                        "inside it)");
+      }
+      ++at;
+      any = true;
+    }
+    inString = false;
+    if (!body(spot, at, into)) return false;
+    if (openLine_ != 0) return true;
+  }
+  if (any) return true;
+  return refuseAt(spot, at,
+                  "no string after " + z4::shownText(keyword) +
+                      "; a keyword takes a quoted string, if only \"\"");
+}
+
+bool PoReader::body(const Spot& spot, std::size_t& at, std::string& into) {
+  const std::string_view line = spot.line;
+  for (;;) {
+    const std::size_t stop = line.find_first_of("\\\"\x04", at);
+    if (stop == std::string_view::npos) {
+      return refuseAt(spot, line.size(),
+                      "end of line within a string: its closing quote is missing (a \\\" "
+                      "is a quote inside the string)");
+    }
+    into.append(line, at, stop - at);
+    at = stop + 1;
+    if (line[stop] == '"') return true;
+    if (line[stop] == '\x04') return refuseAt(spot, stop, kSeparator);
+    if (at == line.size()) {
+      // A backslash at the end of the line: the string goes on at the
+      // start of the next.
+      openLine_ = spot.number;
+      return true;
+    }
+    const Escape escape = escapeAt(line, at);
+    if (escape.byte == kUnknownEscape) {
+      return refuseAt(spot, at, "invalid escape \\" + shownCharacterAt(line, at) + "; " + kEscapes);
+    }
+    if (escape.byte == kNoHexDigit) {
+      return refuseAt(spot, escape.end,
+                      "\\x without a hexadecimal digit after it; " + std::string(kEscapes));
+    }
+    if (escape.byte == 4) return refuseAt(spot, stop, kSeparator);
+    into += static_cast<char>(escape.byte);
+    at = escape.end;
+  }
 }
 
 bool PoReader::end() {
-  finish();
-  if (noStrLine_ != 0) {
-    refuse(noStrLine_, "the message has no msgstr");
+  if (openLine_ != 0) {
+    refuse(openLine_,
+           "end of file within a string: the backslash at the end of the line goes on past "
+           "the last line");
     return false;
   }
+  if (inMessage_ && !sawStr_) {
+    refuse(message_.line, "the message has no msgstr");
+    return false;
+  }
+  finish();
   if (!sawHeader_ && messages_ == 0) {
     refusal_ = "Error: " + file_ +
                " holds no message and no header; it is empty or no PO "
@@ -307,7 +391,7 @@ bool PoReader::checkHeader() {
       value = value.substr(1, value.size() - 2);
     }
     if (value != "utf-8" && value != "utf8" && value != "charset") {
-      refusal_ = "Error: " + file_ + " is in the charset " + value +
+      refusal_ = "Error: " + file_ + " is in the charset " + z4::shownText(value) +
                  ", not UTF-8; save it as UTF-8. Nothing imported.\n";
       return false;
     }
@@ -315,29 +399,23 @@ bool PoReader::checkHeader() {
   // Text that says UTF-8 and is not, such as Latin-1 bytes: the PO file was
   // saved in another encoding.
   if (nonUtf8Line_ != 0) {
-    refusal_ = "Error: " + file_ + " line " + std::to_string(nonUtf8Line_) +
-               " is not valid UTF-8 (at byte " + std::to_string(nonUtf8Byte_) +
-               " of the line); save the file as UTF-8 (in the PO editor, or with iconv "
-               "-t UTF-8). Nothing imported.\n";
+    refusal_ = file_ + ":" + std::to_string(nonUtf8Line_) + ":" + std::to_string(nonUtf8Column_) +
+               ": the line is not valid UTF-8; save the file as UTF-8 (in the PO editor, or "
+               "with iconv -t UTF-8); nothing imported.\n";
     return false;
   }
   return true;
 }
 
 std::uint64_t keyOf(bool hasContext, std::string_view context, std::string_view id) {
-  // Whether there is a context and its length, then the two texts: equal
-  // pairs give equal keys; the rare equal keys of different pairs are told
-  // apart by the caller.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  const auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 0x100000001b3ULL; };
-  mix(hasContext ? 1 : 0);
-  for (std::size_t n = context.size();; n >>= 8) {
-    mix(static_cast<unsigned char>(n & 0xFF));
-    if (n < 256) break;
-  }
-  // The texts through the library's hash, which takes words, not bytes.
-  const std::hash<std::string_view> text;
-  return (hash ^ text(context)) * 0x9E3779B97F4A7C15ULL ^ text(id);
+  // The library's hash of one text that spells the pair unambiguously:
+  // whether there is a context, its length, then the two texts. Equal pairs
+  // give equal keys; the rare equal keys of different pairs are told apart
+  // by the caller.
+  std::string pair = (hasContext ? "1:" : "0:") + std::to_string(context.size()) + ":";
+  pair += context;
+  pair += id;
+  return std::hash<std::string>{}(pair);
 }
 
 }  // namespace z4po

@@ -39,9 +39,13 @@ void sortByKey(std::vector<KeyLine>& keys) {
 
 // Reads the file through `reader`; the refusal when it is refused.
 std::optional<std::string> readThrough(const std::string& poName, PoReader& reader) {
+  WideEncoding wide = WideEncoding::kNone;
   const LinesRead read = readPoLines(
-      poName, [&reader](std::string_view text, int number) { return reader.line(text, number); });
+      poName, [&reader](std::string_view text, int number) { return reader.line(text, number); },
+      &wide);
   switch (read) {
+    case LinesRead::kWide:
+      return wideEncodingMessage(poName, wide);
     case LinesRead::kCannotOpen:
       return "Error opening " + poName + " for reading.\n";
     case LinesRead::kCrOnly:
@@ -99,9 +103,13 @@ z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
   std::unordered_map<std::int32_t, std::size_t> classAt;  // into survey.classes
   MessagePlaces places;                                   // of the message being read
   PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
-    keys.push_back({keyOf(message.hasContext, message.context, message.id), message.line});
+    const std::uint64_t key = keyOf(message.hasContext, message.context, message.id);
+    keys.push_back({key, message.line});
     if (obsolete) return;
     placesInto(message, poName, places);
+    if (places.refusal.empty() && !message.fuzzy && !message.str.empty()) {
+      survey.translated.emplace_back(key, message.line);
+    }
     if (places.quote) {
       survey.quotes.push_back(storedCopy(message));
       return;

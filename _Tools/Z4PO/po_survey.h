@@ -34,6 +34,9 @@ struct PoSurvey {
   std::vector<std::pair<std::int32_t, std::size_t>> classes;
   // The messages of the quote files, kept for the end.
   std::vector<std::unique_ptr<StoredMessage>> quotes;
+  // The key (keyOf) and line of each message that goes somewhere with a
+  // translation (a msgstr, not fuzzy): what a check across files compares.
+  std::vector<std::pair<std::uint64_t, int>> translated;
 };
 
 // Reads the PO file `poName`; refused as parsePo refuses a file, or when it

@@ -83,7 +83,7 @@ TEST(PoSurvey, CountsEachClassInTheOrderTheFileFirstNamesIt) {
   ASSERT_EQ(survey.value.quotes.size(), 1U);
   EXPECT_EQ(survey.value.quotes[0]->message.id, "q");
   EXPECT_EQ(survey.value.unplacedCount, 1U);
-  EXPECT_NE(survey.value.unplaced.find("line 20, nothing: no class"), std::string::npos)
+  EXPECT_NE(survey.value.unplaced.find("fr.po:20: error: nothing: no class"), std::string::npos)
       << survey.value.unplaced;
 }
 

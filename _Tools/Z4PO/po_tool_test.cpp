@@ -24,10 +24,7 @@ namespace {
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 z4test::RunResult host(const TempDir& dir, const std::string& program,
                        const std::vector<std::string>& args) {
   return z4test::runHostProgram(dir, program, args);
@@ -179,15 +176,16 @@ TEST(Z4poProgram, ARefusedMessageLeavesItsOwnLineAsItWas) {
        {{"0044:0085",
          "\xE2\x82\xAC"
          "5"}},
-       ", 0044: the translation cannot go into the game: the character \xE2\x82\xAC (U+20AC) "
+       ": error: 0044: the translation cannot go into the game: the character \xE2\x82\xAC "
+       "(U+20AC) "
        "has no byte in the character map."},
       {"a line feed",
        {{"0044:0085", "two\nlines"}},
-       ", 0044: the translation cannot go into the game: it holds a line feed, which a "
+       ": error: 0044: the translation cannot go into the game: it holds a line feed, which a "
        "listing line cannot carry."},
       {"a text too long",
        {{"0044:0085", std::string(8192, 'x')}},
-       ", 0044: the translation takes 8192 bytes, more than the 8191 a text may hold."},
+       ": error: 0044: the translation takes 8192 bytes, more than the 8191 a text may hold."},
   };
   std::string door = dir.read("0044.txt");
   door.replace(door.find("You open the door."), 18, "Ouvert.");
@@ -200,7 +198,7 @@ TEST(Z4poProgram, ARefusedMessageLeavesItsOwnLineAsItWas) {
               }()));
     const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
     EXPECT_EQ(result.exitStatus, 1) << c.name;
-    EXPECT_NE(result.output.find("Error: fr.po line "), std::string::npos) << c.name;
+    EXPECT_EQ(result.output.rfind("fr.po:", 0), 0u) << c.name;
     EXPECT_NE(result.output.find(c.error), std::string::npos) << c.name << "\n" << result.output;
     EXPECT_EQ(result.output.find("was left as it was"), std::string::npos) << c.name;
     EXPECT_NE(result.output.find(" 1 refused; "), std::string::npos) << c.name;
@@ -238,11 +236,11 @@ TEST(Z4poProgram, WarnsOfControlBytesAndDroppedEscapes) {
                                 {{"0044:00A1", "Ouvert{x0D}"}, {"0046:0082", "Allez maintenant"}}));
   const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
-  EXPECT_NE(result.output.find(", 0044: the translation brings in the byte 0D, which the "
+  EXPECT_NE(result.output.find(": warning: 0044: the translation brings in the byte 0D, which the "
                                "original text does not hold.\n"),
             std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find(", 0046: the translation drops an escape {x01} of its "
+  EXPECT_NE(result.output.find(": warning: 0046: the translation drops an escape {x01} of its "
                                "msgid;"),
             std::string::npos)
       << result.output;
@@ -273,9 +271,9 @@ TEST(Z4poProgram, ImportRefusesAListingWhoseEveryLineWouldEndInCr) {
       ": the text ends in {x0D}, as would every line of 0044.txt, which then reads back as CR "
       "LF line ends and loses those CRs; at least one text of class 0044 must not end in "
       "{x0D}.\n";
-  EXPECT_EQ(result.output, "Error: fr.po line " + std::to_string(firstLine) + ", 0044:0080" +
-                               endsInCr + "Error: fr.po line " + std::to_string(firstLine + 4) +
-                               ", 0044:0087" + endsInCr +
+  EXPECT_EQ(result.output, "fr.po:" + std::to_string(firstLine) + ": error: 0044:0080" + endsInCr +
+                               "fr.po:" + std::to_string(firstLine + 4) + ": error: 0044:0087" +
+                               endsInCr +
                                "Error: 0044.txt was left as it was: 2 of its 2 messages were "
                                "refused.\n"
                                "2 messages: 0 written, 0 unchanged, 0 untranslated, 0 fuzzy, 2 "
@@ -338,8 +336,8 @@ TEST(Z4poExport, TheHeaderIsATemplatesOrWithALanguageATranslationsAsGettextWrite
   EXPECT_EQ(fr.exitStatus, 0) << fr.output;
   const std::string comment =
       "# Texts of Zyndra 4, made by z4po export. Each message is one string of a\n"
-      "# class; its context is the class, with #2, #3... for a text the class\n"
-      "# holds more than once.\n"
+      "# class; its context is the class, and for a text the class holds more\n"
+      "# than once, the nearest unrepeated text before it and its count since.\n"
       "#\n";
   const std::string start =
       "msgid \"\"\n"
@@ -522,13 +520,15 @@ TEST(Z4poExport, CommentsNameTheClassAndTheControlBytesOfTheText) {
             "#. escapes (control bytes of the game): {x01} {x0D}\n#. 0044:0082\n#: 0044.txt:2\n"
             "msgctxt \"0044\"\nmsgid \"Go{x01}now{x0D}then\"\nmsgstr \"\"\n"
             "\n#. class: the \xC3\xA9 gate\n#. original length 11\n#. 0044:0091\n#: 0044.txt:3\n"
-            "msgctxt \"0044\"\nmsgid \"{x7B}x41} plain\"\nmsgstr \"\"\n"
+            "msgctxt \"0044 after \\\"Go{x01}now{x0D}then\\\" #1\"\nmsgid \"{x7B}x41} "
+            "plain\"\nmsgstr \"\"\n"
             "\n#. class: the \xC3\xA9 gate\n#. original length 3\n"
             "#. escapes (control bytes of the game): {x02} {x02}\n#. 0044:00A0\n#: 0044.txt:4\n"
             "msgctxt \"0044\"\nmsgid \"{x02}\xC3\xA9{x02}\"\nmsgstr \"\"\n"
             // The second string of the class with one text: its copy number.
             "\n#. class: the \xC3\xA9 gate\n#. original length 11\n#. 0044:00A7\n#: 0044.txt:5\n"
-            "msgctxt \"0044#2\"\nmsgid \"{x7B}x41} plain\"\nmsgstr \"\"\n"
+            "msgctxt \"0044 after \\\"{x02}\xC3\xA9{x02}\\\" #1\"\nmsgid \"{x7B}x41} "
+            "plain\"\nmsgstr \"\"\n"
             "\n#. original length 5\n#. escapes (control bytes of the game): {x03}\n"
             "#. 0045:0082\n#: 0045.txt:2\nmsgctxt \"0045\"\nmsgid \"Halt{x03}\"\nmsgstr \"\"\n");
   const auto check = host(dir, "msgfmt", {"--check-format", "-o", "/dev/null", "game.pot"});

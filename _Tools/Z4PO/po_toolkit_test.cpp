@@ -18,10 +18,7 @@ namespace {
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 z4test::RunResult host(const TempDir& dir, const std::string& program,
                        const std::vector<std::string>& args) {
   return z4test::runHostProgram(dir, program, args);
@@ -80,9 +77,15 @@ TEST(Z4poToolkit, RoundTripsThatDropTheContextImportAsTheFileItself) {
   struct Trip {
     const char* name;
     std::vector<std::vector<std::string>> commands;  // each a program and its arguments
+    // What the trip leaves of a message: the msgctxt and the msgid of the
+    // template (csv2po -t), which doubles the backslashes of the msgstr alone.
+    bool keepsContext = false;
   };
   const std::vector<Trip> trips = {
       {"csv", {{"po2csv", "fr.po", "fr.csv"}, {"csv2po", "fr.csv", "back.po"}}},
+      {"csv with the template",
+       {{"po2csv", "fr.po", "fr.csv"}, {"csv2po", "-t", "game.po", "fr.csv", "back.po"}},
+       true},
       {"xliff", {{"po2xliff", "fr.po", "fr.xlf"}, {"xliff2po", "fr.xlf", "back.po"}}},
   };
   for (const Trip& trip : trips) {
@@ -94,11 +97,19 @@ TEST(Z4poToolkit, RoundTripsThatDropTheContextImportAsTheFileItself) {
       ASSERT_EQ(done.exitStatus, 0) << trip.name << " " << command[0] << "\n" << done.output;
     }
     // What the round trip made of the messages: no z4po context is left,
-    // and csv2po doubled every backslash.
+    // and csv2po doubled every backslash; or, with the template, the
+    // contexts and msgids are the export's, and the msgstrs doubled.
     const std::string back = dir.read("back.po");
-    EXPECT_EQ(back.find("msgctxt \"0044\"\n"), std::string::npos) << back;
-    EXPECT_EQ(back.find("msgctxt \"0044#2\""), std::string::npos) << back;
-    if (std::string(trip.name) == "csv") {
+    EXPECT_EQ(back.find("msgctxt \"0044\"\n") != std::string::npos, trip.keepsContext) << back;
+    if (trip.keepsContext) {
+      EXPECT_NE(back.find("msgid \"Back\\\\slash and \\\"quotes\\\"\"\nmsgstr \"[fr] "
+                          "Back\\\\\\\\slash"),
+                std::string::npos)
+          << back;
+      EXPECT_NE(back.find("msgid \"Back\\\\slash\"\nmsgstr \"[fr] Back\\\\\\\\slash"),
+                std::string::npos)
+          << back;
+    } else if (std::string(trip.name) == "csv") {
       EXPECT_NE(back.find("msgid \"Back\\\\\\\\slash"), std::string::npos) << back;
     }
     const auto result = run(dir, Z4PO_PATH, {"import", "back.po"});
@@ -112,10 +123,18 @@ TEST(Z4poToolkit, ReadersTakeAnExportWithRepeatedTextsWithoutAWarning) {
   TempDir dir;
   writeTranslatedGame(dir);
   const std::string po = dir.read("game.po");
-  EXPECT_NE(po.find("#. 0044:0097\n#: 0044.txt:3\nmsgctxt \"0044\"\nmsgid \"Yes.\""),
+  // Each copy of a repeated text names the unrepeated text before it, its
+  // backslashes escaped as in any PO string.
+  EXPECT_NE(po.find(R"(#. 0044:0097
+#: 0044.txt:3
+msgctxt "0044 after \"The door is shut.\" #1"
+msgid "Yes.")"),
             std::string::npos)
       << po;
-  EXPECT_NE(po.find("msgctxt \"0044#2\"\nmsgid \"Yes.\""), std::string::npos) << po;
+  EXPECT_NE(po.find(R"(msgctxt "0044 after \"Go{x01}now{x0D}then \\\\ twice\" #1"
+msgid "Yes.")"),
+            std::string::npos)
+      << po;
   EXPECT_NE(po.find("msgctxt \"0045\"\nmsgid \"Yes.\""), std::string::npos) << po;
   const auto checked = host(dir, "msgfmt", {"--check", "-o", "/dev/null", "game.po"});
   EXPECT_EQ(checked.output, "");
@@ -134,8 +153,9 @@ for name in sys.argv[1:]:
 )");
   const auto read = host(dir, "/usr/bin/python3", {"read.py", "game.po", "fr.po"});
   const std::string contexts =
-      "['0044', '0044', '0044', '0044', '0044#2', '0045', 'QUOTES.DAT', 'QUOTES.DAT', "
-      "'QUOTES.DAT#2']";
+      R"(['0044', '0044', '0044', '0044 after "Go{x01}now{x0D}then \\\\ twice" #1', )"
+      R"('0044 after "The door is shut." #1', '0045', 'QUOTES.DAT', 'QUOTES.DAT #1', )"
+      R"('QUOTES.DAT after "Back\\slash" #1'])";
   EXPECT_EQ(read.output, "game.po babel " + contexts + "\ngame.po polib " + contexts +
                              " 0\nfr.po babel " + contexts + "\nfr.po polib " + contexts +
                              " 100\n");

@@ -6,13 +6,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "class_texts.h"
 #include "doubled_backslashes.h"
 #include "file_io.h"
-#include "game_texts.h"
 #include "names.h"
 #include "numbers.h"
 #include "quote_file.h"
 #include "shown_text.h"
+#include "text_identity.h"
 
 namespace z4po {
 
@@ -23,10 +24,10 @@ constexpr std::array<const char*, 2> kQuoteFiles = {"QUOTES.DAT", "ECREDITS.DAT"
 
 // A quote file of the current folder, descrambled.
 struct QuoteFile {
-  std::string name;                     // as the folder has it (QUOTES.DAT, quotes.dat)
-  std::string textForm;                 // the name of its text form (QUOTES.txt)
-  std::string plain;                    // its bytes descrambled, as z4q -x writes them
-  std::vector<std::string_view> texts;  // of `plain`
+  std::string name;                // as the folder has it (QUOTES.DAT, quotes.dat)
+  std::string textForm;            // the name of its text form (QUOTES.txt)
+  std::string plain;               // its bytes descrambled, as z4q -x writes them
+  std::vector<std::string> texts;  // of `plain`
 };
 
 // The quote file `gameName` of the current folder, in whatever case its
@@ -53,20 +54,16 @@ std::optional<QuoteFile> readQuoteFile(const std::string& gameName, z4::FolderNa
   return file;
 }
 
-// The context of the n-th copy (from 1) of a text in a quote file.
-std::string contextOf(const std::string& gameName, std::size_t copy) {
-  return copy == 1 ? gameName : gameName + "#" + std::to_string(copy);
-}
-
-// The copy numbers of the texts of a file: 1 for the first of its text,
-// 2 for the second, and so on; 0 for an empty text, which has no message.
-std::vector<std::size_t> copyNumbers(const std::vector<std::string_view>& texts) {
-  std::vector<std::size_t> copies(texts.size(), 0);
-  std::unordered_map<std::string_view, std::size_t> seen;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (!texts[i].empty()) copies[i] = ++seen[texts[i]];
-  }
-  return copies;
+// The context of the text `i` of a quote file: the file, and for a
+// repeated text its identity (text_identity.h).
+std::string contextOf(const std::string& gameName, const std::vector<std::string_view>& texts,
+                      const std::vector<TextIdentity>& identities, std::size_t i,
+                      const CharMap& map) {
+  std::string context = gameName;
+  const TextIdentity& identity = identities[i];
+  appendIdentity(context, identity,
+                 identity.anchor ? decodeText(texts[*identity.anchor], map) : std::string());
+  return context;
 }
 
 // The #. comments of a message: its text's number, then the escapes of its
@@ -122,9 +119,10 @@ QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>&
       continue;
     }
     ++exported.files;
-    const std::vector<std::size_t> copies = copyNumbers(file->texts);
+    const std::vector<std::string_view> views(file->texts.begin(), file->texts.end());
+    const std::vector<TextIdentity> identities = identitiesOf(views);
     for (std::size_t i = 0; i < file->texts.size(); ++i) {
-      if (copies[i] == 0) continue;
+      if (file->texts[i].empty()) continue;
       decodeTextInto(file->texts[i], map, id);
       appendComments(po, gameName, i + 1, id);
       po += "\n#: ";
@@ -132,7 +130,7 @@ QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>&
       po += ':';
       po += std::to_string(i + 1);
       po += '\n';
-      message.context = contextOf(gameName, copies[i]);
+      message.context = contextOf(gameName, views, identities, i, map);
       message.id = id;
       appendPoMessage(po, message);
       ++exported.messages;
@@ -144,7 +142,10 @@ QuoteExport appendQuoteMessages(std::string& po, const std::vector<std::string>&
 bool isQuoteContext(std::string_view context) {
   for (const std::string_view file : kQuoteFiles) {
     if (context.substr(0, file.size()) != file) continue;
-    if (context.size() == file.size() || context[file.size()] == '#') return true;
+    if (context.size() == file.size() || context[file.size()] == '#' ||
+        context[file.size()] == ' ') {
+      return true;
+    }
   }
   return false;
 }
@@ -187,6 +188,36 @@ std::optional<std::size_t> copyOfContext(std::string_view context, std::string_v
   return n;
 }
 
+// The game's bytes of a msgid of a quote file, whose texts may hold a line
+// feed ({x0A}), which no listing line carries, unlike every other byte.
+z4::Outcome<std::string> quoteBytesOf(std::string_view text, const CharMap& map) {
+  static constexpr std::string_view kLineFeed = "{x0A}";
+  z4::Outcome<std::string> bytes;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(kLineFeed, from);
+    z4::Outcome<std::string> piece = encodeText(text.substr(from, at - from), map);
+    if (!piece.ok()) {
+      bytes.refuse(piece.refusal);
+      return bytes;
+    }
+    bytes.value += piece.value;
+    if (at == std::string_view::npos) return bytes;
+    bytes.value += '\n';
+    from = at + kLineFeed.size();
+  }
+}
+
+// The translations of a quote file that replace a text, and their messages.
+struct Replacements {
+  std::vector<std::optional<std::string>> bytes;  // by text of the file: its new bytes
+  std::vector<const PoMessage*> written;
+
+  void put(std::size_t text, std::string newBytes, const PoMessage* message) {
+    bytes[text] = std::move(newBytes);
+    written.push_back(message);
+  }
+};
+
 // The messages of one quote file into its text form.
 class QuoteImport {
  public:
@@ -198,12 +229,30 @@ class QuoteImport {
            z4::FolderNames& folders);
 
  private:
+  // A message without msgctxt, judged for each text of `file` its #:
+  // references name.
+  void takeByReferences(const PoMessage& message, const std::string& gameName,
+                        const QuoteFile& file, Replacements& replaced);
+  // A message whose context names a text of `file`.
+  void takeByContext(const PoMessage& message, const std::string& gameName, const QuoteFile& file,
+                     const TextIndex& texts, Replacements& replaced);
+  // Whether z4q -c gives back `textForm` from the quote file it makes of
+  // it; false after the refusal of the messages `written`.
+  bool givesBackItsTexts(const QuoteFile& file, const std::string& textForm,
+                         const std::vector<const PoMessage*>& written);
+  // Writes `textForm` for the translations of `messages` messages, or
+  // with ImportMode::kCheck says whether it would.
+  void writeTextForm(const QuoteFile& file, const std::string& textForm, std::size_t messages);
   void refuse(const PoMessage& message, const std::string& why) {
-    out_ << "Error: " << poName_ << " line " << message.line << ", "
+    out_ << poPlace(poName_, message.line, "error")
          << shownText(isQuoteContext(message.context) ? message.context : message.references)
          << ": " << why << "\n";
     ++tally_.refused;
   }
+  // The text a message with a context of the file names, by its msgid's
+  // bytes and its copy number or identity; nothing after its refusal.
+  std::optional<std::size_t> find(const PoMessage& message, const std::string& gameName,
+                                  const QuoteFile& file, const TextIndex& texts);
   // The game's bytes of the message's translation, when it is to replace
   // the text; nothing when it leaves the text as it is or is refused.
   std::optional<std::string> judge(const PoMessage& message, std::string_view gameName,
@@ -211,8 +260,7 @@ class QuoteImport {
   // Every message of a file that cannot be imported, counted as refused.
   void notImported(const std::string& gameName, const std::vector<const PoMessage*>& messages,
                    const std::string& why) {
-    out_ << "Error: " << poName_ << " " << linesOf(messages) << ", " << gameName << ": " << why
-         << "\n";
+    out_ << poPlaceOf(poName_, messages, "error") << gameName << ": " << why << "\n";
     tally_.refused += messages.size();
   }
 
@@ -267,6 +315,159 @@ std::optional<std::string> QuoteImport::judge(const PoMessage& message, std::str
   return std::move(encoded.value);
 }
 
+std::optional<std::size_t> QuoteImport::find(const PoMessage& message, const std::string& gameName,
+                                             const QuoteFile& file, const TextIndex& texts) {
+  const std::string_view tail = std::string_view(message.context).substr(gameName.size());
+  const std::optional<IdentityTail> identity =
+      tail.empty() || tail[0] == '#' ? std::nullopt : parseIdentity(tail);
+  const std::optional<std::size_t> copy =
+      identity ? identity->count : copyOfContext(message.context, gameName);
+  if (!copy) {
+    refuse(message, "no copy number (" + gameName + "#2, " + gameName +
+                        "#3, ...) of a text; the message is not z4po's.");
+    return std::nullopt;
+  }
+  // A text is its bytes, through the charmap.txt of now.
+  const auto bytesOf = [&](std::string_view text, const char* what) -> std::optional<std::string> {
+    z4::Outcome<std::string> bytes = quoteBytesOf(text, map_);
+    if (bytes.ok()) return std::move(bytes.value);
+    refuse(message, noTextOfTheGameFault(what, bytes.refusal));
+    return std::nullopt;
+  };
+  const std::optional<std::string> id = bytesOf(message.id, "the msgid");
+  if (!id) return std::nullopt;
+  const std::vector<std::size_t>* const copies = texts.withBytes(*id);
+  std::optional<std::size_t> found;
+  if (identity && copies != nullptr) {
+    std::optional<std::string> anchorBytes;
+    if (identity->anchor) {
+      anchorBytes = bytesOf(*identity->anchor, "the text the context names");
+      if (!anchorBytes) return std::nullopt;
+    }
+    found = texts.withIdentity(
+        anchorBytes ? std::optional<std::string_view>(*anchorBytes) : std::nullopt, *copy, *id);
+  } else if (copies != nullptr && copies->size() >= *copy) {
+    found = (*copies)[*copy - 1];
+  }
+  if (!found) {
+    refuse(message, "the msgid is not a text of " + file.name +
+                        (copies == nullptr ? ""
+                         : identity        ? " where its context names it"
+                                           : " that often") +
+                        " (the PO file was made from another version of the game, or "
+                        "charmap.txt changed); update it with msgmerge and a fresh template "
+                        "from z4po export.");
+  }
+  return found;
+}
+
+void QuoteImport::takeByReferences(const PoMessage& message, const std::string& gameName,
+                                   const QuoteFile& file, Replacements& replaced) {
+  // No msgctxt: each #: reference names a text, which must be the msgid.
+  for (const std::string_view reference : referencesOf(message)) {
+    const std::optional<QuoteReference> named = quoteReferenceOf(reference);
+    if (!named || named->file != gameName) continue;
+    const std::size_t index = named->text - 1;
+    const ReferencedMessage read =
+        index < file.texts.size() && !file.texts[index].empty()
+            ? readByReference(decodeText(file.texts[index], map_), message.id, message.str)
+            : ReferencedMessage{ReferencedMessage::Kind::kOtherText, {}, {}, {}};
+    if (read.kind == ReferencedMessage::Kind::kOtherText) {
+      refuse(message, file.textForm + " line " + std::to_string(named->text) +
+                          " holds another text than the msgid; the message has no "
+                          "msgctxt, so its #: reference names the text: translate in a PO "
+                          "file of z4po export, or export again and msgmerge the "
+                          "translations into it.");
+      continue;
+    }
+    if (read.kind == ReferencedMessage::Kind::kRefused) {
+      refuse(message, read.refusal);
+      continue;
+    }
+    PoMessage undoubled = message;
+    if (read.kind == ReferencedMessage::Kind::kUndoubled) {
+      undoubled.id = read.id;
+      undoubled.str = read.str;
+    }
+    if (std::optional<std::string> bytes = judge(undoubled, gameName, file.texts[index])) {
+      replaced.put(index, std::move(*bytes), &message);
+    }
+  }
+}
+
+void QuoteImport::takeByContext(const PoMessage& message, const std::string& gameName,
+                                const QuoteFile& file, const TextIndex& texts,
+                                Replacements& replaced) {
+  const std::optional<std::size_t> found = find(message, gameName, file, texts);
+  if (!found) return;
+  // csv2po -t doubles the backslashes of the translation alone.
+  const ContextTranslation read =
+      message.fuzzy ? ContextTranslation{} : readWithContext(message.id, message.str);
+  if (read.kind == ContextTranslation::Kind::kRefused) {
+    refuse(message, read.refusal);
+    return;
+  }
+  PoMessage undoubled = message;
+  if (read.kind == ContextTranslation::Kind::kUndoubled) undoubled.str = read.str;
+  if (std::optional<std::string> bytes = judge(undoubled, gameName, file.texts[*found])) {
+    replaced.put(*found, std::move(*bytes), &message);
+  }
+}
+
+// The text form as z4q -x writes it, each translated text in its place.
+std::string textFormOf(const QuoteFile& file, const Replacements& replaced) {
+  std::string textForm;
+  textForm.reserve(file.plain.size());
+  const bool lastEnds = !file.plain.empty() && file.plain.back() == '\0';
+  for (std::size_t i = 0; i < file.texts.size(); ++i) {
+    textForm += replaced.bytes[i] ? std::string_view(*replaced.bytes[i]) : file.texts[i];
+    if (i + 1 < file.texts.size() || lastEnds) textForm += '\0';
+  }
+  return textForm;
+}
+
+bool QuoteImport::givesBackItsTexts(const QuoteFile& file, const std::string& textForm,
+                                    const std::vector<const PoMessage*>& written) {
+  // Written only when z4q -c makes of it a quote file that holds these very
+  // texts: a line feed of the game's own text would become a zero byte.
+  const std::string made = z4::descrambleQuotes(z4::quoteFileOfText(textForm).quote);
+  if (made == textForm) return true;
+  std::size_t at = 0;
+  while (at < made.size() && at < textForm.size() && made[at] == textForm[at]) ++at;
+  out_ << "Error: " << file.textForm << " would not give back the texts of " << file.name
+       << " through z4q -c (from byte " << at + 1
+       << " on: z4q -c keeps no line feed or CR LF of the game's own texts): the translations of "
+       << poName_ << " " << linesOf(written) << " are not written.\n";
+  tally_.refused += written.size();
+  return false;
+}
+
+void QuoteImport::writeTextForm(const QuoteFile& file, const std::string& textForm,
+                                std::size_t messages) {
+  // A text form that holds these texts already is left as it is.
+  if (z4::readWholeFile(file.textForm) == textForm) {
+    tally_.unchanged += messages;
+    return;
+  }
+  const bool check = mode_ == ImportMode::kCheck;
+  const z4::Check checked =
+      check ? z4::checkedWrite(wouldWrite(file.textForm), file.textForm, {})
+            : z4::checkedWrite(z4::replaceFileKeepingEarlier(file.textForm, textForm),
+                               file.textForm, {});
+  out_ << checked.report();
+  if (!checked.ok()) {
+    tally_.refused += messages;
+    return;
+  }
+  if (check) {
+    out_ << "Would write " << file.textForm << ".\n";
+  } else {
+    out_ << "Imported " << file.textForm << "; make the quote file of it with z4q -c "
+         << file.textForm << ".\n";
+  }
+  tally_.written += messages;
+}
+
 void QuoteImport::run(const std::string& gameName, const std::vector<const PoMessage*>& messages,
                       z4::FolderNames& folders) {
   bool missing = false;
@@ -281,117 +482,25 @@ void QuoteImport::run(const std::string& gameName, const std::vector<const PoMes
                           " not imported.");
     return;
   }
-  // The texts by their msgid and copy number, as export wrote them.
-  const std::vector<std::size_t> copies = copyNumbers(file->texts);
-  std::map<std::pair<std::string, std::size_t>, std::size_t> byId;
-  for (std::size_t i = 0; i < file->texts.size(); ++i) {
-    if (copies[i] != 0)
-      byId.emplace(std::make_pair(decodeText(file->texts[i], map_), copies[i]), i);
-  }
-  std::vector<std::optional<std::string>> replaced(file->texts.size());
-  std::vector<const PoMessage*> written;
+  const TextIndex texts(std::vector<std::string_view>(file->texts.begin(), file->texts.end()));
+  Replacements replaced;
+  replaced.bytes.resize(file->texts.size());
   for (const PoMessage* message : messages) {
     if (message->plural) {
       refuse(*message,
              "a plural message (msgid_plural), which no text of a quote file has; the "
              "message is not z4po's.");
-      continue;
+    } else if (!isQuoteContext(message->context)) {
+      takeByReferences(*message, gameName, *file, replaced);
+    } else {
+      takeByContext(*message, gameName, *file, texts, replaced);
     }
-    if (!isQuoteContext(message->context)) {
-      // No msgctxt: each #: reference names a text, which must be the msgid.
-      for (const std::string_view reference : referencesOf(*message)) {
-        const std::optional<QuoteReference> named = quoteReferenceOf(reference);
-        if (!named || named->file != gameName) continue;
-        const std::size_t index = named->text - 1;
-        const ReferencedMessage read =
-            index < file->texts.size() && !file->texts[index].empty()
-                ? readByReference(decodeText(file->texts[index], map_), message->id, message->str)
-                : ReferencedMessage{ReferencedMessage::Kind::kOtherText, {}, {}, {}};
-        if (read.kind == ReferencedMessage::Kind::kOtherText) {
-          refuse(*message, file->textForm + " line " + std::to_string(named->text) +
-                               " holds another text than the msgid; the message has no "
-                               "msgctxt, so its #: reference names the text: translate in a PO "
-                               "file of z4po export, or export again and msgmerge the "
-                               "translations into it.");
-          continue;
-        }
-        if (read.kind == ReferencedMessage::Kind::kRefused) {
-          refuse(*message, read.refusal);
-          continue;
-        }
-        PoMessage undoubled = *message;
-        if (read.kind == ReferencedMessage::Kind::kUndoubled) {
-          undoubled.id = read.id;
-          undoubled.str = read.str;
-        }
-        std::optional<std::string> bytes = judge(undoubled, gameName, file->texts[index]);
-        if (!bytes) continue;
-        replaced[index] = std::move(bytes);
-        written.push_back(message);
-      }
-      continue;
-    }
-    const std::optional<std::size_t> copy = copyOfContext(message->context, gameName);
-    if (!copy) {
-      refuse(*message, "no copy number (" + gameName + "#2, " + gameName +
-                           "#3, ...) of a text; the message is not z4po's.");
-      continue;
-    }
-    const auto found = byId.find(std::make_pair(std::string(message->id), *copy));
-    if (found == byId.end()) {
-      refuse(*message, "the msgid is not a text of " + file->name +
-                           (*copy > 1 ? " that often" : "") +
-                           " (the PO file was made from another version of the game, or "
-                           "charmap.txt changed); update it with msgmerge and a fresh template "
-                           "from z4po export.");
-      continue;
-    }
-    std::optional<std::string> bytes = judge(*message, gameName, file->texts[found->second]);
-    if (!bytes) continue;
-    replaced[found->second] = std::move(bytes);
-    written.push_back(message);
   }
-  if (written.empty()) return;
-  // The text form as z4q -x writes it, each translated text in its place.
-  std::string textForm;
-  textForm.reserve(file->plain.size());
-  const bool lastEnds = !file->plain.empty() && file->plain.back() == '\0';
-  for (std::size_t i = 0; i < file->texts.size(); ++i) {
-    textForm += replaced[i] ? std::string_view(*replaced[i]) : file->texts[i];
-    if (i + 1 < file->texts.size() || lastEnds) textForm += '\0';
+  if (replaced.written.empty()) return;
+  const std::string textForm = textFormOf(*file, replaced);
+  if (givesBackItsTexts(*file, textForm, replaced.written)) {
+    writeTextForm(*file, textForm, replaced.written.size());
   }
-  // Written only when z4q -c makes of it a quote file that holds these very
-  // texts: a line feed of the game's own text would become a zero byte.
-  const std::string made = z4::descrambleQuotes(z4::quoteFileOfText(textForm).quote);
-  if (made != textForm) {
-    std::size_t at = 0;
-    while (at < made.size() && at < textForm.size() && made[at] == textForm[at]) ++at;
-    out_ << "Error: " << file->textForm << " would not give back the texts of " << file->name
-         << " through z4q -c (from byte " << at + 1
-         << " on: z4q -c keeps no line feed or CR LF of the game's own texts): the translations of "
-         << poName_ << " " << linesOf(written) << " are not written.\n";
-    tally_.refused += written.size();
-    return;
-  }
-  if (z4::readWholeFile(file->textForm) == textForm) {
-    tally_.unchanged += written.size();
-    return;
-  }
-  if (mode_ == ImportMode::kCheck) {
-    out_ << "Would import " << file->textForm << ".\n";
-    tally_.written += written.size();
-    return;
-  }
-  const z4::Check checked =
-      z4::checkedWrite(z4::replaceFileKeepingEarlier(file->textForm, textForm), file->textForm, {});
-  out_ << checked.report();
-  if (checked.ok()) {
-    out_ << "Imported " << file->textForm << "; make the quote file of it with z4q -c "
-         << file->textForm << ".\n";
-    tally_.written += written.size();
-    return;
-  }
-  tally_.refused += written.size();
 }
 
 }  // namespace

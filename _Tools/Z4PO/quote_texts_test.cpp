@@ -14,10 +14,7 @@ namespace {
 using z4test::TempDir;
 using Files = std::map<std::string, std::string>;
 
-z4test::RunResult run(const TempDir& dir, const char* program,
-                      const std::vector<std::string>& args) {
-  return z4test::runProgram(dir, program, args);
-}
+using z4test::run;
 
 // QUOTES.DAT of the tests: a text twice, an empty text, a letter of
 // charmap.txt (E9), a control byte (01), a '{' and a '#', which table.txt
@@ -34,13 +31,15 @@ void writeGame(const TempDir& dir) {
 std::string quoteMessages(const std::string& locked, const std::string& wait,
                           const std::string& again, const std::string& cafe,
                           const std::string& go) {
-  return "#. QUOTES.DAT:1\n#: QUOTES.txt:1\nmsgctxt \"QUOTES.DAT\"\nmsgid \"Locked.\"\nmsgstr \"" +
+  return "#. QUOTES.DAT:1\n#: QUOTES.txt:1\nmsgctxt \"QUOTES.DAT #1\"\nmsgid \"Locked.\"\nmsgstr "
+         "\"" +
          locked +
          "\"\n\n"
          "#. QUOTES.DAT:3\n#: QUOTES.txt:3\nmsgctxt \"QUOTES.DAT\"\nmsgid \"Wait.\"\nmsgstr \"" +
          wait +
          "\"\n\n"
-         "#. QUOTES.DAT:4\n#: QUOTES.txt:4\nmsgctxt \"QUOTES.DAT#2\"\nmsgid \"Locked.\"\n"
+         "#. QUOTES.DAT:4\n#: QUOTES.txt:4\nmsgctxt \"QUOTES.DAT after \\\"Wait.\\\" #1\"\n"
+         "msgid \"Locked.\"\n"
          "msgstr \"" +
          again +
          "\"\n\n"
@@ -83,7 +82,9 @@ TEST(QuoteTextsProgram, ExportTranslateImportAndZ4qGiveTheTranslatedQuoteFile) {
   const Files before = dir.files();
   result = run(dir, Z4PO_PATH, {"check", "fr.po"});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
-  EXPECT_NE(result.output.find("Would import QUOTES.txt.\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Would write QUOTES.txt.\n"), std::string::npos) << result.output;
+  // Check counts the messages as import will.
+  EXPECT_NE(result.output.find(": 3 to write, 0 unchanged, "), std::string::npos) << result.output;
   EXPECT_EQ(dir.files(), before);
 
   result = run(dir, Z4PO_PATH, {"import", "fr.po"});
@@ -126,7 +127,7 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
     std::string messages;
     std::string error;  // of the message of "Go"
   };
-  const std::string at = "Error: fr.po line ";
+  const std::string at = "fr.po:";
   // The line of the msgctxt of the message of "Go".
   const auto lineOfGo = [](const std::string& po) {
     const std::size_t found = po.find("#: QUOTES.txt:6\n");
@@ -134,16 +135,16 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
   };
   const Case cases[] = {
       {"a line feed", quoteMessages("", "Attends.", "", "", "deux\\nlignes"),
-       ", QUOTES.DAT: the translation holds a line feed, which would end the text there and "
+       ": error: QUOTES.DAT: the translation holds a line feed, which would end the text there and "
        "split it in two in QUOTES.DAT; write it as one line.\n"},
       {"a line feed as an escape", quoteMessages("", "Attends.", "", "", "deux{x0A}lignes"),
-       ", QUOTES.DAT: the translation holds a line feed, which would end the text there and "
+       ": error: QUOTES.DAT: the translation holds a line feed, which would end the text there and "
        "split it in two in QUOTES.DAT; write it as one line.\n"},
       {"a zero byte", quoteMessages("", "Attends.", "", "", "deux{x00}textes"),
-       ", QUOTES.DAT: the translation holds the byte 00 ({x00}), which ends a text in "
+       ": error: QUOTES.DAT: the translation holds the byte 00 ({x00}), which ends a text in "
        "QUOTES.DAT and would split it in two; leave it out.\n"},
       {"a character the map lacks", quoteMessages("", "Attends.", "", "", "5 \xE2\x82\xAC"),
-       ", QUOTES.DAT: the translation cannot go into the game: the character \xE2\x82\xAC "
+       ": error: QUOTES.DAT: the translation cannot go into the game: the character \xE2\x82\xAC "
        "(U+20AC) has no byte in the character map.\n"},
       {"a text the file does not hold",
        [&] {
@@ -151,7 +152,8 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
          m.replace(m.find("msgid \"Go\""), 10, "msgid \"Run\"");
          return m;
        }(),
-       ", QUOTES.DAT: the msgid is not a text of QUOTES.DAT (the PO file was made from another "
+       ": error: QUOTES.DAT: the msgid is not a text of QUOTES.DAT (the PO file was made from "
+       "another "
        "version of the game, or charmap.txt changed); update it with msgmerge and a fresh "
        "template from z4po export.\n"},
       {"a copy the file does not hold",
@@ -160,7 +162,8 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
          m.replace(m.find("msgctxt \"QUOTES.DAT\"\nmsgid \"Go\""), 20, "msgctxt \"QUOTES.DAT#3\"");
          return m;
        }(),
-       ", QUOTES.DAT#3: the msgid is not a text of QUOTES.DAT that often (the PO file was made "
+       ": error: QUOTES.DAT#3: the msgid is not a text of QUOTES.DAT that often (the PO file was "
+       "made "
        "from another version of the game, or charmap.txt changed); update it with msgmerge and "
        "a fresh template from z4po export.\n"},
       {"a copy number that is none",
@@ -169,7 +172,8 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
          m.replace(m.find("msgctxt \"QUOTES.DAT\"\nmsgid \"Go\""), 20, "msgctxt \"QUOTES.DAT#02\"");
          return m;
        }(),
-       ", QUOTES.DAT#02: no copy number (QUOTES.DAT#2, QUOTES.DAT#3, ...) of a text; the message "
+       ": error: QUOTES.DAT#02: no copy number (QUOTES.DAT#2, QUOTES.DAT#3, ...) of a text; the "
+       "message "
        "is not z4po's.\n"},
   };
   for (const Case& c : cases) {
@@ -188,6 +192,24 @@ TEST(QuoteTextsProgram, RefusedMessagesLeaveTheirTextsAndTheOthersAreWritten) {
   }
 }
 
+TEST(QuoteTextsProgram, AnOlderExportsCopyNumbersImportAsTheyDidWhereNoTextMoved) {
+  TempDir dir;
+  writeGame(dir);
+  ASSERT_EQ(run(dir, Z4PO_PATH, {"export"}).exitStatus, 0);
+  // The contexts of the two "Locked." as z4po wrote them before.
+  std::string po = upToTheQuotes(dir.read("game.pot")) +
+                   quoteMessages("Ferm\xC3\xA9.", "", "Ferm\xC3\xA9 #2.", "", "");
+  const std::string first = "msgctxt \"QUOTES.DAT #1\"";
+  const std::string second = "msgctxt \"QUOTES.DAT after \\\"Wait.\\\" #1\"";
+  po.replace(po.find(first), first.size(), "msgctxt \"QUOTES.DAT\"");
+  po.replace(po.find(second), second.size(), "msgctxt \"QUOTES.DAT#2\"");
+  dir.write("fr.po", po);
+  const auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(dir.read("QUOTES.txt"),
+            std::string("Ferm\xE9.\0\0Wait.\0Ferm\xE9 #2.\0Caf\xE9\x01{#\0Go", 34));
+}
+
 TEST(QuoteTextsProgram, AQuoteFileThatIsNotThereOrWouldNotReadBack) {
   TempDir dir;
   writeGame(dir);
@@ -199,6 +221,9 @@ TEST(QuoteTextsProgram, AQuoteFileThatIsNotThereOrWouldNotReadBack) {
   std::string po =
       upToTheQuotes(dir.read("game.pot")) + quoteMessages("Ferm\xC3\xA9.", "", "", "", "Va");
   po.replace(po.find("msgid \"Wait.\""), 13, "msgid \"Wa{x0A}it.\"");
+  // The copy after it names it so too.
+  const std::string anchor = "after \\\"Wait.\\\"";
+  po.replace(po.find(anchor), anchor.size(), "after \\\"Wa{x0A}it.\\\"");
   dir.write("fr.po", po);
   const Files before = dir.files();
   auto result = run(dir, Z4PO_PATH, {"import", "fr.po"});

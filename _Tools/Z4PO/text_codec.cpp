@@ -4,6 +4,7 @@
 
 #include "listing.h"
 #include "numbers.h"
+#include "utf8.h"
 
 namespace z4po {
 
@@ -46,6 +47,14 @@ std::string malformedEscapeFault(std::string_view from) {
     fault += " (write {x" + upper + "})";
   }
   return fault + "; a { before an x is written {x7B}";
+}
+
+// Whether a character is an accent or another mark that combines with the
+// character before it, as decomposed (NFD) text writes accented letters.
+bool isCombiningMark(std::uint32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+         (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0xFE20 && c <= 0xFE2F) || c == 0x3099 || c == 0x309A;
 }
 
 }  // namespace
@@ -136,6 +145,14 @@ std::string encodeTextInto(std::string_view text, const CharMap& map, std::strin
     const auto character = z4::decodeUtf8(text, i);
     if (!character) return fail("it is not UTF-8 at byte " + std::to_string(i + 1));
     const auto found = map.byteOf.find(character->value);
+    if (found == map.byteOf.end() && isCombiningMark(character->value)) {
+      // An editor or a converter that decomposes (NFD) writes e and an
+      // accent where charmap.txt knows the one character é.
+      return fail("the accent " + z4::codePointName(character->value) +
+                  ", typed apart from the letter before it (the text is decomposed, NFD), has "
+                  "no byte in the character map; save the PO file with composed characters "
+                  "(NFC), where a letter and its accent are one character");
+    }
     if (found == map.byteOf.end()) {
       return fail("the character " +
                   z4::namedCharacter(character->value, text.substr(i, character->length)) +

@@ -45,6 +45,11 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
           << ") mixes CR LF and LF line ends; its CRs stay in the quotes. Save it with "
              "LF line ends (or CR LF throughout).\n";
     }
+    if (created.droppedFinalLineFeed) {
+      out << "Note: text file (" << name
+          << ") ends in a line feed after its last zero byte, as an editor adds one; it is "
+             "left out, not made an empty quote.\n";
+    }
   }
   // The text form is what a person edits: an edited one is kept as a
   // numbered backup. The quote file made from it is derived and is not.
@@ -64,11 +69,13 @@ void printUsage(std::ostream& out) {
   out << "Z4Q - Zyndra 4 Quote Tool v1.0\n"
          "==============================\n\n"
          "Usage:\n"
-         "z4q -x <.dat file>|-c <.txt file>\n\n"
+         "z4q [-q] -x <.dat file>|-c <.txt file>\n\n"
          "  -x     Extracts text from <.dat file> into <.txt file>.\n"
          "\n"
          "  -c     Creates a new <.dat file> from <.txt file>.\n"
          " <.dat file>   ECREDITS.DAT or QUOTES.DAT.\n"
+         "\n"
+         "  -q, --quiet   Prints only warnings, errors and the summary line.\n"
          "\n"
          "Sample:   z4q -x ECREDITS.DAT\n"
          "          This creates ECREDITS.txt\n"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "quiet_output.h"
+
 namespace z4q {
 
 enum class Direction { kExtract, kCreate };
@@ -19,6 +21,12 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
                                        std::ostream& out);
 
 void printUsage(std::ostream& out);
+
+// The lines that -q leaves out.
+inline constexpr z4::LineForm kProgressLines[] = {
+    {"Dequote of text from *... Completed.", true},
+    {"Quote of * .DAT file... Completed.", true},
+};
 
 // The whole program: the arguments after the command name.
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "files.h"
 #include "quote_file.h"
+#include "quote_key.h"
 
 namespace z4q {
 namespace {
@@ -14,6 +16,7 @@ namespace {
 using z4::descrambleQuotes;
 using z4::scrambleQuotes;
 using z4test::TempDir;
+using z4test::xorWithQuoteKey;
 using Files = std::map<std::string, std::string>;
 
 z4test::RunResult z4q(const TempDir& dir, const std::vector<std::string>& args) {
@@ -56,6 +59,93 @@ TEST(Z4qProgram, CrLfLineEndsOfAnEditorAreNotQuoteBytes) {
     EXPECT_EQ(run.output, c.warning + "Quote of Q.DAT.new .DAT file... Completed.\n");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(dir.files(), (Files{{"Q.txt", c.text}, {"Q.DAT.new", scrambleQuotes(c.quoted)}}));
+  }
+}
+
+// A text form of `size` bytes with no line feed: texts of letters, each
+// ended by a zero byte, the last one perhaps without its zero.
+std::string lettersAndZeros(std::size_t size) {
+  std::string plain;
+  for (std::size_t i = 0; i < size; ++i)
+    plain += i % 5 == 4 ? '\0' : static_cast<char>('a' + i % 26);
+  return plain;
+}
+
+// Every msgstr of a PO file of z4po export filled with its msgid in upper
+// case; the header's msgid is empty and stays as it is.
+std::string translatedToUpperCase(const std::string& po) {
+  std::string out;
+  std::string id;
+  std::size_t from = 0;
+  while (from < po.size()) {
+    const std::size_t end = po.find('\n', from);
+    std::string line = po.substr(from, end - from);
+    from = end == std::string::npos ? po.size() : end + 1;
+    if (line.rfind("msgid \"", 0) == 0) id = line.substr(7, line.size() - 8);
+    if (line == "msgstr \"\"" && !id.empty()) {
+      for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      line = "msgstr \"" + id + "\"";
+    }
+    out += line + '\n';
+  }
+  return out;
+}
+
+// A quote file of every size from 0 bytes: short ones keep their bytes in
+// the string itself, where a text that viewed them went stale on a move.
+TEST(Z4qProgram, EverySizeGoesToTextAndPoAndBackByteForByte) {
+  for (std::size_t size = 0; size <= 32; ++size) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    TempDir dir;
+    const std::string plain = lettersAndZeros(size);
+    const std::string quote = xorWithQuoteKey(plain);
+    dir.write("QUOTES.DAT", quote);
+    dir.write("index.txt", "");
+    EXPECT_EQ(z4q(dir, {"-x", "QUOTES.DAT"}).exitStatus, 0);
+    EXPECT_EQ(dir.read("QUOTES.txt"), plain);
+    EXPECT_EQ(z4q(dir, {"-c", "QUOTES.txt"}).exitStatus, 0);
+    EXPECT_EQ(dir.read("QUOTES.DAT.new"), quote);
+
+    // Through the PO file: every text translated to its upper case.
+    auto run = z4test::runProgram(dir, Z4PO_PATH, {"export", "-o", "fr.po"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    dir.write("fr.po", translatedToUpperCase(dir.read("fr.po")));
+    run = z4test::runProgram(dir, Z4PO_PATH, {"import", "fr.po"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    std::string upper = plain;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(dir.read("QUOTES.txt"), upper);
+    EXPECT_EQ(z4q(dir, {"-c", "QUOTES.txt"}).exitStatus, 0);
+    EXPECT_EQ(dir.read("QUOTES.DAT.new"), xorWithQuoteKey(upper));
+  }
+}
+
+// An editor's line feed after the last zero byte is no empty quote; any
+// other line feed is a zero byte.
+TEST(Z4qProgram, ALineFeedAfterTheLastZeroIsLeftOutWithANote) {
+  const std::string note =
+      "Note: text file (Q.txt) ends in a line feed after its last zero byte, as an editor adds "
+      "one; it is left out, not made an empty quote.\n";
+  struct Case {
+    std::string text;
+    std::string quoted;  // the quote file's bytes before the XOR
+    std::string note;
+  };
+  const Case cases[] = {
+      {std::string("Hi\0Yo\0\n", 7), std::string("Hi\0Yo\0", 6), note},
+      {std::string("Hi\0Yo\0\r\n", 8), std::string("Hi\0Yo\0", 6), note},
+      {std::string("Hi\0Yo\0\n\n", 8), std::string("Hi\0Yo\0\0\0", 8), ""},
+      {std::string("Hi\0\nYo", 6), std::string("Hi\0\0Yo", 6), ""},
+      {"Hi\nYo\n", std::string("Hi\0Yo\0", 6), ""},
+      {std::string("\0\n", 2), std::string("\0", 1), note},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("Q.txt", c.text);
+    const auto run = z4q(dir, {"-c", "Q.txt"});
+    EXPECT_EQ(run.output, c.note + "Quote of Q.DAT.new .DAT file... Completed.\n") << c.text;
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(dir.read("Q.DAT.new"), xorWithQuoteKey(c.quoted)) << c.text;
   }
 }
 

@@ -13,7 +13,8 @@ void BatchSummary::record(const std::string& key, std::string_view shown, ClassR
     entries_.push_back({std::string(shown), outcome});
     return;
   }
-  if (outcome == ClassResult::kRefused) entries_[found->second].outcome = outcome;
+  ClassResult& earlier = entries_[found->second].outcome;
+  if (outcome == ClassResult::kRefused || earlier == ClassResult::kMissing) earlier = outcome;
 }
 
 std::string BatchSummary::line() const {
@@ -41,9 +42,10 @@ int BatchSummary::exitStatus() const {
   return kStatusDone;
 }
 
-BatchIndex openBatchIndex(std::string_view noIndexMessage, std::ostream& out) {
+BatchIndex openBatchIndex(std::string_view noIndexMessage, std::ostream& out,
+                          const IndexNamePresent& present) {
   BatchIndex batch;
-  batch.index = readIndexFile();
+  batch.index = readIndexFile(present);
   if (!batch.index.opened) {
     out << noIndexMessage;
     batch.status = kStatusNoIndex;

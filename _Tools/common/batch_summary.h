@@ -25,7 +25,8 @@ class BatchSummary {
 
   // What became of the class `key` (its number, or the index line's name);
   // `shown` is how the refused list names it. A refusal overrides an
-  // earlier outcome of the same class, nothing else does.
+  // earlier outcome of the same class, and any outcome a missing file (a
+  // line naming no file, then one naming the class's file).
   void record(const std::string& key, std::string_view shown, ClassResult outcome);
 
   // The summary line, with its line end.
@@ -50,7 +51,9 @@ struct BatchIndex {
   IndexFile index;
   std::optional<int> status;  // set when the run ends here
 };
-BatchIndex openBatchIndex(std::string_view noIndexMessage, std::ostream& out);
+// `present` tells the lines that name a file (index_file.h).
+BatchIndex openBatchIndex(std::string_view noIndexMessage, std::ostream& out,
+                          const IndexNamePresent& present = nullptr);
 
 // Reports and counts an index line that every batch run skips; true when
 // the line is skipped.

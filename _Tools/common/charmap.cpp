@@ -79,16 +79,15 @@ z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name) 
   return read;
 }
 
-const z4::Outcome<std::optional<CharMap>>& CharMapFile::load() {
-  if (!read_) {
-    read_ = true;
+const z4::Outcome<std::optional<CharMap>>& CharMapFile::load() const {
+  std::call_once(read_, [this] {
     if (const std::optional<std::string> data = z4::readWholeFile(kCharMapName)) {
       z4::Outcome<CharMap> read = parseCharMap(*data, kCharMapName);
       loaded_.messages = std::move(read.messages);
       loaded_.refusal = std::move(read.refusal);
       if (loaded_.ok()) loaded_.value = std::move(read.value);
     }
-  }
+  });
   return loaded_;
 }
 

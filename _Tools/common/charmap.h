@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,15 +54,17 @@ z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name);
 // charmap.txt of the current folder, read at the first load of a run, for
 // the tools that take a listing's texts to the game's bytes. A missing file
 // gives nothing and no message: a game needs a map only for listings saved
-// as UTF-8.
+// as UTF-8. Once read it never changes, so the classes a batch run prepares
+// on worker threads share it as const; the first load is made once
+// whichever thread asks first.
 class CharMapFile {
  public:
   // The map, or nothing when there is no file; refused when it is broken.
-  const z4::Outcome<std::optional<CharMap>>& load();
+  const z4::Outcome<std::optional<CharMap>>& load() const;
 
  private:
-  bool read_ = false;
-  z4::Outcome<std::optional<CharMap>> loaded_;
+  mutable std::once_flag read_;
+  mutable z4::Outcome<std::optional<CharMap>> loaded_;
 };
 
 }  // namespace z4

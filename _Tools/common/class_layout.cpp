@@ -115,6 +115,30 @@ const std::array<std::uint8_t, 256>& fixedInstructionLengths() {
   return kLengths;
 }
 
+const std::array<std::uint8_t, 256>& plainInstructionLengths() {
+  static const std::array<std::uint8_t, 256> kLengths = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (std::size_t op = 0; op < lengths.size(); ++op) {
+      const OpcodeInfo& info = kTable[op];
+      if (info.kind == OpcodeKind::kPlain)
+        lengths[op] = static_cast<std::uint8_t>(1 + info.operandBytes);
+    }
+    return lengths;
+  }();
+  return kLengths;
+}
+
+const std::array<std::uint8_t, 256>& entrylessInstructionLengths() {
+  static const std::array<std::uint8_t, 256> kLengths = [] {
+    std::array<std::uint8_t, 256> lengths = fixedInstructionLengths();
+    for (std::size_t op = 0; op < lengths.size(); ++op) {
+      if (kTable[op].kind == OpcodeKind::kEntry) lengths[op] = 0;
+    }
+    return lengths;
+  }();
+  return kLengths;
+}
+
 std::optional<std::int64_t> jumpTarget(std::uint8_t opcode, std::int64_t address,
                                        std::uint32_t offset) {
   const OpcodeInfo& info = kTable[opcode];

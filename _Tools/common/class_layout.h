@@ -104,6 +104,17 @@ std::size_t instructionLength(std::string_view data, std::size_t pos);
 // 0 for the string instruction, whose length depends on its text.
 const std::array<std::uint8_t, 256>& fixedInstructionLengths();
 
+// The length of each plain instruction by opcode, 0 for an opcode that makes
+// an entry and for an unrecognised one: the scan skips the plain
+// instructions, most of a class's bytes, with one look-up each, and looks at
+// every other opcode.
+const std::array<std::uint8_t, 256>& plainInstructionLengths();
+
+// The length of each instruction that makes no listing entry by opcode, 1
+// for an unrecognised opcode (one byte, as instructionLength), 0 for one
+// that makes an entry: what the landing proof steps over unlooked-at.
+const std::array<std::uint8_t, 256>& entrylessInstructionLengths();
+
 // Where a jump lands, as an address: a 0x51 or 0x52 offset counts from the
 // address after the jump (the jump's address + 3) and is signed (0000-7FFF
 // forward, 8000-FFFF backward); a 0x75 offset counts from the jump's own

@@ -33,8 +33,10 @@ Outcome<std::string> formatDecompiledListing(EntryTable entries, std::int32_t cl
   Outcome<EntryTable> kept = keepListedEntries(std::move(entries), classSize);
   listing.messages = std::move(kept.messages);
   entries = std::move(kept.value);
-  listing.refuse(listingRefusal(entries, className));
-  if (!listing.ok()) return listing;
+  if (const std::string why = listingRefusal(entries, className); !why.empty()) {
+    listing.refuse(why);
+    return listing;
+  }
   listing.value = formatListing(entries);
   // The file is written only when a reader would take these very entries
   // from it.
@@ -50,12 +52,14 @@ Outcome<std::string> formatDecompiledListing(EntryTable entries, std::int32_t cl
 Outcome<EntryTable> listClass(std::string_view classBytes, std::string_view className) {
   Outcome<EntryTable> listed;
   Outcome<ScannedClass> scan = scanClass(classBytes, className);
-  listed.refuse(scan.refusal);
+  listed.refuseAsIn(scan);
   if (!listed.ok()) return listed;
   // The reports of the check are z4dec's to print, when it lists the class.
   EntryTable entries = keepListedEntries(std::move(scan.value.entries), scan.value.classSize).value;
-  listed.refuse(listingRefusal(entries, className));
-  if (!listed.ok()) return listed;
+  if (const std::string why = listingRefusal(entries, className); !why.empty()) {
+    listed.refuse(why);
+    return listed;
+  }
   listed.value = std::move(entries);
   return listed;
 }

@@ -40,21 +40,39 @@ std::string_view carriedText(std::string_view data, std::size_t pos, std::size_t
   return stored.substr(0, stored.find('\0'));
 }
 
-// The length of each plain instruction by opcode, 0 for an opcode that makes
-// an entry or is unrecognised: the walk over a class skips the plain
-// instructions, most of its bytes, with one look-up each.
-const std::array<std::uint8_t, 256>& plainLengths() {
-  static const std::array<std::uint8_t, 256> kLengths = [] {
-    std::array<std::uint8_t, 256> lengths{};
-    for (std::size_t op = 0; op < lengths.size(); ++op) {
-      const OpcodeInfo& info = opcodeInfo(static_cast<std::uint8_t>(op));
-      if (info.kind == OpcodeKind::kPlain) {
-        lengths[op] = static_cast<std::uint8_t>(1 + info.operandBytes);
-      }
-    }
-    return lengths;
-  }();
-  return kLengths;
+// The first reason a class cannot be listed is the one it is refused for.
+void refuseOnce(Outcome<ScannedClass>& result, const std::string& message) {
+  if (result.refusal.empty()) result.refusal = message;
+}
+
+// The string instruction at `pos`, of `encoding`: its stated length and the
+// text it carries into `entry`, with a warning for a zero byte before the
+// text's end and a refusal for a text no listing line can carry. The
+// stated length, which the instruction takes beyond its fixed bytes.
+std::size_t scanString(std::string_view data, std::size_t pos, const EntryEncoding& encoding,
+                       std::string_view className, ListingEntry& entry,
+                       Outcome<ScannedClass>& result) {
+  const std::int64_t address = static_cast<std::int64_t>(pos) - kAddressBase;
+  const std::size_t statedLength = readU16(data, pos + 1);
+  entry.length = static_cast<std::int32_t>(statedLength);
+  const std::size_t length = static_cast<std::size_t>(encoding.fixedLength) + statedLength;
+  const std::string_view text = carriedText(data, pos, statedLength);
+  entry.text = std::string(text);  // made at its size at once: cheaper than assign
+  if (text.size() < statedLength && pos + length <= data.size()) {
+    result.messages += "Warning: string at " + at(address, className) +
+                       " holds a zero byte before its end; the rebuilt class will lose "
+                       "the text after it.\n";
+  }
+  if (!listingLineCanCarry(text)) {
+    refuseOnce(result, "Error: string at " + at(address, className) +
+                           " holds a line feed, which a listing line cannot carry; no listing "
+                           "written.\n");
+  }
+  if (text.size() > kMaxTextLength) {
+    refuseOnce(result, "Error: string at " + at(address, className) + " is longer than " +
+                           std::to_string(kMaxTextLength) + " characters; no listing written.\n");
+  }
+  return statedLength;
 }
 
 }  // namespace
@@ -85,10 +103,7 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
   // A guess from the classes of the game (an entry every few instructions),
   // so that the table rarely grows: the cost stays in proportion to the bytes.
   entries.reserve((data.size() - std::min(data.size(), kHeaderSize)) / 16 + 1);
-  auto refuse = [&](const std::string& message) {
-    if (result.refusal.empty()) result.refusal = message;
-  };
-  const std::array<std::uint8_t, 256>& plain = plainLengths();
+  const std::array<std::uint8_t, 256>& plain = plainInstructionLengths();
   std::size_t pos = kHeaderSize;
   while (pos < data.size()) {
     const auto opcode = static_cast<std::uint8_t>(data[pos]);
@@ -109,24 +124,7 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
       entry.address = static_cast<std::int32_t>(address);
       length = static_cast<std::size_t>(info.entry.fixedLength);
       if (entry.type == kString) {
-        const std::size_t statedLength = readU16(data, pos + 1);
-        entry.length = static_cast<std::int32_t>(statedLength);
-        length += statedLength;
-        const std::string_view text = carriedText(data, pos, statedLength);
-        entry.text = std::string(text);  // made at its size at once: cheaper than assign
-        if (text.size() < statedLength && pos + length <= data.size()) {
-          result.messages += "Warning: string at " + at(address, className) +
-                             " holds a zero byte before its end; the rebuilt class will lose "
-                             "the text after it.\n";
-        }
-        if (!listingLineCanCarry(text)) {
-          refuse("Error: string at " + at(address, className) +
-                 " holds a line feed, which a listing line cannot carry; no listing written.\n");
-        }
-        if (text.size() > kMaxTextLength) {
-          refuse("Error: string at " + at(address, className) + " is longer than " +
-                 std::to_string(kMaxTextLength) + " characters; no listing written.\n");
-        }
+        length += scanString(data, pos, info.entry, className, entry, result);
       } else {
         decodeOperands(data, pos, info.entry, entry);
       }
@@ -139,8 +137,8 @@ Outcome<ScannedClass> scanClass(std::string_view data, std::string_view classNam
     pos += length;
   }
   if (entries.size() > kMaxEntries) {
-    refuse("Error: " + std::string(className) + " makes more than " + std::to_string(kMaxEntries) +
-           " entries; no listing written.\n");
+    refuseOnce(result, "Error: " + std::string(className) + " makes more than " +
+                           std::to_string(kMaxEntries) + " entries; no listing written.\n");
   }
   return result;
 }

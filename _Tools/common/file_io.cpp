@@ -289,15 +289,9 @@ fs::path nextBackupName(const fs::path& target) {
   return backup;
 }
 
-bool holdsSymbolicLinks(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator item(folder, error);
-  // A folder that cannot be listed may hold anything.
-  if (error) return true;
-  for (; item != fs::directory_iterator(); item.increment(error)) {
-    if (error || item->is_symlink(error) || error) return true;
-  }
-  return false;
+bool isTemporaryName(std::string_view name) {
+  return name.size() >= kTemporaryPrefix.size() &&
+         lowerCase(name.substr(0, kTemporaryPrefix.size())) == kTemporaryPrefix;
 }
 
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to, std::error_code& error) {
@@ -458,6 +452,20 @@ KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view da
                                     std::string_view earlier) {
   return keepEarlierAndReplace(
       name, data, [earlier](const fs::path&) { return std::optional<std::string_view>(earlier); });
+}
+
+KeptWrite commitStagedFileKeepingEarlier(const StagedWrite& staged) {
+  KeptWrite kept;
+  kept.result = staged.result;
+  if (staged.result != WriteResult::kWritten) return kept;
+  std::error_code error;
+  const bool exists = fs::exists(fs::path(staged.target), error);
+  kept.backupName = putInPlace(fs::path(staged.temporary), fs::path(staged.target), exists, error);
+  if (error) {
+    fs::remove(fs::path(staged.temporary), error);
+    kept.result = WriteResult::kWriteFailed;
+  }
+  return kept;
 }
 
 std::string keptEarlierMessage(const std::string& name, const std::string& backupName) {

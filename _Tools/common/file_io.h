@@ -124,6 +124,10 @@ KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view da
 KeptWrite replaceFileKeepingEarlier(const std::string& name, std::string_view data,
                                     std::string_view earlier);
 
+// commitStagedFile, the file there first kept as its next numbered backup
+// NAME.~N~, as replaceFileKeepingEarlier keeps it.
+KeptWrite commitStagedFileKeepingEarlier(const StagedWrite& staged);
+
 // The report of a kept earlier file: "Kept the earlier 0044.txt as
 // 0044.txt.~1~.".
 std::string keptEarlierMessage(const std::string& name, const std::string& backupName);

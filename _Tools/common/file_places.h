@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace z4 {
@@ -36,11 +37,7 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 std::string putInPlace(const std::filesystem::path& temporary, const std::filesystem::path& target,
                        bool keepEarlier, std::error_code& error);
 
-// Whether the folder holds a symbolic link. A batch run that reads one
-// class while it writes the files of an earlier one reads what it would
-// read in turn only when none of its files is a link: its outputs are
-// written by renaming new files over their names, which changes no other
-// name, but a link named by a later class may lead to such a file.
-bool holdsSymbolicLinks(const std::filesystem::path& folder);
+// Whether `name` is of the form temporaryBeside gives, in any case.
+bool isTemporaryName(std::string_view name);
 
 }  // namespace z4

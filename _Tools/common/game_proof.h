@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -81,10 +82,88 @@ std::string outOfTheGameWarning(const std::string& caller, const Transfer& trans
 z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string& className,
                                          std::string_view original);
 
-// The class files of a folder ("" for the current one), by name with the
-// folder part: those index.txt lists when there is one, else every
-// nnnn.cls of the folder.
-std::vector<std::string> classesOfFolder(const std::string& folder);
+// Two class files of a folder whose names differ only in case and whose
+// bytes differ: the game would get one of them, which depends on the
+// system it runs on.
+struct CaseClash {
+  std::string kept;   // the one the game is proven with
+  std::string other;  // the one left out
+};
+
+// The classes of a folder: one file name per class, with the folder part.
+struct FolderClasses {
+  std::vector<std::string> names;
+  std::vector<CaseClash> clashes;
+};
+
+// The classes of a folder ("" for the current one): those its index.txt
+// names, where their files are there, together with every nnnn.cls of the
+// folder whatever the case of its name, the index's first, the others in
+// name order. Names of one class that differ only in case count once when
+// their bytes are the same, and clash when not.
+FolderClasses classesOfFolder(const std::string& folder);
+
+// "Error: 0045.CLS and 0045.cls name one class but hold different bytes;
+// remove or rename the one not in use. The game is not proven.\n"
+std::string caseClashRefusal(const CaseClash& clash);
+
+// A class of the game refused because a transfer of it does not land.
+struct LandingRefusal {
+  std::size_t at = 0;
+  MisLanding fault;
+};
+
+// Refuses each class of the game marked in `built` (new builds of this
+// run) whose transfers do not land; a refused class then ships as
+// `shipsWhenRefused` gives it (its earlier build, or its original), and
+// each built class whose transfers no longer land is refused in turn, down
+// the chain. `told` hears of each refusal while the game is as it found
+// it (the refused class not yet replaced). The refusals in that order.
+std::vector<LandingRefusal> refuseWhatDoesNotLand(
+    Game& game, const std::vector<bool>& built,
+    const std::function<ShippedClass(const ShippedClass&)>& shipsWhenRefused,
+    const std::function<void(const LandingRefusal&)>& told = nullptr);
+
+// A class of `classes` that is not yet in a game, joined as it ships.
+struct JoinedClass {
+  std::string name;
+  std::optional<std::size_t> at;  // its place in the game; nothing when unreadable
+  std::string refusal;            // why it is not proven, or empty
+};
+
+// Adds to `game` every class of `classes` whose number it lacks, each as
+// it ships (shippedClassOf), in their order.
+std::vector<JoinedClass> joinClassesOfFolder(Game& game, const FolderClasses& classes);
+
+// Whether a new class file of an earlier build is there beside the class.
+bool builtBefore(const std::string& className);
+
+// The class as it ships when no new class file is there: every address
+// stays.
+ShippedClass asOriginal(std::int32_t number, const std::string& className,
+                        std::string_view original);
+
+// What ships of a class whose new build is refused, as a note to its
+// refusal: "0045.cls.new, built before this edit, still ships"; empty
+// when no new class is there (the original ships, as ever).
+std::string stillShipsNote(const std::string& className);
+
+// What brings a class whose transfer does not land in line, from what the
+// listings of the folder say: the commands that rebuild the caller
+// `callerClass`, or the callee's compile when its recalculated listing
+// already puts the target where the caller aims. A listing compiled this
+// run (`callerBuilt`, `calleeBuilt`) is not offered again.
+std::string adviceFor(const Game& game, const MisLanding& fault, const std::string& callerClass,
+                      bool callerBuilt, bool calleeBuilt);
+
+// What a single run says of the game as shipped around the class it just
+// wrote: calls out of the game, case clashes, unproven classes, and each
+// class whose transfers do not land, with what to run.
+struct GameReport {
+  std::string said;
+  bool proven = true;
+};
+GameReport proveGameAround(ShippedClass written);
 
 // The new address of an old one in the class a listing (nnnn.txt.new)
 // would rebuild, for advice only; nothing when it cannot be read.

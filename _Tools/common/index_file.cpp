@@ -22,32 +22,31 @@ std::string classKey(std::string_view name) {
 }
 }  // namespace
 
-std::vector<IndexName> indexClassNames(std::string_view data) {
+std::vector<IndexName> indexClassNames(std::string_view data, const IndexNamePresent& present) {
   const std::vector<TextLine> pieces = splitIntoPieces(data, kIndexReadSize, CrRule::kAlways);
   std::vector<IndexName> names;
   std::unordered_set<std::string> taken;
   for (std::size_t i = kHeaderLines; i < pieces.size(); ++i) {
     const std::string_view line = pieces[i].text;
     if (isBlank(line)) continue;
-    std::string_view name = line.substr(0, line.find(';'));
-    // No file name ends in CR: such CRs are left from line ends.
-    while (!name.empty() && name.back() == '\r') name.remove_suffix(1);
+    const std::string_view name = withoutCrsAtEnd(line.substr(0, line.find(';')));
     std::string_view description;
     if (const std::size_t semicolon = line.find(';'); semicolon != std::string_view::npos) {
-      description = line.substr(semicolon + 1);
+      description = withoutBlanksAround(line.substr(semicolon + 1));
     }
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!description.empty() && blank(description.front())) description.remove_prefix(1);
-    while (!description.empty() && blank(description.back())) description.remove_suffix(1);
     IndexName item{std::string(name), pieces[i].number, hasFolderOrDrivePart(name), false,
                    std::string(description)};
-    if (!item.hasFolderPart) item.repeated = !taken.insert(classKey(name)).second;
+    if (!item.hasFolderPart) {
+      const std::string key = classKey(name);
+      item.repeated = taken.count(key) != 0;
+      if (!item.repeated && (!present || present(item.name))) taken.insert(key);
+    }
     names.push_back(std::move(item));
   }
   return names;
 }
 
-IndexFile readIndexFile() {
+IndexFile readIndexFile(const IndexNamePresent& present) {
   IndexFile index;
   const std::optional<std::string> data = readWholeFile(kIndexFileName);
   if (!data) return index;
@@ -56,7 +55,7 @@ IndexFile readIndexFile() {
     index.refusal = crOnlyLineEndsMessage(kIndexFileName);
     return index;
   }
-  index.names = indexClassNames(*data);
+  index.names = indexClassNames(*data, present);
   return index;
 }
 

@@ -11,6 +11,7 @@
 // line ends.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,17 +27,24 @@ struct IndexName {
   // A name with a folder or drive part is no class file of the current
   // folder; the tools report it and go on.
   bool hasFolderPart = false;
-  // The class was named by an earlier line already: each class is worked on
-  // once per pass, so the tools report the line and go on.
+  // The class was named by an earlier line whose file is there: each class
+  // is worked on once per pass, so the tools report the line and go on. A
+  // line naming no file takes no class, so a later line of its class is
+  // worked on.
   bool repeated = false;
   // What the line says of the class after the ';' ("door"), its ends'
   // blanks and CRs left off; empty when it says nothing.
   std::string description;
 };
 
+// Whether the file a tool works on for an index name is there (the class
+// file for z4dec and z4comp, the listing for z4calc); null for "always".
+using IndexNamePresent = std::function<bool(const std::string& name)>;
+
 // The class names of an index file, in file order. Blank class lines are
 // skipped; a line without ';' is taken whole as the name.
-std::vector<IndexName> indexClassNames(std::string_view data);
+std::vector<IndexName> indexClassNames(std::string_view data,
+                                       const IndexNamePresent& present = nullptr);
 
 struct IndexFile {
   bool opened = false;  // false: each tool has its own message for that
@@ -45,7 +53,7 @@ struct IndexFile {
 };
 
 // index.txt of the current folder.
-IndexFile readIndexFile();
+IndexFile readIndexFile(const IndexNamePresent& present = nullptr);
 
 // The reports for names the tools skip.
 std::string indexFolderNameMessage(const IndexName& name);

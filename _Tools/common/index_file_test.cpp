@@ -47,6 +47,18 @@ TEST(IndexFile, NoNameEndsInCrAndRepeatsAreFlagged) {
   EXPECT_EQ(indexRepeatMessage(result[2]), "Index line 5: 0044.CLS is listed again; skipped.\n");
 }
 
+// A line whose file is missing takes no class: the next line of that class
+// is worked on, and only a line after one whose file is there repeats.
+TEST(IndexFile, ALineNamingNoFileDoesNotMakeALaterOneARepeat) {
+  const auto present = [](const std::string& name) { return name != "0105.CLS"; };
+  const auto result =
+      indexClassNames("h\nh\n0105.CLS;gone\n0105.cls;real\n0105.Cls;again\n", present);
+  ASSERT_EQ(result.size(), 3u);
+  EXPECT_FALSE(result[0].repeated);
+  EXPECT_FALSE(result[1].repeated);
+  EXPECT_TRUE(result[2].repeated);
+}
+
 TEST(IndexFile, TheDescriptionFollowsTheFirstSemicolon) {
   const auto result =
       indexClassNames("h\nh\n0044.cls; door ;a\r\n0045.cls\r\n0046.cls;\n0047.cls;;x \r\n");

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "class_layout.h"
 #include "numbers.h"
@@ -22,22 +25,6 @@ struct InnerTransfer {
   std::uint8_t opcode;
   bool spanEnd;
 };
-
-// The length of each instruction that makes no listing entry and has a
-// fixed length, 0 for every other opcode: what the walk steps over
-// unlooked-at, as one table.
-const std::array<std::uint8_t, 256>& plainLengths() {
-  static const std::array<std::uint8_t, 256> table = [] {
-    std::array<std::uint8_t, 256> plain = z4::fixedInstructionLengths();
-    for (int opcode = 0; opcode < 256; ++opcode) {
-      if (z4::opcodeInfo(static_cast<std::uint8_t>(opcode)).kind == z4::OpcodeKind::kEntry) {
-        plain[static_cast<std::size_t>(opcode)] = 0;
-      }
-    }
-    return plain;
-  }();
-  return table;
-}
 
 // The routine-table slots, and which of them name a routine start.
 struct Slots {
@@ -114,27 +101,91 @@ std::string describeNewAddress(std::string_view original, std::string_view shipp
   return (holderNew == address ? "at the start of the " : "inside the ") + what;
 }
 
-z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view shipped,
-                                   std::optional<std::int32_t> ownClass, std::string_view head,
-                                   std::string_view tail) {
-  z4::Outcome<ClassProof> result;
-  auto refuse = [&](const std::string& what) {
-    result.refuse(std::string(head) + what + std::string(tail));
-    return result;
-  };
-  ClassProof& proof = result.value;
-  Slots slots(original);
+namespace {
+
+// What the walk over both codes collects for the landings to be checked: the
+// address map and the transfers out of the class (the proof), the transfers
+// inside it, and the routine-table slots that name a routine start.
+struct Walk {
+  ClassProof proof;
   std::vector<InnerTransfer> inner;
+  Slots slots;
+  explicit Walk(std::string_view original) : slots(original) {}
+};
+
+// The transfers of the entry instruction at `po` of the original and `pn`
+// of the new code, which have the same opcode, into `walk`: a routine start
+// marks its slots, a jump and a call or spawn into `ownClass` are proven
+// inside the class, one into another class by the game. A fault when the
+// two name different classes, or empty.
+std::string collectTransfers(std::string_view original, std::string_view shipped, std::size_t po,
+                             std::size_t pn, std::optional<std::int32_t> ownClass, Walk& walk) {
+  const auto opcode = static_cast<std::uint8_t>(original[po]);
+  const z4::EntryEncoding& encoding = z4::opcodeInfo(opcode).entry;
+  const std::int64_t oldAt = addressOf(po);
+  const std::int64_t newAt = addressOf(pn);
+  const auto oldU16 = [&](int at) {
+    return z4::readU16(original, po + static_cast<std::size_t>(at));
+  };
+  const auto newU16 = [&](int at) {
+    return z4::readU16(shipped, pn + static_cast<std::size_t>(at));
+  };
+  if (opcode == z4::kRoutineStartOpcode) {
+    walk.slots.meetRoutineStart(oldAt);
+    return {};
+  }
+  if (encoding.offsetAt >= 0) {
+    walk.inner.push_back(
+        {static_cast<std::int32_t>(oldAt),
+         static_cast<std::int32_t>(*z4::jumpTarget(opcode, oldAt, oldU16(encoding.offsetAt))),
+         static_cast<std::int32_t>(*z4::jumpTarget(opcode, newAt, newU16(encoding.offsetAt))),
+         opcode, false});
+    return {};
+  }
+  if (encoding.classAt < 0) return {};
+  const std::uint32_t classNumber = oldU16(encoding.classAt);
+  if (newU16(encoding.classAt) != classNumber) {
+    return instructionName(opcode) + " at [" + z4::hex(oldAt) + "] names class " +
+           z4::hex(newU16(encoding.classAt)) + " where the original names " + z4::hex(classNumber);
+  }
+  const auto oldRoutine = static_cast<std::int32_t>(oldU16(encoding.routineAt));
+  const auto newRoutine = static_cast<std::int32_t>(newU16(encoding.routineAt));
+  const bool own = ownClass && classNumber == static_cast<std::uint32_t>(*ownClass);
+  const auto add = [&](std::int32_t oldTarget, std::int32_t newTarget, bool spanEnd) {
+    if (own) {
+      walk.inner.push_back(
+          {static_cast<std::int32_t>(oldAt), oldTarget, newTarget, opcode, spanEnd});
+      return;
+    }
+    const Transfer::Kind kind = spanEnd                           ? Transfer::Kind::kSpanEnd
+                                : encoding.entryType == z4::kCall ? Transfer::Kind::kCall
+                                                                  : Transfer::Kind::kSpawn;
+    walk.proof.external.push_back({static_cast<std::int32_t>(oldAt), oldTarget, newTarget,
+                                   static_cast<std::uint16_t>(classNumber), kind});
+  };
+  add(oldRoutine, newRoutine, false);
+  if (encoding.spanAt >= 0) {
+    add(oldRoutine + static_cast<std::int32_t>(oldU16(encoding.spanAt)),
+        newRoutine + static_cast<std::int32_t>(newU16(encoding.spanAt)), true);
+  }
+  return {};
+}
+
+// Walks both codes instruction by instruction, requiring the same opcode at
+// each step, and collects into `walk` the map of changed strings and every
+// transfer. The first fault, or empty.
+std::string walkBothCodes(std::string_view original, std::string_view shipped,
+                          std::optional<std::int32_t> ownClass, Walk& walk) {
   const std::array<std::uint8_t, 256>& lengths = z4::fixedInstructionLengths();
-  const std::array<std::uint8_t, 256>& plain = plainLengths();
+  const std::array<std::uint8_t, 256>& plain = z4::entrylessInstructionLengths();
   const bool same = original.data() == shipped.data() && original.size() == shipped.size();
   std::size_t po = z4::kHeaderSize;
   std::size_t pn = z4::kHeaderSize;
   while (po < original.size()) {
     const auto opcode = static_cast<std::uint8_t>(original[po]);
     if (pn >= shipped.size() || static_cast<std::uint8_t>(shipped[pn]) != opcode) {
-      return refuse("the new code at " + z4::hex(addressOf(pn)) +
-                    " is not the instruction of the original at [" + z4::hex(addressOf(po)) + "]");
+      return "the new code at " + z4::hex(addressOf(pn)) +
+             " is not the instruction of the original at [" + z4::hex(addressOf(po)) + "]";
     }
     const std::size_t plainLength = plain[opcode];
     if (plainLength != 0) {  // the most common case first
@@ -142,65 +193,22 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
       pn += plainLength;
       continue;
     }
-    const std::size_t fixed = lengths[opcode];
-    const std::int64_t oldAt = addressOf(po);
-    const std::int64_t newAt = addressOf(pn);
     if (opcode == z4::kStringOpcode) {
       const std::size_t oldLength = z4::instructionLength(original, po);
       const std::size_t newLength = z4::instructionLength(shipped, pn);
       const bool changed = !same && (oldLength != newLength || original.substr(po, oldLength) !=
                                                                    shipped.substr(pn, newLength));
       if (changed) {
-        proof.map.addChangedString(oldAt, static_cast<std::int64_t>(oldLength) - 4,
-                                   static_cast<std::int64_t>(newLength) - 4);
+        walk.proof.map.addChangedString(addressOf(po), static_cast<std::int64_t>(oldLength) - 4,
+                                        static_cast<std::int64_t>(newLength) - 4);
       }
       po += oldLength;
       pn += newLength;
       continue;
     }
-    const z4::EntryEncoding& encoding = z4::opcodeInfo(opcode).entry;
-    const auto oldU16 = [&](int at) {
-      return z4::readU16(original, po + static_cast<std::size_t>(at));
-    };
-    const auto newU16 = [&](int at) {
-      return z4::readU16(shipped, pn + static_cast<std::size_t>(at));
-    };
-    if (opcode == z4::kRoutineStartOpcode) {
-      slots.meetRoutineStart(oldAt);
-    } else if (encoding.offsetAt >= 0) {
-      inner.push_back(
-          {static_cast<std::int32_t>(oldAt),
-           static_cast<std::int32_t>(*z4::jumpTarget(opcode, oldAt, oldU16(encoding.offsetAt))),
-           static_cast<std::int32_t>(*z4::jumpTarget(opcode, newAt, newU16(encoding.offsetAt))),
-           opcode, false});
-    } else if (encoding.classAt >= 0) {
-      const std::uint32_t classNumber = oldU16(encoding.classAt);
-      if (newU16(encoding.classAt) != classNumber) {
-        return refuse(instructionName(opcode) + " at [" + z4::hex(oldAt) + "] names class " +
-                      z4::hex(newU16(encoding.classAt)) + " where the original names " +
-                      z4::hex(classNumber));
-      }
-      const auto oldRoutine = static_cast<std::int32_t>(oldU16(encoding.routineAt));
-      const auto newRoutine = static_cast<std::int32_t>(newU16(encoding.routineAt));
-      const bool own = ownClass && classNumber == static_cast<std::uint32_t>(*ownClass);
-      const auto add = [&](std::int32_t oldTarget, std::int32_t newTarget, bool spanEnd) {
-        if (own) {
-          inner.push_back(
-              {static_cast<std::int32_t>(oldAt), oldTarget, newTarget, opcode, spanEnd});
-          return;
-        }
-        const Transfer::Kind kind = spanEnd                           ? Transfer::Kind::kSpanEnd
-                                    : encoding.entryType == z4::kCall ? Transfer::Kind::kCall
-                                                                      : Transfer::Kind::kSpawn;
-        proof.external.push_back({static_cast<std::int32_t>(oldAt), oldTarget, newTarget,
-                                  static_cast<std::uint16_t>(classNumber), kind});
-      };
-      add(oldRoutine, newRoutine, false);
-      if (encoding.spanAt >= 0) {
-        add(oldRoutine + static_cast<std::int32_t>(oldU16(encoding.spanAt)),
-            newRoutine + static_cast<std::int32_t>(newU16(encoding.spanAt)), true);
-      }
-    }
+    std::string fault = collectTransfers(original, shipped, po, pn, ownClass, walk);
+    if (!fault.empty()) return fault;
+    const std::size_t fixed = lengths[opcode];
     const std::size_t length = fixed != 0 ? fixed : z4::instructionLength(original, po);
     po += length;
     pn += length;
@@ -208,54 +216,81 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
   // A last instruction cut short ends both codes at the end of the file.
   if ((po > original.size()) != (pn > shipped.size()) ||
       (po <= original.size() && pn != shipped.size())) {
-    return refuse("the new code does not end where the original's instructions do");
+    return "the new code does not end where the original's instructions do";
   }
-  proof.map.setEnds(addressOf(original.size()), addressOf(shipped.size()));
-  proof.external.shrink_to_fit();  // kept for the whole game's proof
+  walk.proof.map.setEnds(addressOf(original.size()), addressOf(shipped.size()));
+  walk.proof.external.shrink_to_fit();  // kept for the whole game's proof
+  return {};
+}
 
-  const AddressMap::Lookup lookup(proof.map);
-  // `what` names the transfer; it is called only for a fault, so that a
-  // transfer that lands costs no message. `landing` is where the map puts
-  // the old target.
-  const auto misLanding = [&](const auto& what, const Landing& landing, std::int64_t oldTarget,
-                              std::int64_t newTarget, bool spanEnd) -> std::string {
-    switch (landing.where) {
-      case Landing::Where::kOutsideCode:
-        return {};
-      case Landing::Where::kInChangedText:
-      case Landing::Where::kAtChangedTerminator:
-        return what() + (spanEnd ? " ends at " : " lands at ") + z4::hex(oldTarget) +
-               (landing.where == Landing::Where::kInChangedText ? ", inside the text of"
-                                                                : ", at the terminator of") +
-               " the string at [" + z4::hex(landing.address) +
-               "], which changed; keep that text as it was or aim it elsewhere";
-      case Landing::Where::kMoved:
-        break;
-    }
-    if (landing.address == newTarget) return {};
-    return what() + (spanEnd ? " ends at " : " lands at ") + z4::hex(newTarget) + ", " +
-           describeNewAddress(original, shipped, newTarget) + "; it should " +
-           (spanEnd ? "end at " : "land at ") + z4::hex(landing.address);
-  };
-  for (const InnerTransfer& t : inner) {
+// Why a transfer from `oldTarget` to `newTarget` does not land where the
+// map puts the old target (`landing`), or empty. `what` names the transfer;
+// it is called only for a fault, so that a transfer that lands costs no
+// message.
+template <typename What>
+std::string misLanding(std::string_view original, std::string_view shipped, const What& what,
+                       const Landing& landing, std::int64_t oldTarget, std::int64_t newTarget,
+                       bool spanEnd) {
+  switch (landing.where) {
+    case Landing::Where::kOutsideCode:
+      return {};
+    case Landing::Where::kInChangedText:
+    case Landing::Where::kAtChangedTerminator:
+      return what() + (spanEnd ? " ends at " : " lands at ") + z4::hex(oldTarget) +
+             (landing.where == Landing::Where::kInChangedText ? ", inside the text of"
+                                                              : ", at the terminator of") +
+             " the string at [" + z4::hex(landing.address) +
+             "], which changed; keep that text as it was or aim it elsewhere";
+    case Landing::Where::kMoved:
+      break;
+  }
+  if (landing.address == newTarget) return {};
+  return what() + (spanEnd ? " ends at " : " lands at ") + z4::hex(newTarget) + ", " +
+         describeNewAddress(original, shipped, newTarget) + "; it should " +
+         (spanEnd ? "end at " : "land at ") + z4::hex(landing.address);
+}
+
+// Checks that every transfer inside the class and every routine-table slot
+// that names a routine start lands where the map of the walk puts its old
+// target. The first fault, or empty.
+std::string checkLandings(std::string_view original, std::string_view shipped, const Walk& walk) {
+  const AddressMap::Lookup lookup(walk.proof.map);
+  for (const InnerTransfer& t : walk.inner) {
     const Landing landing = lookup.landing(t.oldTarget);
     // Nearly every transfer lands: no message is made ready for it.
     if (landing.where == Landing::Where::kMoved && landing.address == t.newTarget) continue;
     const auto what = [&] {
       return transferName(t.opcode, t.spanEnd) + " at [" + z4::hex(t.at) + "]";
     };
-    const std::string fault = misLanding(what, landing, t.oldTarget, t.newTarget, t.spanEnd);
-    if (!fault.empty()) return refuse(fault);
+    std::string fault =
+        misLanding(original, shipped, what, landing, t.oldTarget, t.newTarget, t.spanEnd);
+    if (!fault.empty()) return fault;
   }
+  const Slots& slots = walk.slots;
   for (int slot = 0; slot < z4::kRoutineSlots; ++slot) {
     const auto index = static_cast<std::size_t>(slot);
     if (!slots.namesRoutine[index]) continue;
     const std::int64_t now = z4::readU32(shipped, z4::routineSlotOffset(slot));
     const auto what = [&] { return "routine-table slot " + std::to_string(slot); };
-    const std::string fault =
-        misLanding(what, lookup.landing(slots.value[index]), slots.value[index], now, false);
-    if (!fault.empty()) return refuse(fault);
+    std::string fault = misLanding(original, shipped, what, lookup.landing(slots.value[index]),
+                                   slots.value[index], now, false);
+    if (!fault.empty()) return fault;
   }
+  return {};
+}
+
+}  // namespace
+
+z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view shipped,
+                                   std::optional<std::int32_t> ownClass, std::string_view head,
+                                   std::string_view tail) {
+  Walk walk(original);
+  std::string fault = walkBothCodes(original, shipped, ownClass, walk);
+  if (fault.empty()) fault = checkLandings(original, shipped, walk);
+  z4::Outcome<ClassProof> result;
+  // A refused proof keeps what the walk found: the game's proof reads it.
+  result.value = std::move(walk.proof);
+  if (!fault.empty()) result.refuse(std::string(head) + fault + std::string(tail));
   return result;
 }
 

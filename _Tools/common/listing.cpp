@@ -90,60 +90,33 @@ std::int32_t fieldValue(const ListingEntry& entry, Field field) { return entry.*
 namespace {
 
 // Writes the numbers of the line of an entry whose type has two digits and
-// whose numbers have four each, as nearly every line has, at `out`, which
-// has room for kLongestLineNumbers characters: the form copied and its
-// digits put in place. The end of what was written, or null, with nothing
-// meaningful written, for any other entry. One copy per form, so that the
-// form's columns and fields are constants.
-template <const LineForm& kForm>
-char* writeFittingNumbersOf(char* out, const ListingEntry& entry) {
-  constexpr std::size_t kLongestForm = kSpawn58Form.pattern.size();
-  static_assert(kLongestForm + std::string_view("\r\n").size() <= kLongestLineNumbers);
-  constexpr auto kFieldIndices = std::make_index_sequence<kForm.fieldCount>{};
-  const auto value = [&](std::size_t f) {
-    return static_cast<std::uint32_t>(entry.*kForm.fields[f]);
-  };
-  // A negative number is out of range too, as an unsigned value.
-  const std::uint32_t outOfRange = [&]<std::size_t... F>(std::index_sequence<F...>) {
-    return (static_cast<std::uint32_t>(entry.type) > 99 ? 1U : 0U) | ((value(F) >> 16) | ...);
-  }
-  (kFieldIndices);
-  if (outOfRange != 0) return nullptr;
-  std::memcpy(out, kForm.pattern.data(), kForm.pattern.size());
+// whose numbers four each, as nearly every line has, at `out` (room for
+// kLongestLineNumbers characters): the form's separators as they stand and
+// each field's digits in its group. How many characters it wrote, or 0 for
+// any other entry, which appendAnyLine writes. Plain on purpose: a copy per
+// form with its columns as constants saved 9% of z4dec -a's instructions on
+// a game of 2,000 classes and 5% of z4calc -a's, less than it cost to read.
+std::size_t writeFittingNumbers(char* out, const ListingEntry& entry) {
+  static_assert(kSpawn58Form.pattern.size() <= kLongestLineNumbers);  // the longest form
+  if (entry.type < 0 || entry.type > 99) return 0;
+  const LineForm& form = lineFormOf(entry.type);
   out[0] = static_cast<char>('0' + entry.type / 10);
   out[1] = static_cast<char>('0' + entry.type % 10);
-  const auto putDigits = [&](std::size_t f) {
-    const std::uint32_t v = value(f);
-    char* digits = out + 3 + 5 * f;  // four digits and a separator per field
-    digits[0] = kUpperHexDigits[v >> 12];
-    digits[1] = kUpperHexDigits[(v >> 8) & 0xF];
-    digits[2] = kUpperHexDigits[(v >> 4) & 0xF];
-    digits[3] = kUpperHexDigits[v & 0xF];
-  };
-  [&]<std::size_t... F>(std::index_sequence<F...>) { (putDigits(F), ...); }
-  (kFieldIndices);
-  return out + kForm.pattern.size();
-}
-
-char* writeFittingNumbers(char* out, const ListingEntry& entry) {
-  const LineForm& form = lineFormOf(entry.type);
-  if (&form == &kStringForm) return writeFittingNumbersOf<kStringForm>(out, entry);
-  if (&form == &kJumpForm) return writeFittingNumbersOf<kJumpForm>(out, entry);
-  if (&form == &kCallForm) return writeFittingNumbersOf<kCallForm>(out, entry);
-  if (&form == &kRoutineForm) return writeFittingNumbersOf<kRoutineForm>(out, entry);
-  if (&form == &kSpawn58Form) return writeFittingNumbersOf<kSpawn58Form>(out, entry);
-  return writeFittingNumbersOf<kOtherForm>(out, entry);
-}
-
-// The whole line the same way, at `out`, which has room for
-// kLongestLineNumbers characters and the text.
-char* writeFittingLine(char* out, const ListingEntry& entry) {
-  out = writeFittingNumbers(out, entry);
-  if (out == nullptr) return nullptr;
-  if (entry.type == kString) {
-    out = std::copy(entry.text.begin(), entry.text.end(), out);
+  std::size_t field = 0;
+  for (std::size_t i = 2; i < form.pattern.size(); ++i) {
+    if (form.pattern[i] != 'H') {
+      out[i] = form.pattern[i];
+      continue;
+    }
+    // A negative number is out of range too, as an unsigned value.
+    const auto value = static_cast<std::uint32_t>(fieldValue(entry, form.fields[field++]));
+    if (value > 0xFFFF) return 0;
+    for (int digit = 0; digit < 4; ++digit) {
+      out[i + digit] = kUpperHexDigits[(value >> (12 - 4 * digit)) & 0xF];
+    }
+    i += 3;  // the group's other digits
   }
-  return std::copy(kListingLineEnd.begin(), kListingLineEnd.end(), out);
+  return form.pattern.size();
 }
 
 // The line of any entry, appended: digits beyond four and types beyond two
@@ -169,21 +142,12 @@ void appendAnyLine(std::string& line, const ListingEntry& entry) {
 }  // namespace
 
 void appendListingLine(std::string& line, const ListingEntry& entry) {
-  // Nearly every line is made whole here and appended at once.
-  constexpr std::size_t kShortText = 256;
-  char made[kLongestLineNumbers + kShortText];
-  if (entry.text.size() <= kShortText) {
-    if (const char* end = writeFittingLine(made, entry)) {
-      line.append(made, static_cast<std::size_t>(end - made));
-      return;
-    }
-  } else if (const char* end = writeFittingNumbers(made, entry)) {
-    line.append(made, static_cast<std::size_t>(end - made));
-    if (entry.type == kString) line += entry.text;
-    line += kListingLineEnd;
-    return;
-  }
-  appendAnyLine(line, entry);
+  char numbers[kLongestLineNumbers];
+  const std::size_t written = writeFittingNumbers(numbers, entry);
+  if (written == 0) return appendAnyLine(line, entry);
+  line.append(numbers, written);
+  if (entry.type == kString) line += entry.text;
+  line += kListingLineEnd;
 }
 
 const ListingEntry* findEntryAt(const EntryTable& entries, std::int32_t address) {
@@ -360,6 +324,49 @@ bool readPlainLines(std::string_view data, bool withTexts, Sink& sink) {
   return sawLf;
 }
 
+// One line of a listing by every rule, into `entry` and the text it
+// carries: why the line is refused, or empty. A blank line or one of a type
+// with no form of its own reads with a note in `messages`.
+std::string readAnyLine(std::string_view line, bool withTexts, ListingEntry& entry,
+                        std::string_view& carried, std::string& messages) {
+  // The line end counts as one character of the line. A reader of the
+  // numbers alone takes lines of any length: their texts are only counted.
+  if (withTexts && line.size() + 1 > kMaxLineLength) {
+    return "is longer than " + std::to_string(kMaxLineLength) + " characters";
+  }
+  if (isBlank(line)) {
+    // A blank line among the entries is no entry of any type.
+    messages += "This should not happen.\n";
+    return {};
+  }
+  if (line.size() < 2 || !isDecimalDigit(line[0]) || !isDecimalDigit(line[1])) {
+    return "does not start with a two-digit entry type";
+  }
+  entry.type = (line[0] - '0') * 10 + (line[1] - '0');
+  const LineForm& form = lineFormOf(entry.type);
+  if (!readForm(line, form, entry)) {
+    return "does not have the form " + std::string(form.shown) + ": " +
+           formFault(line, form.pattern);
+  }
+  if (entry.type == kString) {
+    const std::string_view text = line.substr(form.pattern.size());
+    if (withTexts && text.size() > kMaxTextLength) {
+      return "holds a text longer than " + std::to_string(kMaxTextLength) + " characters";
+    }
+    if (withTexts) {
+      carried = text;
+    } else {
+      // Only a numbers reader meets a text past 32 bits; any length that
+      // large puts every address it moves out of range alike.
+      constexpr std::size_t kLongestCounted = 0x7FFFFFFF;
+      entry.unreadTextLength = static_cast<std::int32_t>(std::min(text.size(), kLongestCounted));
+    }
+  } else if (&form == &kOtherForm) {
+    messages += "This should not happen.\n";
+  }
+  return {};
+}
+
 // Every rule, for any listing.
 template <typename Sink>
 void readAnyLines(std::string_view data, std::string_view name, bool withTexts,
@@ -392,45 +399,10 @@ void readAnyLines(std::string_view data, std::string_view name, bool withTexts,
   int lineNumber = 0;
   for (std::string_view line : lines) {
     ++lineNumber;
-    // The line end counts as one character of the line. A reader of the
-    // numbers alone takes lines of any length: their texts are only counted.
-    if (withTexts && line.size() + 1 > kMaxLineLength) {
-      return refuse(lineNumber, "is longer than " + std::to_string(kMaxLineLength) + " characters");
-    }
     ListingEntry entry;
-    if (isBlank(line)) {
-      // A blank line among the entries is no entry of any type.
-      result.messages += "This should not happen.\n";
-      sink.take(std::move(entry), std::string_view());
-      continue;
-    }
-    if (line.size() < 2 || !isDecimalDigit(line[0]) || !isDecimalDigit(line[1])) {
-      return refuse(lineNumber, "does not start with a two-digit entry type");
-    }
-    entry.type = (line[0] - '0') * 10 + (line[1] - '0');
-    const LineForm& form = lineFormOf(entry.type);
-    if (!readForm(line, form, entry)) {
-      return refuse(lineNumber, "does not have the form " + std::string(form.shown) + ": " +
-                                    formFault(line, form.pattern));
-    }
     std::string_view carried;
-    if (entry.type == kString) {
-      const std::string_view text = line.substr(form.pattern.size());
-      if (withTexts && text.size() > kMaxTextLength) {
-        return refuse(lineNumber,
-                      "holds a text longer than " + std::to_string(kMaxTextLength) + " characters");
-      }
-      if (withTexts) {
-        carried = text;
-      } else {
-        // Only a numbers reader meets a text past 32 bits; any length that
-        // large puts every address it moves out of range alike.
-        constexpr std::size_t kLongestCounted = 0x7FFFFFFF;
-        entry.unreadTextLength = static_cast<std::int32_t>(std::min(text.size(), kLongestCounted));
-      }
-    } else if (&form == &kOtherForm) {
-      result.messages += "This should not happen.\n";
-    }
+    const std::string fault = readAnyLine(line, withTexts, entry, carried, result.messages);
+    if (!fault.empty()) return refuse(lineNumber, fault);
     sink.take(std::move(entry), carried);
   }
 }
@@ -453,6 +425,15 @@ struct KeptEntries {
     entries.push_back(std::move(entry));
   }
 };
+
+}  // namespace
+
+bool readingCanSayOf(const ListingEntry& entry) {
+  if (&lineFormOf(entry.type) == &kOtherForm) return true;
+  return entry.type == kString && entry.text.find('\r') != std::string::npos;
+}
+
+namespace {
 
 Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool withTexts) {
   Outcome<EntryTable> result;
@@ -554,26 +535,9 @@ std::size_t formattedSizeBound(const EntryTable& entries) {
 }
 
 std::string formatListing(const EntryTable& entries) {
-  // Written in place into a buffer of the most the lines of the common form
-  // take; a line out of it (none of the decompile tool's) is made apart and
-  // copied in.
-  std::string lines(formattedSizeBound(entries), '\0');
-  std::size_t used = 0;
-  for (const ListingEntry& entry : entries) {
-    if (char* end = writeFittingLine(lines.data() + used, entry)) {
-      used = static_cast<std::size_t>(end - lines.data());
-      continue;
-    }
-    std::string line;
-    appendAnyLine(line, entry);
-    // Wider numbers may take more than the entry's share of the buffer: it
-    // grows by what they take beyond it, so the entries after it keep theirs.
-    const std::size_t share = kLongestLineNumbers + entry.text.size();
-    if (line.size() > share) lines.resize(lines.size() + line.size() - share);
-    line.copy(lines.data() + used, line.size());
-    used += line.size();
-  }
-  lines.resize(used);
+  std::string lines;
+  lines.reserve(formattedSizeBound(entries));
+  for (const ListingEntry& entry : entries) appendListingLine(lines, entry);
   return lines;
 }
 

@@ -128,6 +128,12 @@ std::size_t formattedSizeBound(const EntryTable& entries);
 // The lines of the entries, in one buffer sized for them.
 std::string formatListing(const EntryTable& entries);
 
+// Whether the reader can say something of the line formatListing writes
+// for `entry` besides the entry: a note for a type with no form of its own,
+// or a warning of mixed line ends, which only a text holding a CR can make.
+// A writer that prints what a reading would say reads back only then.
+bool readingCanSayOf(const ListingEntry& entry);
+
 // Reads a listing held in memory; `name` is only for messages. A listing
 // that does not fit (a text longer than kMaxTextLength, a line longer than
 // kMaxLineLength, more than kMaxEntries lines) is refused.

@@ -152,6 +152,35 @@ TEST(ParseListing, UnknownTypesAreReportedAndKept) {
   EXPECT_EQ(formatListingLine(result.value[0]), "11|0080|\n");
 }
 
+// A writer that skips reading back what it wrote when readingCanSayOf is
+// false must lose no message: every entry type beside plain lines, and a text
+// holding a CR, are tried against what the reader really says.
+TEST(ReadingCanSayOf, NeverMissesWhatTheReaderSays) {
+  const std::string plainLine = "01|0080|0080\n";
+  for (int type = 0; type < 100; ++type) {
+    for (const std::string text : {"ab", "a\rb\r"}) {
+      ListingEntry e;
+      e.type = type;
+      e.address = 0x90;
+      e.text = text;
+      const std::string lines = plainLine + formatListingLine(e);
+      const bool said = !parseListing(lines, "0044.txt").messages.empty();
+      if (said) {
+        EXPECT_TRUE(readingCanSayOf(e)) << type << " " << text;
+      }
+    }
+  }
+  const std::pair<std::string, bool> cases[] = {
+      {"00|0080|\n", true},         {"11|0080|\n", true},      {"99|0080|\n", true},
+      {"02|0080|0002|ab\n", false}, {"01|0080|0080\n", false}, {"05|0080|0045:0080\n", false},
+  };
+  for (const auto& [line, can] : cases) {
+    const Outcome<EntryTable> read = parseListing(line, "0044.txt");
+    ASSERT_TRUE(read.ok()) << line;
+    EXPECT_EQ(readingCanSayOf(read.value.at(0)), can) << line;
+  }
+}
+
 TEST(ParseListing, WindowsEditorGivesTheSameEntries) {
   const std::string unix = "01|0080|0080\n02|0082|0003|abc\n";
   const std::string windows =

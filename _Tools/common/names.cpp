@@ -73,6 +73,41 @@ std::optional<std::string> classNameOfListing(std::string_view listingName) {
 
 std::string newFileNameOf(std::string_view name) { return std::string(name) + ".new"; }
 
+std::string folderPartOf(std::string_view name) {
+  const std::size_t start = fileNamePartStart(name);
+  return start == 0 ? std::string() : std::string(name.substr(0, start - 1));
+}
+
+bool endsAsClassFileName(std::string_view name) {
+  return name.size() > 4 && lowerCase(name.substr(name.size() - 4)) == ".cls";
+}
+
+std::optional<Z4calcNames> z4calcNamesOfListing(std::string_view listingName) {
+  constexpr std::size_t kCharactersBeforeTxt = 5;  // four digits and the dot
+  const std::size_t start = fileNamePartStart(listingName);
+  const std::size_t txt = findInFileNamePartAnyCase(listingName, "txt");
+  if (txt == std::string_view::npos || txt - start < kCharactersBeforeTxt) return std::nullopt;
+  return Z4calcNames{newFileNameOf(listingName.substr(0, txt + 3)),
+                     parseNumber(listingName.substr(txt - kCharactersBeforeTxt, 4), 16)};
+}
+
+std::string z4calcListingOfClassNumber(std::int32_t classNumber) {
+  return newFileNameOf(hex(classNumber) + ".txt");
+}
+
+std::string z4calcListingOfClass(std::string_view className) {
+  return newFileNameOf(listingNameOfClass(className).value_or(std::string(className)));
+}
+
+std::optional<std::string> z4compEditedListingOf(std::string_view listingName) {
+  constexpr std::string_view kNew = ".new";
+  if (listingName.size() <= kNew.size() ||
+      listingName.substr(listingName.size() - kNew.size()) != kNew) {
+    return std::nullopt;
+  }
+  return std::string(listingName.substr(0, listingName.size() - kNew.size()));
+}
+
 bool hasFolderOrDrivePart(std::string_view name) {
   return name.find_first_of("/\\:") != std::string_view::npos;
 }

@@ -51,6 +51,38 @@ std::optional<std::string> classNameOfListing(std::string_view listingName);
 // listing 0044.txt.new.
 std::string newFileNameOf(std::string_view name);
 
+// The folder part of a name, without its last '/' or '\' ("" for none).
+std::string folderPartOf(std::string_view name);
+
+// A name the game reads as a class file: one that ends in ".cls", in any
+// case, after at least one character.
+bool endsAsClassFileName(std::string_view name);
+
+// z4calc's names for a listing it recalculates: the output is the name cut
+// right after the first "txt" of its file-name part (in any case: 0044.TXT
+// gives 0044.TXT.new), with ".new" appended; the class number is the four
+// characters before the one in front of that "txt", in hexadecimal. Nothing
+// when the file-name part has no "txt" or fewer than five characters
+// before it.
+struct Z4calcNames {
+  std::string output;
+  std::int32_t classNumber = 0;
+};
+std::optional<Z4calcNames> z4calcNamesOfListing(std::string_view listingName);
+
+// The listing z4calc leaves for class `classNumber`, which other classes'
+// recalculations look up: 0x44 gives 0044.txt.new.
+std::string z4calcListingOfClassNumber(std::int32_t classNumber);
+
+// The listing z4calc makes for the class file `className`, which the advice
+// names: 0044.cls gives 0044.txt.new (a name without ".cls" gets ".new").
+std::string z4calcListingOfClass(std::string_view className);
+
+// The listing a recalculated listing was made from, which z4comp compares
+// it against: 0044.txt.new gives 0044.txt. Nothing for a name that does not
+// end in ".new" after at least one character.
+std::optional<std::string> z4compEditedListingOf(std::string_view listingName);
+
 // A name with a folder or drive part ('/', '\' or ':').
 bool hasFolderOrDrivePart(std::string_view name);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace z4 {
 namespace {
 
@@ -23,6 +27,21 @@ TEST(Names, FolderOrDrivePart) {
   EXPECT_TRUE(hasFolderOrDrivePart("sub/0044.cls"));
   EXPECT_TRUE(hasFolderOrDrivePart("..\\0044.cls"));
   EXPECT_TRUE(hasFolderOrDrivePart("C:0044.cls"));
+}
+
+TEST(Names, ListingNameOfClassReplacesTheFirstClsOfTheFileNamePart) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"0044.cls", "0044.txt"},
+      {"0044.cls.bak", "0044.txt.bak"},
+      {"0044.cls.cls", "0044.txt.cls"},
+      {"game.cls/0044.cls", "game.cls/0044.txt"},
+      {"game.cls\\0044.cls", "game.cls\\0044.txt"},
+      // Any case of .cls; the listing's "txt" in the case of the "cls".
+      {"0044.CLS", "0044.TXT"},
+      {"0044.Cls", "0044.txt"},
+      {"game.cls/0044", std::nullopt},
+  };
+  for (const auto& [name, listing] : cases) EXPECT_EQ(listingNameOfClass(name), listing) << name;
 }
 
 }  // namespace

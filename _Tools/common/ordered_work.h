@@ -1,12 +1,13 @@
-// Work whose pure part runs on other threads, while its effects keep the
+// Work whose pure part may run on other threads, while its effects keep the
 // order in which it was given: each job is prepared on one of a few worker
-// threads, and its result committed on one thread of its own, in the order
-// of submission. With no workers, each job is prepared and committed at
-// once, on the caller's thread.
+// threads, and its result committed on the caller's thread, in the order of
+// submission, over a bounded queue of futures. With no workers, or for a job
+// given to be taken in turn, the job is prepared and committed at once on
+// the caller's thread, after every job before it.
 //
-// The batch runs use it so that the reading and the computing of one class
-// overlap the writing of the ones before: their files are still written one
-// after the other, in the order of the run.
+// An exception thrown while a job is prepared reaches the caller when that
+// job's turn comes, as it would on one thread; one thrown by a commit is
+// the caller's own.
 #pragma once
 
 #include <algorithm>
@@ -14,9 +15,8 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <memory>
+#include <future>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -28,12 +28,19 @@ namespace z4 {
 // memory.
 inline constexpr std::size_t kClassesHeld = 16;
 
-// The workers to give an OrderedWork on this machine: a few (at most
-// `most`; each holds a class's working memory), leaving a core to the
-// caller's thread; none on a machine of one core.
-inline std::size_t workerThreads(std::size_t most = 4) {
-  const std::size_t cores = std::thread::hardware_concurrency();
-  return cores < 2 ? 0 : std::min(cores - 1, most);
+// The cores this process may run on (its affinity mask); 1 when it cannot
+// be told.
+std::size_t coresAllowed();
+
+// The workers to give an OrderedWork on `cores` cores: none below
+// `paysFrom`, the count from which the run's threads were measured to make
+// it faster (bench/run.sh under taskset), else a few (at most `most`; each
+// holds a class's working memory), leaving a core to the caller's thread.
+std::size_t workersFor(std::size_t cores, std::size_t most, std::size_t paysFrom);
+
+// workersFor the cores this process may use.
+inline std::size_t workerThreads(std::size_t most, std::size_t paysFrom) {
+  return workersFor(coresAllowed(), most, paysFrom);
 }
 
 template <typename Job, typename Result>
@@ -45,103 +52,87 @@ class OrderedWork {
   // At most `window` jobs are held at a time, prepared or not: a bound on
   // the memory they take.
   OrderedWork(std::size_t workers, std::size_t window, Prepare prepare, Commit commit)
-      : window_(window < 1 ? 1 : window), prepare_(std::move(prepare)), commit_(std::move(commit)) {
-    if (workers == 0) return;
+      : window_(std::max<std::size_t>(window, 1)),
+        prepare_(std::move(prepare)),
+        commit_(std::move(commit)) {
     for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
-    threads_.emplace_back([this] { commitInOrder(); });
   }
   OrderedWork(const OrderedWork&) = delete;
   OrderedWork& operator=(const OrderedWork&) = delete;
-  ~OrderedWork() { finish(); }
+  // Jobs not committed by then (after an exception) are dropped.
+  ~OrderedWork() { stop(); }
 
-  // Hands a job on; waits while the window is full.
-  void submit(Job job) {
-    if (threads_.empty()) {
+  // Hands a job on; commits the oldest while the window is full. A job
+  // `inTurn` is prepared only once every earlier one is committed.
+  void submit(Job job, bool inTurn = false) {
+    if (threads_.empty() || inTurn) {
+      commitAll();
       Result result = prepare_(job);
       commit_(result);
       return;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    roomLeft_.wait(lock, [this] { return slots_.size() < window_; });
-    slots_.push_back(std::make_unique<Slot>(std::move(job)));
-    ++unprepared_;
+    while (held_.size() >= window_) commitOldest();
+    std::packaged_task<Result()> task(
+        [this, job = std::move(job)]() mutable { return prepare_(job); });
+    held_.push_back(task.get_future());
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      waiting_.push_back(std::move(task));
+    }
     jobWaits_.notify_one();
   }
 
-  // Waits until every job given is committed, and ends the threads.
+  // Commits every job given, and ends the threads.
   void finish() {
-    if (threads_.empty()) return;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      closing_ = true;
-    }
-    jobWaits_.notify_all();
-    resultWaits_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
+    commitAll();
+    stop();
   }
 
  private:
-  struct Slot {
-    explicit Slot(Job&& j) : job(std::move(j)) {}
-    Job job;
-    bool taken = false;  // by a worker
-    std::optional<Result> result;
-  };
+  void commitOldest() {
+    std::future<Result> oldest = std::move(held_.front());
+    held_.pop_front();
+    Result result = oldest.get();  // a worker's exception is thrown here
+    commit_(result);
+  }
+
+  void commitAll() {
+    while (!held_.empty()) commitOldest();
+  }
 
   void work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      jobWaits_.wait(lock, [this] { return unprepared_ > 0 || closing_; });
-      if (unprepared_ == 0) return;  // closing, with nothing left to prepare
-      Slot* slot = nullptr;
-      for (const std::unique_ptr<Slot>& s : slots_) {
-        if (!s->taken) {
-          slot = s.get();
-          break;
-        }
-      }
-      slot->taken = true;
-      --unprepared_;
+      jobWaits_.wait(lock, [this] { return !waiting_.empty() || closing_; });
+      if (closing_) return;
+      std::packaged_task<Result()> task = std::move(waiting_.front());
+      waiting_.pop_front();
       lock.unlock();
-      Result result = prepare_(slot->job);
+      task();
       lock.lock();
-      slot->result = std::move(result);
-      // The committer waits for the oldest job alone.
-      if (slot == slots_.front().get()) resultWaits_.notify_one();
     }
   }
 
-  void commitInOrder() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      resultWaits_.wait(lock, [this] {
-        return (!slots_.empty() && slots_.front()->result) || (closing_ && slots_.empty());
-      });
-      if (slots_.empty()) return;
-      // The slot stays in place while it is committed: a worker may be
-      // looking through the others.
-      Slot& slot = *slots_.front();
-      lock.unlock();
-      commit_(*slot.result);
-      lock.lock();
-      slots_.pop_front();
-      // The submitter is woken once half the window is free, so that it
-      // hands on jobs in runs rather than one at each commit.
-      if (slots_.size() <= window_ / 2) roomLeft_.notify_one();
+  void stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+      waiting_.clear();
     }
+    jobWaits_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+    held_.clear();
   }
 
   const std::size_t window_;
   Prepare prepare_;
   Commit commit_;
   std::vector<std::thread> threads_;
+  std::deque<std::future<Result>> held_;  // the caller's alone
   std::mutex mutex_;
   std::condition_variable jobWaits_;
-  std::condition_variable resultWaits_;
-  std::condition_variable roomLeft_;
-  std::deque<std::unique_ptr<Slot>> slots_;
-  std::size_t unprepared_ = 0;
+  std::deque<std::packaged_task<Result()>> waiting_;  // not taken by a worker yet
   bool closing_ = false;
 };
 

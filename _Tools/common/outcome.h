@@ -13,8 +13,15 @@
 
 namespace z4 {
 
+// What a refusal says when a stage refused without saying why: an outcome
+// that refuses is never taken for one that is ok.
+inline constexpr std::string_view kUnstatedRefusal =
+    "Error: the tool refused without saying why; this is a fault of the tool, please report it.\n";
+
+// [[nodiscard]] because a stage's refusal that nobody looks at is a file
+// written that was never proven right.
 template <typename T>
-struct Outcome {
+struct [[nodiscard]] Outcome {
   T value{};             // meaningful only when ok()
   std::string messages;  // warnings and notes, in the order they arose
   std::string refusal;   // why there is no value; empty when there is one
@@ -28,8 +35,15 @@ struct Outcome {
   // what it says goes on after the refusal, so that the report keeps the
   // order in which things were found.
   void say(std::string_view text) { (ok() ? messages : refusal) += text; }
-  // A refusal, after any refusal found before it.
-  void refuse(std::string_view text) { refusal += text; }
+  // A refusal, after any refusal found before it; an empty text still
+  // refuses, with kUnstatedRefusal.
+  void refuse(std::string_view text) { refusal += text.empty() ? kUnstatedRefusal : text; }
+  // The refusal of an earlier stage, if it refused: a stage that goes on
+  // from another keeps its verdict.
+  template <typename U>
+  void refuseAsIn(const Outcome<U>& earlier) {
+    refusal += earlier.refusal;
+  }
 
   // The same refusal and messages for a stage whose value is of another
   // kind: a later stage that stops on an earlier one's refusal.

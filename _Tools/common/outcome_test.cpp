@@ -22,11 +22,32 @@ TEST(Outcome, ReportsInTheOrderThingsWereFound) {
   EXPECT_EQ(outcome.report(), "Warning: a\nError: b\nWarning: c\nError: d\n");
 }
 
-TEST(Outcome, AnEmptyRefusalRefusesNothing) {
+// A stage that refuses without a reason is still refused: an empty text must
+// not let an unproven value pass as ok.
+TEST(Outcome, AnEmptyRefusalStillRefuses) {
   Check check;
   check.refuse("");
-  EXPECT_TRUE(check.ok());
-  EXPECT_EQ(check.report(), "");
+  EXPECT_FALSE(check.ok());
+  EXPECT_EQ(check.report(),
+            "Error: the tool refused without saying why; this is a fault of the tool, please "
+            "report it.\n");
+}
+
+// Going on from an earlier stage keeps its verdict: ok stays ok, a refusal
+// stays that refusal, word for word.
+TEST(Outcome, AStageKeepsTheVerdictOfTheOneBefore) {
+  Outcome<int> fine;
+  Outcome<int> refused;
+  refused.refuse("Error: b\n");
+  Check fromFine;
+  fromFine.refuseAsIn(fine);
+  EXPECT_TRUE(fromFine.ok());
+  EXPECT_EQ(fromFine.report(), "");
+  Check fromRefused;
+  fromRefused.say("Warning: a\n");
+  fromRefused.refuseAsIn(refused);
+  EXPECT_FALSE(fromRefused.ok());
+  EXPECT_EQ(fromRefused.report(), "Warning: a\nError: b\n");
 }
 
 TEST(Outcome, ALaterStageCarriesAnEarlierOnesWords) {

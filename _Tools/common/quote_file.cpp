@@ -43,10 +43,12 @@ std::string scrambleQuotes(std::string_view text) { return xorWithKey(text, true
 
 QuoteFileOfText quoteFileOfText(std::string_view text) {
   QuoteFileOfText made;
+  std::string kept;
   switch (lineEndsOf(text)) {
     case LineEnds::kCrLf:
-      made.quote = scrambleQuotes(withoutCrsBeforeLineFeeds(text));
-      return made;
+      kept = withoutCrsBeforeLineFeeds(text);
+      text = kept;
+      break;
     case LineEnds::kMixed:
       made.mixedLineEnds = true;
       break;
@@ -54,19 +56,23 @@ QuoteFileOfText quoteFileOfText(std::string_view text) {
     case LineEnds::kCrOnly:
       break;
   }
+  if (text.size() >= 2 && text.substr(text.size() - 2) == std::string_view("\0\n", 2)) {
+    text.remove_suffix(1);
+    made.droppedFinalLineFeed = true;
+  }
   made.quote = scrambleQuotes(text);
   return made;
 }
 
-std::vector<std::string_view> quoteTexts(std::string_view plain) {
-  std::vector<std::string_view> texts;
+std::vector<std::string> quoteTexts(std::string_view plain) {
+  std::vector<std::string> texts;
   std::size_t start = 0;
   for (std::size_t end = plain.find('\0'); end != std::string_view::npos;
        end = plain.find('\0', start)) {
-    texts.push_back(plain.substr(start, end - start));
+    texts.emplace_back(plain.substr(start, end - start));
     start = end + 1;
   }
-  if (start < plain.size()) texts.push_back(plain.substr(start));
+  if (start < plain.size()) texts.emplace_back(plain.substr(start));
   return texts;
 }
 

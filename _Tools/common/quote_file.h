@@ -31,17 +31,21 @@ std::string withoutCrsBeforeLineFeeds(std::string_view text);
 // What z4q -c makes of a text form: its CRs dropped when every line of it
 // ends in CR LF (an editor's, not the game's), then scrambled. In a text
 // that mixes CR LF and LF line ends no CR can be told from a byte of the
-// game: all stay, and `mixedLineEnds` says so.
+// game: all stay, and `mixedLineEnds` says so. A line feed right after the
+// last zero byte, at the very end, is an editor's final line end, not an
+// empty quote: it is left out, and `droppedFinalLineFeed` says so.
 struct QuoteFileOfText {
   std::string quote;
   bool mixedLineEnds = false;
+  bool droppedFinalLineFeed = false;
 };
 QuoteFileOfText quoteFileOfText(std::string_view text);
 
 // The game's texts of a descrambled quote file: the pieces that end in a
 // zero byte, and what follows the last zero when that is not empty. Text i
-// is line i + 1 of the text form. Views into `plain`.
-std::vector<std::string_view> quoteTexts(std::string_view plain);
+// is line i + 1 of the text form. Each text owns its bytes: a holder of
+// `plain` and its texts can be moved without the texts going stale.
+std::vector<std::string> quoteTexts(std::string_view plain);
 
 // The output name: everything after the first '.' of the file-name part is
 // replaced by `ending`. Nothing when the file-name part holds no '.'.

@@ -103,22 +103,28 @@ TEST(QuoteFileOfText, WhatZ4qCreatesOfATextForm) {
     std::string text;
     std::string quoted;  // what goes into the quote file before the XOR
     bool mixed;
+    bool dropped = false;  // an editor's line feed after the last zero
   };
   const Case cases[] = {
       {std::string("One\0Two\0", 8), std::string("One\0Two\0", 8), false},
       {"One\r\nTwo\r\n\r\n", "One\nTwo\n\n", false},
       {"One\nTwo\r", "One\nTwo\r", false},  // a CR of the game's text
       {"One\r\nTwo\n", "One\r\nTwo\n", true},
+      {std::string("One\0Two\0\n", 9), std::string("One\0Two\0", 8), false, true},
+      {std::string("One\0\r\n", 6), std::string("One\0", 4), false, true},
+      {std::string("One\0\n\n", 6), std::string("One\0\n\n", 6), false},
+      {std::string("One\0\nTwo", 8), std::string("One\0\nTwo", 8), false},
   };
   for (const Case& c : cases) {
     const QuoteFileOfText made = quoteFileOfText(c.text);
     EXPECT_EQ(made.quote, scrambleQuotes(c.quoted)) << c.text;
     EXPECT_EQ(made.mixedLineEnds, c.mixed) << c.text;
+    EXPECT_EQ(made.droppedFinalLineFeed, c.dropped) << c.text;
   }
 }
 
 TEST(QuoteTexts, EachTextEndsInAZeroByte) {
-  using Texts = std::vector<std::string_view>;
+  using Texts = std::vector<std::string>;
   const std::pair<std::string, Texts> cases[] = {
       {"", {}},
       {std::string("a\0", 2), {"a"}},

@@ -22,6 +22,17 @@ bool isBlank(std::string_view line) {
   return true;
 }
 
+std::string_view withoutBlanksAround(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string_view withoutCrsAtEnd(std::string_view line) {
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 LineEnds lineEndsOf(std::string_view data) {
   data = withoutByteOrderMark(data);
   LineEndTally tally;

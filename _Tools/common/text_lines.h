@@ -31,6 +31,14 @@ struct TextLine {
 // Empty, or nothing but spaces, tabs and CRs.
 bool isBlank(std::string_view line);
 
+// The text without the spaces, tabs and CRs at either end: the characters
+// isBlank takes for none.
+std::string_view withoutBlanksAround(std::string_view text);
+
+// A line without the CRs at its end, for a field in which no CR can belong
+// (a name in index.txt): they are left from CR LF line ends.
+std::string_view withoutCrsAtEnd(std::string_view line);
+
 // How the line ends of a file's non-blank lines look.
 enum class LineEnds {
   kLf,      // LF only, or no line end at all

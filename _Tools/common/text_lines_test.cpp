@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace z4 {
@@ -126,6 +128,23 @@ TEST(IsBlank, SpacesTabsAndCrOnly) {
   EXPECT_TRUE(isBlank(""));
   EXPECT_TRUE(isBlank(" \t\r"));
   EXPECT_FALSE(isBlank(" x"));
+}
+
+// The two trims keep every character that is no blank, inner blanks too.
+TEST(Trims, TakeOnlyBlanksAtTheEnds) {
+  const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+      // text, withoutBlanksAround, withoutCrsAtEnd
+      {"", "", ""},
+      {" \t\r", "", " \t"},
+      {"\r a b\t\r\r", "a b", "\r a b\t"},
+      {"a\rb", "a\rb", "a\rb"},
+      {"x\r\r", "x", "x"},
+      {"\txy ", "xy", "\txy "},
+  };
+  for (const auto& [text, around, crs] : cases) {
+    EXPECT_EQ(withoutBlanksAround(text), around) << text;
+    EXPECT_EQ(withoutCrsAtEnd(text), crs) << text;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// What both z4po commands read of the game folder: charmap.txt, and each
-// class as its class file and its listing hold it; and the counts their
+// The texts of a class as both z4po commands read them (the strings of its
+// class file and the lines of its listing), the tables they go through on
+// their way into the game (charmap.txt, table.txt), and the counts their
 // messages print.
 #pragma once
 
@@ -13,6 +14,7 @@
 
 #include "character_table.h"
 #include "class_scan.h"
+#include "file_io.h"
 #include "listing.h"
 #include "outcome.h"
 #include "text_codec.h"
@@ -34,6 +36,18 @@ struct GameTables {
 // report, when either is there and broken.
 std::optional<GameTables> loadGameTables(std::ostream& out);
 
+// What replacing the file `name` would meet, found without writing a
+// byte: z4po check refuses a listing there as import would. An existing
+// file that cannot be opened for writing, or a folder that takes no new
+// file (which the temporary and the backup need), cannot be written; a
+// symbolic link is followed, as the write follows it.
+z4::WriteResult wouldWrite(const std::string& name);
+
+// Why a text of a message (`what`: "the msgid") that charmap.txt cannot
+// encode (`refusal` says why) is refused: charmap.txt lost a character
+// since the export.
+std::string noTextOfTheGameFault(std::string_view what, const std::string& refusal);
+
 // 1203 as "1,203".
 std::string withThousands(std::size_t value);
 
@@ -43,11 +57,6 @@ std::string counted(std::size_t n, const char* one, const char* many);
 // "0044:0085": the class and the address of a string, which an extracted
 // comment of its message shows, and which older exports gave as context.
 std::string contextOf(std::int32_t classNumber, std::int32_t address);
-
-// The context of a message: the class, "0044", for the first string of the
-// class with its text; "0044#2" for the second, and so on in listing
-// order. It does not change when a patch moves the string.
-std::string textContextOf(std::int32_t classNumber, std::size_t copy);
 
 // The entries of a table by address: the index of the first entry of each
 // address (the line number less one, in a listing).

@@ -1,4 +1,4 @@
-#include "game_texts.h"
+#include "texts_for_the_game.h"
 
 #include <gtest/gtest.h>
 

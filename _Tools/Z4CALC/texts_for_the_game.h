@@ -22,7 +22,7 @@ std::string zeroByteWarnings(const z4::EntryTable& entries, const std::string& l
 // into the game is named.
 z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::EntryTable* fromClass,
                                             const z4::CharacterTable& table,
-                                            z4::CharMapFile& charmapFile,
+                                            const z4::CharMapFile& charmapFile,
                                             const std::string& listingName);
 
 }  // namespace z4calc

@@ -1,4 +1,4 @@
-#include "game_texts.h"
+#include "texts_for_the_game.h"
 
 #include <algorithm>
 #include <string_view>
@@ -64,7 +64,7 @@ std::string zeroByteWarnings(const z4::EntryTable& entries, const std::string& l
 
 z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::EntryTable* fromClass,
                                             const z4::CharacterTable& table,
-                                            z4::CharMapFile& charmapFile,
+                                            const z4::CharMapFile& charmapFile,
                                             const std::string& listingName) {
   z4::Outcome<z4::EntryTable> shipped;
   ClassEntries classEntries(fromClass);

@@ -1,0 +1,115 @@
+#include "text_identity.h"
+
+#include <unordered_map>
+#include <utility>
+
+namespace z4po {
+
+namespace {
+
+constexpr std::string_view kAfter = " after \"";
+constexpr std::string_view kCount = " #";
+
+// A count written in decimal with no leading zero, at most six digits; 0
+// when `digits` is none.
+std::size_t countOf(std::string_view digits) {
+  if (digits.empty() || digits.size() > 6 || digits[0] == '0') return 0;
+  std::size_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return value;
+}
+
+// What tells the texts with one text apart: the bytes of the text the
+// identity names, its count, and the text's own bytes.
+std::string identityKey(std::optional<std::string_view> anchor, std::size_t count,
+                        std::string_view text) {
+  std::string key;
+  if (anchor) key = std::to_string(anchor->size()) + ":" + std::string(*anchor);
+  key += "#" + std::to_string(count) + ":";
+  key += text;
+  return key;
+}
+
+}  // namespace
+
+std::vector<TextIdentity> identitiesOf(const std::vector<std::string_view>& texts) {
+  std::unordered_map<std::string_view, std::size_t> times;
+  for (const std::string_view text : texts) {
+    if (!text.empty()) ++times[text];
+  }
+  std::vector<TextIdentity> identities(texts.size());
+  // Each repeated text's copies since the anchor it last had.
+  std::unordered_map<std::string_view, std::pair<std::optional<std::size_t>, std::size_t>> since;
+  std::optional<std::size_t> anchor;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;
+    if (times[texts[i]] == 1) {
+      anchor = i;
+      continue;
+    }
+    auto& [seenAfter, copies] = since[texts[i]];
+    if (seenAfter != anchor) copies = 0;
+    seenAfter = anchor;
+    identities[i] = {true, anchor, ++copies};
+  }
+  return identities;
+}
+
+void appendIdentity(std::string& context, const TextIdentity& identity, std::string_view anchor) {
+  if (!identity.repeated) return;
+  if (identity.anchor) {
+    context += kAfter;
+    context += anchor;
+    context += '"';
+  }
+  context += kCount;
+  context += std::to_string(identity.count);
+}
+
+std::optional<IdentityTail> parseIdentity(std::string_view tail) {
+  // The count ends the tail, so an anchor may hold any character.
+  const std::size_t hash = tail.rfind(kCount);
+  if (hash == std::string_view::npos) return std::nullopt;
+  IdentityTail read;
+  read.count = countOf(tail.substr(hash + kCount.size()));
+  if (read.count == 0) return std::nullopt;
+  if (hash == 0) return read;
+  if (tail.substr(0, kAfter.size()) != kAfter || hash < kAfter.size() + 1 ||
+      tail[hash - 1] != '"') {
+    return std::nullopt;
+  }
+  read.anchor = tail.substr(kAfter.size(), hash - 1 - kAfter.size());
+  return read;
+}
+
+TextIndex::TextIndex(const std::vector<std::string_view>& texts) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!texts[i].empty()) byBytes_[texts[i]].push_back(i);
+  }
+  const std::vector<TextIdentity> identities = identitiesOf(texts);
+  for (std::size_t i = 0; i < identities.size(); ++i) {
+    const TextIdentity& identity = identities[i];
+    if (!identity.repeated) continue;
+    std::optional<std::string_view> anchor;
+    if (identity.anchor) anchor = texts[*identity.anchor];
+    byIdentity_.emplace(identityKey(anchor, identity.count, texts[i]), i);
+  }
+}
+
+const std::vector<std::size_t>* TextIndex::withBytes(std::string_view bytes) const {
+  const auto found = byBytes_.find(bytes);
+  return found == byBytes_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::size_t> TextIndex::withIdentity(std::optional<std::string_view> anchor,
+                                                   std::size_t count,
+                                                   std::string_view bytes) const {
+  const auto found = byIdentity_.find(identityKey(anchor, count, bytes));
+  if (found == byIdentity_.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace z4po
