@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,12 +68,42 @@ std::string stringOf(z4fuzz::FuzzBytes& in) {
   return text;
 }
 
+// The context of each string of a class, counted afresh from its texts;
+// empty for a string without text.
+std::vector<std::string> contextsOf(std::int32_t number, const std::vector<FuzzString>& strings) {
+  const auto times = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (const FuzzString& s : strings) n += s.text() == text ? 1 : 0;
+    return n;
+  };
+  std::vector<std::string> contexts;
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    const std::string text = strings[i].text();
+    std::string context = text.empty() ? "" : z4::hex(number);
+    if (!text.empty() && times(text) > 1) {
+      std::size_t from = 0;  // just past the text held once before it
+      for (std::size_t k = i; k > 0 && from == 0; --k) {
+        const std::string before = strings[k - 1].text();
+        if (!before.empty() && times(before) == 1) {
+          from = k;
+          context += " after \"" + z4fuzz::decodedByTheMap(before) + "\"";
+        }
+      }
+      std::size_t copy = 0;
+      for (std::size_t j = from; j <= i; ++j) copy += strings[j].text() == text ? 1 : 0;
+      context += " #" + std::to_string(copy);
+    }
+    contexts.push_back(context);
+  }
+  return contexts;
+}
+
 // The messages export must write for the classes, in order.
 std::vector<z4fuzz::ReadPoMessage> expectedMessages(
     const std::vector<std::pair<std::int32_t, std::vector<FuzzString>>>& classes) {
   std::vector<z4fuzz::ReadPoMessage> messages;
   for (const auto& [number, strings] : classes) {
-    std::map<std::string, int> seen;
+    const std::vector<std::string> contexts = contextsOf(number, strings);
     std::int64_t address = 0x82;  // after the routine start
     for (std::size_t i = 0; i < strings.size(); ++i) {
       const FuzzString& s = strings[i];
@@ -84,8 +113,7 @@ std::vector<z4fuzz::ReadPoMessage> expectedMessages(
       if (text.empty()) continue;
       z4fuzz::ReadPoMessage m;
       m.hasContext = true;
-      const int copy = ++seen[text];
-      m.context = z4::hex(number) + (copy > 1 ? "#" + std::to_string(copy) : "");
+      m.context = contexts[i];
       m.id = z4fuzz::decodedByTheMap(text);
       m.str = s.listed == text ? "" : z4fuzz::decodedByTheMap(s.listed);
       m.references = {z4::hex(number) + ".txt:" + std::to_string(i + 2)};
@@ -118,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (const std::uint8_t edit = in.next(); edit % 4 == 0) {
         s.listed = "Edit " + std::to_string(edit) + " \\ \"" + std::to_string(n) + "\"";
       }
-      // A string again, for the contexts NNNN#n.
+      // A string again, for the contexts of repeated texts.
       if (!strings.empty() && in.next() % 4 == 0) s = strings[in.next() % strings.size()];
       strings.push_back(s);
     }

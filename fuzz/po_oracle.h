@@ -123,7 +123,9 @@ inline std::string fuzzText(FuzzBytes& in, std::size_t count) {
   std::string text;
   for (std::size_t n = 0; n < count; ++n) {
     const std::uint8_t b = in.next();
-    if (b == 0) {
+    // The byte 04 joins a context to its msgid in gettext's files, so no
+    // text holds it (a refused ending of fuzzPoFile does).
+    if (b == 0 || b == 4) {
       text += 'z';
     } else if (b < 0x80) {
       text += static_cast<char>(b);
@@ -137,12 +139,17 @@ inline std::string fuzzText(FuzzBytes& in, std::size_t count) {
 }
 
 // The quoted body of a text, one piece a character, escapes chosen by the
-// bytes (a control character named, in octal or in hexadecimal).
+// bytes (a control character named, in octal or in hexadecimal; not in
+// hexadecimal before a hexadecimal digit, which \x would take too).
 inline std::vector<std::string> quotedPieces(std::string_view text, FuzzBytes& in) {
   std::vector<std::string> pieces;
   const char* const octal = "01234567";
-  for (const char c : text) {
+  const std::string_view hexDigits = "0123456789abcdefABCDEF";
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
     const auto u = static_cast<std::uint8_t>(c);
+    const bool beforeHex =
+        at + 1 < text.size() && hexDigits.find(text[at + 1]) != std::string_view::npos;
     std::string piece;
     if (c == '\\' || c == '"') {
       piece = std::string("\\") + c;
@@ -154,13 +161,11 @@ inline std::vector<std::string> quotedPieces(std::string_view text, FuzzBytes& i
       const std::uint8_t how = in.next() % 3;
       if (how == 0 && named != std::string_view::npos) {
         piece = std::string("\\") + "abtnvfr"[named];
-      } else if (how == 1) {
+      } else if (how == 1 || beforeHex) {
         piece = std::string("\\") + octal[u >> 6] + octal[(u >> 3) & 7] + octal[u & 7];
       } else {
         piece = std::string("\\x") + "0123456789abcdef"[u >> 4] + "0123456789ABCDEF"[u & 15];
       }
-    } else if (c == '?' && in.next() % 2 == 0) {
-      piece = "\\?";
     } else {
       piece = std::string(1, c);
     }
@@ -264,6 +269,14 @@ inline PoFixture fuzzPoFile(FuzzBytes& in,
     po.refused = true;
     po.file += eol + "msgid \"cut\"" + eol + "msgstr \"a\"" + eol + "# note" + eol + "\"b\"" + eol;
   }
+  // An escape gettext does not know, or the byte 04 that joins a context
+  // to its msgid in gettext's files, written as itself or escaped.
+  if (style & 8) {
+    static const char* const kRefused[] = {"\\?", "\\'", "\\004", "\\x04", "\x04", "\\x"};
+    po.refused = true;
+    po.file +=
+        eol + "msgid \"odd\"" + eol + "msgstr \"a" + kRefused[(style >> 4) % 6] + "z\"" + eol;
+  }
   return po;
 }
 
@@ -291,8 +304,8 @@ inline std::optional<std::string> unquotedPo(std::string_view quoted) {
       continue;
     }
     if (++i == body.size()) return std::nullopt;
-    static const std::string_view kFrom = "ntrabfv\\\"'?";
-    static const std::string_view kTo = "\n\t\r\a\b\f\v\\\"'?";
+    static const std::string_view kFrom = "ntrabfv\\\"";
+    static const std::string_view kTo = "\n\t\r\a\b\f\v\\\"";
     const std::size_t named = kFrom.find(body[i]);
     if (named != std::string_view::npos) {
       out += kTo[named];
@@ -304,7 +317,7 @@ inline std::optional<std::string> unquotedPo(std::string_view quoted) {
       --i;
       out += static_cast<char>(value);
     } else {
-      return std::nullopt;  // \x and others: no writer here uses them
+      return std::nullopt;  // \x, which no writer here uses, and escapes gettext has not
     }
   }
   return out;
