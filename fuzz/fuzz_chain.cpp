@@ -1,8 +1,11 @@
 // The whole chain in memory on classes the fuzzer shapes: decompile, the
-// fuzzer's string edits, the number check, recalculate, compile. Whatever
+// fuzzer's string edits, the number check, recalculate, compile. The
+// decompile refuses only what the format says it must (scan_rules.h), the
+// recalculation exactly what its rules do (recalculation_rules.h). Whatever
 // z4calc accepts, z4comp's proof must accept too (but for a transfer aimed
 // at the length word of a changed string, which the proof refuses), and the
-// class it builds must land by the independent check.
+// class it builds must land by the independent check, and wrong copies of
+// it (wrong_classes.h) must be refused by the proof.
 //
 // The first byte chooses the class: a generated class (the next bytes give
 // the seed and a size up to 40,000 bytes of code), a class of 33 KB with a
@@ -24,6 +27,9 @@
 #include "number_check.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
+#include "recalculation_rules.h"
+#include "scan_rules.h"
+#include "wrong_classes.h"
 
 namespace {
 
@@ -108,10 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view edits(reinterpret_cast<const char*>(data + used), size - used);
 
   const auto scan = z4::scanClass(original, "0123.cls");
-  if (!scan.refusal.empty()) return 0;
   const auto listing =
       z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
-  if (!listing.refusal.empty()) return 0;
+  if (!scan.refusal.empty() || !listing.refusal.empty()) {
+    // The generated and long-jump classes never deserve one.
+    if (data[0] % 3 != 2 || !z4fuzz::decompileDeservesRefusal(original)) std::abort();
+    return 0;
+  }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0123.txt");
   if (!read.ok()) std::abort();  // z4dec wrote what the reader refuses
   std::size_t next = 0;
@@ -141,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto check = z4calc::checkNumbers(reread.value, fromClass.value, "0123.txt", "0123.cls");
   if (!check.ok() || !check.messages.empty()) std::abort();  // only texts were edited
   const auto recalculatedEntries = z4calc::recalculateAddresses(check.value, kClassNumber);
+  if (recalculatedEntries.ok() == z4fuzz::byTheRules(check.value, kClassNumber).refused) {
+    std::abort();
+  }
   if (!recalculatedEntries.ok()) return 0;
   std::string recalculated;
   for (const auto& e : recalculatedEntries.value) recalculated += z4::formatListingLine(e);
@@ -159,5 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            .empty()) {
     std::abort();
   }
+  const std::uint32_t pick = static_cast<std::uint32_t>(size) * 131 + data[size - 1];
+  z4fuzz::requireWrongCopiesRefused(original, rebuilt.value, kClassNumber, pick);
   return 0;
 }

@@ -1,23 +1,28 @@
-// z4po import of any PO file into a scratch folder holding two small classes
-// with their listings, charmap.txt and one class named in no file. The
-// outcome is worked out here, message by message, from the classes' own
-// strings: a message names a string by its context NNNN:AAAA, by NNNN or
-// NNNN#n and its msgid (the n-th string of the class whose bytes the msgid
-// encodes to; these classes repeat no text, so "NNNN after ..." and
-// "NNNN #n" name none), or, without a context, by each #: reference NNNN.txt:L whose
-// line's decoded text is the msgid (or is it with every backslash doubled,
-// as csv2po leaves it: the msgstr's backslashes are then halved; a message
-// with a context whose msgstr alone has them doubled, as csv2po -t leaves
-// it, is taken halved where that gives the msgid's, else refused). It is
-// taken when it names a string of a class in the folder that no earlier
-// message named, its
-// msgid and msgstr are UTF-8, its msgid encodes (through the codec) into that
-// string's bytes, and it is fuzzy, untranslated or its msgstr encodes into
-// at most 8191 bytes. The listing of each class must hold the translation of
-// each taken, translated message and be otherwise unchanged (a fuzzy,
-// untranslated or refused message leaves its line as it was); every listing
-// of a PO file that does not read must be as it was. The exit status is 0
-// exactly when every message was taken.
+// z4po import of a PO file into a scratch folder holding two small classes
+// (strings with backslashes among them) with their listings, charmap.txt and
+// one class named in no file. The PO file is made from the fuzzer's bytes
+// and written apart from z4po (po_oracle.h), its messages' contexts and
+// msgids chosen among the classes' own; the outcome is worked out here,
+// message by message, with the codec's definition of po_oracle.h: a message
+// names a string by its context NNNN:AAAA, by NNNN or NNNN#n and its msgid
+// (the n-th string of the class whose bytes the msgid encodes to; these
+// classes repeat no text, so "NNNN after ..." and "NNNN #n" name none), or,
+// without a context, by each #: reference NNNN.txt:L whose line's decoded
+// text is the msgid (or is it with every backslash doubled, as csv2po
+// leaves it: the msgstr's backslashes are then halved). A message with a
+// context whose msgstr alone has every backslash doubled, as csv2po -t
+// leaves it, is taken halved where that gives the msgid's, else refused.
+// It is taken when it
+// names a string of a class in the folder that no earlier message named,
+// its msgid encodes into that string's bytes, and it is fuzzy, untranslated
+// or its msgstr encodes into at most 8191 bytes. The listing of each class
+// must hold the translation of each taken, translated message and be
+// otherwise unchanged (a fuzzy, untranslated or refused message leaves its
+// line as it was); a PO file the reader must refuse changes no listing. The
+// exit status is 0 exactly when every message was taken.
+//
+// The fuzzer's bytes are also imported as a PO file themselves: one without
+// a msgstr translates nothing, so it must leave every listing as it was.
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +36,6 @@
 #include <string>
 #include <vector>
 
-#include "charmap.h"
 #include "class_builder.h"
 #include "class_listing.h"
 #include "class_scan.h"
@@ -39,16 +43,15 @@
 #include "listing.h"
 #include "names.h"
 #include "numbers.h"
-#include "po_file.h"
+#include "po_oracle.h"
 #include "po_tool.h"
 #include "scratch_folder.h"
-#include "text_codec.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kCharMap = "E9=\xC3\xA9\n80=\xE2\x82\xAC\n";
+constexpr std::string_view kCharMap = z4fuzz::kFuzzCharMap;
 
 struct GameClass {
   std::int32_t number = 0;
@@ -79,10 +82,10 @@ const std::vector<GameClass>& game() {
     std::vector<GameClass> made;
     z4test::ClassBuilder door;
     door.routineStart().string("The door is locked.").jump52(0x0C).string("Caf\xE9");
-    door.string("x{y").string("").call(0x44, 0x80);
+    door.string("x{y").string("").call(0x44, 0x80).string("C:\\game\\save");
     made.push_back(makeClass(0x44, door));
     z4test::ClassBuilder coins;
-    coins.string("Hello").string("\x80uro").routineStart().string("{x41}");
+    coins.string("Hello").string("\x80uro").routineStart().string("{x41}").string("a\\\\b \\n");
     made.push_back(makeClass(0x45, coins));
     return made;
   }();
@@ -91,7 +94,8 @@ const std::vector<GameClass>& game() {
 
 // The class and address of a context "0044:0085": four hexadecimal digits,
 // a colon, four more.
-std::optional<std::pair<std::int32_t, std::int32_t>> contextOf(const z4po::PoMessage& message) {
+std::optional<std::pair<std::int32_t, std::int32_t>> contextOf(
+    const z4fuzz::PoFixtureMessage& message) {
   const std::string& c = message.context;
   if (!message.hasContext || c.size() != 9 || c[4] != ':') return std::nullopt;
   std::int32_t parts[2] = {0, 0};
@@ -176,7 +180,8 @@ struct Placement {
 };
 
 // A placement by context, with the msgstr import takes.
-Placement byContext(std::int32_t number, std::int32_t address, const z4po::PoMessage& message) {
+Placement byContext(std::int32_t number, std::int32_t address,
+                    const z4fuzz::PoFixtureMessage& message) {
   Placement placed{number, address, std::string(message.id), std::string(message.str)};
   if (message.fuzzy) return placed;
   const std::optional<std::string> str = contextTranslation(placed.id, placed.str);
@@ -187,7 +192,7 @@ Placement byContext(std::int32_t number, std::int32_t address, const z4po::PoMes
 
 // Where a message goes, by the three ways import finds a string; a
 // placement with no address for a message that names none.
-std::vector<Placement> placementsOf(const z4po::PoMessage& message, const z4po::CharMap& map) {
+std::vector<Placement> placementsOf(const z4fuzz::PoFixtureMessage& message) {
   const std::string id(message.id);
   const std::string str(message.str);
   if (const auto context = contextOf(message)) {
@@ -226,8 +231,8 @@ std::vector<Placement> placementsOf(const z4po::PoMessage& message, const z4po::
       if (g.number != number) continue;
       for (const auto& [address, text] : g.strings) {
         // The msgid stands for the bytes it encodes to.
-        const auto bytes = z4po::encodeText(id, map);
-        if (!text.empty() && bytes.ok() && bytes.value == text && --copy == 0) {
+        const auto bytes = z4fuzz::encodedByTheMap(id);
+        if (!text.empty() && bytes && *bytes == text && --copy == 0) {
           return {byContext(number, address, message)};
         }
       }
@@ -248,7 +253,7 @@ std::vector<Placement> placementsOf(const z4po::PoMessage& message, const z4po::
       if (g.number != placed.number || line > g.entries.size()) continue;
       const z4::ListingEntry& e = g.entries[line - 1];
       if (e.type != z4::kString) continue;
-      const std::string decoded = z4po::decodeText(e.text, map);
+      const std::string decoded = z4fuzz::decodedByTheMap(e.text);
       const bool backslash = decoded.find('\\') != std::string::npos;
       if (decoded == id) {
         if (backslash || str.find("\\\\") == std::string::npos) placed.address = e.address;
@@ -265,17 +270,12 @@ std::vector<Placement> placementsOf(const z4po::PoMessage& message, const z4po::
 
 // The listing each class must have after the import, and whether every
 // message is taken.
-std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4po::PoFile& po,
-                                                                     const z4po::CharMap& map) {
+std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4fuzz::PoFixture& po) {
   bool everyTaken = true;
   std::map<std::int32_t, std::map<std::int32_t, std::string>> textsOf;
   std::map<std::int32_t, std::map<std::int32_t, bool>> named;  // strings a message named
-  for (const z4po::PoMessage& message : po.messages) {
-    if (message.plural) {
-      everyTaken = false;
-      continue;
-    }
-    for (const Placement& placed : placementsOf(message, map)) {
+  for (const z4fuzz::PoFixtureMessage& message : po.messages) {
+    for (const Placement& placed : placementsOf(message)) {
       const std::int32_t number = placed.number;
       const std::int32_t address = placed.address;
       const std::string* original = nullptr;
@@ -287,14 +287,14 @@ std::pair<std::map<std::int32_t, std::string>, bool> expectedOutcome(const z4po:
       bool taken = original != nullptr && !named[number][address] && !placed.refused;
       if (original != nullptr) named[number][address] = true;
       if (taken) {
-        const auto id = z4po::encodeText(placed.id, map);
-        taken = z4po::firstNonUtf8(placed.id) == 0 && z4po::firstNonUtf8(placed.str) == 0 &&
-                id.ok() && id.value == *original;
+        // The fixture's texts are all UTF-8.
+        const auto id = z4fuzz::encodedByTheMap(placed.id);
+        taken = id && *id == *original;
       }
       if (taken && !message.fuzzy && !placed.str.empty()) {
-        const auto encoded = z4po::encodeText(placed.str, map);
-        taken = encoded.ok() && encoded.value.size() <= 8191;
-        if (taken) textsOf[number][address] = encoded.value;
+        const auto encoded = z4fuzz::encodedByTheMap(placed.str);
+        taken = encoded && encoded->size() <= 8191;
+        if (taken) textsOf[number][address] = *encoded;
       }
       if (!taken) everyTaken = false;
     }
@@ -316,27 +316,90 @@ void writeFile(const std::string& name, std::string_view bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
 }
 
-}  // namespace
+std::string doubled(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += c == '\\' ? "\\\\" : std::string(1, c);
+  return out;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const z4po::CharMap map = z4po::parseCharMap(kCharMap, "charmap.txt").value;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const z4fuzz::InScratchFolder folder("z4-fuzz-po-import");
+// What a fixture's messages are made of: the contexts and msgids they
+// choose among (every string's NNNN:AAAA, the classes' NNNN and NNNN#n,
+// the strings' decoded texts and these with their backslashes doubled),
+// and a message for each way of naming each string (by its context, by its
+// class and text, by its reference, and by its reference with the
+// backslashes doubled as csv2po leaves them), and for a string with
+// backslashes, its context with the msgstr's doubled as csv2po -t leaves
+// them: once where undone they are the msgid's, once where they are not).
+struct GameNames {
+  std::vector<std::string> contexts{"0046:0080", "0045#2", "0044#3"};
+  std::vector<std::string> ids;
+  std::vector<z4fuzz::PoFixtureMessage> cases;
+};
+
+GameNames namesOfTheGame() {
+  GameNames names;
+  for (const GameClass& g : game()) {
+    const std::string number = z4::hex(g.number);
+    names.contexts.push_back(number);
+    for (std::size_t line = 1; line <= g.entries.size(); ++line) {
+      const z4::ListingEntry& e = g.entries[line - 1];
+      if (e.type != z4::kString) continue;
+      const std::string text = z4fuzz::decodedByTheMap(e.text);
+      const std::string context = number + ":" + z4::hex(e.address);
+      const std::string reference = number + ".txt:" + std::to_string(line);
+      names.contexts.push_back(context);
+      if (text.empty()) continue;
+      names.ids.push_back(text);
+      names.cases.push_back({true, context, text, "T\\ " + text, "", false});
+      names.cases.push_back({true, number, text, text + " \xC3\xA9", "", false});
+      names.cases.push_back({false, "", text, "R " + text, reference, false});
+      if (text.find('\\') == std::string::npos) continue;
+      names.ids.push_back(doubled(text));
+      names.cases.push_back({false, "", doubled(text), doubled("D\\" + text), reference, false});
+      names.cases.push_back({true, context, text, doubled(text + " T"), "", false});
+      names.cases.push_back({true, number, text, doubled("T\\ " + text), "", false});
+    }
+  }
+  return names;
+}
+
+// Imports `po` in a fresh folder with the game; the exit status.
+int imported(std::string_view po) {
   for (const GameClass& c : game()) {
     writeFile(z4::hex(c.number) + ".cls", c.bytes);
     writeFile(z4::hex(c.number) + ".txt", c.listing);
   }
   writeFile("charmap.txt", kCharMap);
-  writeFile("fuzz.po", input);
+  writeFile("fuzz.po", po);
   std::ostringstream out;
-  const int status = z4po::runCommandLine({"import", "fuzz.po"}, out);
-  const auto po = z4po::parsePo(input, "fuzz.po");
+  return z4po::runCommandLine({"import", "fuzz.po"}, out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const GameNames names = namesOfTheGame();
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  {
+    const z4fuzz::InScratchFolder folder("z4-fuzz-po-import");
+    imported(input);
+    for (const GameClass& c : game()) {
+      if (input.find("msgstr") == std::string_view::npos &&
+          z4::readWholeFile(z4::hex(c.number) + ".txt") != c.listing) {
+        std::abort();
+      }
+    }
+  }
+  z4fuzz::FuzzBytes in(data, size);
+  const z4fuzz::PoFixture po = z4fuzz::fuzzPoFile(in, names.contexts, names.ids, names.cases);
+  const z4fuzz::InScratchFolder folder("z4-fuzz-po-import");
+  const int status = imported(po.file);
   std::map<std::int32_t, std::string> expected;
   bool everyTaken = false;
-  if (po.ok()) {
-    std::tie(expected, everyTaken) = expectedOutcome(po.value, map);
-  } else {
+  if (po.refused) {
     for (const GameClass& c : game()) expected[c.number] = c.listing;
+  } else {
+    std::tie(expected, everyTaken) = expectedOutcome(po);
   }
   if ((status == 0) != everyTaken) std::abort();
   for (const GameClass& c : game()) {

@@ -11,7 +11,10 @@
 // rebuilt, unless a value or an address leaves 0000 to FFFF or the class it
 // describes (built by the format alone) does not land. Besides the
 // changed listing, the listing of its texts with exactly those numbers is
-// rebuilt each time, so that every input holds the rebuild to that.
+// rebuilt each time, so that every input holds the rebuild to that. The
+// decompile before it refuses only what the format says it must
+// (scan_rules.h). Wrong
+// copies of each class that landed (wrong_classes.h) must be refused.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -24,6 +27,8 @@
 #include "listing.h"
 #include "rebuild_class.h"
 #include "recalculation_rules.h"
+#include "scan_rules.h"
+#include "wrong_classes.h"
 
 namespace {
 
@@ -118,8 +123,10 @@ bool describesALandingClass(std::string_view original, const z4::EntryTable& ent
 
 // Rebuilds the class from `entries`: a class that does not land by the
 // independent check, or a refusal where `mustBuild` and the class the
-// listing describes lands, is a fault.
-void rebuildAndCheck(std::string_view original, const z4::EntryTable& entries, bool mustBuild) {
+// listing describes lands, is a fault; so is a wrong copy of a class that
+// landed (`pick` chooses it) that the proof takes.
+void rebuildAndCheck(std::string_view original, const z4::EntryTable& entries, bool mustBuild,
+                     std::uint32_t pick) {
   const auto result = z4comp::rebuildClass(original, entries, "0044.txt.new", "0044.cls");
   if (!result.refusal.empty()) {
     if (mustBuild && describesALandingClass(original, entries)) std::abort();
@@ -132,6 +139,7 @@ void rebuildAndCheck(std::string_view original, const z4::EntryTable& entries, b
            .empty()) {
     std::abort();
   }
+  z4fuzz::requireWrongCopiesRefused(original, result.value, kOwnClass, pick);
 }
 
 }  // namespace
@@ -143,10 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view changes(reinterpret_cast<const char*>(data + 2 + classSize),
                                  size - 2 - classSize);
   const auto scan = z4::scanClass(original, "0044.cls");
-  if (!scan.refusal.empty()) return 0;
   const auto listing =
       z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
-  if (!listing.refusal.empty()) return 0;
+  if (!scan.refusal.empty() || !listing.refusal.empty()) {
+    if (!z4fuzz::decompileDeservesRefusal(original)) std::abort();
+    return 0;
+  }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0044.txt.new");
   if (!read.ok() || read.value.empty()) return 0;
   const z4::EntryTable own = read.value;
@@ -182,7 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::optional<z4::EntryTable> proper = recalculatedByTheRules(original, own, read.value);
   const bool deserved = proper && sameListing(*proper, read.value);
-  rebuildAndCheck(original, read.value, deserved);
-  if (proper && !deserved) rebuildAndCheck(original, *proper, true);
+  const std::uint32_t pick = static_cast<std::uint32_t>(size) * 131 + data[size - 1];
+  rebuildAndCheck(original, read.value, deserved, pick);
+  if (proper && !deserved) rebuildAndCheck(original, *proper, true, pick);
   return 0;
 }

@@ -1,4 +1,5 @@
-// The decompile tool on any bytes, and the unedited chain after it: what
+// The decompile tool on any bytes, and the unedited chain after it. A
+// refusal must be deserved by the format (scan_rules.h). What
 // z4dec writes, z4calc must read and pass by its number check, and z4comp
 // must build back into the same class (its file length word set to the
 // file's length), unless the class itself is one no listing can rebuild (an
@@ -16,14 +17,17 @@
 #include "number_check.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
+#include "scan_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto scan = z4::scanClass(bytes, "0044.cls");
-  if (!scan.refusal.empty()) return 0;
   const auto listing =
       z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
-  if (!listing.refusal.empty()) return 0;
+  if (!scan.refusal.empty() || !listing.refusal.empty()) {
+    if (!z4fuzz::decompileDeservesRefusal(bytes)) std::abort();
+    return 0;
+  }
   const auto read = z4::parseListing(listing.value, "0044.txt");
   if (!read.ok()) std::abort();
   const auto fromClass = z4calc::listClass(bytes, "0044.cls");

@@ -18,8 +18,11 @@ for seeds in fuzz/corpus/*/; do
   cp "$seeds"* "$work/$target/"
   echo "== $target for ${seconds}s"
   ok=1
+  # The targets work in scratch folders: a failing input is written here by
+  # its full path.
   if ! (cd build/fuzz && "./fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-          -rss_limit_mb=2048 -print_final_stats=1 "corpus-run/$target" 2>&1 | tail -n 12); then
+          -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$PWD/" \
+          "corpus-run/$target" 2>&1 | tail -n 12); then
     ok=0
   fi
   # libFuzzer leaves crash-*, leak-*, timeout-* files for a failing input.
