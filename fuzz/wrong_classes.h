@@ -1,6 +1,7 @@
 // Wrong copies of a class that was rebuilt and landed, for the targets that
-// rebuild classes: a routine-table slot moved, a jump offset moved, or a
-// byte added past the end (with the header grown to match). Each copy
+// rebuild classes: a routine-table slot moved, a jump offset moved, a
+// length word or the file length changed, or a byte added past the end
+// (with the header grown to match). Each copy
 // that the independent landing check finds a fault in must be refused by
 // the proof, so that a proof that accepts too much shows.
 #pragma once
@@ -26,33 +27,30 @@ inline std::uint32_t get32(std::string_view bytes, std::size_t at) {
   return value;
 }
 
-// The wrong copies of `rebuilt`; `pick` chooses the slot (among those that
-// name a routine start of the original), the jump and the amount.
+// The wrong copies of `rebuilt`; `pick` chooses the slot, the jump and the
+// amount.
 inline std::vector<std::string> wrongCopies(std::string_view original, const std::string& rebuilt,
                                             std::uint32_t pick) {
   std::vector<std::string> copies;
   const z4test::ClassMove move(original, rebuilt);
   // A one-byte instruction more, the length words and the file length
-  // grown to match: only the byte is wrong. Not where the original's last
-  // instruction is cut short by the file's end, which the proof lets take
-  // the byte (a fault of the proof left for its owner).
-  const bool cutShort = !move.before().empty() &&
-                        move.before().back().start + move.before().back().length > move.end();
-  if (!cutShort) {
-    std::string longer = rebuilt + '\x08';
-    put32(longer, 0, get32(longer, 0) + 1);
-    put32(longer, 4, static_cast<std::uint32_t>(longer.size()));
-    put32(longer, 8, get32(longer, 8) + 1);
-    copies.push_back(longer);
+  // grown to match: only the byte is wrong.
+  std::string longer = rebuilt + '\x08';
+  put32(longer, 0, get32(longer, 0) + 1);
+  put32(longer, 4, static_cast<std::uint32_t>(longer.size()));
+  put32(longer, 8, get32(longer, 8) + 1);
+  copies.push_back(longer);
+  // One length word, or the file length, one more than the rebuild wrote.
+  for (const std::size_t word : {0, 4, 8}) {
+    std::string header = rebuilt;
+    put32(header, word, get32(header, word) + 1);
+    copies.push_back(header);
   }
   const std::int32_t by = pick & 1 ? 1 : -3;
-  std::vector<std::size_t> routineSlots;
-  for (std::size_t at = 12; at < 12 + 4 * 32; at += 4) {
-    if (move.isRoutineStart(get32(original, at))) routineSlots.push_back(at);
-  }
-  if (!routineSlots.empty()) {
+  // Any of the 32 slots, whether it names a routine start or not.
+  if (rebuilt.size() >= 12 + 4 * 32) {
     std::string slot = rebuilt;
-    const std::size_t slotAt = routineSlots[pick / 2 % routineSlots.size()];
+    const std::size_t slotAt = 12 + 4 * (pick / 2 % 32);
     put32(slot, slotAt, get32(slot, slotAt) + static_cast<std::uint32_t>(by));
     copies.push_back(slot);
   }
