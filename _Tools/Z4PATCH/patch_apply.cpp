@@ -188,8 +188,8 @@ int applyPatch(const std::string& patchName, std::ostream& out) {
   if (!patch) return z4::kStatusRefused;
   // What a run stopped before its end left under temporary names goes
   // first, also when there is nothing more to do.
-  z4::removeLeftoverTemporaries(".");
-  z4::removeLeftoverTemporaries(originalsFolder(*patch));
+  out << z4::removedLeftoversMessage(z4::removeLeftoverTemporaries(".") +
+                                     z4::removeLeftoverTemporaries(originalsFolder(*patch)));
   const std::vector<State> states = statesOf(*patch);
   if (std::count(states.begin(), states.end(), State::kResult) ==
       static_cast<std::ptrdiff_t>(states.size())) {
@@ -254,7 +254,7 @@ int revertPatch(const std::string& patchName, std::ostream& out) {
   const std::optional<Patch> patch = openPatch(patchName, "; nothing written.", out);
   if (!patch) return z4::kStatusRefused;
   const std::vector<State> states = statesOf(*patch);
-  z4::removeLeftoverTemporaries(".");
+  out << z4::removedLeftoversMessage(z4::removeLeftoverTemporaries("."));
   std::vector<z4::StagedWrite> staged;
   std::vector<bool> original(states.size(), false);
   bool refused = false;
