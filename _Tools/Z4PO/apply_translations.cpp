@@ -183,11 +183,14 @@ class ClassImport {
   // (kText, kIdentity); nothing after its refusal.
   std::optional<std::size_t> stringOfText(const Placed& placed, const ClassTexts& texts);
   // The game's bytes of a text of a message (its msgid, or the text its
-  // context names), or nothing after its refusal.
-  std::optional<std::string> bytesOfId(const PoMessage& message, std::string_view text,
-                                       const char* what);
+  // context names) into `bytes`, a buffer kept from message to message;
+  // false after its refusal.
+  bool bytesOfId(const PoMessage& message, std::string_view text, const char* what,
+                 std::string& bytes);
   std::vector<std::string_view> classTexts_;
   std::optional<TextIndex> index_;
+  std::string idBytes_;      // the game's bytes of the msgid being looked up
+  std::string anchorBytes_;  // and of the text its context names
   std::string undoubledId_;  // the texts of the message `find` gives back
   std::string undoubledStr_;
   std::string number_;                  // of the class being imported, "0044"
@@ -418,14 +421,15 @@ void ClassImport::indexTexts(const ClassTexts& texts) {
   index_.emplace(classTexts_);
 }
 
-std::optional<std::string> ClassImport::bytesOfId(const PoMessage& message, std::string_view text,
-                                                  const char* what) {
+bool ClassImport::bytesOfId(const PoMessage& message, std::string_view text, const char* what,
+                            std::string& bytes) {
   // The same text as export wrote it, or with a letter charmap.txt has
-  // given its byte since: a text is its bytes.
-  z4::Outcome<std::string> bytes = encodeText(text, map_);
-  if (bytes.ok()) return std::move(bytes.value);
-  refuse(message, noTextOfTheGameFault(what, bytes.refusal));
-  return std::nullopt;
+  // given its byte since: a text is its bytes. One buffer for every
+  // message, where a fresh string each took 2% of an import's instructions.
+  const std::string refusal = encodeTextInto(text, map_, bytes);
+  if (refusal.empty()) return true;
+  refuse(message, noTextOfTheGameFault(what, refusal));
+  return false;
 }
 
 std::optional<std::size_t> ClassImport::stringOfText(const Placed& placed,
@@ -434,9 +438,9 @@ std::optional<std::size_t> ClassImport::stringOfText(const Placed& placed,
   static constexpr const char* update =
       "; update the PO file with msgmerge and a fresh template from z4po export.";
   indexTexts(texts);
-  const std::optional<std::string> id = bytesOfId(message, message.id, "the msgid");
-  if (!id) return std::nullopt;
-  const std::vector<std::size_t>* const copies = index_->withBytes(*id);
+  if (!bytesOfId(message, message.id, "the msgid", idBytes_)) return std::nullopt;
+  const std::string& id = idBytes_;
+  const std::vector<std::size_t>* const copies = index_->withBytes(id);
   if (copies == nullptr) {
     refuse(message, "no string of class " + number_ +
                         " has this msgid (the PO file was made from another version of the "
@@ -447,14 +451,14 @@ std::optional<std::size_t> ClassImport::stringOfText(const Placed& placed,
   if (placed.lookup == Lookup::kIdentity) {
     const std::optional<IdentityTail> tail =
         parseIdentity(std::string_view(message.context).substr(4));
-    std::optional<std::string> anchorBytes;
     std::optional<std::string_view> anchor;
     if (tail->anchor) {
-      anchorBytes = bytesOfId(message, *tail->anchor, "the text the context names");
-      if (!anchorBytes) return std::nullopt;
-      anchor = *anchorBytes;
+      if (!bytesOfId(message, *tail->anchor, "the text the context names", anchorBytes_)) {
+        return std::nullopt;
+      }
+      anchor = anchorBytes_;
     }
-    const std::optional<std::size_t> found = index_->withIdentity(anchor, tail->count, *id);
+    const std::optional<std::size_t> found = index_->withIdentity(anchor, tail->count, id);
     if (!found) {
       refuse(message, "no string of class " + number_ +
                           " with this msgid is the one its context names (the PO file was made "

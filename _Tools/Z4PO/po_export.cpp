@@ -141,6 +141,10 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   }
   done.counted = true;
   done.part = z4::hex(*number) + ".po";
+  // A class's messages take some 2.6 times the bytes of its listing on the
+  // bench game: reserved at once, they grow no more, where 14,738
+  // regrowths took 3.8% of an export's instructions (callgrind).
+  po.reserve(texts->listingBytes.size() * 3);
   std::string description;
   decodeTextInto(item.description, map, description);
   // What each message of the class starts with: the class's description,

@@ -22,17 +22,6 @@ std::size_t countOf(std::string_view digits) {
   return value;
 }
 
-// What tells the texts with one text apart: the bytes of the text the
-// identity names, its count, and the text's own bytes.
-std::string identityKey(std::optional<std::string_view> anchor, std::size_t count,
-                        std::string_view text) {
-  std::string key;
-  if (anchor) key = std::to_string(anchor->size()) + ":" + std::string(*anchor);
-  key += "#" + std::to_string(count) + ":";
-  key += text;
-  return key;
-}
-
 }  // namespace
 
 std::vector<TextIdentity> identitiesOf(const std::vector<std::string_view>& texts) {
@@ -93,18 +82,10 @@ std::optional<IdentityTail> parseIdentity(std::string_view tail) {
   return read;
 }
 
-TextIndex::TextIndex(const std::vector<std::string_view>& texts) {
+TextIndex::TextIndex(const std::vector<std::string_view>& texts) : texts_(texts) {
   byBytes_.reserve(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (!texts[i].empty()) byBytes_[texts[i]].push_back(i);
-  }
-  const std::vector<TextIdentity> identities = identitiesOf(texts);
-  for (std::size_t i = 0; i < identities.size(); ++i) {
-    const TextIdentity& identity = identities[i];
-    if (!identity.repeated) continue;
-    std::optional<std::string_view> anchor;
-    if (identity.anchor) anchor = texts[*identity.anchor];
-    byIdentity_.emplace(identityKey(anchor, identity.count, texts[i]), i);
   }
 }
 
@@ -116,9 +97,17 @@ const std::vector<std::size_t>* TextIndex::withBytes(std::string_view bytes) con
 std::optional<std::size_t> TextIndex::withIdentity(std::optional<std::string_view> anchor,
                                                    std::size_t count,
                                                    std::string_view bytes) const {
-  const auto found = byIdentity_.find(identityKey(anchor, count, bytes));
-  if (found == byIdentity_.end()) return std::nullopt;
-  return found->second;
+  // A text that comes once has no identity.
+  const std::vector<std::size_t>* const copies = withBytes(bytes);
+  if (copies == nullptr || copies->size() < 2) return std::nullopt;
+  if (identities_.empty()) identities_ = identitiesOf(texts_);
+  // An anchor comes once in the texts, so at most one copy matches.
+  for (const std::size_t i : *copies) {
+    const TextIdentity& identity = identities_[i];
+    if (identity.count != count || identity.anchor.has_value() != anchor.has_value()) continue;
+    if (!anchor || texts_[*identity.anchor] == *anchor) return i;
+  }
+  return std::nullopt;
 }
 
 }  // namespace z4po

@@ -52,8 +52,12 @@ class TextIndex {
                                           std::string_view bytes) const;
 
  private:
+  std::vector<std::string_view> texts_;
   std::unordered_map<std::string_view, std::vector<std::size_t>> byBytes_;
-  std::unordered_map<std::string, std::size_t> byIdentity_;
+  // The identity of each text, made for the first look-up by identity: a
+  // key string for each repeated text, made at once, took 3% of an
+  // import's instructions (callgrind), most of them for no look-up.
+  mutable std::vector<TextIdentity> identities_;
 };
 
 }  // namespace z4po

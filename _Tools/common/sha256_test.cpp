@@ -1,5 +1,6 @@
 // SHA-256 against the published FIPS 180-2 test vectors, whole and fed in
-// pieces of every size up to a block and more.
+// pieces of every size up to a block and more, through the processor's SHA
+// instructions (where it has them) and through the plain rounds.
 #include "sha256.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +29,34 @@ const Vector kVectors[] = {
      "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
 };
 
+const z4::Sha256::Engine kEngines[] = {z4::Sha256::Engine::kBest, z4::Sha256::Engine::kPortable};
+
+std::string digestOf(std::string_view message, z4::Sha256::Engine engine) {
+  z4::Sha256 hash(engine);
+  hash.add(message);
+  return z4::hexDigest(hash.finish());
+}
+
 TEST(Sha256, PublishedVectors) {
   for (const Vector& v : kVectors) {
     EXPECT_EQ(z4::hexDigest(z4::sha256(v.message)), v.digest) << v.name;
+    for (const z4::Sha256::Engine engine : kEngines) {
+      EXPECT_EQ(digestOf(v.message, engine), v.digest)
+          << v.name << (engine == z4::Sha256::Engine::kPortable ? ", plain rounds" : "");
+    }
   }
 }
 
 TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
   const Vector& v = kVectors[3];
-  for (std::size_t piece = 1; piece <= 70; ++piece) {
-    z4::Sha256 hash;
-    for (std::size_t at = 0; at < v.message.size(); at += piece) {
-      hash.add(std::string_view(v.message).substr(at, piece));
+  for (const z4::Sha256::Engine engine : kEngines) {
+    for (std::size_t piece = 1; piece <= 70; ++piece) {
+      z4::Sha256 hash(engine);
+      for (std::size_t at = 0; at < v.message.size(); at += piece) {
+        hash.add(std::string_view(v.message).substr(at, piece));
+      }
+      EXPECT_EQ(z4::hexDigest(hash.finish()), v.digest) << "pieces of " << piece;
     }
-    EXPECT_EQ(z4::hexDigest(hash.finish()), v.digest) << "pieces of " << piece;
   }
 }
 
