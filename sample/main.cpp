@@ -108,7 +108,12 @@ struct FloorStep {
 std::optional<FloorStep> floorStep(const std::string& step, const std::vector<std::string>& args) {
   if (step == "dec" && args.empty()) return FloorStep{{"index.txt"}, {".cls"}, {".txt"}, {}, true};
   if (step == "calc" && args.empty()) {
-    return FloorStep{{"index.txt", "table.txt"}, {".txt", ".cls"}, {".txt.new"}, {}, false};
+    // z4calc.sums: the record of the listings z4calc wrote, read and written once a run.
+    return FloorStep{{"index.txt", "table.txt", "z4calc.sums"},
+                     {".txt", ".cls"},
+                     {".txt.new"},
+                     {"z4calc.sums"},
+                     false};
   }
   if (step == "comp" && args.empty()) {
     return FloorStep{

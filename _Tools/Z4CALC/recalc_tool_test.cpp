@@ -31,7 +31,13 @@ z4test::RunResult z4calc(const TempDir& dir, const std::vector<std::string>& arg
 std::string recordOf(const Files& files, std::initializer_list<const char*> names) {
   std::string record;
   for (const char* name : names) {
-    record += z4::hexDigest(z4::sha256(files.at(name))) + "  " + name + "\n";
+    // The files are compared with LF line ends; the Windows programs write CR LF.
+    std::string bytes;
+    for (const char c : files.at(name)) {
+      if (c == '\n' && z4test::testingWindowsPrograms()) bytes += '\r';
+      bytes += c;
+    }
+    record += z4::hexDigest(z4::sha256(bytes)) + "  " + name + "\n";
   }
   return record;
 }
