@@ -377,6 +377,43 @@ TEST(PatchProgram, MakeRefusesAGameWhoseShippedClassesAreNotProvenAndAnOverlongT
   EXPECT_TRUE(translator.files() == before);
 }
 
+// A patch named over a file of the game would lose that file: make
+// refuses every name that is there and is not a patch, and writes nothing.
+TEST(PatchProgram, MakeWritesOverNoFileThatIsNotAPatch) {
+  TempDir translator;
+  translateAndMake(translator, z4sample::sampleGame(), 2);
+  const Files before = translator.files();
+  for (const char* name : {"0044.cls", "0044.cls.new", "QUOTES.DAT", "index.txt", "0044.txt"}) {
+    const auto made = run(translator, Z4PATCH_PATH, {"make", "-o", name});
+    EXPECT_EQ(made.output, std::string("Error: ") + name +
+                               " is there and is not a patch; name a new file with -o. No patch "
+                               "written.\n")
+        << name;
+    EXPECT_EQ(made.exitStatus, 1) << name;
+    EXPECT_TRUE(translator.files() == before) << name;
+  }
+  // An earlier patch is replaced.
+  EXPECT_EQ(run(translator, Z4PATCH_PATH, {"make", "-o", "fr.z4p"}).exitStatus, 0);
+}
+
+// Quote files named in lower case, as some extractions leave them, are in
+// the patch as z4q and z4po find them.
+TEST(PatchProgram, QuoteFilesInAnyCaseAreInThePatch) {
+  Files originals = z4sample::sampleGame();
+  originals["quotes.dat"] = originals.at("QUOTES.DAT");
+  originals.erase("QUOTES.DAT");
+  TempDir translator;
+  for (const auto& [name, bytes] : originals) translator.write(name, bytes);
+  ASSERT_EQ(run(translator, Z4Q_PATH, {"-x", "quotes.dat"}).exitStatus, 0);
+  const std::string text = translator.read("quotes.txt");
+  translator.write("quotes.txt", "Bonjour" + text.substr(text.find('\0')));
+  ASSERT_EQ(run(translator, Z4Q_PATH, {"-c", "quotes.txt"}).exitStatus, 0);
+  const auto made = run(translator, Z4PATCH_PATH, {"make", "-o", "fr.z4p"});
+  ASSERT_EQ(made.exitStatus, 0) << made.output;
+  const auto info = run(translator, Z4PATCH_PATH, {"info", "fr.z4p"});
+  EXPECT_NE(info.output.find("quotes.dat"), std::string::npos) << info.output;
+}
+
 #ifndef _WIN32
 // The names of the files that differ between two folders' files.
 std::string differences(const Files& left, const Files& right) {

@@ -57,9 +57,16 @@ struct ChangedFile {
 z4::Outcome<std::vector<ChangedFile>> changedFiles(const z4::FolderClasses& classes) {
   z4::Outcome<std::vector<ChangedFile>> found;
   std::vector<std::string> names = classes.names;
-  names.insert(names.end(), std::begin(kQuoteFiles), std::end(kQuoteFiles));
+  // The quote files in whatever case the folder names them, as z4q and z4po
+  // find them; their .new beside them in any case too.
+  z4::FolderNames folder;
+  for (const char* quote : kQuoteFiles) {
+    const std::vector<std::string> found = folder.namedAnyCase(quote);
+    names.push_back(found.empty() ? quote : found[0]);
+  }
   for (const std::string& name : names) {
-    const std::string newName = z4::newFileNameOf(name);
+    const std::vector<std::string> newNames = folder.namedAnyCase(z4::newFileNameOf(name));
+    const std::string newName = newNames.empty() ? z4::newFileNameOf(name) : newNames[0];
     const std::optional<std::string> result = z4::readWholeFile(newName);
     if (!result) continue;
     const std::optional<std::string> original = z4::readWholeFile(name);
@@ -93,7 +100,21 @@ std::string checkAgainstFolder(const std::string& bytes, const std::vector<Chang
 
 }  // namespace
 
+// Whether `output` may take the patch: a new file, or an earlier patch. Any
+// other file there (a class, a .new, index.txt) is the game's or the
+// translator's, and a patch written over it would lose it.
+bool mayTakeThePatch(const std::string& output) {
+  const z4::Input there = z4::readInput(output);
+  if (there.missing) return true;
+  return there.bytes && there.bytes->compare(0, kPatchMagic.size(), kPatchMagic) == 0;
+}
+
 int makePatch(const std::string& output, const std::string& title, std::ostream& out) {
+  if (!mayTakeThePatch(output)) {
+    out << "Error: " << output << " is there and is not a patch; name a new file with -o. "
+        << "No patch written.\n";
+    return z4::kStatusRefused;
+  }
   if (title.size() > kLongestTitle) {
     out << "Error: the title is longer than " << kLongestTitle << " bytes; no patch written.\n";
     return z4::kStatusRefused;
