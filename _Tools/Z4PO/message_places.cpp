@@ -18,18 +18,6 @@ bool allHex(std::string_view digits) {
                      [](char c) { return z4::hexDigitValue(c) >= 0; });
 }
 
-// A count written in decimal with no leading zero, at most six digits; 0
-// when `digits` is none.
-std::size_t decimalCount(std::string_view digits) {
-  if (digits.empty() || digits.size() > 6 || digits[0] == '0') return 0;
-  std::size_t value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return value;
-}
-
 // The class of a context, and how it names the string: "0044", a repeated
 // text's identity, "0044#2" (never "#1": the first copy has no number) or
 // "0044:0085".

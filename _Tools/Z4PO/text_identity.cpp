@@ -10,9 +10,9 @@ namespace {
 constexpr std::string_view kAfter = " after \"";
 constexpr std::string_view kCount = " #";
 
-// A count written in decimal with no leading zero, at most six digits; 0
-// when `digits` is none.
-std::size_t countOf(std::string_view digits) {
+}  // namespace
+
+std::size_t decimalCount(std::string_view digits) {
   if (digits.empty() || digits.size() > 6 || digits[0] == '0') return 0;
   std::size_t value = 0;
   for (const char c : digits) {
@@ -21,8 +21,6 @@ std::size_t countOf(std::string_view digits) {
   }
   return value;
 }
-
-}  // namespace
 
 std::vector<TextIdentity> identitiesOf(const std::vector<std::string_view>& texts) {
   // Each text's count is looked up once: the second pass reads it through
@@ -71,7 +69,7 @@ std::optional<IdentityTail> parseIdentity(std::string_view tail) {
   const std::size_t hash = tail.rfind(kCount);
   if (hash == std::string_view::npos) return std::nullopt;
   IdentityTail read;
-  read.count = countOf(tail.substr(hash + kCount.size()));
+  read.count = decimalCount(tail.substr(hash + kCount.size()));
   if (read.count == 0) return std::nullopt;
   if (hash == 0) return read;
   if (tail.substr(0, kAfter.size()) != kAfter || hash < kAfter.size() + 1 ||

@@ -26,6 +26,10 @@ struct TextIdentity {
 
 // The identity of each of `texts`; empty texts, which have no message,
 // count as none.
+// A count of a context or a reference, written in decimal with no leading
+// zero, at most six digits; 0 when `digits` is none.
+std::size_t decimalCount(std::string_view digits);
+
 std::vector<TextIdentity> identitiesOf(const std::vector<std::string_view>& texts);
 
 // What follows the file's part of a context ("0044"): nothing for a text
