@@ -50,11 +50,11 @@ __attribute__((target("sha,sse4.1"))) void compressWithInstructions(std::uint32_
     const __m128i abefBefore = abef;
     const __m128i cdghBefore = cdgh;
     __m128i words[4];
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       words[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)),
                                   byteOrder);
     }
-    for (int step = 0; step < 16; ++step) {
+    for (std::size_t step = 0; step < 16; ++step) {
       __m128i& w = words[step % 4];
       const __m128i k =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[4 * step]));
