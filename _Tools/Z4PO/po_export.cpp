@@ -3,6 +3,7 @@
 // The file is written class by class through a temporary, which takes its
 // name only once it is whole: a game's PO file is larger than the memory
 // export may take.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -279,6 +280,26 @@ struct SplitParts {
   }
 };
 
+// The PO files of the folder that a whole-game split export did not write:
+// parts of an earlier export, of classes that have no texts now, which an
+// import of the folder would still read.
+void noteEarlierParts(const SplitParts& parts, std::ostream& out) {
+  std::error_code error;
+  std::vector<std::string> earlier;
+  for (const auto& item : std::filesystem::directory_iterator(parts.folder, error)) {
+    const std::string name = item.path().filename().string();
+    if (name.size() > 3 && z4::lowerCase(name.substr(name.size() - 3)) == ".po" &&
+        parts.written.count(z4::lowerCase(name)) == 0) {
+      earlier.push_back((std::filesystem::path(parts.folder) / name).string());
+    }
+  }
+  std::sort(earlier.begin(), earlier.end());
+  for (const std::string& name : earlier) {
+    out << "Note: " << name << " is no part of this export (it is left from an earlier one); "
+        << "an import of the folder would read it: remove it.\n";
+  }
+}
+
 }  // namespace
 
 int exportGame(const ExportRequest& request, std::ostream& out) {
@@ -386,6 +407,7 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
   }
   if (split) {
     if (parts.refused) return z4::kStatusRefused;
+    if (request.classes.empty()) noteEarlierParts(parts, out);
   } else {
     file->write(po);
     const z4::Check checked = z4::checkedWrite(file->finish(), output, {});

@@ -164,6 +164,27 @@ TEST(Z4poSplit, AFolderThatCannotBeMadeIsRefusedAndNothingWritten) {
   EXPECT_EQ(dir.files(), before);
 }
 
+// A part left from an earlier export (of a class with no texts now) is
+// named after a whole-game export, as an import of the folder would read
+// it; an export by names leaves the other parts alone, without a word.
+TEST(Z4poSplit, APartLeftFromAnEarlierExportIsNamed) {
+  TempDir dir;
+  makeGame(dir);
+  dir.write("parts/7777.po", "an earlier part");
+  dir.write("parts/notes.txt", "not a PO file");
+  const z4test::RunResult whole = po(dir, {"export", "--split", "parts"});
+  ASSERT_EQ(whole.exitStatus, 0) << whole.output;
+  EXPECT_NE(whole.output.find("Note: parts/7777.po is no part of this export (it is left from an "
+                              "earlier one); an import of the folder would read it: remove it.\n"),
+            std::string::npos)
+      << whole.output;
+  EXPECT_EQ(whole.output.find("notes.txt"), std::string::npos) << whole.output;
+  EXPECT_EQ(dir.read("parts/7777.po"), "an earlier part");
+  const z4test::RunResult named = po(dir, {"export", "--split", "parts", "0102.cls"});
+  ASSERT_EQ(named.exitStatus, 0) << named.output;
+  EXPECT_EQ(named.output.find("Note:"), std::string::npos) << named.output;
+}
+
 // What import makes of the game's listings and quote texts.
 std::map<std::string, std::string> textsOf(const TempDir& dir) {
   std::map<std::string, std::string> texts;
