@@ -3,13 +3,21 @@
 // steps (decompile, edit a listing, recalculate one class or all, compile
 // one or all). After every compile run that exits 0, every class of the
 // folder as shipped passes the game check, with the texts of the listing
-// each was built from.
-#include <unistd.h>
-
+// each was built from, and no run leaves a temporary or a lock behind.
+//
+// A refusal is accepted only where the input deserved it, by rules of its
+// own (listing_lines.h, and the by-the-format rebuild and game check of
+// testsupport):
+// - z4dec never: the generated classes are all a listing can carry;
+// - z4calc only for a listing that is not z4dec's with only texts of
+//   strings edited (the fuzzer's edits touch texts alone, so never);
+// - z4comp only when a listing it compiles is missing or is not what z4calc
+//   makes of nnnn.txt as it is now, or when the game as it would ship,
+//   each class it compiles rebuilt from its listing by the format alone,
+//   does not land.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,20 +27,36 @@
 #include "comp_tool.h"
 #include "dec_tool.h"
 #include "file_io.h"
+#include "folder_files.h"
+#include "format_build.h"
 #include "game_check.h"
 #include "generator.h"
-#include "listing.h"
+#include "listing_lines.h"
 #include "numbers.h"
 #include "recalc_tool.h"
 #include "scratch_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int kClasses = 3;
 constexpr int kFirstClass = 0x0100;
 
 std::string nameOf(int k, const char* suffix) { return z4::hex(kFirstClass + k) + suffix; }
+
+void require(bool holds, const std::string& what) {
+  if (holds) return;
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::abort();
+}
+
+// What the oracle knows of the game so far.
+struct Chain {
+  std::map<int, std::string> decompiled;  // each listing as z4dec first wrote it
+  z4fuzz::CharacterTable table;
+  // The listing each class of the game as shipped was built from.
+  std::map<std::int32_t, z4::EntryTable> texts;
+  std::ostringstream out;
+};
 
 std::map<int, std::string> shippedClasses() {
   std::map<int, std::string> shipped;
@@ -44,30 +68,118 @@ std::map<int, std::string> shippedClasses() {
 
 // The listing each shipped class was built from: its listing when the
 // compile run that wrote it ran.
-void takeListings(const std::map<int, std::string>& before,
-                  std::map<std::int32_t, z4::EntryTable>& texts) {
+void takeListings(const std::map<int, std::string>& before, Chain& chain) {
   const auto after = shippedClasses();
   for (int k = 0; k < kClasses; ++k) {
     const auto now = after.find(k);
-    if (now == after.end()) {
-      texts.erase(kFirstClass + k);
-      continue;
-    }
     const auto was = before.find(k);
-    if (was != before.end() && was->second == now->second) continue;
+    if (now != after.end() && was != before.end() && was->second == now->second) continue;
     const auto listing = z4::readWholeFile(nameOf(k, ".txt.new"));
-    const auto read = z4::parseListing(listing.value_or(""), "listing");
-    if (read.ok()) {
-      texts[kFirstClass + k] = read.value;
+    const auto read = z4fuzz::readListingLines(listing.value_or(""));
+    if (now != after.end() && read) {
+      chain.texts[kFirstClass + k] = *read;
     } else {
-      texts.erase(kFirstClass + k);
+      chain.texts.erase(kFirstClass + k);
     }
   }
 }
 
+void requireNoLeftovers(const char* run) {
+  const std::string left = z4fuzz::leftover(z4fuzz::filesHere());
+  require(left.empty(), std::string(run) + " left " + left + " behind");
+}
+
+void decompile(Chain& chain, bool all, int k) {
+  const int status = z4dec::runCommandLine(
+      all ? std::vector<std::string>{"-a"} : std::vector<std::string>{nameOf(k, ".cls")},
+      chain.out);
+  require(status == 0, "z4dec refused a generated class");
+  requireNoLeftovers("z4dec");
+  for (int c = 0; c < kClasses; ++c) {
+    if (auto listing = z4::readWholeFile(nameOf(c, ".txt"))) chain.decompiled.emplace(c, *listing);
+  }
+}
+
+bool listingIsClean(Chain& chain, int k) {
+  const auto listing = z4::readWholeFile(nameOf(k, ".txt"));
+  return listing && z4fuzz::listingIsClean(*listing, chain.decompiled[k]);
+}
+
+void recalculate(Chain& chain, bool all, int k) {
+  bool clean = listingIsClean(chain, k);
+  for (int c = 0; all && c < kClasses; ++c) clean = clean && listingIsClean(chain, c);
+  const int status = z4calc::runCommandLine(
+      all ? std::vector<std::string>{"-a"} : std::vector<std::string>{"-c", nameOf(k, ".txt")},
+      chain.out);
+  require(status == 0 || !clean, "z4calc refused listings whose texts alone were edited");
+  requireNoLeftovers("z4calc");
+}
+
+// Whether z4comp may refuse to compile the listings of `classes`: one it
+// compiles (a single run's whatever, a batch run's where it is there) is
+// missing or not current, or the game with each of them rebuilt by the
+// format does not land.
+bool compileMayRefuse(const Chain& chain, const std::vector<int>& classes, bool all) {
+  z4test::Game game = z4test::readGame(".", {});
+  const auto bytes = [](int k, const char* suffix) { return z4::readWholeFile(nameOf(k, suffix)); };
+  for (const int k : classes) {
+    const auto recalculated = bytes(k, ".txt.new");
+    if (!recalculated && all) continue;
+    const auto listing = bytes(k, ".txt");
+    if (!recalculated || !listing ||
+        !z4fuzz::recalculationIsCurrent(*listing, *recalculated, chain.table)) {
+      return true;
+    }
+    const auto entries = z4fuzz::readListingLines(*recalculated);
+    z4test::GameClass& cls = game[kFirstClass + k];
+    const auto rebuilt = entries ? z4test::buildByTheFormat(cls.original, *entries) : std::nullopt;
+    if (!rebuilt) return true;
+    cls.shipped = *rebuilt;
+  }
+  z4test::GameCounts counts;
+  return !z4test::gameFault(game, counts).empty();
+}
+
+void compile(Chain& chain, bool all, int k) {
+  const bool mayRefuse =
+      all ? compileMayRefuse(chain, {0, 1, 2}, true) : compileMayRefuse(chain, {k}, false);
+  const auto before = shippedClasses();
+  const int status = z4comp::runCommandLine(
+      all ? std::vector<std::string>{"-a"} : std::vector<std::string>{nameOf(k, ".txt.new")},
+      chain.out);
+  requireNoLeftovers("z4comp");
+  takeListings(before, chain);
+  require(status == 0 || mayRefuse, "z4comp refused a game that lands as its listings say");
+  if (status != 0) return;
+  z4test::GameCounts counts;
+  const std::string fault = z4test::gameFault(z4test::readGame(".", chain.texts), counts);
+  require(fault.empty(), fault);
+}
+
 void editListing(int k, std::uint64_t seed) {
   const auto data = z4::readWholeFile(nameOf(k, ".txt"));
-  if (data) z4::replaceFile(nameOf(k, ".txt"), z4gen::editListingRandomly(*data, seed));
+  if (data) {
+    std::ofstream(nameOf(k, ".txt"), std::ios::binary) << z4gen::editListingRandomly(*data, seed);
+  }
+}
+
+void runStep(Chain& chain, int step, std::uint8_t how, std::uint64_t seed) {
+  const int k = how % kClasses;
+  switch (step) {
+    case 0:
+      return decompile(chain, how & 8, k);
+    case 1:
+    case 2:
+      return editListing(k, seed);
+    case 3:
+      return recalculate(chain, true, k);
+    case 4:
+      return recalculate(chain, false, k);
+    case 5:
+      return compile(chain, true, k);
+    default:
+      return compile(chain, false, k);
+  }
 }
 
 }  // namespace
@@ -84,45 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   z4gen::generateGame(options, [](const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   });
-  std::ostringstream out;
-  std::map<std::int32_t, z4::EntryTable> texts;
-  z4dec::runCommandLine({"-a"}, out);
+  Chain chain;
+  chain.table = z4fuzz::readTable(z4::readWholeFile("table.txt").value_or(""));
+  decompile(chain, true, 0);
   for (std::size_t i = 1; i + 1 < size && i < 64; i += 2) {
-    const int k = data[i + 1] % kClasses;
-    const auto before = shippedClasses();
-    int compiled = -1;
-    switch (data[i] % 7) {
-      case 0:
-        z4dec::runCommandLine(data[i + 1] & 8 ? std::vector<std::string>{"-a"}
-                                              : std::vector<std::string>{nameOf(k, ".cls")},
-                              out);
-        break;
-      case 1:
-      case 2:
-        editListing(k, data[i + 1] + i * 256);
-        break;
-      case 3:
-        z4calc::runCommandLine({"-a"}, out);
-        break;
-      case 4:
-        z4calc::runCommandLine({"-c", nameOf(k, ".txt")}, out);
-        break;
-      case 5:
-        compiled = z4comp::runCommandLine({"-a"}, out);
-        break;
-      default:
-        compiled = z4comp::runCommandLine({nameOf(k, ".txt.new")}, out);
-        break;
-    }
-    if (compiled < 0) continue;
-    takeListings(before, texts);
-    if (compiled != 0) continue;
-    z4test::GameCounts counts;
-    const std::string fault = z4test::gameFault(z4test::readGame(".", texts), counts);
-    if (!fault.empty()) {
-      std::fprintf(stderr, "%s\n", fault.c_str());
-      std::abort();
-    }
+    runStep(chain, data[i] % 7, data[i + 1], data[i + 1] + i * 256);
   }
   return 0;
 }
