@@ -87,44 +87,31 @@ bool aimsAtAChangedLengthWord(const z4::EntryTable& edited, const z4::EntryTable
   return false;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
-  std::string original;
-  std::size_t used = 1;
+// The class the first byte chooses, and how many input bytes it took.
+std::string chosenClass(const std::uint8_t* data, std::size_t size, std::size_t& used) {
+  used = 1;
   switch (data[0] % 3) {
     case 0: {
-      if (size < 11) return 0;
+      if (size < 11) return "";
       std::uint64_t seed = 0;
       for (int i = 1; i <= 8; ++i) seed = seed << 8 | data[i];
       const std::size_t code = 300 + (static_cast<std::size_t>(data[9] | data[10] << 8) % 40000);
-      original = z4gen::generateClass(seed, code, kClassNumber);
       used = 11;
-      break;
+      return z4gen::generateClass(seed, code, kClassNumber);
     }
     case 1:
-      original = longJumpClass(data[0] & 4);
-      break;
+      return longJumpClass(data[0] & 4);
     default:
-      original.assign(reinterpret_cast<const char*>(data + 1), size - 1);
       used = size;
-      break;
+      return std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   }
-  const std::string_view edits(reinterpret_cast<const char*>(data + used), size - used);
+}
 
-  const auto scan = z4::scanClass(original, "0123.cls");
-  const auto listing =
-      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
-  if (!scan.refusal.empty() || !listing.refusal.empty()) {
-    // The generated and long-jump classes never deserve one.
-    if (data[0] % 3 != 2 || !z4fuzz::decompileDeservesRefusal(original)) std::abort();
-    return 0;
-  }
-  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0123.txt");
-  if (!read.ok()) std::abort();  // z4dec wrote what the reader refuses
+// The listing with its strings' texts edited, one input byte each: kept,
+// grown, halved or emptied.
+std::string editedListing(z4::EntryTable entries, std::string_view edits) {
   std::size_t next = 0;
-  for (z4::ListingEntry& e : read.value) {
+  for (z4::ListingEntry& e : entries) {
     if (e.type != z4::kString || next >= edits.size()) continue;
     const auto edit = static_cast<std::uint8_t>(edits[next++]);
     switch (edit % 4) {
@@ -142,7 +129,56 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::string edited;
-  for (const auto& e : read.value) edited += z4::formatListingLine(e);
+  for (const auto& e : entries) edited += z4::formatListingLine(e);
+  return edited;
+}
+
+// Compiles what z4calc made of the edited listing: a proof refusal only for
+// a transfer at a changed length word, else a class that lands, whose wrong
+// copies the proof refuses.
+void compileRecalculated(const std::string& original, const z4::EntryTable& checked,
+                         const z4::EntryTable& transfers, const z4::EntryTable& recalculatedEntries,
+                         std::uint32_t pick) {
+  std::string recalculated;
+  for (const auto& e : recalculatedEntries) recalculated += z4::formatListingLine(e);
+  const auto compiled = z4::parseListing(recalculated, "0123.txt.new");
+  if (!compiled.ok()) std::abort();
+  const auto rebuilt = z4comp::rebuildClass(original, compiled.value, "0123.txt.new", "0123.cls");
+  if (!rebuilt.refusal.empty()) {
+    if (isProofRefusal(rebuilt.refusal) && !aimsAtAChangedLengthWord(checked, transfers)) {
+      std::abort();
+    }
+    return;
+  }
+  z4test::LandingCounts counts;
+  if (!z4test::landingFault(original, rebuilt.value, kClassNumber,
+                            z4test::listedAddresses(compiled.value), counts)
+           .empty()) {
+    std::abort();
+  }
+  z4fuzz::requireWrongCopiesRefused(original, rebuilt.value, kClassNumber, pick);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  std::size_t used = 1;
+  const std::string original = chosenClass(data, size, used);
+  if (data[0] % 3 == 0 && size < 11) return 0;
+  const std::string_view edits(reinterpret_cast<const char*>(data + used), size - used);
+
+  const auto scan = z4::scanClass(original, "0123.cls");
+  const auto listing =
+      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
+  if (!scan.refusal.empty() || !listing.refusal.empty()) {
+    // The generated and long-jump classes never deserve one.
+    if (data[0] % 3 != 2 || !z4fuzz::decompileDeservesRefusal(original)) std::abort();
+    return 0;
+  }
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0123.txt");
+  if (!read.ok()) std::abort();  // z4dec wrote what the reader refuses
+  const std::string edited = editedListing(read.value, edits);
 
   const auto fromClass = z4calc::listClass(original, "0123.cls");
   if (!fromClass.ok()) std::abort();
@@ -154,24 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (!recalculatedEntries.ok()) return 0;
-  std::string recalculated;
-  for (const auto& e : recalculatedEntries.value) recalculated += z4::formatListingLine(e);
-  const auto compiled = z4::parseListing(recalculated, "0123.txt.new");
-  if (!compiled.ok()) std::abort();
-  const auto rebuilt = z4comp::rebuildClass(original, compiled.value, "0123.txt.new", "0123.cls");
-  if (!rebuilt.refusal.empty()) {
-    if (isProofRefusal(rebuilt.refusal) &&
-        !aimsAtAChangedLengthWord(check.value, scan.value.entries))
-      std::abort();
-    return 0;
-  }
-  z4test::LandingCounts counts;
-  if (!z4test::landingFault(original, rebuilt.value, kClassNumber,
-                            z4test::listedAddresses(compiled.value), counts)
-           .empty()) {
-    std::abort();
-  }
   const std::uint32_t pick = static_cast<std::uint32_t>(size) * 131 + data[size - 1];
-  z4fuzz::requireWrongCopiesRefused(original, rebuilt.value, kClassNumber, pick);
+  compileRecalculated(original, check.value, scan.value.entries, recalculatedEntries.value, pick);
   return 0;
 }
