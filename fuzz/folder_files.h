@@ -68,10 +68,11 @@ struct StepFiles {
   std::set<std::string> kept;
 };
 
-// Whether a replaced file of `kept` is at its backup with its earlier bytes;
-// every other file not named stays as it was. The first fault, empty when
-// none.
+// Whether the run left no temporary or lock, a replaced file of `kept` is
+// at its backup with its earlier bytes, and every other file not named
+// stays as it was. The first fault, empty when none.
 inline std::string filesFault(const Files& before, const Files& after, const StepFiles& step) {
+  if (const std::string left = leftover(after); !left.empty()) return left + " was left behind";
   std::set<std::string> accounted = step.named;
   for (const std::string& name : step.kept) {
     const std::string* was = bytesOf(before, name);
@@ -91,8 +92,7 @@ inline std::string filesFault(const Files& before, const Files& after, const Ste
     const std::string* now = bytesOf(after, name);
     if (!was || !now || *was != *now) return name + " changed, which the run does not name";
   }
-  const std::string left = leftover(after);
-  return left.empty() ? "" : left + " was left behind";
+  return "";
 }
 
 }  // namespace z4fuzz
