@@ -19,13 +19,18 @@ namespace z4fuzz {
 // Name to bytes, for the regular files of the current folder.
 using Files = std::map<std::string, std::string>;
 
+// The bytes of a file, nothing when it cannot be read.
+inline std::optional<std::string> fileBytes(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 inline Files filesHere() {
   Files files;
   for (const auto& item : std::filesystem::directory_iterator(".")) {
     if (!item.is_regular_file()) continue;
-    std::ifstream in(item.path(), std::ios::binary);
-    files[item.path().filename().string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    files[item.path().filename().string()] = fileBytes(item.path()).value_or("");
   }
   return files;
 }

@@ -19,8 +19,9 @@
 // last z4dec -a, a chain is clean while its steps are only edits of texts
 // (the fuzzer's or the generator's random edit, or a text typed into a
 // nnnn.txt.new) and z4calc -a; z4calc -a after such steps, and z4comp -a
-// right after it, must then take every class of the game (exit status 0)
-// and write every nnnn.cls.new. The generated game's values stay far inside
+// right after it, must then take every class of the game (exit status 0),
+// z4calc -a writing each nnnn.txt.new with its listing's texts, z4comp -a
+// every nnnn.cls.new. The generated game's values stay far inside
 // four digits, so no edit of texts can make them leave it.
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,6 @@
 #include "landing_check.h"
 #include "listing.h"
 #include "listing_lines.h"
-#include "numbers.h"
 #include "recalc_tool.h"
 #include "scratch_folder.h"
 
@@ -50,7 +50,11 @@ constexpr int kClasses = 3;
 constexpr int kFirstClass = 0x0100;
 constexpr const char* kSums = "z4calc.sums";
 
-std::string nameOf(int k, const char* suffix) { return z4::hex(kFirstClass + k) + suffix; }
+std::string nameOf(int k, const char* suffix) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%04X", kFirstClass + k);
+  return number + std::string(suffix);
+}
 
 void require(bool holds, const std::string& what) {
   if (holds) return;
@@ -84,9 +88,9 @@ void checkFiles(Chain& chain, const z4fuzz::StepFiles& step, const char* run) {
 
 void checkEveryNewClass() {
   for (int k = 0; k < kClasses; ++k) {
-    const auto rebuilt = z4::readWholeFile(nameOf(k, ".cls.new"));
+    const auto rebuilt = z4fuzz::fileBytes(nameOf(k, ".cls.new"));
     if (!rebuilt) continue;
-    const auto original = z4::readWholeFile(nameOf(k, ".cls"));
+    const auto original = z4fuzz::fileBytes(nameOf(k, ".cls"));
     z4test::LandingCounts counts;
     require(
         original && z4test::landingFault(*original, *rebuilt, kFirstClass + k, {}, counts).empty(),
@@ -114,7 +118,7 @@ void decompileAll(Chain& chain) {
 // The fuzzer's edit of a listing: texts only (its own or the generator's),
 // or numbers.
 void changeListing(int k, std::uint8_t how, bool numbers) {
-  const auto data = z4::readWholeFile(nameOf(k, ".txt"));
+  const auto data = z4fuzz::fileBytes(nameOf(k, ".txt"));
   if (!data) return;
   if (!numbers && how & 0x40) {
     writeFile(nameOf(k, ".txt"), z4gen::editListingRandomly(*data, how));
@@ -137,7 +141,7 @@ void changeListing(int k, std::uint8_t how, bool numbers) {
 // A text typed into a recalculated listing: '#', which z4calc never writes
 // there (table.txt turns it into a byte of the game).
 void typeIntoRecalculated(int k, std::uint8_t how) {
-  const auto data = z4::readWholeFile(nameOf(k, ".txt.new"));
+  const auto data = z4fuzz::fileBytes(nameOf(k, ".txt.new"));
   if (!data) return;
   std::string typed;
   std::istringstream lines(*data);
@@ -171,12 +175,27 @@ void noteWhatCalcWrote(Chain& chain, const z4fuzz::Files& before, int k) {
   if (now && (!was || *was != *now)) chain.calcWrote[name] = *now;
 }
 
+// A listing z4calc took: its nnnn.txt.new is there and holds its texts.
+void requireRecalculation(const Chain& chain, int k, const char* run) {
+  const std::string* listing = z4fuzz::bytesOf(chain.files, nameOf(k, ".txt"));
+  const std::string* recalculated = z4fuzz::bytesOf(chain.files, nameOf(k, ".txt.new"));
+  if (listing == nullptr) return;
+  require(recalculated != nullptr,
+          std::string(run) + " took the listing but wrote no " + nameOf(k, ".txt.new"));
+  const std::string fault = z4fuzz::recalculatedFault(*listing, *recalculated, chain.table);
+  require(fault.empty(),
+          nameOf(k, ".txt.new") + " is not the recalculation of its listing: " + fault);
+}
+
 void recalculateAll(Chain& chain) {
   const z4fuzz::Files before = chain.files;
   const int status = z4calc::runCommandLine({"-a"}, chain.out);
   require(status == 0 || !chain.clean, "z4calc -a refused a clean chain");
   checkFiles(chain, calcFiles(chain, {0, 1, 2}), "z4calc -a");
-  for (int k = 0; k < kClasses; ++k) noteWhatCalcWrote(chain, before, k);
+  for (int k = 0; k < kClasses; ++k) {
+    noteWhatCalcWrote(chain, before, k);
+    if (chain.clean) requireRecalculation(chain, k, "z4calc -a");
+  }
   chain.recalculatedAll = chain.clean;
 }
 
@@ -194,12 +213,10 @@ void recalculateOne(Chain& chain, int k, bool follow) {
   const std::string* was = z4fuzz::bytesOf(before, name);
   const std::string* now = z4fuzz::bytesOf(chain.files, name);
   if (status != 0) {
-    require(was == now || (was && now && *was == *now), "a refused z4calc -c changed " + name);
+    require((!was && !now) || (was && now && *was == *now), "a refused z4calc -c changed " + name);
     return;
   }
-  require(now != nullptr, "z4calc -c took the listing but wrote no " + name);
-  const std::string fault = z4fuzz::recalculatedFault(*listing, *now, chain.table);
-  require(fault.empty(), name + " is not the recalculation of its listing: " + fault);
+  requireRecalculation(chain, k, "z4calc -c");
   chain.calcWrote[name] = *now;
 }
 
@@ -277,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.firstClass = kFirstClass;
   z4gen::generateGame(options, writeFile);
   Chain chain;
-  chain.table = z4fuzz::readTable(z4::readWholeFile("table.txt").value_or(""));
+  chain.table = z4fuzz::readTable(z4fuzz::fileBytes("table.txt").value_or(""));
   chain.files = z4fuzz::filesHere();
   decompileAll(chain);
   for (std::size_t i = 1; i + 1 < size && i < 64; i += 2) {

@@ -26,13 +26,11 @@
 
 #include "comp_tool.h"
 #include "dec_tool.h"
-#include "file_io.h"
 #include "folder_files.h"
 #include "format_build.h"
 #include "game_check.h"
 #include "generator.h"
 #include "listing_lines.h"
-#include "numbers.h"
 #include "recalc_tool.h"
 #include "scratch_folder.h"
 
@@ -41,7 +39,11 @@ namespace {
 constexpr int kClasses = 3;
 constexpr int kFirstClass = 0x0100;
 
-std::string nameOf(int k, const char* suffix) { return z4::hex(kFirstClass + k) + suffix; }
+std::string nameOf(int k, const char* suffix) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%04X", kFirstClass + k);
+  return number + std::string(suffix);
+}
 
 void require(bool holds, const std::string& what) {
   if (holds) return;
@@ -61,7 +63,7 @@ struct Chain {
 std::map<int, std::string> shippedClasses() {
   std::map<int, std::string> shipped;
   for (int k = 0; k < kClasses; ++k) {
-    if (auto bytes = z4::readWholeFile(nameOf(k, ".cls.new"))) shipped[k] = *bytes;
+    if (auto bytes = z4fuzz::fileBytes(nameOf(k, ".cls.new"))) shipped[k] = *bytes;
   }
   return shipped;
 }
@@ -74,7 +76,7 @@ void takeListings(const std::map<int, std::string>& before, Chain& chain) {
     const auto now = after.find(k);
     const auto was = before.find(k);
     if (now != after.end() && was != before.end() && was->second == now->second) continue;
-    const auto listing = z4::readWholeFile(nameOf(k, ".txt.new"));
+    const auto listing = z4fuzz::fileBytes(nameOf(k, ".txt.new"));
     const auto read = z4fuzz::readListingLines(listing.value_or(""));
     if (now != after.end() && read) {
       chain.texts[kFirstClass + k] = *read;
@@ -96,12 +98,12 @@ void decompile(Chain& chain, bool all, int k) {
   require(status == 0, "z4dec refused a generated class");
   requireNoLeftovers("z4dec");
   for (int c = 0; c < kClasses; ++c) {
-    if (auto listing = z4::readWholeFile(nameOf(c, ".txt"))) chain.decompiled.emplace(c, *listing);
+    if (auto listing = z4fuzz::fileBytes(nameOf(c, ".txt"))) chain.decompiled.emplace(c, *listing);
   }
 }
 
 bool listingIsClean(Chain& chain, int k) {
-  const auto listing = z4::readWholeFile(nameOf(k, ".txt"));
+  const auto listing = z4fuzz::fileBytes(nameOf(k, ".txt"));
   return listing && z4fuzz::listingIsClean(*listing, chain.decompiled[k]);
 }
 
@@ -121,7 +123,7 @@ void recalculate(Chain& chain, bool all, int k) {
 // format does not land.
 bool compileMayRefuse(const Chain& chain, const std::vector<int>& classes, bool all) {
   z4test::Game game = z4test::readGame(".", {});
-  const auto bytes = [](int k, const char* suffix) { return z4::readWholeFile(nameOf(k, suffix)); };
+  const auto bytes = [](int k, const char* suffix) { return z4fuzz::fileBytes(nameOf(k, suffix)); };
   for (const int k : classes) {
     const auto recalculated = bytes(k, ".txt.new");
     if (!recalculated && all) continue;
@@ -157,7 +159,7 @@ void compile(Chain& chain, bool all, int k) {
 }
 
 void editListing(int k, std::uint64_t seed) {
-  const auto data = z4::readWholeFile(nameOf(k, ".txt"));
+  const auto data = z4fuzz::fileBytes(nameOf(k, ".txt"));
   if (data) {
     std::ofstream(nameOf(k, ".txt"), std::ios::binary) << z4gen::editListingRandomly(*data, seed);
   }
@@ -197,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(name, std::ios::binary) << bytes;
   });
   Chain chain;
-  chain.table = z4fuzz::readTable(z4::readWholeFile("table.txt").value_or(""));
+  chain.table = z4fuzz::readTable(z4fuzz::fileBytes("table.txt").value_or(""));
   decompile(chain, true, 0);
   for (std::size_t i = 1; i + 1 < size && i < 64; i += 2) {
     runStep(chain, data[i] % 7, data[i + 1], data[i + 1] + i * 256);
