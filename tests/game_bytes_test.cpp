@@ -9,12 +9,12 @@
 #include <set>
 #include <sstream>
 
-#include "class_listing.h"
+#include "format/class_listing.h"
 #include "files.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
-#include "quote_file.h"
+#include "format/listing.h"
+#include "support/numbers.h"
+#include "format/quote_file.h"
 #include "sample_game.h"
 
 namespace {

@@ -29,8 +29,8 @@
 #include "files.h"
 #include "game_check.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
+#include "format/listing.h"
+#include "support/numbers.h"
 #include "recalc_tool.h"
 #include "sample_game.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "files.h"
-#include "folder_lock.h"
+#include "cli/folder_lock.h"
 #include "sample_game.h"
 
 namespace {

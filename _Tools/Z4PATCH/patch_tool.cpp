@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "command_line.h"
-#include "file_io.h"
-#include "folder_lock.h"
-#include "game_proof.h"
-#include "names.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
+#include "cli/game_proof.h"
 #include "patch_file.h"
+#include "support/file_io.h"
+#include "support/names.h"
 
 namespace z4patch {
 
