@@ -9,13 +9,13 @@
 #include <set>
 #include <sstream>
 
-#include "format/class_listing.h"
 #include "files.h"
-#include "generator.h"
+#include "format/class_listing.h"
 #include "format/listing.h"
-#include "support/numbers.h"
 #include "format/quote_file.h"
+#include "generator.h"
 #include "sample_game.h"
+#include "support/numbers.h"
 
 namespace {
 
