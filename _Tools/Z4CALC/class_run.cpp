@@ -4,7 +4,7 @@
 
 #include "cli/batch_summary.h"
 #include "cli/game_files.h"
-#include "cli/game_proof.h"
+#include "cli/game_loading.h"
 #include "format/listing.h"
 #include "number_check.h"
 #include "read_back.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "class_builder.h"
-#include "cli/game_proof.h"
+#include "cli/game_loading.h"
 #include "files.h"
 #include "support/numbers.h"
 

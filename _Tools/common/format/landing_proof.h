@@ -19,7 +19,7 @@
 // last instruction cut short by the end of the file is as short in both.
 // Jumps and calls whose targets lie outside the code are outside the
 // proof. Calls and spawns into other classes are handed on, with their old
-// and new targets, to the proof of the game (game_proof.h).
+// and new targets, to the proof of the game (format/game_proof.h).
 #pragma once
 
 #include <cstdint>

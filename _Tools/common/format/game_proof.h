@@ -11,11 +11,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "format/landing_proof.h"
-#include "support/outcome.h"
 
 namespace z4 {
 
@@ -76,12 +76,6 @@ bool reachesChangedText(const MisLanding& fault);
 // is not in the folder; it is not proven.\n"
 std::string outOfTheGameWarning(const std::string& caller, const Transfer& transfer);
 
-// The class as shipped: its original `className` (its bytes `original`)
-// and `className`.new where that exists, proven against each other;
-// refused (and not proven) when the .new is not a proven rebuild of it.
-z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string& className,
-                                         std::string_view original);
-
 // Two class files of a folder whose names differ only in case and whose
 // bytes differ: the game would get one of them, which depends on the
 // system it runs on.
@@ -89,19 +83,6 @@ struct CaseClash {
   std::string kept;   // the one the game is proven with
   std::string other;  // the one left out
 };
-
-// The classes of a folder: one file name per class, with the folder part.
-struct FolderClasses {
-  std::vector<std::string> names;
-  std::vector<CaseClash> clashes;
-};
-
-// The classes of a folder ("" for the current one): those its index.txt
-// names, where their files are there, together with every nnnn.cls of the
-// folder whatever the case of its name, the index's first, the others in
-// name order. Names of one class that differ only in case count once when
-// their bytes are the same, and clash when not.
-FolderClasses classesOfFolder(const std::string& folder);
 
 // "Error: 0045.CLS and 0045.cls name one class but hold different bytes;
 // remove or rename the one not in use. The game is not proven.\n"
@@ -124,29 +105,17 @@ std::vector<LandingRefusal> refuseWhatDoesNotLand(
     const std::function<ShippedClass(const ShippedClass&)>& shipsWhenRefused,
     const std::function<void(const LandingRefusal&)>& told = nullptr);
 
-// A class of `classes` that is not yet in a game, joined as it ships.
-struct JoinedClass {
-  std::string name;
-  std::optional<std::size_t> at;  // its place in the game; nothing when unreadable
-  std::string refusal;            // why it is not proven, or empty
-};
-
-// Adds to `game` every class of `classes` whose number it lacks, each as
-// it ships (shippedClassOf), in their order.
-std::vector<JoinedClass> joinClassesOfFolder(Game& game, const FolderClasses& classes);
-
-// Whether a new class file of an earlier build is there beside the class.
-bool builtBefore(const std::string& className);
-
 // The class as it ships when no new class file is there: every address
 // stays.
 ShippedClass asOriginal(std::int32_t number, const std::string& className,
                         std::string_view original);
 
-// What ships of a class whose new build is refused, as a note to its
-// refusal: "0045.cls.new, built before this edit, still ships"; empty
-// when no new class is there (the original ships, as ever).
-std::string stillShipsNote(const std::string& className);
+// What the advice may look up in the folder: the bytes of a file (nothing
+// when it cannot be read), and whether a file is there.
+struct FolderLookup {
+  std::function<std::optional<std::string>(const std::string& name)> bytesOf;
+  std::function<bool(const std::string& name)> has;
+};
 
 // What brings a class whose transfer does not land in line, from what the
 // listings of the folder say: the commands that rebuild the caller
@@ -154,25 +123,6 @@ std::string stillShipsNote(const std::string& className);
 // already puts the target where the caller aims. A listing compiled this
 // run (`callerBuilt`, `calleeBuilt`) is not offered again.
 std::string adviceFor(const Game& game, const MisLanding& fault, const std::string& callerClass,
-                      bool callerBuilt, bool calleeBuilt);
-
-// What a single run says of the game as shipped around the class it just
-// wrote: calls out of the game, case clashes, unproven classes, and each
-// class whose transfers do not land, with what to run.
-struct GameReport {
-  std::string said;
-  bool proven = true;
-};
-GameReport proveGameAround(ShippedClass written);
-
-// The new address of an old one in the class a listing (nnnn.txt.new)
-// would rebuild, for advice only; nothing when it cannot be read.
-std::optional<std::int64_t> movedByListing(const std::string& listingName, std::int64_t oldTarget);
-
-// Where the recalculated listing `listingName` aims the transfer at
-// `transfer.at`, for advice only; nothing when it cannot be read or lists
-// no call or spawn there.
-std::optional<std::int64_t> targetByListing(const std::string& listingName,
-                                            const Transfer& transfer);
+                      bool callerBuilt, bool calleeBuilt, const FolderLookup& folder);
 
 }  // namespace z4

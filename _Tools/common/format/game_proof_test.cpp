@@ -1,12 +1,12 @@
 // The check of the transfers between the classes of a game.
-#include "cli/game_proof.h"
+#include "format/game_proof.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
-#include "files.h"
 #include "support/numbers.h"
 
 namespace {
@@ -123,31 +123,6 @@ TEST(GameProof, RefusalsGoDownTheChainOfBuiltCallers) {
   EXPECT_TRUE(z4::misLandings(game, fine, true).empty());
 }
 
-// The classes of a folder: the index's, then every nnnn.cls in name order,
-// one name per class; names that differ only in case clash when their
-// bytes differ.
-TEST(GameProof, TheClassesOfAFolderAreEveryClassFile) {
-  z4test::TempDir dir;
-  dir.write("game/index.txt", "h\nh\n0048.cls;\n0045.CLS;gone\n0045.cls;\n../0049.cls;\n");
-  for (const char* name : {"0044.cls", "0045.cls", "0046.CLS", "0046.cls", "0048.cls"}) {
-    dir.write(std::string("game/") + name, "class");
-  }
-  dir.write("game/0047.CLS", "one");
-  dir.write("game/0047.cls", "other");
-  dir.write("game/0044.txt", "not a class");
-  const std::string folder = dir.file("game");
-  const z4::FolderClasses classes = z4::classesOfFolder(folder);
-  std::vector<std::string> names;
-  for (const std::string& name : classes.names) names.push_back(name.substr(folder.size() + 1));
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"0048.cls", "0045.cls", "0044.cls", "0046.CLS", "0047.CLS"}));
-  ASSERT_EQ(classes.clashes.size(), 1u);
-  EXPECT_EQ(z4::caseClashRefusal(classes.clashes[0]),
-            "Error: " + folder + "/0047.CLS and " + folder +
-                "/0047.cls name one class but hold different bytes; remove or rename the one "
-                "not in use. The game is not proven.\n");
-}
-
 // What to run for a transfer that does not land, as the folder's listings
 // tell it.
 TEST(GameProof, AdviceComesFromTheListingsOfTheFolder) {
@@ -193,10 +168,17 @@ TEST(GameProof, AdviceComesFromTheListingsOfTheFolder) {
        "run z4calc -c D/0044.txt -l; z4comp D/0044.txt.new"},
   };
   for (const Case& c : cases) {
-    z4test::TempDir dir;
-    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
-    const std::string folder = dir.file("");
-    const std::string d = folder.substr(0, folder.size() - 1);
+    const std::string d = "game";
+    const z4::FolderLookup folder{[&](const std::string& name) -> std::optional<std::string> {
+                                    const auto found = c.files.find(name.substr(d.size() + 1));
+                                    if (name.rfind(d + "/", 0) != 0 || found == c.files.end())
+                                      return std::nullopt;
+                                    return found->second;
+                                  },
+                                  [&](const std::string& name) {
+                                    return name.rfind(d + "/", 0) == 0 &&
+                                           c.files.count(name.substr(d.size() + 1)) != 0;
+                                  }};
     Game game;
     ShippedClass callee{0x45, d + "/0045.cls", d + "/0045.cls.new", {}, true};
     callee.proof.map.addChangedString(0x82, 5, 12);
@@ -213,8 +195,9 @@ TEST(GameProof, AdviceComesFromTheListingsOfTheFolder) {
       advice.replace(p, 1, d);
       p += d.size();
     }
-    EXPECT_EQ(z4::adviceFor(game, faults[0], caller.className, c.callerBuilt, c.calleeBuilt),
-              advice)
+    EXPECT_EQ(
+        z4::adviceFor(game, faults[0], caller.className, c.callerBuilt, c.calleeBuilt, folder),
+        advice)
         << c.name;
   }
 }
