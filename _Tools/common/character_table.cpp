@@ -15,7 +15,7 @@ constexpr std::size_t kCharacterAt = 3;
 
 z4::Outcome<CharacterTable> parseCharacterTable(std::string_view data) {
   z4::Outcome<CharacterTable> load;
-  CharacterTable& table = load.value;
+  CharacterTable& table = load.emplace();
   if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
     load.refuse(z4::crOnlyLineEndsMessage(kCharacterTableName));
     return load;
@@ -46,6 +46,7 @@ z4::Outcome<CharacterTable> CharacterTableFile::load() {
   }
   if (!data_) {
     z4::Outcome<CharacterTable> load;
+    load.emplace();  // no table: every character is its own byte
     load.messages = "Error opening table.txt for reading (optional).\n";
     return load;
   }

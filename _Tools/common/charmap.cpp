@@ -41,7 +41,7 @@ CharMap asciiCharMap() {
 
 z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name) {
   z4::Outcome<CharMap> read;
-  CharMap& map = read.value;
+  CharMap& map = read.emplace();
   const std::string where = std::string(name) + " line ";
   for (const z4::TextLine& line : z4::splitTextLines(data, z4::CrRule::kAlways)) {
     const std::string_view text = line.text;
@@ -81,11 +81,12 @@ z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name) 
 
 const z4::Outcome<std::optional<CharMap>>& CharMapFile::load() const {
   std::call_once(read_, [this] {
+    loaded_.give(std::nullopt);  // no charmap.txt: the texts take no characters of it
     if (const std::optional<std::string> data = z4::readWholeFile(kCharMapName)) {
       z4::Outcome<CharMap> read = parseCharMap(*data, kCharMapName);
       loaded_.messages = std::move(read.messages);
       loaded_.refusal = std::move(read.refusal);
-      if (loaded_.ok()) loaded_.value = std::move(read.value);
+      if (loaded_.ok()) loaded_.give(std::move(read.value()));
     }
   });
   return loaded_;

@@ -113,7 +113,7 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
   z4::Outcome<ShippedClass> result;
   const std::string newName = z4::newFileNameOf(className);
   const z4::Input shipped = z4::readInput(newName);
-  ShippedClass& c = result.value;
+  ShippedClass& c = result.emplace();
   c.number = number;
   c.className = className;
   if (!shipped.bytes) {
@@ -134,7 +134,7 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
       original, bytes, number, "Error: " + c.shippedName + ", against " + className + ": ",
       "; it is not a proven rebuild of it: run z4comp " + listing + " again.\n");
   result.refuseAsIn(proof);
-  c.proof = std::move(proof.value);
+  c.proof = std::move(proof.valueEvenIfRefused());
   c.proven = result.ok();
   return result;
 }
@@ -254,7 +254,8 @@ std::vector<JoinedClass> joinClassesOfFolder(Game& game, const FolderClasses& cl
     const std::optional<std::string> original = z4::readWholeFile(name);
     if (!original) continue;  // not in the folder as far as the proof goes
     z4::Outcome<ShippedClass> shipped = shippedClassOf(*number, name, *original);
-    joined.push_back({name, game.add(std::move(shipped.value)), std::move(shipped.refusal)});
+    joined.push_back(
+        {name, game.add(std::move(shipped.valueEvenIfRefused())), std::move(shipped.refusal)});
   }
   return joined;
 }
@@ -266,7 +267,8 @@ bool builtBefore(const std::string& className) {
 
 ShippedClass asOriginal(std::int32_t number, const std::string& className,
                         std::string_view original) {
-  return {number, className, className, proveClass(original, original, number, "", "").value};
+  return {number, className, className,
+          proveClass(original, original, number, "", "").valueEvenIfRefused()};
 }
 
 std::string stillShipsNote(const std::string& className) {
@@ -281,7 +283,7 @@ std::optional<z4::EntryTable> listingNumbers(const std::string& listingName) {
   if (!bytes) return std::nullopt;
   z4::Outcome<z4::EntryTable> entries = z4::parseListingNumbers(*bytes, listingName);
   if (!entries.ok()) return std::nullopt;
-  return std::move(entries.value);
+  return std::move(entries.value());
 }
 
 }  // namespace
