@@ -114,8 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view edits(reinterpret_cast<const char*>(data + used), size - used);
 
   const auto scan = z4::scanClass(original, "0123.cls");
-  const auto listing =
-      z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "0123.cls");
+  // A refused scan has no entries to list.
+  z4::Outcome<std::string> listing;
+  if (scan.ok()) {
+    listing = z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "0123.cls");
+  }
   if (!scan.refusal.empty() || !listing.refusal.empty()) {
     // The generated and long-jump classes never deserve one.
     if (data[0] % 3 != 2 || !z4fuzz::decompileDeservesRefusal(original)) std::abort();

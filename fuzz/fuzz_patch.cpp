@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   const z4::Outcome<std::string> hostile = z4patch::decodeDelta(bytes, original, 4096);
-  if (hostile.value().size() > 4096) std::abort();
+  // Even a refused delta has made no more than the bound allows.
+  if (hostile.valueEvenIfRefused().size() > 4096) std::abort();
   const z4::Outcome<z4patch::Patch> read = z4patch::readPatch(bytes);
   if (read.ok() && read.value().files.size() > bytes.size()) std::abort();
   return 0;

@@ -151,8 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view changes(reinterpret_cast<const char*>(data + 2 + classSize),
                                  size - 2 - classSize);
   const auto scan = z4::scanClass(original, "0044.cls");
-  const auto listing =
-      z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "0044.cls");
+  // A refused scan has no entries to list.
+  z4::Outcome<std::string> listing;
+  if (scan.ok()) {
+    listing = z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "0044.cls");
+  }
   if (!scan.refusal.empty() || !listing.refusal.empty()) {
     if (!z4fuzz::decompileDeservesRefusal(original)) std::abort();
     return 0;

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   read.value() = z4::applyCharacterTable(std::move(recalculated.value()),
-                                         z4::parseCharacterTable(table).value());
+                                         z4::parseCharacterTable(table).valueEvenIfRefused());
   // z4calc refuses to write such a listing: it would not read back.
   if (z4::linesWouldLoseTheirCrs(read.value())) return 0;
   std::string written;
