@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "quiet_output.h"
 
 namespace z4 {
 namespace {
@@ -122,6 +125,28 @@ TEST(Outcome, ACheckIsOkUntilItRefuses) {
   EXPECT_TRUE(check.ok());
   check.refuse("Error: b\n");
   EXPECT_FALSE(check.ok());
+}
+
+// A tool that reads a value no stage gave says so as a fault of the tool,
+// after what it printed before, and ends with status 1, with or without -q.
+TEST(Outcome, AToolThatReadsAMissingValueReportsAFault) {
+  const CommandLineRun faulty = [](const std::vector<std::string>&, std::ostream& out) {
+    out << "Warning: before\n";
+    const Outcome<int> never;
+    return never.value();
+  };
+  for (const bool quiet : {false, true}) {
+    char program[] = "z4test";
+    char q[] = "-q";
+    char* argv[] = {program, q};
+    testing::internal::CaptureStdout();
+    const int status = runProgram(quiet ? 2 : 1, argv, {}, faulty);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning: before\nError: the tool read a value that no stage gave; this is a fault "
+              "of the tool, please report it.\n")
+        << quiet;
+    EXPECT_EQ(status, 1) << quiet;
+  }
 }
 
 }  // namespace
