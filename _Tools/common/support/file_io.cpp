@@ -143,7 +143,7 @@ std::string named(std::string_view name, FileNaming naming) {
 
 Outcome<std::string> readFile(const std::string& name, FileNaming naming) {
   Outcome<std::string> read;
-  switch (readInto(name, read.value)) {
+  switch (readInto(name, read.emplace())) {
     case ReadResult::kRead:
       break;
     case ReadResult::kCannotOpen:
