@@ -27,6 +27,7 @@
 #include "comp_tool.h"
 #include "dec_tool.h"
 #include "folder_files.h"
+#include "format/listing.h"
 #include "format_build.h"
 #include "game_check.h"
 #include "generator.h"
