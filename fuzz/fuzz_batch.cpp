@@ -13,7 +13,8 @@
 // texts of strings edited (listing_lines.h); when it does, nnnn.txt.new
 // holds those texts through table.txt, and when it refuses, nnnn.txt.new
 // stays as it was. A nnnn.txt.new that something other than z4calc last
-// wrote is kept as a backup when replaced; no other is.
+// wrote is kept as a backup when replaced; no other is. z4comp may refuse
+// only where compile_rules.h says the game deserved it.
 //
 // A refusal of the batch runs is accepted only off a clean chain. Since the
 // last z4dec -a, a chain is clean while its steps are only edits of texts
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "comp_tool.h"
+#include "compile_rules.h"
 #include "dec_tool.h"
 #include "folder_files.h"
 #include "format/listing.h"
@@ -49,12 +51,9 @@ namespace fs = std::filesystem;
 constexpr int kClasses = 3;
 constexpr int kFirstClass = 0x0100;
 constexpr const char* kSums = "z4calc.sums";
+const std::vector<std::int32_t> kEveryClass{kFirstClass, kFirstClass + 1, kFirstClass + 2};
 
-std::string nameOf(int k, const char* suffix) {
-  char number[8];
-  std::snprintf(number, sizeof number, "%04X", kFirstClass + k);
-  return number + std::string(suffix);
-}
+std::string nameOf(int k, const char* suffix) { return z4fuzz::classFile(kFirstClass + k, suffix); }
 
 void require(bool holds, const std::string& what) {
   if (holds) return;
@@ -231,8 +230,11 @@ void compileAll(Chain& chain, bool wasRecalculatedAll) {
     for (int c = 0; c < kClasses; ++c) fs::remove(nameOf(c, ".cls.new"));
     chain.files = z4fuzz::filesHere();
   }
+  const bool mayRefuse =
+      !wasRecalculatedAll && z4fuzz::compileMayRefuse(kEveryClass, true, chain.table);
   const int status = z4comp::runCommandLine({"-a"}, chain.out);
   require(status == 0 || !wasRecalculatedAll, "z4comp -a refused right after a clean z4calc -a");
+  require(status == 0 || mayRefuse, "z4comp -a refused a game that lands as its listings say");
   checkFiles(chain, compFiles({0, 1, 2}), "z4comp -a");
   for (int c = 0; wasRecalculatedAll && c < kClasses; ++c) {
     require(z4fuzz::bytesOf(chain.files, nameOf(c, ".cls.new")) != nullptr,
@@ -243,7 +245,9 @@ void compileAll(Chain& chain, bool wasRecalculatedAll) {
 }
 
 void compileOne(Chain& chain, int k) {
-  z4comp::runCommandLine({nameOf(k, ".txt.new")}, chain.out);
+  const bool mayRefuse = z4fuzz::compileMayRefuse({kFirstClass + k}, false, chain.table);
+  const int status = z4comp::runCommandLine({nameOf(k, ".txt.new")}, chain.out);
+  require(status == 0 || mayRefuse, "z4comp refused a game that lands as its listings say");
   checkFiles(chain, compFiles({k}), "z4comp");
 }
 

@@ -6,8 +6,7 @@
 // each was built from, and no run leaves a temporary or a lock behind.
 //
 // A refusal is accepted only where the input deserved it, by rules of its
-// own (listing_lines.h, and the by-the-format rebuild and game check of
-// testsupport):
+// own (listing_lines.h, compile_rules.h):
 // - z4dec never: the generated classes are all a listing can carry;
 // - z4calc only for a listing that is not z4dec's with only texts of
 //   strings edited (the fuzzer's edits touch texts alone, so never);
@@ -25,10 +24,10 @@
 #include <vector>
 
 #include "comp_tool.h"
+#include "compile_rules.h"
 #include "dec_tool.h"
 #include "folder_files.h"
 #include "format/listing.h"
-#include "format_build.h"
 #include "game_check.h"
 #include "generator.h"
 #include "listing_lines.h"
@@ -39,12 +38,9 @@ namespace {
 
 constexpr int kClasses = 3;
 constexpr int kFirstClass = 0x0100;
+const std::vector<std::int32_t> kEveryClass{kFirstClass, kFirstClass + 1, kFirstClass + 2};
 
-std::string nameOf(int k, const char* suffix) {
-  char number[8];
-  std::snprintf(number, sizeof number, "%04X", kFirstClass + k);
-  return number + std::string(suffix);
-}
+std::string nameOf(int k, const char* suffix) { return z4fuzz::classFile(kFirstClass + k, suffix); }
 
 void require(bool holds, const std::string& what) {
   if (holds) return;
@@ -118,34 +114,9 @@ void recalculate(Chain& chain, bool all, int k) {
   requireNoLeftovers("z4calc");
 }
 
-// Whether z4comp may refuse to compile the listings of `classes`: one it
-// compiles (a single run's whatever, a batch run's where it is there) is
-// missing or not current, or the game with each of them rebuilt by the
-// format does not land.
-bool compileMayRefuse(const Chain& chain, const std::vector<int>& classes, bool all) {
-  z4test::Game game = z4test::readGame(".", {});
-  const auto bytes = [](int k, const char* suffix) { return z4fuzz::fileBytes(nameOf(k, suffix)); };
-  for (const int k : classes) {
-    const auto recalculated = bytes(k, ".txt.new");
-    if (!recalculated && all) continue;
-    const auto listing = bytes(k, ".txt");
-    if (!recalculated || !listing ||
-        !z4fuzz::recalculationIsCurrent(*listing, *recalculated, chain.table)) {
-      return true;
-    }
-    const auto entries = z4fuzz::readListingLines(*recalculated);
-    z4test::GameClass& cls = game[kFirstClass + k];
-    const auto rebuilt = entries ? z4test::buildByTheFormat(cls.original, *entries) : std::nullopt;
-    if (!rebuilt) return true;
-    cls.shipped = *rebuilt;
-  }
-  z4test::GameCounts counts;
-  return !z4test::gameFault(game, counts).empty();
-}
-
 void compile(Chain& chain, bool all, int k) {
-  const bool mayRefuse =
-      all ? compileMayRefuse(chain, {0, 1, 2}, true) : compileMayRefuse(chain, {k}, false);
+  const bool mayRefuse = z4fuzz::compileMayRefuse(
+      all ? kEveryClass : std::vector<std::int32_t>{kFirstClass + k}, all, chain.table);
   const auto before = shippedClasses();
   const int status = z4comp::runCommandLine(
       all ? std::vector<std::string>{"-a"} : std::vector<std::string>{nameOf(k, ".txt.new")},
