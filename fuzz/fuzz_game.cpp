@@ -99,14 +99,14 @@ void decompile(Chain& chain, bool all, int k) {
   }
 }
 
-bool listingIsClean(Chain& chain, int k) {
+bool listingOfClassIsClean(Chain& chain, int k) {
   const auto listing = z4fuzz::fileBytes(nameOf(k, ".txt"));
   return listing && z4fuzz::listingIsClean(*listing, chain.decompiled[k]);
 }
 
 void recalculate(Chain& chain, bool all, int k) {
-  bool clean = listingIsClean(chain, k);
-  for (int c = 0; all && c < kClasses; ++c) clean = clean && listingIsClean(chain, c);
+  bool clean = listingOfClassIsClean(chain, k);
+  for (int c = 0; all && c < kClasses; ++c) clean = clean && listingOfClassIsClean(chain, c);
   const int status = z4calc::runCommandLine(
       all ? std::vector<std::string>{"-a"} : std::vector<std::string>{"-c", nameOf(k, ".txt")},
       chain.out);
