@@ -3,7 +3,9 @@
 // steps (decompile, edit a listing, recalculate one class or all, compile
 // one or all). After every compile run that exits 0, every class of the
 // folder as shipped passes the game check, with the texts of the listing
-// each was built from, and no run leaves a temporary or a lock behind.
+// each was built from, and every run leaves the folder as its man page
+// says (folder_files.h): only its own outputs changed, a listing z4dec
+// replaced kept as its backup, no temporary or lock left.
 //
 // A refusal is accepted only where the input deserved it, by rules of its
 // own (listing_lines.h, compile_rules.h):
@@ -21,6 +23,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comp_tool.h"
@@ -83,17 +86,35 @@ void takeListings(const std::map<int, std::string>& before, Chain& chain) {
   }
 }
 
-void requireNoLeftovers(const char* run) {
-  const std::string left = z4fuzz::leftover(z4fuzz::filesHere());
-  require(left.empty(), std::string(run) + " left " + left + " behind");
+using Tool = int (*)(const std::vector<std::string>&, std::ostream&);
+
+// Runs a tool on the classes `classes` and checks the folder after it: only
+// their files with `suffix` changed (and z4calc's record), a listing z4dec
+// replaced kept as its backup (`keeps`), nothing left behind. The exit
+// status.
+int run(Chain& chain, Tool tool, const std::vector<std::string>& args,
+        const std::vector<int>& classes, const char* suffix, bool keeps = false) {
+  const z4fuzz::Files before = z4fuzz::filesHere();
+  const int status = tool(args, chain.out);
+  z4fuzz::StepFiles step;
+  if (std::string_view(suffix) == ".txt.new") step.named.insert("z4calc.sums");
+  for (const int k : classes) {
+    step.named.insert(nameOf(k, suffix));
+    if (keeps) step.kept.insert(nameOf(k, suffix));
+  }
+  const std::string fault = z4fuzz::filesFault(before, z4fuzz::filesHere(), step);
+  require(fault.empty(), args[0] + ": " + fault);
+  return status;
+}
+
+std::vector<int> classesOf(bool all, int k) {
+  return all ? std::vector<int>{0, 1, 2} : std::vector<int>{k};
 }
 
 void decompile(Chain& chain, bool all, int k) {
-  const int status = z4dec::runCommandLine(
-      all ? std::vector<std::string>{"-a"} : std::vector<std::string>{nameOf(k, ".cls")},
-      chain.out);
+  const int status = run(chain, z4dec::runCommandLine, {all ? "-a" : nameOf(k, ".cls")},
+                         classesOf(all, k), ".txt", true);
   require(status == 0, "z4dec refused a generated class");
-  requireNoLeftovers("z4dec");
   for (int c = 0; c < kClasses; ++c) {
     if (auto listing = z4fuzz::fileBytes(nameOf(c, ".txt"))) chain.decompiled.emplace(c, *listing);
   }
@@ -107,21 +128,19 @@ bool listingOfClassIsClean(Chain& chain, int k) {
 void recalculate(Chain& chain, bool all, int k) {
   bool clean = listingOfClassIsClean(chain, k);
   for (int c = 0; all && c < kClasses; ++c) clean = clean && listingOfClassIsClean(chain, c);
-  const int status = z4calc::runCommandLine(
-      all ? std::vector<std::string>{"-a"} : std::vector<std::string>{"-c", nameOf(k, ".txt")},
-      chain.out);
+  const int status =
+      run(chain, z4calc::runCommandLine,
+          all ? std::vector<std::string>{"-a"} : std::vector<std::string>{"-c", nameOf(k, ".txt")},
+          classesOf(all, k), ".txt.new");
   require(status == 0 || !clean, "z4calc refused listings whose texts alone were edited");
-  requireNoLeftovers("z4calc");
 }
 
 void compile(Chain& chain, bool all, int k) {
   const bool mayRefuse = z4fuzz::compileMayRefuse(
       all ? kEveryClass : std::vector<std::int32_t>{kFirstClass + k}, all, chain.table);
   const auto before = shippedClasses();
-  const int status = z4comp::runCommandLine(
-      all ? std::vector<std::string>{"-a"} : std::vector<std::string>{nameOf(k, ".txt.new")},
-      chain.out);
-  requireNoLeftovers("z4comp");
+  const int status = run(chain, z4comp::runCommandLine, {all ? "-a" : nameOf(k, ".txt.new")},
+                         classesOf(all, k), ".cls.new");
   takeListings(before, chain);
   require(status == 0 || mayRefuse, "z4comp refused a game that lands as its listings say");
   if (status != 0) return;

@@ -19,7 +19,9 @@ class InScratchFolder {
     static const std::filesystem::path started = std::filesystem::current_path();
     static int inputs = 0;
     started_ = started;
-    static const bool removedAtExit = std::atexit(removeMade) == 0;
+    // The path made before the handler is registered, so that it is
+    // destroyed only after the handler ran.
+    static const bool removedAtExit = (made(), std::atexit(removeMade) == 0);
     (void)removedAtExit;
     removeMade();
     // A folder of its own for each input: the tools read a folder once per
