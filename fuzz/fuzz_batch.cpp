@@ -249,6 +249,8 @@ void compileOne(Chain& chain, int k) {
   const int status = z4comp::runCommandLine({nameOf(k, ".txt.new")}, chain.out);
   require(status == 0 || mayRefuse, "z4comp refused a game that lands as its listings say");
   checkFiles(chain, compFiles({k}), "z4comp");
+  require(status != 0 || z4fuzz::bytesOf(chain.files, nameOf(k, ".cls.new")) != nullptr,
+          "z4comp took the listing but wrote no " + nameOf(k, ".cls.new"));
 }
 
 // The fuzzer's own edits are not checked: the folder after them is where

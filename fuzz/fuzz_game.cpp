@@ -144,6 +144,8 @@ void compile(Chain& chain, bool all, int k) {
   takeListings(before, chain);
   require(status == 0 || mayRefuse, "z4comp refused a game that lands as its listings say");
   if (status != 0) return;
+  require(all || z4fuzz::fileBytes(nameOf(k, ".cls.new")),
+          "z4comp took the listing but wrote no " + nameOf(k, ".cls.new"));
   z4test::GameCounts counts;
   const std::string fault = z4test::gameFault(z4test::readGame(".", chain.texts), counts);
   require(fault.empty(), fault);
