@@ -22,6 +22,7 @@
 #include "read_order.h"
 #include "recalc_tool.h"
 #include "set_names.h"
+#include "sha256.h"
 #include "staged_listing.h"
 
 namespace z4calc {
@@ -63,6 +64,25 @@ bool listingPresent(const std::string& name) {
   return listing && z4::fileExists(*listing);
 }
 
+// The digest of a listing's lines, taken in the partial pass over the
+// lines before its first external call (all of them when it has none); the
+// external pass, which reads the staged file from there on, adds the rest.
+// Each byte is hashed once: a digest of the whole lines in each pass was a
+// twentieth of z4calc -a's time (perf).
+struct LinesDigest {
+  z4::Sha256 before;
+  std::uint32_t hashedTo = 0;
+  z4::Digest digest{};  // once the lines are all hashed
+
+  LinesDigest() = default;
+  LinesDigest(std::string_view lines, const std::vector<LocatedCall>& externalCalls) {
+    hashedTo = externalCalls.empty() ? static_cast<std::uint32_t>(lines.size())
+                                     : externalCalls.front().lineStart;
+    before.add(lines.substr(0, hashedTo));
+    if (externalCalls.empty()) digest = before.finish();
+  }
+};
+
 // A listing the partial pass staged, with what its external pass needs.
 struct StagedListing {
   ListingNames names;
@@ -71,7 +91,9 @@ struct StagedListing {
   std::string readingMessages;  // what a reading of its lines would say
   bool keepEarlier = false;     // the listing there holds texts this one lacks
   bool handEdited = false;      // the listing there is not what z4calc wrote
-  z4::Digest digest{};          // of the bytes staged, once resolved
+  // The digest of the bytes staged: of those before its first external
+  // call, taken in the partial pass, until the external pass reads the rest.
+  LinesDigest digest;
 };
 
 std::vector<ExternalCall> callsOf(const std::vector<LocatedCall>& located) {
@@ -90,16 +112,15 @@ bool resolveStaged(StagedListing& listing, Run& run, std::ostream& out) {
   const z4::Outcome<std::vector<ExternalCall>> resolved = resolveExternalCalls(
       callsOf(listing.externalCalls), names.classNumber, names.output, run.listings);
   if (!passes(names, resolved, run, out)) return false;
-  if (!anyCallMoved(listing.externalCalls, resolved.value)) return true;
-  switch (patchStaged(listing.write, listing.externalCalls, resolved.value)) {
+  if (listing.externalCalls.empty()) return true;
+  std::string tail;
+  switch (patchStaged(listing.write, listing.externalCalls, resolved.value, listing.digest.hashedTo,
+                      tail)) {
     case PatchResult::kPatched:
       // The record holds what is put in place: the patched bytes.
-      if (const std::optional<std::string> patched = z4::readWholeFile(listing.write.temporary)) {
-        listing.digest = z4::sha256(*patched);
-        return true;
-      }
-      refuse(names, z4::listingOpenForReadingMessage(listing.write.temporary), run, out);
-      return false;
+      listing.digest.before.add(tail);
+      listing.digest.digest = listing.digest.before.finish();
+      return true;
     case PatchResult::kCannotRead:
       refuse(names, z4::listingOpenForReadingMessage(listing.write.temporary), run, out);
       return false;
@@ -126,7 +147,7 @@ bool commitListing(const StagedListing& listing, WrittenSums& sums, std::ostream
     result = z4::commitStagedFile(listing.write);
   }
   if (result == z4::WriteResult::kWritten) {
-    sums.wrote(names.output, listing.digest);
+    sums.wrote(names.output, listing.digest.digest);
     return true;
   }
   out << z4::withNote(z4::checkedWrite(result, names.output, z4::kListingFileNaming).refusal,
@@ -146,7 +167,7 @@ struct PartialLine {
   std::optional<std::string> lines;  // proven to read back
   std::vector<LocatedCall> externalCalls;
   std::string readingMessages;
-  z4::Digest digest{};
+  LinesDigest digest;
   EarlierListing earlier;
 };
 
@@ -173,7 +194,7 @@ PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun, const Wr
       line.readingMessages = readingMessages(*line.recalculated, *line.lines, names.output);
       // The external pass moves calls, never texts: what they are is known.
       line.earlier = earlierListing(names.output, *line.lines, *line.recalculated, sums);
-      line.digest = z4::sha256(*line.lines);
+      line.digest = LinesDigest(*line.lines, line.externalCalls);
     }
   }
   line.report = out.str();
