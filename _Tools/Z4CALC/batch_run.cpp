@@ -18,13 +18,13 @@
 #include "format/listing.h"
 #include "recalc_tool.h"
 #include "set_names.h"
-#include "sha256.h"
 #include "staged_listing.h"
 #include "support/file_io.h"
 #include "support/names.h"
 #include "support/numbers.h"
 #include "support/ordered_work.h"
 #include "support/read_order.h"
+#include "support/sha256.h"
 
 namespace z4calc {
 
