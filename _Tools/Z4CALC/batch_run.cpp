@@ -30,14 +30,6 @@ namespace z4calc {
 
 namespace {
 
-// The listing name of an index name, its last three characters made
-// "txt"; nothing for a name of fewer than three.
-std::optional<std::string> listingNameFromIndex(const std::string& name) {
-  if (name.size() < 3) return std::nullopt;
-  const std::size_t cut = name.size() - 3;
-  return name.substr(0, cut) + z4::inCaseOf("txt", std::string_view(name).substr(cut));
-}
-
 // The listing name an index line stands for: its last three characters
 // before the ';' become "txt" in their case (0044.cls gives 0044.txt,
 // 0044.CLS gives 0044.TXT). Nothing, after the report, for a line that
@@ -47,7 +39,7 @@ std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostre
     out << *report;
     return std::nullopt;
   }
-  const std::optional<std::string> listingName = listingNameFromIndex(item.name);
+  const std::optional<std::string> listingName = z4::z4calcListingOfIndexName(item.name);
   if (!listingName) {
     out << "Index line " << item.lineNumber << ": " << item.name
         << " has fewer than three characters before its ';'; skipped.\n";
@@ -61,7 +53,7 @@ std::optional<ListingNames> namesFromIndex(const z4::IndexName& item, std::ostre
 // Whether the listing of an index line is there: a line whose listing is
 // missing does not take its class from a later line.
 bool listingPresent(const std::string& name) {
-  const std::optional<std::string> listing = listingNameFromIndex(name);
+  const std::optional<std::string> listing = z4::z4calcListingOfIndexName(name);
   return listing && z4::fileExists(*listing);
 }
 

@@ -40,11 +40,6 @@ ClassFile classFileOf(const std::string& listingName, z4::FolderNames& folders) 
   return {found[0], {}, z4::readInput(found[0])};
 }
 
-// The folder part of a name, with its '/' or '\\' ("wf/"), or empty.
-std::string folderOf(const std::string& name) {
-  return name.substr(0, z4::fileNamePartStart(name));
-}
-
 }  // namespace
 
 std::string stillShipsNote(const ListingNames& names, bool earlierTextsDiffer) {
@@ -65,7 +60,8 @@ void refuse(const ListingNames& names, const std::string& messages, Run& run, st
 }
 
 std::string besideListingNote(const std::string& file, const ListingNames& names) {
-  const std::string folder = folderOf(names.input);
+  // The listing's folder as the user typed it, with its separator ("wf/").
+  const std::string folder = names.input.substr(0, z4::fileNamePartStart(names.input));
   if (folder.empty() || z4::fileExists(file) || !z4::fileExists(folder + file)) return {};
   return "Note: " + file + " is looked for in the current folder; " + folder + file + " beside " +
          names.input + " was not used (run z4calc in " + folder + ").\n";
@@ -211,7 +207,7 @@ std::string keptTextsNote(const ListingNames& names, const std::string& backupNa
 bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out) {
   const std::optional<std::string> lines = checkedLines(names, entries, run, out);
   if (!lines) return false;
-  const std::string folder = folderOf(names.output);
+  const std::string folder = names.output.substr(0, z4::fileNamePartStart(names.output));
   WrittenSums sums = WrittenSums::read(folder);
   if (!earlierListing(names.output, *lines, entries, sums).handEdited) {
     if (!passes(names, z4::writeListingFile(names.output, *lines), run, out)) return false;
