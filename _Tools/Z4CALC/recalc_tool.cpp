@@ -18,13 +18,15 @@ namespace z4calc {
 namespace {
 
 // The entries with the calls and spawns into other classes brought up to
-// date; nothing after the refusal.
-std::optional<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
-                                              Run& run, std::ostream& out) {
-  z4::Outcome<z4::EntryTable> resolved =
+// date.
+z4::Outcome<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
+                                            Run& run) {
+  z4::Outcome<z4::EntryTable> resolved;
+  z4::Outcome<z4::EntryTable> targets =
       resolveExternalTargets(std::move(entries), names.classNumber, names.input, run.listings);
-  if (!passes(names, resolved, run, out)) return std::nullopt;
-  return std::move(resolved.value);
+  carry(resolved, targets, names, run);
+  resolved.value = std::move(targets.value);
+  return resolved;
 }
 
 // A run without -l leaves the calls and spawns into other classes at their
@@ -66,19 +68,26 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
     return z4::kStatusRefused;
   }
   Run run;
-  std::optional<z4::EntryTable> entries = readAndRecalculate(*names, run, out);
-  if (entries && withExternal) entries = resolveExternal(*names, std::move(*entries), run, out);
+  z4::Outcome<z4::EntryTable> entries = readAndRecalculate(*names, run);
+  if (entries.ok() && withExternal) {
+    out << entries.messages;
+    entries = resolveExternal(*names, std::move(entries.value), run);
+  }
   // A listing that does not exist is refused too: nothing was written.
-  if (!entries) return z4::kStatusRefused;
+  out << entries.messages;
+  if (!entries.ok()) {
+    out << entries.refusal;
+    return z4::kStatusRefused;
+  }
   if (withExternal) {
     for (const std::string& missing : run.listings.missingNames()) {
       out << besideListingNote(missing, *names);
     }
   }
-  const std::string note = withExternal ? "" : unfollowedCallsNote(*names, *entries, run);
-  if (!write(*names, *entries, run, out)) {
-    return z4::kStatusRefused;
-  }
+  const std::string note = withExternal ? "" : unfollowedCallsNote(*names, entries.value, run);
+  const z4::Check written = write(*names, entries.value, run);
+  out << written.report();
+  if (!written.ok()) return z4::kStatusRefused;
   out << note;
   out << doneLine(withExternal ? "Full" : "Partial", names->classNumber);
   return z4::kStatusDone;
