@@ -1,6 +1,7 @@
 #include "class_run.h"
 
 #include <filesystem>
+#include <set>
 
 #include "cli/batch_summary.h"
 #include "cli/game_files.h"
@@ -162,6 +163,38 @@ z4::Outcome<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& r
   carry(entries, recalculated, names, run);
   entries.value = std::move(recalculated.value);
   return entries;
+}
+
+z4::Outcome<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
+                                            Run& run) {
+  z4::Outcome<z4::EntryTable> resolved;
+  z4::Outcome<z4::EntryTable> targets =
+      resolveExternalTargets(std::move(entries), names.classNumber, names.input, run.listings);
+  carry(resolved, targets, names, run);
+  resolved.value = std::move(targets.value);
+  return resolved;
+}
+
+std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable& entries,
+                                const Run& run) {
+  std::set<std::int32_t> others;
+  for (const z4::ListingEntry& e : entries) {
+    if (z4::isCallOrSpawnEntry(e.type) && e.classNumber != names.classNumber) {
+      others.insert(e.classNumber);
+    }
+  }
+  std::string found;
+  for (const std::int32_t other : others) {
+    const std::string name = z4::z4calcListingOfClassNumber(other);
+    const std::vector<std::string> present =
+        z4::fileExists(name) ? std::vector<std::string>{name} : run.folders->namedAnyCase(name);
+    if (present.empty()) continue;
+    found += (found.empty() ? "" : ", ") + present[0];
+  }
+  if (found.empty()) return {};
+  return "Note: " + names.input + " calls into classes recalculated here (" + found +
+         "); their targets were left as in the original. Run z4calc -c " + names.input +
+         " -l to follow them.\n";
 }
 
 z4::Outcome<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,

@@ -89,6 +89,17 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
 z4::Outcome<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
                                                const z4::Input* listing = nullptr);
 
+// The entries with the calls and spawns into other classes brought up to
+// date from those classes' recalculated listings (-l).
+z4::Outcome<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
+                                            Run& run);
+
+// A run without -l leaves the calls and spawns into other classes at their
+// original targets: a note saying so when those classes have recalculated
+// listings here, whose routines may have moved; empty when none has.
+std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable& entries,
+                                const Run& run);
+
 // The lines of the recalculated listing, once it is known that they read
 // back as these very entries; refused when they would not. `formatted` are
 // the entries' lines when formatted already.

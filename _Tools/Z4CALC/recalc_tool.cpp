@@ -1,7 +1,6 @@
 #include "recalc_tool.h"
 
 #include <optional>
-#include <set>
 
 #include "class_run.h"
 #include "cli/command_line.h"
@@ -14,47 +13,6 @@
 #include "support/numbers.h"
 
 namespace z4calc {
-
-namespace {
-
-// The entries with the calls and spawns into other classes brought up to
-// date.
-z4::Outcome<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
-                                            Run& run) {
-  z4::Outcome<z4::EntryTable> resolved;
-  z4::Outcome<z4::EntryTable> targets =
-      resolveExternalTargets(std::move(entries), names.classNumber, names.input, run.listings);
-  carry(resolved, targets, names, run);
-  resolved.value = std::move(targets.value);
-  return resolved;
-}
-
-// A run without -l leaves the calls and spawns into other classes at their
-// original targets: say so when those classes have recalculated listings
-// here, whose routines may have moved.
-std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable& entries,
-                                Run& run) {
-  std::set<std::int32_t> others;
-  for (const z4::ListingEntry& e : entries) {
-    if (z4::isCallOrSpawnEntry(e.type) && e.classNumber != names.classNumber) {
-      others.insert(e.classNumber);
-    }
-  }
-  std::string found;
-  for (const std::int32_t other : others) {
-    const std::string name = z4::z4calcListingOfClassNumber(other);
-    const std::vector<std::string> present =
-        z4::fileExists(name) ? std::vector<std::string>{name} : run.folders->namedAnyCase(name);
-    if (present.empty()) continue;
-    found += (found.empty() ? "" : ", ") + present[0];
-  }
-  if (found.empty()) return {};
-  return "Note: " + names.input + " calls into classes recalculated here (" + found +
-         "); their targets were left as in the original. Run z4calc -c " + names.input +
-         " -l to follow them.\n";
-}
-
-}  // namespace
 
 int recalculateOne(const std::string& listingName, bool withExternal, std::ostream& out) {
   const std::optional<ListingNames> names = setNames(listingName);
