@@ -107,8 +107,8 @@ z4::Check resolveStaged(StagedListing& listing, Run& run) {
   if (!carry(resolution, resolved, names, run)) return resolution;
   if (listing.externalCalls.empty()) return resolution;
   std::string tail;
-  switch (patchStaged(listing.write, listing.externalCalls, resolved.value, listing.digest.hashedTo,
-                      tail)) {
+  switch (patchStaged(listing.write, listing.externalCalls, resolved.value(),
+                      listing.digest.hashedTo, tail)) {
     case PatchResult::kPatched:
       // The record holds what is put in place: the patched bytes.
       listing.digest.before.add(tail);
@@ -170,15 +170,15 @@ struct PartialLine {
 // the external pass needs of them.
 void prepareLines(PartialLine& line, const ListingNames& names, const Run& run,
                   const WrittenSums& sums) {
-  const z4::EntryTable& entries = line.recalculated->value;
+  const z4::EntryTable& entries = line.recalculated->value();
   LocatedLines located = formatLocatingCalls(entries, names.classNumber);
   line.lines = checkedLines(names, entries, run, std::move(located.lines));
   line.externalCalls = std::move(located.externalCalls);
   if (!line.lines.ok()) return;
-  line.readingMessages = readingMessages(entries, line.lines.value, names.output);
+  line.readingMessages = readingMessages(entries, line.lines.value(), names.output);
   // The external pass moves calls, never texts: what they are is known.
-  line.earlier = earlierListing(names.output, line.lines.value, entries, sums);
-  line.digest = LinesDigest(line.lines.value, line.externalCalls);
+  line.earlier = earlierListing(names.output, line.lines.value(), entries, sums);
+  line.digest = LinesDigest(line.lines.value(), line.externalCalls);
 }
 
 PartialLine prepareLine(const z4::IndexName& item, const Run& batchRun, const WrittenSums& sums) {
@@ -323,7 +323,7 @@ void BatchRun::stageLine(PartialLine& line, const ListingNames& names) {
   out_ << recalculated.report() << line.lines.report();
   std::optional<z4::Outcome<z4::StagedWrite>> write;
   if (recalculated.ok() && line.lines.ok()) {
-    write = stage(names, line.lines.value, run_);
+    write = stage(names, line.lines.value(), run_);
     out_ << write->report();
   }
   const std::string key = classKey(names);
@@ -335,10 +335,10 @@ void BatchRun::stageLine(PartialLine& line, const ListingNames& names) {
     summary_.record(key, key, ClassResult::kRefused);
     return;
   }
-  run_.listings.remember(names.classNumber, names.output, recalculated.value);
+  run_.listings.remember(names.classNumber, names.output, recalculated.value());
   out_ << doneLine("Partial", names.classNumber);
   staged_.insert_or_assign(names.output,
-                           StagedListing{names, write->value, std::move(line.externalCalls),
+                           StagedListing{names, write->value(), std::move(line.externalCalls),
                                          std::move(line.readingMessages), line.earlier.textsDiffer,
                                          line.earlier.handEdited, line.digest});
   stagedOrder_.push_back(names.output);

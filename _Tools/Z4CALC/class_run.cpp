@@ -84,7 +84,7 @@ z4::Outcome<z4::EntryTable> readListing(const ListingNames& names, const Run& ru
     return read;
   }
   z4::Outcome<z4::EntryTable> parsed = z4::parseListing(*input.bytes, names.input);
-  if (carry(read, parsed, names, run)) read.value = std::move(parsed.value);
+  if (carry(read, parsed, names, run)) read.give(std::move(parsed).value());
   return read;
 }
 
@@ -94,10 +94,10 @@ z4::Outcome<z4::EntryTable> readListing(const ListingNames& names, const Run& ru
 bool shipTexts(z4::Outcome<z4::EntryTable>& shipped, const z4::EntryTable* fromClass,
                const ListingNames& names, const CharacterTable& table, const Run& run) {
   z4::Outcome<z4::EntryTable> texts =
-      textsForTheGame(std::move(shipped.value), fromClass, table, *run.charmapFile, names.input);
+      textsForTheGame(std::move(shipped).value(), fromClass, table, *run.charmapFile, names.input);
   if (!carry(shipped, texts, names, run)) return false;
-  shipped.messages += zeroByteWarnings(texts.value, names.input);
-  shipped.value = std::move(texts.value);
+  shipped.messages += zeroByteWarnings(texts.value(), names.input);
+  shipped.give(std::move(texts).value());
   return true;
 }
 
@@ -132,11 +132,11 @@ z4::Outcome<z4::EntryTable> shipAgainstClass(z4::Outcome<z4::EntryTable> entries
   }
   const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
   if (!carry(entries, fromClass, names, run)) return entries;
-  if (!shipTexts(entries, &fromClass.value, names, table, run)) return entries;
+  if (!shipTexts(entries, &fromClass.value(), names, table, run)) return entries;
   z4::Outcome<z4::EntryTable> check =
-      checkNumbers(std::move(entries.value), fromClass.value, names.input, className);
+      checkNumbers(std::move(entries).value(), fromClass.value(), names.input, className);
   carry(entries, check, names, run);
-  entries.value = std::move(check.value);
+  if (entries.ok()) entries.give(std::move(check).value());
   return entries;
 }
 
@@ -155,13 +155,13 @@ z4::Outcome<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& r
     entries.refuse(read.refusal);
     return entries;
   }
-  entries.value = std::move(read.value);
-  entries = shipAgainstClass(std::move(entries), names, load.value, run);
+  entries.give(std::move(read).value());
+  entries = shipAgainstClass(std::move(entries), names, load.value(), run);
   if (!entries.ok()) return entries;
   z4::Outcome<z4::EntryTable> recalculated =
-      recalculateAddresses(std::move(entries.value), names.classNumber);
+      recalculateAddresses(std::move(entries).value(), names.classNumber);
   carry(entries, recalculated, names, run);
-  entries.value = std::move(recalculated.value);
+  if (entries.ok()) entries.give(std::move(recalculated).value());
   return entries;
 }
 
@@ -171,7 +171,7 @@ z4::Outcome<z4::EntryTable> resolveExternal(const ListingNames& names, z4::Entry
   z4::Outcome<z4::EntryTable> targets =
       resolveExternalTargets(std::move(entries), names.classNumber, names.input, run.listings);
   carry(resolved, targets, names, run);
-  resolved.value = std::move(targets.value);
+  if (resolved.ok()) resolved.give(std::move(targets).value());
   return resolved;
 }
 
@@ -200,11 +200,11 @@ std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable&
 z4::Outcome<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
                                       const Run& run, std::optional<std::string> formatted) {
   z4::Outcome<std::string> lines;
-  lines.value = formatted ? std::move(*formatted) : z4::formatListing(entries);
-  if (const std::string refusal = readBackRefusal(names.output, entries, lines.value);
-      !refusal.empty()) {
+  std::string made = formatted ? std::move(*formatted) : z4::formatListing(entries);
+  if (const std::string refusal = readBackRefusal(names.output, entries, made); !refusal.empty()) {
     lines.refuse(classRefusal(names, refusal, run));
-    lines.value.clear();
+  } else {
+    lines.give(std::move(made));
   }
   return lines;
 }
@@ -217,7 +217,7 @@ bool textsDiffer(const std::string& there, const std::string& name, const z4::En
   const z4::Outcome<z4::EntryTable> read = z4::parseListing(there, name);
   if (!read.ok()) return true;
   auto made = entries.begin();
-  for (const z4::ListingEntry& e : read.value) {
+  for (const z4::ListingEntry& e : read.value()) {
     if (e.type != z4::kString) continue;
     while (made != entries.end() && made->type != z4::kString) ++made;
     if (made == entries.end() || made->text != e.text) return true;
@@ -265,9 +265,9 @@ z4::Check write(const ListingNames& names, const z4::EntryTable& entries, const 
   if (!written.ok()) return written;
   const std::string folder = names.output.substr(0, z4::fileNamePartStart(names.output));
   WrittenSums sums = WrittenSums::read(folder);
-  const bool handEdited = earlierListing(names.output, lines.value, entries, sums).handEdited;
-  if (!carry(written, putInPlace(names, lines.value, handEdited), names, run)) return written;
-  sums.wrote(names.output, z4::sha256(lines.value));
+  const bool handEdited = earlierListing(names.output, lines.value(), entries, sums).handEdited;
+  if (!carry(written, putInPlace(names, lines.value(), handEdited), names, run)) return written;
+  sums.wrote(names.output, z4::sha256(lines.value()));
   if (!sums.save()) written.messages += unsavedSumsWarning(folder);
   return written;
 }
@@ -275,11 +275,10 @@ z4::Check write(const ListingNames& names, const z4::EntryTable& entries, const 
 z4::Outcome<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines,
                                    const Run& run) {
   z4::Outcome<z4::StagedWrite> staged;
-  staged.value = z4::stageFile(names.output, lines);
-  if (staged.value.result != z4::WriteResult::kWritten) {
+  const z4::StagedWrite& write = staged.give(z4::stageFile(names.output, lines));
+  if (write.result != z4::WriteResult::kWritten) {
     staged.refuse(classRefusal(
-        names, z4::checkedWrite(staged.value.result, names.output, z4::kListingFileNaming).refusal,
-        run));
+        names, z4::checkedWrite(write.result, names.output, z4::kListingFileNaming).refusal, run));
   }
   return staged;
 }

@@ -29,7 +29,7 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
   z4::Outcome<z4::EntryTable> entries = readAndRecalculate(*names, run);
   if (entries.ok() && withExternal) {
     out << entries.messages;
-    entries = resolveExternal(*names, std::move(entries.value), run);
+    entries = resolveExternal(*names, std::move(entries).value(), run);
   }
   // A listing that does not exist is refused too: nothing was written.
   out << entries.messages;
@@ -42,8 +42,8 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
       out << besideListingNote(missing, *names);
     }
   }
-  const std::string note = withExternal ? "" : unfollowedCallsNote(*names, entries.value, run);
-  const z4::Check written = write(*names, entries.value, run);
+  const std::string note = withExternal ? "" : unfollowedCallsNote(*names, entries.value(), run);
+  const z4::Check written = write(*names, entries.value(), run);
   out << written.report();
   if (!written.ok()) return z4::kStatusRefused;
   out << note;
