@@ -1,7 +1,9 @@
 // One class's way through a run of z4calc: reading its listing and class,
 // recalculating, proving the lines read back, writing or staging them, and
 // the refusal that stops it at any of these steps. Both -c and -a go
-// through it.
+// through it. Each step returns an Outcome holding what it says and the
+// class's refusal, noted with what still ships of it; it prints nothing and
+// removes no file: the drivers (recalc_tool, batch_run) do.
 #pragma once
 
 #include <cstdint>

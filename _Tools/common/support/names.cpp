@@ -9,6 +9,10 @@ std::size_t fileNamePartStart(std::string_view name) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+std::string fileNamePartOf(std::string_view name) {
+  return std::string(name.substr(fileNamePartStart(name)));
+}
+
 std::size_t findInFileNamePart(std::string_view name, std::string_view piece) {
   return name.find(piece, fileNamePartStart(name));
 }

@@ -15,6 +15,10 @@ namespace z4 {
 // Index of the first character after the last '/' or '\' (0 without one).
 std::size_t fileNamePartStart(std::string_view name);
 
+// The file-name part of a name: what follows its last '/' or '\' (0044.txt
+// of wf/0044.txt).
+std::string fileNamePartOf(std::string_view name);
+
 // Position in `name` of the first `piece` inside its file-name part, or npos.
 std::size_t findInFileNamePart(std::string_view name, std::string_view piece);
 
