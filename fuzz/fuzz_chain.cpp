@@ -18,12 +18,12 @@
 #include <string_view>
 
 #include "class_builder.h"
-#include "class_layout.h"
-#include "class_listing.h"
-#include "class_scan.h"
+#include "format/class_layout.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
 #include "generator.h"
 #include "landing_check.h"
-#include "listing.h"
 #include "number_check.h"
 #include "rebuild_class.h"
 #include "recalculate.h"

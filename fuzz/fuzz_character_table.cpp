@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "character_table.h"
+#include "format/character_table.h"
 
 namespace {
 

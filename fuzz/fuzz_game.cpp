@@ -18,13 +18,13 @@
 
 #include "comp_tool.h"
 #include "dec_tool.h"
-#include "file_io.h"
+#include "format/listing.h"
 #include "game_check.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
 #include "recalc_tool.h"
 #include "scratch_folder.h"
+#include "support/file_io.h"
+#include "support/numbers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "charmap.h"
+#include "format/charmap.h"
 #include "po_file.h"
 #include "po_oracle.h"
 #include "text_codec.h"

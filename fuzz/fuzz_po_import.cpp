@@ -37,15 +37,15 @@
 #include <vector>
 
 #include "class_builder.h"
-#include "class_listing.h"
-#include "class_scan.h"
-#include "file_io.h"
-#include "listing.h"
-#include "names.h"
-#include "numbers.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
 #include "po_oracle.h"
 #include "po_tool.h"
 #include "scratch_folder.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <optional>
 #include <string_view>
 
-#include "class_listing.h"
-#include "class_scan.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
 #include "format_build.h"
 #include "landing_check.h"
-#include "listing.h"
 #include "rebuild_class.h"
 #include "recalculation_rules.h"
 #include "scan_rules.h"

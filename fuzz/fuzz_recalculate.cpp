@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "character_table.h"
-#include "listing.h"
+#include "format/character_table.h"
+#include "format/listing.h"
 #include "recalculate.h"
 #include "recalculation_rules.h"
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "class_listing.h"
-#include "class_scan.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
 #include "format_build.h"
 #include "landing_check.h"
 #include "number_check.h"

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "class_builder.h"
-#include "class_layout.h"
-#include "game_text.h"
-#include "listing.h"
-#include "numbers.h"
+#include "format/class_layout.h"
+#include "format/game_text.h"
+#include "format/listing.h"
+#include "format/quote_file.h"
 #include "opcode_forms.h"
-#include "quote_file.h"
+#include "support/numbers.h"
 
 namespace z4gen {
 

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "file_io.h"
+#include "format/index_file.h"
 #include "generator.h"
-#include "index_file.h"
-#include "names.h"
 #include "sample_game.h"
+#include "support/file_io.h"
+#include "support/names.h"
 
 namespace {
 

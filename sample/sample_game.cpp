@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "class_builder.h"
-#include "class_layout.h"
+#include "format/class_layout.h"
+#include "format/listing.h"
+#include "format/quote_file.h"
 #include "generator.h"
-#include "listing.h"
-#include "quote_file.h"
 
 namespace z4sample {
 

@@ -8,20 +8,20 @@
 #include <map>
 #include <set>
 
-#include "character_table.h"
-#include "class_layout.h"
-#include "class_listing.h"
-#include "class_scan.h"
 #include "files.h"
+#include "format/character_table.h"
+#include "format/class_layout.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
+#include "format/quote_file.h"
 #include "format_build.h"
 #include "generator.h"
 #include "landing_check.h"
-#include "listing.h"
 #include "number_check.h"
-#include "numbers.h"
-#include "quote_file.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
+#include "support/numbers.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <set>
 #include <sstream>
 
-#include "class_listing.h"
 #include "files.h"
+#include "format/class_listing.h"
+#include "format/listing.h"
+#include "format/quote_file.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
-#include "quote_file.h"
 #include "sample_game.h"
+#include "support/numbers.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include "comp_tool.h"
 #include "dec_tool.h"
 #include "files.h"
+#include "format/listing.h"
 #include "game_check.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
 #include "recalc_tool.h"
 #include "sample_game.h"
+#include "support/numbers.h"
 
 namespace {
 

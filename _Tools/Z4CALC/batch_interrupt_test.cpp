@@ -19,7 +19,7 @@
 #include "files.h"
 #include "generator.h"
 #include "number_check.h"
-#include "numbers.h"
+#include "support/numbers.h"
 
 namespace {
 

@@ -2,15 +2,16 @@
 
 #include <filesystem>
 
-#include "batch_summary.h"
-#include "file_io.h"
-#include "game_proof.h"
-#include "listing.h"
-#include "names.h"
+#include "cli/batch_summary.h"
+#include "cli/game_files.h"
+#include "cli/game_loading.h"
+#include "format/listing.h"
 #include "number_check.h"
-#include "numbers.h"
 #include "read_back.h"
 #include "recalculate.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 #include "texts_for_the_game.h"
 
 namespace z4calc {

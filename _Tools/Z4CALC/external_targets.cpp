@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "class_layout.h"
-#include "file_io.h"
-#include "names.h"
-#include "numbers.h"
+#include "format/class_layout.h"
 #include "recalculate.h"
 #include "span_window.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4calc {
 

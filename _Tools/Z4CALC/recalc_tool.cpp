@@ -4,14 +4,14 @@
 #include <set>
 
 #include "class_run.h"
-#include "command_line.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
 #include "external_targets.h"
-#include "file_io.h"
-#include "folder_lock.h"
-#include "listing.h"
-#include "names.h"
-#include "numbers.h"
+#include "format/listing.h"
 #include "set_names.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4calc {
 

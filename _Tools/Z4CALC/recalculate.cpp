@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "address_search.h"
-#include "class_layout.h"
-#include "numbers.h"
+#include "format/class_layout.h"
 #include "span_window.h"
+#include "support/numbers.h"
 
 namespace z4calc {
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "class_layout.h"
+#include "format/class_layout.h"
 
 namespace z4calc {
 namespace {

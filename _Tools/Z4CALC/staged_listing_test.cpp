@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "file_io.h"
 #include "files.h"
+#include "support/file_io.h"
 
 namespace z4calc {
 namespace {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "game_text.h"
-#include "numbers.h"
+#include "cli/game_files.h"
+#include "format/game_text.h"
+#include "support/numbers.h"
 
 namespace z4calc {
 

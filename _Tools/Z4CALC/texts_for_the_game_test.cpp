@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/game_files.h"
 #include "files.h"
 
 namespace z4calc {

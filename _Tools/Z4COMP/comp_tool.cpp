@@ -4,20 +4,20 @@
 #include <optional>
 #include <sstream>
 
-#include "batch_summary.h"
-#include "character_table.h"
-#include "command_line.h"
-#include "file_io.h"
-#include "folder_lock.h"
-#include "game_proof.h"
-#include "index_file.h"
-#include "listing.h"
-#include "names.h"
-#include "numbers.h"
-#include "ordered_work.h"
-#include "read_order.h"
+#include "cli/batch_summary.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
+#include "cli/game_loading.h"
+#include "format/character_table.h"
+#include "format/index_file.h"
+#include "format/listing.h"
 #include "rebuild_class.h"
 #include "stale_listing.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
+#include "support/ordered_work.h"
+#include "support/read_order.h"
 
 namespace z4comp {
 
@@ -418,7 +418,10 @@ int compileAll(std::ostream& out) {
     if (faults.empty()) continue;
     std::ostringstream& said = item.compiled ? item.shipsAsBefore : item.report;
     said << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
-         << ": " << z4::adviceFor(game, faults[0], caller.className, item.compiled, true) << ".\n";
+         << ": "
+         << z4::adviceFor(game, faults[0], caller.className, item.compiled, true,
+                          z4::folderOnDisk())
+         << ".\n";
     // A refused class of this run is counted in its turn below.
     if (!item.compiled) summary.record(item.key, item.key, ClassResult::kRefused);
   }

@@ -9,7 +9,7 @@
 
 #include "class_builder.h"
 #include "files.h"
-#include "listing.h"
+#include "format/listing.h"
 #include "sample_game.h"
 
 namespace z4comp {

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "class_layout.h"
-#include "landing_proof.h"
-#include "names.h"
-#include "numbers.h"
+#include "format/class_layout.h"
+#include "format/landing_proof.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4comp {
 

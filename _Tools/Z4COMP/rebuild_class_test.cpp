@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "class_builder.h"
-#include "class_layout.h"
-#include "class_listing.h"
-#include "class_scan.h"
 #include "door_class.h"
-#include "landing_proof.h"
+#include "format/class_layout.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/landing_proof.h"
 
 namespace z4comp {
 namespace {

@@ -4,11 +4,12 @@
 #include <array>
 #include <vector>
 
-#include "class_layout.h"
-#include "file_io.h"
-#include "game_text.h"
-#include "names.h"
-#include "numbers.h"
+#include "cli/game_files.h"
+#include "format/class_layout.h"
+#include "format/game_text.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4comp {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "file_io.h"
+#include "cli/command_line.h"
 #include "patch_file.h"
 #include "patch_tool.h"
+#include "support/file_io.h"
 
 #ifdef _WIN32
 #include <windows.h>

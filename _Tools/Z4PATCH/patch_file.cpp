@@ -4,7 +4,7 @@
 #include <cctype>
 #include <set>
 
-#include "names.h"
+#include "support/names.h"
 #include "vcdiff.h"
 
 namespace z4patch {

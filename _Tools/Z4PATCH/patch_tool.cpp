@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "command_line.h"
-#include "file_io.h"
-#include "folder_lock.h"
-#include "game_proof.h"
-#include "names.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
+#include "cli/game_loading.h"
 #include "patch_file.h"
+#include "support/file_io.h"
+#include "support/names.h"
 
 namespace z4patch {
 
@@ -42,7 +42,9 @@ bool proveShippedGame(const z4::FolderClasses& classes, std::ostream& out) {
     if (faults.empty()) continue;
     proven = false;
     out << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
-        << ": " << z4::adviceFor(game, faults[0], caller.className, false, false) << ".\n";
+        << ": "
+        << z4::adviceFor(game, faults[0], caller.className, false, false, z4::folderOnDisk())
+        << ".\n";
   }
   return proven;
 }

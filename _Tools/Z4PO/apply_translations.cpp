@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "doubled_backslashes.h"
-#include "game_text.h"
-#include "listing.h"
-#include "numbers.h"
-#include "shown_text.h"
+#include "format/game_text.h"
+#include "format/listing.h"
+#include "format/shown_text.h"
+#include "support/numbers.h"
 #include "text_codec.h"
 #include "text_identity.h"
 

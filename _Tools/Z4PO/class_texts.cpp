@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "file_io.h"
-#include "names.h"
-#include "numbers.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 #ifdef _WIN32
 #include <io.h>

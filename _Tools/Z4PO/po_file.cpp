@@ -9,11 +9,11 @@
 #include <tuple>
 #include <utility>
 
+#include "format/shown_text.h"
 #include "po_lines.h"
 #include "po_reader.h"
-#include "shown_text.h"
-#include "text_lines.h"
-#include "utf8.h"
+#include "support/text_lines.h"
+#include "support/utf8.h"
 
 namespace z4po {
 

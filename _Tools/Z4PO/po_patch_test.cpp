@@ -10,10 +10,10 @@
 
 #include "class_builder.h"
 #include "files.h"
+#include "format/listing.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
 #include "po_file.h"
+#include "support/numbers.h"
 #include "text_codec.h"
 
 namespace z4po {

@@ -9,7 +9,7 @@
 #include "message_places.h"
 #include "po_lines.h"
 #include "po_reader.h"
-#include "text_lines.h"
+#include "support/text_lines.h"
 
 namespace z4po {
 

@@ -9,14 +9,15 @@
 #include <regex>
 
 #include "class_builder.h"
+#include "cli/game_files.h"
 #include "files.h"
+#include "format/listing.h"
 #include "generator.h"
 #include "landing_check.h"
-#include "listing.h"
-#include "names.h"
-#include "numbers.h"
 #include "po_file.h"
 #include "sample_game.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4po {
 namespace {

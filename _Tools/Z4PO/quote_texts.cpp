@@ -8,11 +8,11 @@
 
 #include "class_texts.h"
 #include "doubled_backslashes.h"
-#include "file_io.h"
-#include "names.h"
-#include "numbers.h"
-#include "quote_file.h"
-#include "shown_text.h"
+#include "format/quote_file.h"
+#include "format/shown_text.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 #include "text_identity.h"
 
 namespace z4po {

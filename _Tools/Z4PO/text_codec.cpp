@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "listing.h"
-#include "numbers.h"
-#include "utf8.h"
+#include "format/listing.h"
+#include "support/numbers.h"
+#include "support/utf8.h"
 
 namespace z4po {
 

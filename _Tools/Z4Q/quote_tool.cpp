@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "command_line.h"
-#include "file_io.h"
-#include "folder_lock.h"
-#include "quote_file.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
+#include "format/quote_file.h"
+#include "support/file_io.h"
 
 namespace z4q {
 
