@@ -114,6 +114,23 @@ bool builtBefore(const std::string& className) {
   return std::filesystem::is_regular_file(z4::newFileNameOf(className), error);
 }
 
+z4::Outcome<ShippedClass> shippedAsBefore(std::int32_t number, const std::string& className,
+                                          std::string_view original) {
+  if (builtBefore(className)) return shippedClassOf(number, className, original);
+  z4::Outcome<ShippedClass> before;
+  before.value = asOriginal(number, className, original);
+  return before;
+}
+
+z4::Outcome<ShippedClass> shippedAsBefore(const ShippedClass& refused) {
+  const std::optional<std::string> original = z4::readWholeFile(refused.className);
+  if (original) return shippedAsBefore(refused.number, refused.className, *original);
+  z4::Outcome<ShippedClass> before;
+  before.value = refused;
+  before.value.proven = false;
+  return before;
+}
+
 std::string stillShipsNote(const std::string& className) {
   if (!builtBefore(className)) return {};
   return z4::newFileNameOf(className) + ", built before this edit, still ships";
@@ -143,11 +160,8 @@ GameReport proveGameAround(ShippedClass written) {
     const std::vector<MisLanding> faults = misLandings(game, i, true);
     if (faults.empty()) continue;
     report.proven = false;
-    report.said += "Error: " + caller.shippedName + ": " + describeMisLanding(game, faults[0]) +
-                   ": " +
-                   adviceFor(game, faults[0], caller.className, i == own, faults[0].callee == own,
-                             folderOnDisk()) +
-                   ".\n";
+    report.said +=
+        misLandingError(game, i, faults[0], i == own, faults[0].callee == own, folderOnDisk());
   }
   return report;
 }
