@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "cli/folder_lock.h"
+#include "cli/game_loading.h"
 #include "format/listing.h"
 #include "support/names.h"
 

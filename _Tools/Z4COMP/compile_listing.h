@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/game_loading.h"
+#include "format/game_proof.h"
 #include "rebuild_class.h"
 #include "stale_listing.h"
 #include "support/file_io.h"
