@@ -48,7 +48,14 @@ std::vector<std::string> indexedClasses(const std::string& prefix) {
   std::vector<std::string> found;
   const std::optional<std::string> index = z4::readWholeFile(prefix + z4::kIndexFileName);
   if (!index) return found;
-  const auto present = [&prefix](const std::string& name) { return z4::fileExists(prefix + name); };
+  // Each name is looked up once: the walk of the index asks of each, and
+  // of the names it takes again (a file status call each, 2,000 a game).
+  std::unordered_map<std::string, bool> there;
+  const auto present = [&](const std::string& name) {
+    const auto [at, isNew] = there.try_emplace(name);
+    if (isNew) at->second = z4::fileExists(prefix + name);
+    return at->second;
+  };
   for (const z4::IndexName& item : z4::indexClassNames(*index, present)) {
     if (!item.hasFolderPart && !item.repeated && present(item.name)) {
       found.push_back(prefix + item.name);
