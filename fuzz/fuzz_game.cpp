@@ -58,7 +58,7 @@ void takeListings(const std::map<int, std::string>& before,
     const auto listing = z4::readWholeFile(nameOf(k, ".txt.new"));
     const auto read = z4::parseListing(listing.value_or(""), "listing");
     if (read.ok()) {
-      texts[kFirstClass + k] = read.value;
+      texts[kFirstClass + k] = read.value();
     } else {
       texts.erase(kFirstClass + k);
     }

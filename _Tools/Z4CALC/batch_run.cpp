@@ -91,8 +91,8 @@ bool resolveStaged(StagedListing& listing, Run& run, std::ostream& out) {
   const z4::Outcome<std::vector<ExternalCall>> resolved = resolveExternalCalls(
       callsOf(listing.externalCalls), names.classNumber, names.output, run.listings);
   if (!passes(names, resolved, run, out)) return false;
-  if (!anyCallMoved(listing.externalCalls, resolved.value)) return true;
-  switch (patchStaged(listing.write, listing.externalCalls, resolved.value)) {
+  if (!anyCallMoved(listing.externalCalls, resolved.value())) return true;
+  switch (patchStaged(listing.write, listing.externalCalls, resolved.value())) {
     case PatchResult::kPatched:
       // The record holds what is put in place: the patched bytes.
       if (const std::optional<std::string> patched = z4::readWholeFile(listing.write.temporary)) {

@@ -24,7 +24,7 @@ std::optional<z4::EntryTable> resolveExternal(const ListingNames& names, z4::Ent
   z4::Outcome<z4::EntryTable> resolved =
       resolveExternalTargets(std::move(entries), names.classNumber, names.input, run.listings);
   if (!passes(names, resolved, run, out)) return std::nullopt;
-  return std::move(resolved.value);
+  return std::move(resolved.value());
 }
 
 // A run without -l leaves the calls and spawns into other classes at their

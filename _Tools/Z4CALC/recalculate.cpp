@@ -187,7 +187,7 @@ z4::Outcome<z4::EntryTable> recalculateAddresses(z4::EntryTable entries, std::in
   Recalculation(entries, classNumber).run();
   z4::Outcome<z4::EntryTable> recalculated =
       z4::Outcome<z4::EntryTable>::carrying(checkValues(offsetsBefore, entries, classNumber));
-  recalculated.value = std::move(entries);
+  recalculated.give(std::move(entries));
   return recalculated;
 }
 

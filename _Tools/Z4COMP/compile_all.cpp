@@ -81,10 +81,12 @@ PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, const Listin
     return line;
   }
   if (!listing.bytes) original.bytes.reset();  // as a run of the single class reads it
-  line.rebuilt =
-      listing.bytes
-          ? rebuildFromFiles(line.listingName, index.name, *listing.bytes, original.bytes, table)
-          : z4::Outcome<RebuiltClass>{{}, {}, z4::listingOpenForReadingMessage(line.listingName)};
+  if (listing.bytes) {
+    line.rebuilt =
+        rebuildFromFiles(line.listingName, index.name, *listing.bytes, original.bytes, table);
+  } else {
+    line.rebuilt.refuse(z4::listingOpenForReadingMessage(line.listingName));
+  }
   // A class whose new bytes are refused ships as before; one whose bytes
   // cannot be staged too, which only its turn tells.
   line.original = std::move(original.bytes);
@@ -174,7 +176,7 @@ void BatchRun::takeWithoutListing(BatchItem& item, PreparedLine& line) {
     item.report << line.shipped->refusal;
     summary_.record(item.key, item.key, ClassResult::kRefused);
   }
-  join(item, std::move(line.shipped->value));
+  join(item, std::move(line.shipped->valueEvenIfRefused()));
 }
 
 // A class rebuilt from its listing is staged, or refused and shipped as
@@ -190,13 +192,14 @@ void BatchRun::takeRebuilt(BatchItem& item, PreparedLine& line) {
     }
   }
   if (rebuilt.ok()) {
-    item.staged = z4::stageFile(item.newClassName, rebuilt.value.bytes);
+    item.staged = z4::stageFile(item.newClassName, rebuilt.value().bytes);
     if (item.staged.result != z4::WriteResult::kWritten) {
       rebuilt.refuse(writeFailure(item.newClassName, item.staged.result));
     }
   }
   if (rebuilt.ok()) {
-    join(item, {line.number, line.index->name, item.newClassName, std::move(rebuilt.value.proof)});
+    join(item,
+         {line.number, line.index->name, item.newClassName, std::move(rebuilt.value().proof)});
     return;
   }
   item.refused = true;
@@ -204,7 +207,7 @@ void BatchRun::takeRebuilt(BatchItem& item, PreparedLine& line) {
   line.shipAsBefore();
   if (line.asBefore) {
     item.refusal += line.asBefore->refusal;
-    join(item, std::move(line.asBefore->value));
+    join(item, std::move(line.asBefore->valueEvenIfRefused()));
   }
 }
 
@@ -249,7 +252,7 @@ void BatchRun::refuseWhatDoesNotLand() {
   const auto asBefore = [&refused](const z4::ShippedClass& c) {
     z4::Outcome<z4::ShippedClass> before = z4::shippedAsBefore(c);
     if (refused != nullptr) refused->shipsAsBefore << before.refusal;
-    return std::move(before.value);
+    return std::move(before.valueEvenIfRefused());
   };
   z4::refuseWhatDoesNotLand(game_, built, asBefore, told);
 }

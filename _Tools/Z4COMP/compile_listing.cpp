@@ -23,7 +23,7 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
   if (!listing.ok()) return z4::Outcome<RebuiltClass>::carrying(std::move(listing));
   z4::Outcome<RebuiltClass> result;
   result.messages = std::move(listing.messages);
-  const std::string stale = staleListingRefusal(listingName, listing.value, original, table);
+  const std::string stale = staleListingRefusal(listingName, listing.value(), original, table);
   if (!stale.empty()) {
     result.refuse(stale);
     return result;
@@ -33,10 +33,10 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
     return result;
   }
   z4::Outcome<RebuiltClass> rebuilt =
-      rebuildAndProve(*original, listing.value, listingName, className);
+      rebuildAndProve(*original, listing.value(), listingName, className);
   result.refuseAsIn(rebuilt);
   result.messages += rebuilt.messages;
-  result.value = std::move(rebuilt.value);
+  if (rebuilt.ok()) result.give(std::move(rebuilt.value()));
   return result;
 }
 
@@ -77,11 +77,11 @@ int compileClass(const std::string& listingName, const std::string& className,
       caseClashOf(z4::classesOfFolder(z4::folderOf(className)).clashes, numberOf(className));
   if (!clash.empty()) return refuse(rebuilt.messages + clash);
   out << rebuilt.messages;
-  const z4::WriteResult written = z4::replaceFile(newClassName, rebuilt.value.bytes);
+  const z4::WriteResult written = z4::replaceFile(newClassName, rebuilt.value().bytes);
   if (written != z4::WriteResult::kWritten) return refuse(writeFailure(newClassName, written));
   out << "Compiled " << newClassName << " new class file... Done!\n";
   const z4::GameReport game = z4::proveGameAround(
-      {numberOf(className), className, newClassName, std::move(rebuilt.value.proof)});
+      {numberOf(className), className, newClassName, std::move(rebuilt.value().proof)});
   out << game.said;
   return game.proven ? z4::kStatusDone : z4::kStatusRefused;
 }

@@ -171,7 +171,7 @@ std::string convertUtf8Texts(EditedLines& edited, const std::optional<std::strin
              " is saved as UTF-8, without charmap.txt. No class file written.\n";
     }
     z4::Outcome<std::string> bytes =
-        z4::gameBytesOfText(text, classText, characters, map.value ? &*map.value : nullptr);
+        z4::gameBytesOfText(text, classText, characters, map.value() ? &*map.value() : nullptr);
     // z4calc refuses such a text, so it made the .new of another listing.
     if (!bytes.ok()) {
       return words.head + "line " + std::to_string(i + 1) + ", the string at [" +
@@ -179,7 +179,7 @@ std::string convertUtf8Texts(EditedLines& edited, const std::optional<std::strin
              words.again;
     }
     if (edited.converted.empty()) edited.converted.resize(edited.lines.size());
-    edited.converted[i] = std::move(bytes.value);
+    edited.converted[i] = std::move(bytes.value());
   }
   return {};
 }
@@ -253,10 +253,10 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
   }
   // Only a text saved as UTF-8 is converted first; every other text's game
   // bytes are its bytes through table.txt, which the comparison applies.
-  EditedLines lines{*input.bytes, std::move(listing.value), {}};
-  std::string refusal = convertUtf8Texts(lines, original, characters.value, files.charmap, words);
+  EditedLines lines{*input.bytes, std::move(listing.value()), {}};
+  std::string refusal = convertUtf8Texts(lines, original, characters.value(), files.charmap, words);
   if (!refusal.empty()) return refusal;
-  return compareStringLines(lines, recalculated, characters.value, words);
+  return compareStringLines(lines, recalculated, characters.value(), words);
 }
 
 }  // namespace z4comp

@@ -31,10 +31,10 @@ Listed listBytes(const std::string& className, const std::string& bytes) {
   z4::Outcome<z4::ScannedClass> scan = z4::scanClass(bytes, className);
   listed.report = scan.report();
   if (!scan.ok()) return listed;
-  z4::Outcome<std::string> lines =
-      z4::formatDecompiledListing(std::move(scan.value.entries), scan.value.classSize, className);
+  z4::Outcome<std::string> lines = z4::formatDecompiledListing(std::move(scan.value().entries),
+                                                               scan.value().classSize, className);
   listed.report += lines.report();
-  if (lines.ok()) listed.listing = std::move(lines.value);
+  if (lines.ok()) listed.listing = std::move(lines.value());
   return listed;
 }
 

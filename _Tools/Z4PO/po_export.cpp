@@ -129,10 +129,10 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   const z4::Outcome<ClassTexts> read = readClass(item.name, ListingDetail::kLines);
   done.report = read.report();
   if (!read.ok()) {
-    done.refused = !read.value.missing;
+    done.refused = !read.valueEvenIfRefused().missing;
     return done;
   }
-  const ClassTexts* texts = &read.value;
+  const ClassTexts* texts = &read.value();
   const std::optional<std::int32_t> number = z4::classNumberOfClassName(item.name);
   if (!number) {
     done.report += "Error: no class number can be taken from the class file name " + item.name +
@@ -207,9 +207,9 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
         done.refused = true;
       }
     }
-    const bool translated = edited && !unchanged && shipped.ok() && shipped.value != e.text;
+    const bool translated = edited && !unchanged && shipped.ok() && shipped.value() != e.text;
     if (translated) {
-      decodeTextInto(shipped.value, map, str);
+      decodeTextInto(shipped.value(), map, str);
     } else {
       str.clear();
     }

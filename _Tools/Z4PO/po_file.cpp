@@ -39,7 +39,7 @@ std::string duplicateReason(int earlierLine) {
 
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   z4::Outcome<PoFile> read;
-  PoFile& po = read.value;
+  PoFile& po = read.emplace();
   auto texts = std::make_shared<std::string>();
   texts->reserve(data.size());  // unquoted, they take no more than the file
   struct Placed {

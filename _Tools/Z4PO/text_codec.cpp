@@ -100,7 +100,7 @@ void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& tex
 
 z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
   z4::Outcome<std::string> encoded;
-  const std::string refusal = encodeTextInto(text, map, encoded.value);
+  const std::string refusal = encodeTextInto(text, map, encoded.emplace());
   if (!refusal.empty()) encoded.refuse(refusal);
   return encoded;
 }

@@ -27,7 +27,7 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
     out << read.report();
     return std::nullopt;
   }
-  const std::string input = std::move(read.value);
+  const std::string input = std::move(read.value());
   const bool extract = direction == Direction::kExtract;
   std::optional<std::string> outputName = z4::quoteOutputNameFor(name, extract ? "txt" : "DAT.new");
   if (!outputName) {

@@ -528,6 +528,7 @@ bool takeOver(Outcome<FolderLock>& lock, const fs::path& file, const std::string
 
 Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run) {
   Outcome<FolderLock> lock;
+  lock.emplace();  // a lock that holds no file until one is taken
   // Made and read by the name the user gave, as the tools' files are (an
   // absolute name may not fit a narrow string on Windows, nor the system's
   // limit); released by where it is, so that a change of the current
@@ -545,8 +546,8 @@ Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run
       case Created::kCreated: {
         removeAbandonedClaims(file, self.host);
         const fs::path absolute = fs::absolute(file, error);
-        lock.value.file_ = error ? file : absolute.lexically_normal();
-        lock.value.slot_ = holdName(lock.value.file_);
+        lock.value().file_ = error ? file : absolute.lexically_normal();
+        lock.value().slot_ = holdName(lock.value().file_);
         return lock;
       }
       case Created::kNoFile:

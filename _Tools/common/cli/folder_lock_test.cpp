@@ -73,7 +73,7 @@ TEST(FolderLock, RefusesWhileHeldAndGoesWithItsHolder) {
     Outcome<FolderLock> first = lockFolder(dir.path().string(), "z4comp -a");
     ASSERT_TRUE(first.ok()) << first.report();
     EXPECT_EQ(first.messages, "");
-    EXPECT_TRUE(first.value.held());
+    EXPECT_TRUE(first.value().held());
     const std::string text = dir.read("z4tools.lock");
     EXPECT_TRUE(std::regex_match(
         text, std::regex("z4tools lock\nrun: z4comp -a\nprocess: " + std::to_string(getpid()) +
@@ -82,7 +82,7 @@ TEST(FolderLock, RefusesWhileHeldAndGoesWithItsHolder) {
 
     const Outcome<FolderLock> second = lockFolder(dir.path().string(), "z4calc -a");
     EXPECT_FALSE(second.ok());
-    EXPECT_FALSE(second.value.held());
+    EXPECT_THROW((void)second.value(), std::logic_error);
     EXPECT_TRUE(std::regex_match(
         second.refusal, std::regex("another z4comp -a, process " + std::to_string(getpid()) +
                                    ", has been working in this folder since "
@@ -91,10 +91,10 @@ TEST(FolderLock, RefusesWhileHeldAndGoesWithItsHolder) {
     EXPECT_EQ(dir.read("z4tools.lock"), text) << "a refused run leaves the lock as it was";
 
     // A move hands the lock on; the moved-from one holds nothing.
-    FolderLock moved = std::move(first.value);
-    EXPECT_FALSE(first.value.held());
+    FolderLock moved = std::move(first.value());
+    EXPECT_FALSE(first.value().held());
     EXPECT_TRUE(moved.held());
-    first.value = FolderLock();
+    first.give(FolderLock());
     EXPECT_TRUE(dir.exists("z4tools.lock"));
   }
   EXPECT_EQ(dir.files(), Files{}) << "released when its holder goes";
@@ -210,7 +210,7 @@ TEST(FolderLock, RefusesWhenTheLockCannotBeMade) {
     z4test::InFolder in(dir.path());
     const Outcome<FolderLock> lock = lockFolder(c.folder, "z4calc -a");
     EXPECT_FALSE(lock.ok()) << c.what;
-    EXPECT_FALSE(lock.value.held()) << c.what;
+    EXPECT_THROW((void)lock.value(), std::logic_error) << c.what;
     EXPECT_EQ(lock.refusal,
               std::string("the lock file ") + c.folder + "/z4tools.lock cannot be made (" +
                   std::strerror(c.error) +
@@ -251,7 +251,7 @@ TEST(FolderLock, ManyHeldAtOnceAreAllReleased) {
     std::vector<Outcome<FolderLock>> locks;
     for (const z4test::TempDir& dir : dirs) {
       locks.push_back(lockFolder(dir.path().string(), "z4po export"));
-      EXPECT_TRUE(locks.back().ok() && locks.back().value.held()) << locks.back().report();
+      EXPECT_TRUE(locks.back().ok() && locks.back().value().held()) << locks.back().report();
     }
     for (const z4test::TempDir& dir : dirs) EXPECT_TRUE(dir.exists("z4tools.lock"));
   }

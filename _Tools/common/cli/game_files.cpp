@@ -7,11 +7,12 @@ namespace z4 {
 
 const z4::Outcome<std::optional<CharMap>>& CharMapFile::load() const {
   std::call_once(read_, [this] {
+    loaded_.give(std::nullopt);  // no charmap.txt: the texts take no characters of it
     if (const std::optional<std::string> data = z4::readWholeFile(kCharMapName)) {
       z4::Outcome<CharMap> read = parseCharMap(*data, kCharMapName);
       loaded_.messages = std::move(read.messages);
       loaded_.refusal = std::move(read.refusal);
-      if (loaded_.ok()) loaded_.value = std::move(read.value);
+      if (loaded_.ok()) loaded_.give(std::move(read.value()));
     }
   });
   return loaded_;
@@ -24,6 +25,7 @@ z4::Outcome<CharacterTable> CharacterTableFile::load() {
   }
   if (!data_) {
     z4::Outcome<CharacterTable> load;
+    load.emplace();  // no table: every character is its own byte
     load.messages = "Error opening table.txt for reading (optional).\n";
     return load;
   }

@@ -15,7 +15,7 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
   z4::Outcome<ShippedClass> result;
   const std::string newName = z4::newFileNameOf(className);
   const z4::Input shipped = z4::readInput(newName);
-  ShippedClass& c = result.value;
+  ShippedClass& c = result.emplace();
   c.number = number;
   c.className = className;
   if (!shipped.bytes) {
@@ -36,7 +36,7 @@ z4::Outcome<ShippedClass> shippedClassOf(std::int32_t number, const std::string&
       original, bytes, number, "Error: " + c.shippedName + ", against " + className + ": ",
       "; it is not a proven rebuild of it: run z4comp " + listing + " again.\n");
   result.refuseAsIn(proof);
-  c.proof = std::move(proof.value);
+  c.proof = std::move(proof.valueEvenIfRefused());
   c.proven = result.ok();
   return result;
 }
@@ -111,7 +111,8 @@ std::vector<JoinedClass> joinClassesOfFolder(Game& game, const FolderClasses& cl
     const std::optional<std::string> original = z4::readWholeFile(name);
     if (!original) continue;  // not in the folder as far as the proof goes
     z4::Outcome<ShippedClass> shipped = shippedClassOf(*number, name, *original);
-    joined.push_back({name, game.add(std::move(shipped.value)), std::move(shipped.refusal)});
+    joined.push_back(
+        {name, game.add(std::move(shipped.valueEvenIfRefused())), std::move(shipped.refusal)});
   }
   return joined;
 }
@@ -125,7 +126,7 @@ z4::Outcome<ShippedClass> shippedAsBefore(std::int32_t number, const std::string
                                           std::string_view original) {
   if (builtBefore(className)) return shippedClassOf(number, className, original);
   z4::Outcome<ShippedClass> before;
-  before.value = asOriginal(number, className, original);
+  before.give(asOriginal(number, className, original));
   return before;
 }
 
@@ -133,8 +134,8 @@ z4::Outcome<ShippedClass> shippedAsBefore(const ShippedClass& refused) {
   const std::optional<std::string> original = z4::readWholeFile(refused.className);
   if (original) return shippedAsBefore(refused.number, refused.className, *original);
   z4::Outcome<ShippedClass> before;
-  before.value = refused;
-  before.value.proven = false;
+  before.give(refused);
+  before.value().proven = false;
   return before;
 }
 

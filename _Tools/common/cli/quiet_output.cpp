@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <stdexcept>
+
+#include "cli/command_line.h"
 
 namespace z4 {
 
@@ -67,16 +70,33 @@ void QuietLines::finish() {
   held_.clear();
 }
 
+namespace {
+
+// A fault of the tool (a value read where no stage gave one) is said as
+// one, once the stack has unwound and the run's lock and staged files have
+// gone with it.
+int runReportingFaults(CommandLineRun run, const std::vector<std::string>& args,
+                       std::ostream& out) {
+  try {
+    return run(args, out);
+  } catch (const std::logic_error& fault) {
+    out << "Error: " << fault.what() << "; this is a fault of the tool, please report it.\n";
+    return kStatusRefused;
+  }
+}
+
+}  // namespace
+
 int runProgram(int argc, char** argv, std::span<const LineForm> progress, CommandLineRun run) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int status = 0;
   if (takeQuietOption(args)) {
     QuietLines quiet(std::cout, progress);
     std::ostream out(&quiet);
-    status = run(args, out);
+    status = runReportingFaults(run, args, out);
     quiet.finish();
   } else {
-    status = run(args, std::cout);
+    status = runReportingFaults(run, args, std::cout);
   }
   std::cout.flush();
   return status;

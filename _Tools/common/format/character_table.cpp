@@ -14,7 +14,7 @@ constexpr std::size_t kCharacterAt = 3;
 
 z4::Outcome<CharacterTable> parseCharacterTable(std::string_view data) {
   z4::Outcome<CharacterTable> load;
-  CharacterTable& table = load.value;
+  CharacterTable& table = load.emplace();
   if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
     load.refuse(z4::crOnlyLineEndsMessage(kCharacterTableName));
     return load;

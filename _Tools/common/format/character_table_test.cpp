@@ -27,7 +27,7 @@ TEST(CharacterTable, SubstitutesWithoutChainingAndEarlierLineWins) {
   jump.type = z4::kJump52;
   jump.text = "x";  // only string entries change
   entries.push_back(jump);
-  entries = applyCharacterTable(entries, load.value);
+  entries = applyCharacterTable(entries, load.value());
   EXPECT_EQ(entries[0].text, "yzz\xE9");
   EXPECT_EQ(entries[0].textLength(), 4);
   EXPECT_EQ(entries[0].length, 1);
@@ -46,8 +46,8 @@ TEST(CharacterTable, ReportsLinesItCannotUse) {
             "Warning: line 4 of table.txt would put the byte 0D into a text, which a listing "
             "cannot carry; skipped.\n"
             "Warning: line 5 of table.txt is too short to hold its character; skipped.\n");
-  EXPECT_EQ(load.value.codeFor['q'], 0x41);
-  EXPECT_EQ(load.value.codeFor['a'], -1);
+  EXPECT_EQ(load.value().codeFor['q'], 0x41);
+  EXPECT_EQ(load.value().codeFor['a'], -1);
 }
 
 TEST(CharacterTable, NoLimitOfLinesAndTheLastLineCounts) {
@@ -55,19 +55,19 @@ TEST(CharacterTable, NoLimitOfLinesAndTheLastLineCounts) {
   for (int i = 0; i < 300; ++i) data += "41 A\n";  // the same character again and again
   data += "42 B\n43 A";                            // B first defined after line 256
   const auto load = parseCharacterTable(data);
-  EXPECT_EQ(load.value.codeFor['B'], 0x42);
-  EXPECT_EQ(load.value.codeFor['A'], 0x41);
-  EXPECT_EQ(parseCharacterTable("44 d").value.codeFor['d'], 0x44);
-  EXPECT_EQ(parseCharacterTable("").value.pairCount, 0);
+  EXPECT_EQ(load.value().codeFor['B'], 0x42);
+  EXPECT_EQ(load.value().codeFor['A'], 0x41);
+  EXPECT_EQ(parseCharacterTable("44 d").value().codeFor['d'], 0x44);
+  EXPECT_EQ(parseCharacterTable("").value().pairCount, 0);
   // CR LF files: the CR is the line end, not the character of a short line.
-  EXPECT_EQ(parseCharacterTable("45 e\r\n46 f\r\n").value.codeFor['f'], 0x46);
+  EXPECT_EQ(parseCharacterTable("45 e\r\n46 f\r\n").value().codeFor['f'], 0x46);
 }
 
 TEST(CharacterTable, LongLinesMakeAPairForEachPiece) {
   const std::string line = "41 a" + std::string(251, '-') + "42 b" + "\n";
   const auto load = parseCharacterTable(line);
-  EXPECT_EQ(load.value.codeFor['a'], 0x41);
-  EXPECT_EQ(load.value.codeFor['b'], 0x42);
+  EXPECT_EQ(load.value().codeFor['a'], 0x41);
+  EXPECT_EQ(load.value().codeFor['b'], 0x42);
 }
 
 }  // namespace

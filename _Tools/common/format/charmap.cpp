@@ -40,7 +40,7 @@ CharMap asciiCharMap() {
 
 z4::Outcome<CharMap> parseCharMap(std::string_view data, std::string_view name) {
   z4::Outcome<CharMap> read;
-  CharMap& map = read.value;
+  CharMap& map = read.emplace();
   const std::string where = std::string(name) + " line ";
   for (const z4::TextLine& line : z4::splitTextLines(data, z4::CrRule::kAlways)) {
     const std::string_view text = line.text;

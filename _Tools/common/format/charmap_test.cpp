@@ -10,15 +10,15 @@ TEST(ParseCharMap, TableFileLinesAsEditorsSaveThem) {
       "\xEF\xBB\xBF# letters\r\n82=\xC3\xA9\r\n\r\nE9=\xC3\xA9\r\n41=\xCE\xB1\r\n3D==\r\n",
       "charmap.txt");
   ASSERT_TRUE(read.ok()) << read.report();
-  EXPECT_EQ(read.value.characterOf[0x82], "\xC3\xA9");
-  EXPECT_EQ(read.value.characterOf[0xE9], "\xC3\xA9");
-  EXPECT_EQ(read.value.byteOf.at(0xE9), 0x82);  // the first line for a character wins
-  EXPECT_EQ(read.value.characterOf[0x41], "\xCE\xB1");
-  EXPECT_EQ(read.value.byteOf.count('A'), 0u);   // byte 41 is alpha here, so A has none
-  EXPECT_EQ(read.value.characterOf[0x42], "B");  // other ASCII stands for itself
-  EXPECT_EQ(read.value.characterOf[0x3D], "=");
-  EXPECT_EQ(read.value.characterOf[0x80], "");
-  EXPECT_EQ(read.value.characterOf[0x0A], "");
+  EXPECT_EQ(read.value().characterOf[0x82], "\xC3\xA9");
+  EXPECT_EQ(read.value().characterOf[0xE9], "\xC3\xA9");
+  EXPECT_EQ(read.value().byteOf.at(0xE9), 0x82);  // the first line for a character wins
+  EXPECT_EQ(read.value().characterOf[0x41], "\xCE\xB1");
+  EXPECT_EQ(read.value().byteOf.count('A'), 0u);   // byte 41 is alpha here, so A has none
+  EXPECT_EQ(read.value().characterOf[0x42], "B");  // other ASCII stands for itself
+  EXPECT_EQ(read.value().characterOf[0x3D], "=");
+  EXPECT_EQ(read.value().characterOf[0x80], "");
+  EXPECT_EQ(read.value().characterOf[0x0A], "");
 }
 
 TEST(ParseCharMap, RefusesWhatWouldPutWrongBytesIntoTheGame) {

@@ -32,17 +32,17 @@ Outcome<std::string> formatDecompiledListing(EntryTable entries, std::int32_t cl
   Outcome<std::string> listing;
   Outcome<EntryTable> kept = keepListedEntries(std::move(entries), classSize);
   listing.messages = std::move(kept.messages);
-  entries = std::move(kept.value);
+  entries = std::move(kept.value());
   if (const std::string why = listingRefusal(entries, className); !why.empty()) {
     listing.refuse(why);
     return listing;
   }
-  listing.value = formatListing(entries);
+  listing.give(formatListing(entries));
   // The file is written only when a reader would take these very entries
   // from it.
-  const std::string fault = readBackFault(entries, listing.value);
+  const std::string fault = readBackFault(entries, listing.value());
   if (!fault.empty()) {
-    listing.value.clear();
+    listing.value().clear();
     listing.refuse("Error: the listing of " + std::string(className) +
                    " would not read back as written (" + fault + "); no listing written.\n");
   }
@@ -55,12 +55,13 @@ Outcome<EntryTable> listClass(std::string_view classBytes, std::string_view clas
   listed.refuseAsIn(scan);
   if (!listed.ok()) return listed;
   // The reports of the check are z4dec's to print, when it lists the class.
-  EntryTable entries = keepListedEntries(std::move(scan.value.entries), scan.value.classSize).value;
+  EntryTable entries =
+      keepListedEntries(std::move(scan.value().entries), scan.value().classSize).value();
   if (const std::string why = listingRefusal(entries, className); !why.empty()) {
     listed.refuse(why);
     return listed;
   }
-  listed.value = std::move(entries);
+  listed.give(std::move(entries));
   return listed;
 }
 

@@ -20,23 +20,24 @@ TEST(FormatDecompiledListing, RefusesEntriesAboveFFFF) {
   builder.routineStart();                           // at FFFF: still fine
   builder.routineStart();                           // at 10001: beyond
   auto scan = scanClass(builder.build(), "big.cls");
-  const auto text = formatDecompiledListing(scan.value.entries, scan.value.classSize, "big.cls");
+  const auto text =
+      formatDecompiledListing(scan.value().entries, scan.value().classSize, "big.cls");
   EXPECT_EQ(text.refusal,
             "Error: entry at [10001] of big.cls lies above address FFFF; no listing written.\n");
 }
 
 TEST(FormatDecompiledListing, RefusesAListingWhoseEveryLineEndsInCr) {
   auto scan = scanClass(ClassBuilder().string("a\r").string("b\r").build(), "cr.cls");
-  auto text = formatDecompiledListing(scan.value.entries, scan.value.classSize, "cr.cls");
+  auto text = formatDecompiledListing(scan.value().entries, scan.value().classSize, "cr.cls");
   EXPECT_EQ(text.refusal,
             "Error: every line of the listing of cr.cls would end in CR; no listing written.\n");
   // One line without a CR at its end is enough for the listing to read back.
   scan = scanClass(ClassBuilder().string("a\r").routineStart().build(), "cr.cls");
-  text = formatDecompiledListing(scan.value.entries, scan.value.classSize, "cr.cls");
+  text = formatDecompiledListing(scan.value().entries, scan.value().classSize, "cr.cls");
   EXPECT_EQ(text.refusal, "");
-  const auto readBack = parseListing(text.value, "cr.txt");
-  ASSERT_EQ(readBack.value.size(), 2u);
-  EXPECT_EQ(readBack.value[0].text, "a\r");
+  const auto readBack = parseListing(text.value(), "cr.txt");
+  ASSERT_EQ(readBack.value().size(), 2u);
+  EXPECT_EQ(readBack.value()[0].text, "a\r");
 }
 
 TEST(FormatDecompiledListing, RefusesALineThatWouldReadBackOtherwise) {
@@ -56,23 +57,24 @@ TEST(FormatDecompiledListing, RefusesALineThatWouldReadBackOtherwise) {
       << text.refusal;
   EXPECT_NE(text.refusal.find("character 13 is not ':'"), std::string::npos) << text.refusal;
   EXPECT_EQ(text.refusal.substr(text.refusal.size() - 23), "); no listing written.\n");
-  EXPECT_EQ(text.value, "");
+  EXPECT_THROW((void)text.value(), std::logic_error);
 }
 
 TEST(FormatDecompiledListing, EveryListingReadsBackWithTheSameValues) {
   auto scan = scanClass(doorClass(), "0044.cls");
-  const auto text = formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
-  ASSERT_EQ(text.value, kDoorListing);
-  const auto readBack = parseListing(text.value, "0044.txt");
+  const auto text =
+      formatDecompiledListing(scan.value().entries, scan.value().classSize, "0044.cls");
+  ASSERT_EQ(text.value(), kDoorListing);
+  const auto readBack = parseListing(text.value(), "0044.txt");
   std::string again;
-  for (const auto& entry : readBack.value) again += formatListingLine(entry);
+  for (const auto& entry : readBack.value()) again += formatListingLine(entry);
   EXPECT_EQ(again, kDoorListing);
 }
 
 TEST(ListClass, TheListedEntriesAreThoseOfTheWrittenListing) {
   const Outcome<EntryTable> listed = listClass(doorClass(), "0044.cls");
   ASSERT_EQ(listed.report(), "");
-  EXPECT_EQ(formatListing(listed.value), kDoorListing);
+  EXPECT_EQ(formatListing(listed.value()), kDoorListing);
   EXPECT_EQ(listClass(ClassBuilder().string("a\r").build(), "cr.cls").refusal,
             "Error: every line of the listing of cr.cls would end in CR; no listing written.\n");
 }

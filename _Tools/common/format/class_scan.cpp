@@ -98,8 +98,8 @@ std::vector<ScannedString> scanStrings(std::string_view data) {
 
 Outcome<ScannedClass> scanClass(std::string_view data, std::string_view className) {
   Outcome<ScannedClass> result;
-  EntryTable& entries = result.value.entries;
-  result.value.classSize = static_cast<std::int32_t>(data.size());
+  EntryTable& entries = result.emplace().entries;
+  result.value().classSize = static_cast<std::int32_t>(data.size());
   // A guess from the classes of the game (an entry every few instructions),
   // so that the table rarely grows: the cost stays in proportion to the bytes.
   entries.reserve((data.size() - std::min(data.size(), kHeaderSize)) / 16 + 1);

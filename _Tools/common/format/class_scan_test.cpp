@@ -24,9 +24,9 @@ TEST(ScanClass, RecordsEveryEntryMakingInstruction) {
   const auto scan = scanClass(bytes, "0044.cls");
   EXPECT_EQ(scan.messages, "");
   EXPECT_EQ(scan.refusal, "");
-  EXPECT_EQ(scan.value.classSize, static_cast<std::int32_t>(bytes.size()));
-  ASSERT_EQ(scan.value.entries.size(), 8u);
-  const auto& e = scan.value.entries;
+  EXPECT_EQ(scan.value().classSize, static_cast<std::int32_t>(bytes.size()));
+  ASSERT_EQ(scan.value().entries.size(), 8u);
+  const auto& e = scan.value().entries;
   EXPECT_EQ(e[0].type, 1);
   EXPECT_EQ(e[0].routine, 0x80);
   EXPECT_EQ(e[1].type, 2);
@@ -54,27 +54,27 @@ TEST(ScanClass, RecordsEveryEntryMakingInstruction) {
 }
 
 TEST(ScanClass, EmptyAndShortClassesHaveNoEntries) {
-  EXPECT_TRUE(scanClass(ClassBuilder().build(), "a.cls").value.entries.empty());
-  EXPECT_TRUE(scanClass(std::string(20, '\x5A'), "a.cls").value.entries.empty());
+  EXPECT_TRUE(scanClass(ClassBuilder().build(), "a.cls").value().entries.empty());
+  EXPECT_TRUE(scanClass(std::string(20, '\x5A'), "a.cls").value().entries.empty());
 }
 
 TEST(ScanClass, UnrecognisedOpcodesTakeOneByte) {
   const auto scan = scanClass(ClassBuilder().raw({0x04, 0xAB}).routineStart().build(), "a");
   EXPECT_EQ(scan.messages, "Function NOT FOUND: 0x04\nFunction NOT FOUND: 0xAB\n");
-  ASSERT_EQ(scan.value.entries.size(), 1u);
-  EXPECT_EQ(scan.value.entries[0].address, 0x82);
+  ASSERT_EQ(scan.value().entries.size(), 1u);
+  EXPECT_EQ(scan.value().entries[0].address, 0x82);
 }
 
 TEST(ScanClass, StringsOfLengthZeroAndWithAZeroByte) {
   const auto scan = scanClass(
       ClassBuilder().string("").string(std::string("ab\0cd", 5)).routineStart().build(), "a.cls");
-  ASSERT_EQ(scan.value.entries.size(), 3u);
-  EXPECT_EQ(scan.value.entries[0].length, 0);
-  EXPECT_EQ(scan.value.entries[0].text, "");
-  EXPECT_EQ(scan.value.entries[1].address, 0x84);
-  EXPECT_EQ(scan.value.entries[1].length, 5);
-  EXPECT_EQ(scan.value.entries[1].text, "ab");
-  EXPECT_EQ(scan.value.entries[2].address, 0x84 + 9);
+  ASSERT_EQ(scan.value().entries.size(), 3u);
+  EXPECT_EQ(scan.value().entries[0].length, 0);
+  EXPECT_EQ(scan.value().entries[0].text, "");
+  EXPECT_EQ(scan.value().entries[1].address, 0x84);
+  EXPECT_EQ(scan.value().entries[1].length, 5);
+  EXPECT_EQ(scan.value().entries[1].text, "ab");
+  EXPECT_EQ(scan.value().entries[2].address, 0x84 + 9);
   EXPECT_EQ(scan.messages,
             "Warning: string at [0084] of a.cls holds a zero byte before its end; the rebuilt "
             "class will lose the text after it.\n");
@@ -93,23 +93,23 @@ TEST(ScanClass, StringsOfLengthZeroAndWithAZeroByte) {
 TEST(ScanClass, InstructionsCutShortByTheEndOfTheFile) {
   // A call with only its class number, then nothing.
   auto scan = scanClass(ClassBuilder().raw({0x11, 0x44, 0x00, 0x80}).build(), "a.cls");
-  ASSERT_EQ(scan.value.entries.size(), 1u);
-  EXPECT_EQ(scan.value.entries[0].classNumber, 0x44);
-  EXPECT_EQ(scan.value.entries[0].routine, 0x80);  // the missing high byte counts as zero
+  ASSERT_EQ(scan.value().entries.size(), 1u);
+  EXPECT_EQ(scan.value().entries[0].classNumber, 0x44);
+  EXPECT_EQ(scan.value().entries[0].routine, 0x80);  // the missing high byte counts as zero
   EXPECT_EQ(scan.messages,
             "Warning: instruction at [0080] of a.cls is cut short by the end of the file; its "
             "missing bytes count as zero.\n");
   // A string whose text runs past the end keeps what is there.
   scan = scanClass(ClassBuilder().raw({0x0D, 0x10, 0x00, 'a', 'b'}).build(), "a.cls");
-  ASSERT_EQ(scan.value.entries.size(), 1u);
-  EXPECT_EQ(scan.value.entries[0].length, 0x10);
-  EXPECT_EQ(scan.value.entries[0].text, "ab");
+  ASSERT_EQ(scan.value().entries.size(), 1u);
+  EXPECT_EQ(scan.value().entries[0].length, 0x10);
+  EXPECT_EQ(scan.value().entries[0].text, "ab");
   EXPECT_EQ(scan.messages,
             "Warning: instruction at [0080] of a.cls is cut short by the end of the file; its "
             "missing bytes count as zero.\n");
   // A plain instruction cut short makes no entry but is reported too.
   scan = scanClass(ClassBuilder().raw({0x0C, 0x01}).build(), "a.cls");
-  EXPECT_TRUE(scan.value.entries.empty());
+  EXPECT_TRUE(scan.value().entries.empty());
   EXPECT_NE(scan.messages.find("[0080]"), std::string::npos);
 }
 
@@ -127,11 +127,11 @@ TEST(ScanClass, RefusesStringsAListingCannotCarry) {
             "written.\n");
   scan = scanClass(ClassBuilder().string(std::string(8191, 'x')).build(), "a.cls");
   EXPECT_EQ(scan.refusal, "");
-  EXPECT_EQ(scan.value.entries[0].text.size(), 8191u);
+  EXPECT_EQ(scan.value().entries[0].text.size(), 8191u);
   // A long stated length is fine when the text ends at a zero byte early.
   scan = scanClass(ClassBuilder().string("ab" + std::string(9000, '\0')).build(), "a.cls");
   EXPECT_EQ(scan.refusal, "");
-  EXPECT_EQ(scan.value.entries[0].length, 9002);
+  EXPECT_EQ(scan.value().entries[0].length, 9002);
 }
 
 TEST(ScanClass, RefusesMoreThan65535Entries) {

@@ -159,7 +159,8 @@ std::vector<LandingRefusal> refuseWhatDoesNotLand(
 
 ShippedClass asOriginal(std::int32_t number, const std::string& className,
                         std::string_view original) {
-  return {number, className, className, proveClass(original, original, number, "", "").value};
+  return {number, className, className,
+          proveClass(original, original, number, "", "").valueEvenIfRefused()};
 }
 
 namespace {
@@ -170,7 +171,7 @@ std::optional<z4::EntryTable> listingNumbers(const FolderLookup& folder,
   if (!bytes) return std::nullopt;
   z4::Outcome<z4::EntryTable> entries = z4::parseListingNumbers(*bytes, listingName);
   if (!entries.ok()) return std::nullopt;
-  return std::move(entries.value);
+  return std::move(entries.value());
 }
 
 // Where the recalculated listing `listingName` aims the transfer at

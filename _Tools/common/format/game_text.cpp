@@ -66,8 +66,8 @@ z4::Outcome<std::string> gameBytesOfText(std::string_view text, std::string_view
   z4::Outcome<std::string> bytes;
   const std::vector<Utf8Character> characters = savedAsUtf8(text, classText);
   if (characters.empty()) {
-    bytes.value = std::string(text);
-    gameBytesOfEightBitText(bytes.value, table);
+    bytes.give(std::string(text));
+    gameBytesOfEightBitText(bytes.value(), table);
     return bytes;
   }
   if (charmap == nullptr) {
@@ -79,7 +79,7 @@ z4::Outcome<std::string> gameBytesOfText(std::string_view text, std::string_view
     return bytes;
   }
   std::vector<Utf8Character> lacking;
-  std::string& out = bytes.value;
+  std::string& out = bytes.emplace();
   out.reserve(text.size());
   std::size_t next = 0;  // the next multi-byte character
   for (std::size_t at = 0; at < text.size();) {

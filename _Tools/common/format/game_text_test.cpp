@@ -10,13 +10,13 @@ namespace {
 CharacterTable tableOf(std::string_view lines) {
   const z4::Outcome<CharacterTable> read = parseCharacterTable(lines);
   EXPECT_TRUE(read.ok()) << read.report();
-  return read.value;
+  return read.value();
 }
 
 CharMap mapOf(std::string_view lines) {
   const z4::Outcome<CharMap> read = parseCharMap(lines, "charmap.txt");
   EXPECT_TRUE(read.ok()) << read.report();
-  return read.value;
+  return read.value();
 }
 
 TEST(GameBytesOfText, TheCharmapEncodingWithOrWithoutTheTable) {
@@ -63,14 +63,18 @@ TEST(GameBytesOfText, TheCharmapEncodingWithOrWithoutTheTable) {
   };
   for (const Case& c : cases) {
     const z4::Outcome<std::string> got = gameBytesOfText(c.text, c.classText, *c.table, c.map);
-    EXPECT_EQ(got.value, c.bytes) << c.name;
     EXPECT_EQ(got.refusal, c.refusal) << c.name;
+    if (got.ok()) {
+      EXPECT_EQ(got.value(), c.bytes) << c.name;
+    } else {
+      EXPECT_THROW((void)got.value(), std::logic_error) << c.name;
+    }
     // In place: the same bytes for a text not saved as UTF-8, which alone
     // it takes.
     std::string inPlace = c.text;
     const bool eightBit = gameBytesInPlace(inPlace, c.classText, *c.table);
     EXPECT_EQ(eightBit, savedAsUtf8(c.text, c.classText).empty()) << c.name;
-    EXPECT_EQ(inPlace, eightBit ? got.value : c.text) << c.name;
+    EXPECT_EQ(inPlace, eightBit ? got.value() : c.text) << c.name;
   }
 }
 

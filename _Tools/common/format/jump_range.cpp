@@ -92,7 +92,7 @@ Outcome<EntryTable> keepListedEntries(EntryTable entries, std::int32_t classSize
     if (isString) strings.before = address;
   }
   entries.resize(kept);
-  listed.value = std::move(entries);
+  listed.give(std::move(entries));
   return listed;
 }
 

@@ -40,7 +40,7 @@ Listed listed(const EntryTable& entries, std::int32_t classSize) {
   Outcome<EntryTable> kept = keepListedEntries(entries, classSize);
   Listed result;
   result.reports = kept.messages;
-  for (const ListingEntry& e : kept.value) result.typeAt[e.address] = e.type;
+  for (const ListingEntry& e : kept.value()) result.typeAt[e.address] = e.type;
   return result;
 }
 
@@ -213,7 +213,7 @@ TEST(KeepListedEntries, KeepsEntriesInOrderWithTheirTexts) {
     }
     const std::int32_t classSize = address + static_cast<int>(random() % 16) - 8;
     const Outcome<EntryTable> listed = keepListedEntries(entries, classSize);
-    const EntryTable& kept = listed.value;
+    const EntryTable& kept = listed.value();
     const std::string& reports = listed.messages;
     std::size_t from = 0;
     std::string expectedReports;

@@ -353,7 +353,7 @@ z4::Outcome<ClassProof> proveClass(std::string_view original, std::string_view s
   if (fault.empty()) fault = headerFault(original, shipped);
   z4::Outcome<ClassProof> result;
   // A refused proof keeps what the walk found: the game's proof reads it.
-  result.value = std::move(walk.proof);
+  result.give(std::move(walk.proof));
   if (!fault.empty()) result.refuse(std::string(head) + fault + std::string(tail));
   return result;
 }

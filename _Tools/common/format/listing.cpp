@@ -392,7 +392,6 @@ void readAnyLines(std::string_view data, std::string_view name, bool withTexts,
   auto refuse = [&](int lineNumber, const std::string& why) {
     result.refuse("Error: line " + std::to_string(lineNumber) + " of listing " + std::string(name) +
                   " " + why + "; it is not read.\n");
-    result.value.clear();
   };
   sink.expect(lines.size());
   int lineNumber = 0;
@@ -436,7 +435,7 @@ namespace {
 
 Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool withTexts) {
   Outcome<EntryTable> result;
-  KeptEntries kept{result.value};
+  KeptEntries kept{result.emplace()};
   readLines(data, name, withTexts, result, kept);
   return result;
 }
@@ -493,12 +492,11 @@ Outcome<EntryTable> parseListing(std::string_view data, std::string_view name) {
 Outcome<std::vector<ListedLine>> parseListingLines(std::string_view data, std::string_view name) {
   Outcome<EntryTable> read;  // the messages and the refusal, as the reader gives them
   Outcome<std::vector<ListedLine>> result;
-  KeptLines kept{data, result.value};
+  KeptLines kept{data, result.emplace()};
   readLines(data, name, true, read, kept);
   result.messages = std::move(read.messages);
   if (!read.ok()) {
     result.refuse(read.refusal);
-    result.value.clear();
   }
   return result;
 }

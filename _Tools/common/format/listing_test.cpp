@@ -72,17 +72,17 @@ TEST(ParseListing, CutsFieldsAtTheirColumns) {
       "x.txt");
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.report(), "");
-  ASSERT_EQ(result.value.size(), 5u);
-  EXPECT_EQ(result.value[0].routine, 0x95);
-  EXPECT_EQ(result.value[1].length, 5);
-  EXPECT_EQ(result.value[1].text, "  Hello|a:b");
-  EXPECT_EQ(result.value[1].textLength(), 11);
-  EXPECT_EQ(result.value[2].type, 9);
-  EXPECT_EQ(result.value[2].offset, 0xFF00);
-  EXPECT_EQ(result.value[3].classNumber, 0xA1);
-  EXPECT_EQ(result.value[3].routine, 0x123);
-  EXPECT_EQ(result.value[4].span, 0x12);
-  EXPECT_EQ(result.value[4].address, 0xA0);
+  ASSERT_EQ(result.value().size(), 5u);
+  EXPECT_EQ(result.value()[0].routine, 0x95);
+  EXPECT_EQ(result.value()[1].length, 5);
+  EXPECT_EQ(result.value()[1].text, "  Hello|a:b");
+  EXPECT_EQ(result.value()[1].textLength(), 11);
+  EXPECT_EQ(result.value()[2].type, 9);
+  EXPECT_EQ(result.value()[2].offset, 0xFF00);
+  EXPECT_EQ(result.value()[3].classNumber, 0xA1);
+  EXPECT_EQ(result.value()[3].routine, 0x123);
+  EXPECT_EQ(result.value()[4].span, 0x12);
+  EXPECT_EQ(result.value()[4].address, 0xA0);
 }
 
 TEST(ParseListing, RefusesLinesOutOfTheirForm) {
@@ -112,13 +112,13 @@ TEST(ParseListing, RefusesLinesOutOfTheirForm) {
   for (const Case& c : cases) {
     const auto result = parseListing("01|0080|0080\n" + c.line + "\n", "x.txt");
     EXPECT_FALSE(result.ok()) << c.name;
-    EXPECT_TRUE(result.value.empty()) << c.name;
+    EXPECT_THROW((void)result.value(), std::logic_error) << c.name;
     EXPECT_EQ(result.report(), pre + c.why + post) << c.name;
   }
   // Lower-case digits and blanks after the numbers carry nothing wrong.
   const auto result = parseListing("06|0099|00a1:0123  \n", "x.txt");
   ASSERT_TRUE(result.ok()) << result.report();
-  EXPECT_EQ(result.value[0].classNumber, 0xA1);
+  EXPECT_EQ(result.value()[0].classNumber, 0xA1);
 }
 
 TEST(ParseListing, LineEndsAreDecidedByTheLinesThatAreNotBlank) {
@@ -127,11 +127,11 @@ TEST(ParseListing, LineEndsAreDecidedByTheLinesThatAreNotBlank) {
   auto result = parseListing("01|0080|0080\r\n02|0082|0003|abc\r\n\n", "x.txt");
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.report(), "");
-  EXPECT_EQ(result.value[1].text, "abc");
+  EXPECT_EQ(result.value()[1].text, "abc");
   // Mixed CR LF and LF: the CRs stay, with a warning.
   result = parseListing("01|0080|0080\r\n02|0082|0003|abc\r\n01|0089|0089\n", "x.txt");
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.value[1].text, "abc\r");
+  EXPECT_EQ(result.value()[1].text, "abc\r");
   EXPECT_EQ(result.report(),
             "Warning: listing x.txt mixes CR LF and LF line ends; the CRs before its LF-only "
             "line ends stay in its texts.\n");
@@ -147,10 +147,10 @@ TEST(ParseListing, UnknownTypesAreReportedAndKept) {
   const auto result = parseListing("11|0080|0005\n\n01|0090|0090\n", "x");
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.report(), "This should not happen.\nThis should not happen.\n");
-  ASSERT_EQ(result.value.size(), 3u);
-  EXPECT_EQ(result.value[0].type, 11);
-  EXPECT_EQ(result.value[1].type, 0);  // a blank line among entries
-  EXPECT_EQ(formatListingLine(result.value[0]), "11|0080|\n");
+  ASSERT_EQ(result.value().size(), 3u);
+  EXPECT_EQ(result.value()[0].type, 11);
+  EXPECT_EQ(result.value()[1].type, 0);  // a blank line among entries
+  EXPECT_EQ(formatListingLine(result.value()[0]), "11|0080|\n");
 }
 
 // A writer that skips reading back what it wrote when readingCanSayOf is
@@ -178,7 +178,7 @@ TEST(ReadingCanSayOf, NeverMissesWhatTheReaderSays) {
   for (const auto& [line, can] : cases) {
     const Outcome<EntryTable> read = parseListing(line, "0044.txt");
     ASSERT_TRUE(read.ok()) << line;
-    EXPECT_EQ(readingCanSayOf(read.value.at(0)), can) << line;
+    EXPECT_EQ(readingCanSayOf(read.value().at(0)), can) << line;
   }
 }
 
@@ -190,9 +190,9 @@ TEST(ParseListing, WindowsEditorGivesTheSameEntries) {
   const auto a = parseListing(unix, "a");
   const auto b = parseListing(windows, "b");
   ASSERT_TRUE(b.ok());
-  ASSERT_EQ(b.value.size(), 2u);
-  EXPECT_EQ(b.value[1].text, "abc");
-  EXPECT_EQ(b.value[0].address, a.value[0].address);
+  ASSERT_EQ(b.value().size(), 2u);
+  EXPECT_EQ(b.value()[1].text, "abc");
+  EXPECT_EQ(b.value()[0].address, a.value()[0].address);
 }
 
 // The growth every address moves by comes from the text itself: a text
@@ -201,11 +201,11 @@ TEST(ParseListing, WindowsEditorGivesTheSameEntries) {
 // keeps no text, carries the length the text had.
 TEST(ListingEntry, GrowthFollowsTheTextAndSurvivesTheNumbersReader) {
   const std::string line = "02|0082|0003|abcde\n";
-  ListingEntry e = parseListing(line, "x").value.at(0);
+  ListingEntry e = parseListing(line, "x").value().at(0);
   EXPECT_EQ(growthOf(e), 2);
   e.text = "a";
   EXPECT_EQ(growthOf(e), -2);
-  const ListingEntry numbers = parseListingNumbers(line, "x").value.at(0);
+  const ListingEntry numbers = parseListingNumbers(line, "x").value().at(0);
   EXPECT_EQ(numbers.text, "");
   EXPECT_EQ(growthOf(numbers), 2);
   ListingEntry scanned;  // as a scan of the class makes it
@@ -218,27 +218,27 @@ TEST(ListingEntry, GrowthFollowsTheTextAndSurvivesTheNumbersReader) {
 TEST(ParseListing, TextEndingInCrSurvivesLfLineEnds) {
   const auto result = parseListing("02|0082|0004|abc\r\n01|0089|0089\n", "x");
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.value[0].text, "abc\r");
-  EXPECT_EQ(result.value[0].textLength(), 4);
+  EXPECT_EQ(result.value()[0].text, "abc\r");
+  EXPECT_EQ(result.value()[0].textLength(), 4);
 }
 
 TEST(ParseListing, LastLineWithoutLineEndAndTrailingBlankLines) {
   auto result = parseListing("01|0080|0080\n03|0082|0010", "x");
-  ASSERT_EQ(result.value.size(), 2u);
-  EXPECT_EQ(result.value[1].offset, 0x10);
+  ASSERT_EQ(result.value().size(), 2u);
+  EXPECT_EQ(result.value()[1].offset, 0x10);
   result = parseListing("01|0080|0080\n\n  \n\t\n", "x");
   EXPECT_EQ(result.report(), "");
-  EXPECT_EQ(result.value.size(), 1u);
+  EXPECT_EQ(result.value().size(), 1u);
   result = parseListing("", "x");
   EXPECT_TRUE(result.ok());
-  EXPECT_TRUE(result.value.empty());
+  EXPECT_TRUE(result.value().empty());
 }
 
 TEST(ParseListing, RefusesWhatDoesNotFit) {
   const std::string longText = "02|0080|0001|" + std::string(kMaxTextLength + 1, 'x') + "\n";
   auto result = parseListing("01|0080|0080\n" + longText, "big.txt");
   EXPECT_FALSE(result.ok());
-  EXPECT_TRUE(result.value.empty());
+  EXPECT_THROW((void)result.value(), std::logic_error);
   EXPECT_EQ(result.report(),
             "Error: line 2 of listing big.txt holds a text longer than 8191 characters; it is "
             "not read.\n");
@@ -297,10 +297,12 @@ TEST(ParseListing, TheSinglePassAndTheLinesReaderAgreeWithTheReaderOfEveryRule) 
   const auto same = [](const Outcome<EntryTable>& a, const Outcome<EntryTable>& b,
                        const std::string& what) {
     EXPECT_EQ(a.report(), b.report()) << what;
-    ASSERT_EQ(a.value.size(), b.value.size()) << what;
-    for (std::size_t i = 0; i < a.value.size(); ++i) {
-      const ListingEntry& x = a.value[i];
-      const ListingEntry& y = b.value[i];
+    ASSERT_EQ(a.ok(), b.ok()) << what;
+    if (!a.ok()) return;
+    ASSERT_EQ(a.value().size(), b.value().size()) << what;
+    for (std::size_t i = 0; i < a.value().size(); ++i) {
+      const ListingEntry& x = a.value()[i];
+      const ListingEntry& y = b.value()[i];
       EXPECT_TRUE(x.type == y.type && x.address == y.address && x.text == y.text &&
                   x.length == y.length && x.offset == y.offset && x.classNumber == y.classNumber &&
                   x.routine == y.routine && x.span == y.span &&
@@ -313,10 +315,12 @@ TEST(ParseListing, TheSinglePassAndTheLinesReaderAgreeWithTheReaderOfEveryRule) 
                             const std::string& what) {
     const Outcome<std::vector<ListedLine>> b = parseListingLines(data, "a.txt");
     EXPECT_EQ(a.report(), b.report()) << what;
-    ASSERT_EQ(a.value.size(), b.value.size()) << what;
-    for (std::size_t i = 0; i < a.value.size(); ++i) {
-      const ListingEntry& x = a.value[i];
-      const ListedLine& y = b.value[i];
+    ASSERT_EQ(a.ok(), b.ok()) << what;
+    if (!a.ok()) return;
+    ASSERT_EQ(a.value().size(), b.value().size()) << what;
+    for (std::size_t i = 0; i < a.value().size(); ++i) {
+      const ListingEntry& x = a.value()[i];
+      const ListedLine& y = b.value()[i];
       EXPECT_TRUE(x.type == y.type && x.address == y.address && x.length == y.length &&
                   x.text == y.textIn(data))
           << what << " line " << i + 1;
@@ -330,7 +334,7 @@ TEST(ParseListing, TheSinglePassAndTheLinesReaderAgreeWithTheReaderOfEveryRule) 
     sameLines(parseListing(data, "a.txt"), data, what);
     sameLines(parseListing(marked, "a.txt"), marked, what);
   }
-  EXPECT_EQ(parseListing(plain, "a.txt").value.size(), 10u);
+  EXPECT_EQ(parseListing(plain, "a.txt").value().size(), 10u);
 }
 
 TEST(ParseListing, ReadAndWriteAgainIsByteForByte) {
@@ -339,7 +343,7 @@ TEST(ParseListing, ReadAndWriteAgainIsByteForByte) {
       "06|0095|0012:00FF\n07|00A0|0044:0080|0012\n08|00A9|7000\n09|00AC|FF00\n10|00AF|1234\n";
   const auto result = parseListing(listing, "x");
   std::string written;
-  for (const ListingEntry& e : result.value) written += formatListingLine(e);
+  for (const ListingEntry& e : result.value()) written += formatListingLine(e);
   EXPECT_EQ(written, listing);
 }
 

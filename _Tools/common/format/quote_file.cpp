@@ -27,16 +27,6 @@ std::string xorWithKey(std::string_view data, bool lineFeedToZero) {
 
 }  // namespace
 
-std::string withoutCrsBeforeLineFeeds(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    kept += text[i];
-  }
-  return kept;
-}
-
 std::string descrambleQuotes(std::string_view quote) { return xorWithKey(quote, false); }
 
 std::string scrambleQuotes(std::string_view text) { return xorWithKey(text, true); }

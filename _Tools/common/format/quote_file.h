@@ -25,9 +25,6 @@ std::string descrambleQuotes(std::string_view quote);
 // Text form to quote file: a line feed becomes a zero byte before the XOR.
 std::string scrambleQuotes(std::string_view text);
 
-// A text with CR LF line ends as the same text with LF line ends.
-std::string withoutCrsBeforeLineFeeds(std::string_view text);
-
 // What z4q -c makes of a text form: its CRs dropped when every line of it
 // ends in CR LF (an editor's, not the game's), then scrambled. In a text
 // that mixes CR LF and LF line ends no CR can be told from a byte of the

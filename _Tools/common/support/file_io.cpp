@@ -143,7 +143,7 @@ std::string named(std::string_view name, FileNaming naming) {
 
 Outcome<std::string> readFile(const std::string& name, FileNaming naming) {
   Outcome<std::string> read;
-  switch (readInto(name, read.value)) {
+  switch (readInto(name, read.emplace())) {
     case ReadResult::kRead:
       break;
     case ReadResult::kCannotOpen:
@@ -263,16 +263,10 @@ class BackupNumbers {
     std::error_code error;
     for (const auto& item : fs::directory_iterator(folder, error)) {
       const std::string name = item.path().filename().string();
-      if (name.size() < 5 || name.back() != '~') continue;
-      const std::size_t mark = name.rfind(".~", name.size() - 2);
-      if (mark == std::string::npos || mark == 0) continue;
-      const std::string digits = name.substr(mark + 2, name.size() - mark - 3);
-      if (digits.empty() || digits.size() > 9 ||
-          digits.find_first_not_of("0123456789") != std::string::npos) {
-        continue;
+      if (const std::optional<BackupOfName> backup = backupOfName(name)) {
+        unsigned long& value = highest[backup->name];
+        value = std::max(value, backup->number);
       }
-      unsigned long& value = highest[name.substr(0, mark)];
-      value = std::max(value, std::stoul(digits));
     }
     return highest;
   }
@@ -285,8 +279,7 @@ class BackupNumbers {
 fs::path nextBackupName(const fs::path& target) {
   static BackupNumbers numbers;
   fs::path backup = target;
-  backup += ".~" + std::to_string(numbers.next(target)) + "~";
-  return backup;
+  return backup.replace_filename(backupNameOf(target.filename().string(), numbers.next(target)));
 }
 
 bool isTemporaryName(std::string_view name) {

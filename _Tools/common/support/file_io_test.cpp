@@ -245,7 +245,7 @@ TEST(ReadFile, RefusesInTheToolsWordsForTheFile) {
   constexpr FileNaming kFlex{"flex file (", ")"};
   const Outcome<std::string> read = readFile(dir.file("Q.DAT"), kFlex);
   EXPECT_TRUE(read.ok());
-  EXPECT_EQ(read.value, std::string("\0q", 2));
+  EXPECT_EQ(read.value(), std::string("\0q", 2));
   for (const std::string& name : {dir.file("none"), dir.path().string()}) {
     const Outcome<std::string> refused = readFile(name, kFlex);
     EXPECT_EQ(refused.report(), "Error opening flex file (" + name + ") for reading.\n");

@@ -134,4 +134,20 @@ std::string nameWithoutPieceMessage(std::string_view kind, std::string_view name
          std::string(piece) + " in it; nothing written.\n";
 }
 
+std::string backupNameOf(std::string_view name, unsigned long number) {
+  return std::string(name) + ".~" + std::to_string(number) + "~";
+}
+
+std::optional<BackupOfName> backupOfName(std::string_view fileName) {
+  if (fileName.size() < 5 || fileName.back() != '~') return std::nullopt;
+  const std::size_t mark = fileName.rfind(".~", fileName.size() - 2);
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  const std::string_view digits = fileName.substr(mark + 2, fileName.size() - mark - 3);
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return BackupOfName{std::string(fileName.substr(0, mark)), std::stoul(std::string(digits))};
+}
+
 }  // namespace z4

@@ -98,6 +98,18 @@ std::optional<Z4compNames> z4compNamesOfListing(std::string_view listingName);
 // Nothing without a ".cls".
 std::optional<std::string> z4compClassOfIndexName(std::string_view name);
 
+// The numbered backup of a file: 0044.txt and 3 give 0044.txt.~3~.
+std::string backupNameOf(std::string_view name, unsigned long number);
+
+// The file a backup's name keeps and its number: 0044.txt.~3~ gives
+// 0044.txt and 3; nothing for a name that is no backup's (more than nine
+// digits included).
+struct BackupOfName {
+  std::string name;
+  unsigned long number = 0;
+};
+std::optional<BackupOfName> backupOfName(std::string_view fileName);
+
 // A name with a folder or drive part ('/', '\' or ':').
 bool hasFolderOrDrivePart(std::string_view name);
 

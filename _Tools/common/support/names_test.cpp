@@ -71,5 +71,30 @@ TEST(Names, Z4compNames) {
   }
 }
 
+// A backup's name and the file it keeps: the folder scan that finds the next
+// number and the bench's floor both read names by this rule.
+TEST(Names, BackupsAreNumberedAfterTheName) {
+  EXPECT_EQ(backupNameOf("0044.txt", 3), "0044.txt.~3~");
+  const std::pair<const char*, std::optional<std::pair<const char*, unsigned long>>> cases[] = {
+      {"0044.txt.~3~", {{"0044.txt", 3}}},
+      {"0044.txt.~12~", {{"0044.txt", 12}}},
+      {"a.~1~.~2~", {{"a.~1~", 2}}},
+      {"0044.txt.~999999999~", {{"0044.txt", 999999999}}},
+      {"0044.txt.~1234567890~", std::nullopt},
+      {"0044.txt.~~", std::nullopt},
+      {"0044.txt.~3", std::nullopt},
+      {"0044.txt.~x~", std::nullopt},
+      {".~3~", std::nullopt},
+      {"0044.txt~", std::nullopt},
+  };
+  for (const auto& [name, expected] : cases) {
+    const std::optional<BackupOfName> got = backupOfName(name);
+    ASSERT_EQ(got.has_value(), expected.has_value()) << name;
+    if (!got) continue;
+    EXPECT_EQ(got->name, expected->first) << name;
+    EXPECT_EQ(got->number, expected->second) << name;
+  }
+}
+
 }  // namespace
 }  // namespace z4

@@ -6,6 +6,8 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+}  // namespace
+
 std::string_view withoutByteOrderMark(std::string_view data) {
   if (data.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     data.remove_prefix(kByteOrderMark.size());
@@ -13,7 +15,15 @@ std::string_view withoutByteOrderMark(std::string_view data) {
   return data;
 }
 
-}  // namespace
+std::string withoutCrsBeforeLineFeeds(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    kept += text[i];
+  }
+  return kept;
+}
 
 bool isBlank(std::string_view line) {
   for (const char c : line) {

@@ -113,6 +113,19 @@ class TextLineReader {
 std::vector<TextLine> splitIntoPieces(std::string_view data, std::size_t readSize,
                                       CrRule rule = CrRule::kByFile);
 
+// The file without the UTF-8 byte-order mark at its very start, if any.
+std::string_view withoutByteOrderMark(std::string_view data);
+
+// A line cut before its LF, without the CR that belongs to that line end
+// where a file's every CR before an LF does (PO files).
+inline std::string_view withoutCrOfLineEnd(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// A text with CR LF line ends as the same text with LF line ends.
+std::string withoutCrsBeforeLineFeeds(std::string_view text);
+
 // The refusal of a text file with CR-only line ends.
 std::string crOnlyLineEndsMessage(std::string_view name);
 
