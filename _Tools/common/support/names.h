@@ -98,6 +98,8 @@ std::optional<Z4compNames> z4compNamesOfListing(std::string_view listingName);
 // Nothing without a ".cls".
 std::optional<std::string> z4compClassOfIndexName(std::string_view name);
 
+// What a file's name takes to name its numbered backup: 3 gives ".~3~".
+std::string backupSuffixOf(unsigned long number);
 // The numbered backup of a file: 0044.txt and 3 give 0044.txt.~3~.
 std::string backupNameOf(std::string_view name, unsigned long number);
 
