@@ -95,6 +95,21 @@ std::string z4calcListingOfClass(std::string_view className);
 // end in ".new" after at least one character.
 std::optional<std::string> z4compEditedListingOf(std::string_view listingName);
 
+// z4comp's names for a listing it compiles: the class the name stands for
+// (classNameOfListing: 0044.txt.new gives 0044.cls, 0044.TXT.new 0044.CLS)
+// and its new class (0044.cls.new). Nothing without a ".txt".
+struct Z4compNames {
+  std::string className;
+  std::string newClassName;
+};
+std::optional<Z4compNames> z4compNamesOfListing(std::string_view listingName);
+
+// The class z4comp -a compiles for a name index.txt gives: the name cut
+// right after the first ".cls" of its file-name part, in any case
+// (0044.cls.bak gives 0044.cls), as a single run names it from its listing.
+// Nothing without a ".cls".
+std::optional<std::string> z4compClassOfIndexName(std::string_view name);
+
 // What a file's name takes to name its numbered backup: 3 gives ".~3~".
 std::string backupSuffixOf(unsigned long number);
 // The numbered backup of a file: 0044.txt and 3 give 0044.txt.~3~.
