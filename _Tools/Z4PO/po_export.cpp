@@ -99,6 +99,36 @@ bool leavesAsIs(const ChangedBytes& changed, std::string_view text) {
   return true;
 }
 
+// The listing line of each string of a class, the strings asked for in
+// the order they come, by address. A listing mostly keeps its lines in that
+// order too, and then one walk along them finds every string: a search for
+// each took 6% of an export's time (perf). A listing whose lines a person
+// moved is searched.
+class LineOfString {
+ public:
+  explicit LineOfString(const std::vector<z4::ListedLine>& lines) : lines_(lines) {
+    const auto byAddress = [](const z4::ListedLine& a, const z4::ListedLine& b) {
+      return a.address < b.address;
+    };
+    if (!std::is_sorted(lines.begin(), lines.end(), byAddress)) searched_.emplace(lines);
+  }
+
+  // The index of the first line of the address, as ByAddress gives it.
+  std::optional<std::size_t> find(std::int32_t address) {
+    if (searched_) return searched_->find(address);
+    // The lines before `at_` come before the address asked last.
+    if (at_ > 0 && lines_[at_ - 1].address >= address) at_ = 0;
+    while (at_ < lines_.size() && lines_[at_].address < address) ++at_;
+    if (at_ < lines_.size() && lines_[at_].address == address) return at_;
+    return std::nullopt;
+  }
+
+ private:
+  const std::vector<z4::ListedLine>& lines_;
+  std::optional<ByAddress> searched_;
+  std::size_t at_ = 0;
+};
+
 // What export reads once and each class looks up.
 struct ExportTables {
   const GameTables& tables;
@@ -164,7 +194,7 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   std::string escapes;   // and the bytes of its escapes
   std::string str;
   std::string address;
-  const ByAddress byAddress(texts->lines);
+  LineOfString lineOf(texts->lines);
   std::vector<std::string_view> classTexts;
   classTexts.reserve(texts->strings.size());
   for (const z4::ScannedString& e : texts->strings) classTexts.push_back(e.text);
@@ -173,7 +203,7 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   for (std::size_t n = 0; n < texts->strings.size(); ++n) {
     const z4::ScannedString& e = texts->strings[n];
     if (e.text.empty()) continue;
-    const auto found = byAddress.find(e.address);
+    const auto found = lineOf.find(e.address);
     std::optional<std::string_view> edited;  // the text of its line in the listing
     if (found && texts->lines[*found].type == z4::kString) {
       edited = texts->lines[*found].textIn(texts->listingBytes);

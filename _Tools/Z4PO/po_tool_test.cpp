@@ -132,6 +132,49 @@ TEST(Z4poProgram, ExportsEveryStringOfTheGame) {
   EXPECT_EQ(dir.read("fr.po"), pot);
 }
 
+// A listing whose lines a person moved: each message's #: reference is the
+// line where its string's address stands now, and a translation typed
+// there still comes over.
+TEST(Z4poExport, ReferencesFollowTheLinesOfAListingInAnyOrder) {
+  TempDir dir;
+  writeSampleGame(dir);
+  std::vector<std::string> asWritten;
+  {
+    const std::string listing = dir.read("0044.txt");
+    for (std::size_t at = 0; at < listing.size();) {
+      const std::size_t end = listing.find('\n', at);
+      asWritten.push_back(listing.substr(at, end + 1 - at));
+      at = end + 1;
+    }
+  }
+  ASSERT_EQ(asWritten[4], "02|00A1|0012|You open the door.\n");
+  asWritten[4] = "02|00A1|0012|You open it.\n";
+  using Order = std::vector<std::size_t>;  // the lines as written, in their new order
+  Order inOrder(asWritten.size());
+  for (std::size_t i = 0; i < inOrder.size(); ++i) inOrder[i] = i;
+  Order oneMoved = inOrder;
+  std::rotate(oneMoved.begin() + 2, oneMoved.begin() + 3, oneMoved.begin() + 6);
+  Order reversed(inOrder.rbegin(), inOrder.rend());
+  for (const Order& order : {inOrder, oneMoved, reversed}) {
+    std::string listing;
+    for (const std::size_t i : order) listing += asWritten[i];
+    dir.write("0044.txt", listing);
+    ASSERT_EQ(run(dir, Z4PO_PATH, {"-q", "export", "0044.cls"}).exitStatus, 0);
+    const std::string pot = dir.read("game.pot");
+    for (const char* address : {"0085", "00A1", "00D9", "00F7"}) {
+      const std::size_t at = listing.find(std::string("|") + address + "|");
+      ASSERT_NE(at, std::string::npos);
+      const auto line = std::count(listing.begin(), listing.begin() + static_cast<long>(at), '\n');
+      const std::string comments =
+          std::string("#. 0044:") + address + "\n#: 0044.txt:" + std::to_string(line + 1) + "\n";
+      EXPECT_NE(pot.find(comments), std::string::npos) << comments << pot;
+    }
+    EXPECT_NE(pot.find("msgid \"You open the door.\"\nmsgstr \"You open it.\"\n"),
+              std::string::npos)
+        << pot;
+  }
+}
+
 TEST(Z4poProgram, ImportWritesTranslationsThroughTheMap) {
   TempDir dir;
   writeSampleGame(dir);
