@@ -50,29 +50,6 @@ void appendDecimal(std::string& po, std::size_t value) {
   po.append(first, static_cast<std::size_t>(digits + sizeof digits - first));
 }
 
-// The #. comments of a message: the class's description in index.txt (in
-// `start`, the same for every message of the class), the original length,
-// the escapes of the msgid (bytes with no character are the game's control
-// codes, which a translation keeps), and the class and address of the
-// string.
-void appendExtractedComments(std::string& po, std::string_view start, std::size_t statedLength,
-                             std::string_view escapes, std::string_view address) {
-  po += start;
-  appendDecimal(po, statedLength);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  bool first = true;
-  for (const char c : escapes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    po += first ? "\n#. escapes (control bytes of the game): {x" : " {x";
-    po += kDigits[byte >> 4];
-    po += kDigits[byte & 15];
-    po += '}';
-    first = false;
-  }
-  po += "\n#. ";
-  po += address;
-}
-
 // The bytes table.txt changes, by byte.
 using ChangedBytes = std::array<std::uint8_t, 256>;  // 1: changed
 
@@ -146,6 +123,135 @@ struct ExportedClass {
   bool refused = false;
 };
 
+// The messages of one class, made one string at a time in buffers kept
+// from one message to the next.
+class ClassMessages {
+ public:
+  ClassMessages(const ClassTexts& texts, std::int32_t number, std::string_view description,
+                const ExportTables& with);
+
+  // Appends the message of the string `n` (which has a text) to `done`.
+  void append(std::size_t n, ExportedClass& done);
+
+ private:
+  // The #. comments of a message and its #: reference (when its listing
+  // line is a string's): the class's description in index.txt, the
+  // original length, the escapes of the msgid (bytes with no character are
+  // the game's control codes, which a translation keeps), the class and
+  // address of the string.
+  void appendComments(const z4::ScannedString& string, std::optional<std::size_t> line,
+                      std::string& po) const;
+  // The msgstr: the text of its listing line as the game will get it, when
+  // that differs from the class's; empty otherwise.
+  std::string_view translationOf(const z4::ScannedString& string, std::optional<std::size_t> line,
+                                 ExportedClass& done);
+  // Makes the msgctxt of the string `n`: the class, and for a repeated
+  // text its identity.
+  void setContext(std::size_t n);
+
+  const ClassTexts& texts_;
+  const ExportTables& with_;
+  const std::string classHex_;  // the class's part of each context and address
+  std::string commentStart_;    // what each message starts with, up to the length
+  LineOfString lineOf_;
+  std::vector<TextIdentity> identities_;
+  PoMessage message_;     // each message in turn
+  std::string quotedId_;  // its msgid as it goes between its quotes
+  std::string escapes_;   // the bytes of the msgid's escapes
+  std::string str_;
+  std::string anchor_;
+};
+
+ClassMessages::ClassMessages(const ClassTexts& texts, std::int32_t number,
+                             std::string_view description, const ExportTables& with)
+    : texts_(texts), with_(with), classHex_(z4::hex(number)), lineOf_(texts.lines) {
+  if (!description.empty()) {
+    commentStart_ += "\n#. class: ";
+    commentStart_ += description;
+  }
+  commentStart_ += "\n#. original length ";
+  std::vector<std::string_view> classTexts;
+  classTexts.reserve(texts.strings.size());
+  for (const z4::ScannedString& e : texts.strings) classTexts.push_back(e.text);
+  identities_ = identitiesOf(classTexts);
+  message_.hasContext = true;
+}
+
+void ClassMessages::append(std::size_t n, ExportedClass& done) {
+  const z4::ScannedString& string = texts_.strings[n];
+  std::optional<std::size_t> line = lineOf_.find(string.address);
+  if (line && texts_.lines[*line].type != z4::kString) line.reset();
+  quotedId_.clear();
+  escapes_.clear();
+  with_.exported.append(string.text, quotedId_, escapes_);
+  appendComments(string, line, done.po);
+  message_.str = translationOf(string, line, done);
+  setContext(n);
+  appendPoMessageWithQuotedId(done.po, message_, quotedId_);
+  ++done.messages;
+}
+
+void ClassMessages::appendComments(const z4::ScannedString& string, std::optional<std::size_t> line,
+                                   std::string& po) const {
+  po += commentStart_;
+  appendDecimal(po, static_cast<std::size_t>(string.statedLength));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  bool first = true;
+  for (const char c : escapes_) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    po += first ? "\n#. escapes (control bytes of the game): {x" : " {x";
+    po += kDigits[byte >> 4];
+    po += kDigits[byte & 15];
+    po += '}';
+    first = false;
+  }
+  po += "\n#. ";
+  po += classHex_;
+  po += ':';
+  z4::appendHex(po, string.address);
+  if (line) {
+    po += "\n#: ";
+    po += texts_.listingName;
+    po += ':';
+    appendDecimal(po, *line + 1);
+  }
+  po += '\n';
+}
+
+std::string_view ClassMessages::translationOf(const z4::ScannedString& string,
+                                              std::optional<std::size_t> line,
+                                              ExportedClass& done) {
+  // A listing edited by hand carries its translation over, as the game
+  // will get it: through table.txt, or charmap.txt for a listing saved as
+  // UTF-8. A text the listing keeps as the class has it goes to the game
+  // as it is when table.txt changes none of its bytes: nothing to carry.
+  if (!line) return {};
+  const std::string_view edited = texts_.lines[*line].textIn(texts_.listingBytes);
+  if (edited == string.text && leavesAsIs(with_.changed, string.text)) return {};
+  const z4::Outcome<std::string> shipped =
+      z4::gameBytesOfText(edited, string.text, with_.tables.table, with_.tables.charmap());
+  if (!shipped.ok()) {
+    done.report += "Error: " + texts_.listingName + " line " + std::to_string(*line + 1) + ": " +
+                   shipped.refusal + "; its message is exported untranslated.\n";
+    done.refused = true;
+    return {};
+  }
+  if (shipped.value == string.text) return {};
+  decodeTextInto(shipped.value, with_.tables.map, str_);
+  return str_;
+}
+
+void ClassMessages::setContext(std::size_t n) {
+  message_.context.assign(classHex_);
+  const TextIdentity& identity = identities_[n];
+  if (!identity.repeated) return;
+  anchor_.clear();
+  if (identity.anchor) {
+    decodeTextInto(texts_.strings[*identity.anchor].text, with_.tables.map, anchor_);
+  }
+  appendIdentity(message_.context, identity, anchor_);
+}
+
 // Reads the class `item` names and writes its messages. Pure but for the
 // reading: the caller prints the report and writes the messages.
 ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
@@ -154,15 +260,13 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
     done.report = *report;
     return done;
   }
-  const CharMap& map = with.tables.map;
-  std::string& po = done.po;
   const z4::Outcome<ClassTexts> read = readClass(item.name, ListingDetail::kLines);
   done.report = read.report();
   if (!read.ok()) {
     done.refused = !read.value.missing;
     return done;
   }
-  const ClassTexts* texts = &read.value;
+  const ClassTexts& texts = read.value;
   const std::optional<std::int32_t> number = z4::classNumberOfClassName(item.name);
   if (!number) {
     done.report += "Error: no class number can be taken from the class file name " + item.name +
@@ -175,83 +279,12 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   // A class's messages take some 2.6 times the bytes of its listing on the
   // bench game: reserved at once, they grow no more, where 14,738
   // regrowths took 3.8% of an export's instructions (callgrind).
-  po.reserve(texts->listingBytes.size() * 3);
+  done.po.reserve(texts.listingBytes.size() * 3);
   std::string description;
-  decodeTextInto(item.description, map, description);
-  // What each message of the class starts with: the class's description,
-  // then the original length comes.
-  std::string commentStart;
-  if (!description.empty()) {
-    commentStart += "\n#. class: ";
-    commentStart += description;
-  }
-  commentStart += "\n#. original length ";
-  // The class's part of each context, as contextOf writes it.
-  const std::string classHex = z4::hex(*number);
-  PoMessage message;  // each message in turn, and its texts
-  message.hasContext = true;
-  std::string quotedId;  // each msgid as it goes between its quotes
-  std::string escapes;   // and the bytes of its escapes
-  std::string str;
-  std::string address;
-  LineOfString lineOf(texts->lines);
-  std::vector<std::string_view> classTexts;
-  classTexts.reserve(texts->strings.size());
-  for (const z4::ScannedString& e : texts->strings) classTexts.push_back(e.text);
-  const std::vector<TextIdentity> identities = identitiesOf(classTexts);
-  std::string anchor;
-  for (std::size_t n = 0; n < texts->strings.size(); ++n) {
-    const z4::ScannedString& e = texts->strings[n];
-    if (e.text.empty()) continue;
-    const auto found = lineOf.find(e.address);
-    std::optional<std::string_view> edited;  // the text of its line in the listing
-    if (found && texts->lines[*found].type == z4::kString) {
-      edited = texts->lines[*found].textIn(texts->listingBytes);
-    }
-    quotedId.clear();
-    escapes.clear();
-    with.exported.append(e.text, quotedId, escapes);
-    address.assign(classHex);
-    address += ':';
-    z4::appendHex(address, e.address);
-    appendExtractedComments(po, commentStart, e.statedLength, escapes, address);
-    if (edited) {
-      po += "\n#: ";
-      po += texts->listingName;
-      po += ':';
-      appendDecimal(po, *found + 1);
-    }
-    po += '\n';
-    // A listing edited by hand carries its translation over, as the game
-    // will get it: through table.txt, or charmap.txt for a listing saved
-    // as UTF-8.
-    z4::Outcome<std::string> shipped;
-    // A text the listing keeps as the class has it goes to the game as
-    // it is when table.txt changes none of its bytes: nothing to carry.
-    const bool unchanged = edited && *edited == e.text && leavesAsIs(with.changed, e.text);
-    if (edited && !unchanged) {
-      shipped = z4::gameBytesOfText(*edited, e.text, with.tables.table, with.tables.charmap());
-      if (!shipped.ok()) {
-        done.report += "Error: " + texts->listingName + " line " + std::to_string(*found + 1) +
-                       ": " + shipped.refusal + "; its message is exported untranslated.\n";
-        done.refused = true;
-      }
-    }
-    const bool translated = edited && !unchanged && shipped.ok() && shipped.value != e.text;
-    if (translated) {
-      decodeTextInto(shipped.value, map, str);
-    } else {
-      str.clear();
-    }
-    message.context.assign(classHex);
-    if (const TextIdentity& identity = identities[n]; identity.repeated) {
-      anchor.clear();
-      if (identity.anchor) decodeTextInto(texts->strings[*identity.anchor].text, map, anchor);
-      appendIdentity(message.context, identity, anchor);
-    }
-    message.str = str;
-    appendPoMessageWithQuotedId(po, message, quotedId);
-    ++done.messages;
+  decodeTextInto(item.description, with.tables.map, description);
+  ClassMessages messages(texts, *number, description, with);
+  for (std::size_t n = 0; n < texts.strings.size(); ++n) {
+    if (!texts.strings[n].text.empty()) messages.append(n, done);
   }
   return done;
 }
