@@ -363,80 +363,76 @@ void noteEarlierParts(const SplitParts& parts, std::ostream& out) {
   }
 }
 
-}  // namespace
-
-int exportGame(const ExportRequest& request, std::ostream& out) {
-  const std::string& output = request.output;
-  const std::optional<std::string> date = creationDate(out);
-  if (!date) return z4::kStatusRefused;
-  const std::optional<GameTables> tables = loadGameTables(out);
-  if (!tables) return z4::kStatusRefused;
-  const CharMap& map = tables->map;
-  const ExportedText exported(map);
-  const ChangedBytes changed = changedBytesOf(tables->table);
-  const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
-  if (batch.status) return *batch.status;
-  const z4::IndexFile& index = batch.index;
-  // The classes named, by their names in any case; each must be one of the
-  // index, or nothing is written.
-  std::set<std::string> wanted;
-  for (const std::string& name : request.classes) wanted.insert(z4::lowerCase(name));
-  if (!wanted.empty()) {
-    std::set<std::string> listed;
-    std::string example = "0044.cls";
-    for (const z4::IndexName& item : index.names) {
-      if (item.hasFolderPart) continue;
-      if (listed.empty()) example = item.name;
-      listed.insert(z4::lowerCase(item.name));
-    }
-    bool unknown = false;
-    for (const std::string& name : request.classes) {
-      if (listed.count(z4::lowerCase(name)) != 0 || quoteFileOfName(name)) continue;
-      out << "Error: " << name << " is not a class of index.txt; name the classes as index.txt "
-          << "lists them, such as " << example << ". Nothing written.\n";
-      unknown = true;
-    }
-    if (unknown) return z4::kStatusRefused;
+// Whether every class named is one of index.txt (by its name in any case)
+// or a quote file; each that is not is named, and nothing is written.
+bool namedAreListed(const std::vector<std::string>& named, const z4::IndexFile& index,
+                    std::ostream& out) {
+  std::set<std::string> listed;
+  std::string example = "0044.cls";
+  for (const z4::IndexName& item : index.names) {
+    if (item.hasFolderPart) continue;
+    if (listed.empty()) example = item.name;
+    listed.insert(z4::lowerCase(item.name));
   }
-  const bool split = !request.splitFolder.empty();
-  if (split && !makeFolder(request.splitFolder, out)) return z4::kStatusRefused;
-  // The one file's name, or the folder of the parts.
-  const std::string& written = split ? request.splitFolder : output;
-  SplitParts parts{request.splitFolder, poHeader({*date, request.language}), {}, 0, false};
-  std::optional<z4::StreamedFile> file;
-  if (!split) file.emplace(output);
-  std::string po = split ? std::string() : parts.header;
+  bool unknown = false;
+  for (const std::string& name : named) {
+    if (listed.count(z4::lowerCase(name)) != 0 || quoteFileOfName(name)) continue;
+    out << "Error: " << name << " is not a class of index.txt; name the classes as index.txt "
+        << "lists them, such as " << example << ". Nothing written.\n";
+    unknown = true;
+  }
+  return !unknown;
+}
+
+// Where the messages go as the classes come in the order of index.txt: the
+// one PO file, written a piece at a time, or the parts of a split export;
+// and the counts of the summary.
+struct ExportOutput {
+  SplitParts parts;
+  std::optional<z4::StreamedFile> file;  // none in a split export
+  std::string po;                        // the messages not written yet
   std::size_t messages = 0;
   std::size_t classes = 0;
   bool refused = false;
-  std::vector<std::string> leftOut;  // classes 0000 and 0001
+
+  // Takes the messages of the next class, and prints what reading it said.
+  void take(const ExportedClass& done, std::ostream& out) {
+    out << done.report;
+    if (!file) {
+      if (done.messages > 0) parts.write(done.part, done.po, out);
+    } else {
+      po += done.po;
+    }
+    messages += done.messages;
+    classes += done.counted ? 1 : 0;
+    refused = refused || done.refused;
+    // Written in pieces: a write for each class cost a sixth of the run in
+    // system calls (2,000 of them, bench/run.sh 0.17 s against 0.14 s on
+    // one core).
+    if (po.size() >= kPieceSize) {
+      file->write(po);
+      po.clear();
+    }
+  }
+};
+
+// Exports the classes of index.txt (those of `wanted` alone, by their names
+// in lower case, when it is not empty) into `output`; the classes 0000 and
+// 0001 it left out.
+std::vector<std::string> exportClasses(const z4::IndexFile& index,
+                                       const std::set<std::string>& wanted,
+                                       const ExportTables& with, ExportOutput& output,
+                                       std::ostream& out) {
+  std::vector<std::string> leftOut;
   // Each class may be read on a worker thread, and its messages go into the
   // file in the order of index.txt. The file takes its name only at the
   // end, so the run writes nothing a class reads.
-  const ExportTables with{*tables, exported, changed};
   z4::OrderedWork<const z4::IndexName*, ExportedClass> work(
       // From three cores threads pay: one worker on two cores gave 0.14 s
       // to 0.16 s against 0.14 s on one thread, two on three 0.07 s.
       z4::workerThreads(4, 3), z4::kClassesHeld,
       [&with](const z4::IndexName*& item) { return exportClass(*item, with); },
-      [&](ExportedClass& done) {
-        out << done.report;
-        if (split) {
-          if (done.messages > 0) parts.write(done.part, done.po, out);
-        } else {
-          po += done.po;
-        }
-        messages += done.messages;
-        classes += done.counted ? 1 : 0;
-        refused = refused || done.refused;
-        // Written in pieces: a write for each class cost a sixth of the
-        // run in system calls (2,000 of them, bench/run.sh 0.17 s against
-        // 0.14 s on one core).
-        if (po.size() >= kPieceSize) {
-          file->write(po);
-          po.clear();
-        }
-      });
+      [&](ExportedClass& done) { output.take(done, out); });
   const z4::ReadOrder order;
   for (const z4::IndexName& item : index.names) {
     if (!wanted.empty() && wanted.count(z4::lowerCase(item.name)) == 0) continue;
@@ -452,32 +448,73 @@ int exportGame(const ExportRequest& request, std::ostream& out) {
     work.submit(&item, order.inTurn({item.name, listingName.value_or(item.name)}));
   }
   work.finish();
-  // The texts of the quote files follow those of the classes.
-  const QuoteExport quotes = appendQuoteMessages(po, request.classes, map, out);
-  messages += quotes.messages;
-  refused = refused || quotes.refused;
-  if (split && quotes.messages > 0) parts.write(kQuotesPart, po, out);
-  if (!leftOut.empty()) {
-    const std::string example = z4::listingNameOfClass(leftOut[0]).value_or("0001.txt");
-    out << "Note: " << leftOut[0];
-    for (std::size_t i = 1; i < leftOut.size(); ++i) {
-      out << (i + 1 == leftOut.size() ? " and " : ", ") << leftOut[i];
-    }
-    out << (leftOut.size() == 1 ? " is" : " are") << " left out of " << written
-        << ": z4calc -a and z4comp -a do not rebuild classes 0000 and 0001; translate "
-        << (leftOut.size() == 1 ? "it" : "them") << " by hand: edit the listing, then z4calc -c "
-        << example << " -l and z4comp " << example << ".new.\n";
+  return leftOut;
+}
+
+// Says that the classes 0000 and 0001 are left out of `written`, and how to
+// translate them.
+void noteLeftOut(const std::vector<std::string>& leftOut, const std::string& written,
+                 std::ostream& out) {
+  if (leftOut.empty()) return;
+  const std::string example = z4::listingNameOfClass(leftOut[0]).value_or("0001.txt");
+  out << "Note: " << leftOut[0];
+  for (std::size_t i = 1; i < leftOut.size(); ++i) {
+    out << (i + 1 == leftOut.size() ? " and " : ", ") << leftOut[i];
   }
+  out << (leftOut.size() == 1 ? " is" : " are") << " left out of " << written
+      << ": z4calc -a and z4comp -a do not rebuild classes 0000 and 0001; translate "
+      << (leftOut.size() == 1 ? "it" : "them") << " by hand: edit the listing, then z4calc -c "
+      << example << " -l and z4comp " << example << ".new.\n";
+}
+
+}  // namespace
+
+int exportGame(const ExportRequest& request, std::ostream& out) {
+  const std::optional<std::string> date = creationDate(out);
+  if (!date) return z4::kStatusRefused;
+  const std::optional<GameTables> tables = loadGameTables(out);
+  if (!tables) return z4::kStatusRefused;
+  const ExportedText exported(tables->map);
+  const ChangedBytes changed = changedBytesOf(tables->table);
+  const z4::BatchIndex batch = z4::openBatchIndex("Error opening index.txt for reading.\n", out);
+  if (batch.status) return *batch.status;
+  if (!namedAreListed(request.classes, batch.index, out)) return z4::kStatusRefused;
+  std::set<std::string> wanted;
+  for (const std::string& name : request.classes) wanted.insert(z4::lowerCase(name));
+  const bool split = !request.splitFolder.empty();
+  if (split && !makeFolder(request.splitFolder, out)) return z4::kStatusRefused;
+  // The one file's name, or the folder of the parts.
+  const std::string& written = split ? request.splitFolder : request.output;
+  ExportOutput output{{request.splitFolder, poHeader({*date, request.language}), {}, 0, false},
+                      std::nullopt,
+                      {},
+                      0,
+                      0,
+                      false};
+  if (!split) {
+    output.file.emplace(request.output);
+    output.po = output.parts.header;
+  }
+  const std::vector<std::string> leftOut =
+      exportClasses(batch.index, wanted, {*tables, exported, changed}, output, out);
+  // The texts of the quote files follow those of the classes.
+  const QuoteExport quotes = appendQuoteMessages(output.po, request.classes, tables->map, out);
+  const std::size_t messages = output.messages + quotes.messages;
+  const bool refused = output.refused || quotes.refused;
+  SplitParts& parts = output.parts;
+  if (split && quotes.messages > 0) parts.write(kQuotesPart, output.po, out);
+  noteLeftOut(leftOut, written, out);
   if (split) {
     if (parts.refused) return z4::kStatusRefused;
     if (request.classes.empty()) noteEarlierParts(parts, out);
   } else {
-    file->write(po);
-    const z4::Check checked = z4::checkedWrite(file->finish(), output, {});
+    output.file->write(output.po);
+    const z4::Check checked = z4::checkedWrite(output.file->finish(), request.output, {});
     out << checked.report();
     if (!checked.ok()) return z4::kStatusRefused;
   }
-  out << counted(messages, "message", "messages") << " of " << counted(classes, "class", "classes")
+  out << counted(messages, "message", "messages") << " of "
+      << counted(output.classes, "class", "classes")
       << (quotes.files == 0 ? "" : " and " + counted(quotes.files, "quote file", "quote files"))
       << " written to " << written
       << (split ? " (" + counted(parts.files, "PO file", "PO files") + ")" : "") << ".\n";
