@@ -367,6 +367,7 @@ void noteEarlierParts(const SplitParts& parts, std::ostream& out) {
 // or a quote file; each that is not is named, and nothing is written.
 bool namedAreListed(const std::vector<std::string>& named, const z4::IndexFile& index,
                     std::ostream& out) {
+  if (named.empty()) return true;
   std::set<std::string> listed;
   std::string example = "0044.cls";
   for (const z4::IndexName& item : index.names) {
