@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -108,17 +106,30 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
 
 namespace {
 
-// Whether the eight bytes of `word` are all printable ASCII other than '"'
-// and '\\': the characters a PO string carries as they are, which most
-// texts are made of. (A byte is zero when (b - 1) & ~b has its high bit;
-// below 0x20 likewise with 0x20.)
-bool allPlainAscii(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-  const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
-  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighBits;
-  return ((word & kHighBits) | below | hasZero(word ^ (kOnes * '"')) |
-          hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * 0x7F))) == 0;
+// Appends the escape of a byte that a PO string does not carry as it is.
+void appendEscapeOf(std::string& out, unsigned char c) {
+  switch (c) {
+    case '\\':
+      out += "\\\\";
+      break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    default:
+      out += '\\';
+      out += static_cast<char>('0' + (c >> 6));
+      out += static_cast<char>('0' + ((c >> 3) & 7));
+      out += static_cast<char>('0' + (c & 7));
+  }
 }
 
 }  // namespace
@@ -132,17 +143,7 @@ void appendQuotedPoBody(std::string& out, std::string_view text) {
     return plain;
   }();
   std::size_t i = 0;
-  std::size_t bytewise = 0;  // the end of eight bytes not all plain ASCII
   while (i < text.size()) {
-    std::uint64_t word = 0;
-    if (i >= bytewise && i + sizeof word <= text.size()) {
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if (allPlainAscii(word)) {
-        i += sizeof word;
-        continue;
-      }
-      bytewise = i + sizeof word;
-    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (kPlain[c]) {
       ++i;
@@ -158,28 +159,7 @@ void appendQuotedPoBody(std::string& out, std::string_view text) {
     }
     out.append(text, run, i - run);
     run = i + 1;
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += '\\';
-        out += static_cast<char>('0' + (c >> 6));
-        out += static_cast<char>('0' + ((c >> 3) & 7));
-        out += static_cast<char>('0' + (c & 7));
-    }
+    appendEscapeOf(out, c);
     ++i;
   }
   out.append(text, run, text.size() - run);
