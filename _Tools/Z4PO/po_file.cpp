@@ -35,6 +35,41 @@ std::string duplicateReason(int earlierLine) {
          "; keep one of the two";
 }
 
+namespace {
+
+// An obsolete message, kept only for the checks gettext makes of it.
+struct ObsoleteMessage {
+  bool hasContext;
+  std::string context;
+  std::string id;
+  int line;
+};
+
+// Why `data` cannot be read as a PO file before a line of it is: UTF-16 or
+// UTF-32, or lines ended by CR alone; nothing when it can.
+std::optional<std::string> encodingRefusal(std::string_view data, std::string_view name) {
+  if (const WideEncoding wide = wideEncodingOf(data); wide != WideEncoding::kNone) {
+    return wideEncodingMessage(name, wide);
+  }
+  if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) return z4::crOnlyLineEndsMessage(name);
+  return std::nullopt;
+}
+
+// The first message of the file whose msgctxt and msgid come again, the
+// header and the obsolete messages among them, and the earlier one.
+std::optional<std::pair<int, int>> firstDuplicateIn(const PoFile& po,
+                                                    const std::vector<ObsoleteMessage>& obsolete,
+                                                    const PoReader& reader) {
+  std::vector<MessageKey> keys;
+  keys.reserve(po.messages.size() + obsolete.size() + 1);
+  if (reader.sawHeader()) keys.push_back({false, {}, {}, reader.headerLine()});
+  for (const PoMessage& m : po.messages) keys.push_back({m.hasContext, m.context, m.id, m.line});
+  for (const ObsoleteMessage& m : obsolete) keys.push_back({m.hasContext, m.context, m.id, m.line});
+  return firstDuplicate(std::move(keys));
+}
+
+}  // namespace
+
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   z4::Outcome<PoFile> read;
   PoFile& po = read.value;
@@ -44,13 +79,6 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     std::size_t idAt, idSize, strAt, strSize;
   };
   std::vector<Placed> placed;
-  // An obsolete message, kept only for the checks gettext makes of it.
-  struct ObsoleteMessage {
-    bool hasContext;
-    std::string context;
-    std::string id;
-    int line;
-  };
   std::vector<ObsoleteMessage> obsoleteMessages;
   PoReader reader(name, [&](const PoMessage& message, bool obsolete) {
     if (obsolete) {
@@ -63,12 +91,8 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     texts->append(message.id).append(message.str);
     po.messages.push_back(message);
   });
-  if (const WideEncoding wide = wideEncodingOf(data); wide != WideEncoding::kNone) {
-    read.refusal = wideEncodingMessage(name, wide);
-    return read;
-  }
-  if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
-    read.refusal = z4::crOnlyLineEndsMessage(name);
+  if (const std::optional<std::string> refusal = encodingRefusal(data, name)) {
+    read.refusal = *refusal;
     return read;
   }
   z4::TextLineReader lines(data, z4::CrRule::kAlways);
@@ -88,14 +112,7 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     po.messages[i].str = all.substr(placed[i].strAt, placed[i].strSize);
   }
   po.texts = std::move(texts);
-  std::vector<MessageKey> keys;
-  keys.reserve(po.messages.size() + obsoleteMessages.size() + 1);
-  if (reader.sawHeader()) keys.push_back({false, {}, {}, reader.headerLine()});
-  for (const PoMessage& m : po.messages) keys.push_back({m.hasContext, m.context, m.id, m.line});
-  for (const ObsoleteMessage& m : obsoleteMessages) {
-    keys.push_back({m.hasContext, m.context, m.id, m.line});
-  }
-  if (const auto twice = firstDuplicate(std::move(keys))) {
+  if (const auto twice = firstDuplicateIn(po, obsoleteMessages, reader)) {
     reader.refuse(twice->second, duplicateReason(twice->first));
     read.refusal = reader.refusal();
     return read;
