@@ -64,16 +64,8 @@ ChangedBytes changedBytesOf(const z4::CharacterTable& table) {
 
 // Whether table.txt leaves every byte of `text` as it is.
 bool leavesAsIs(const ChangedBytes& changed, std::string_view text) {
-  const auto at = [&](std::size_t i) { return changed[static_cast<std::uint8_t>(text[i])]; };
-  std::size_t i = 0;
-  // Four at a time, with one test: most texts hold none of them.
-  for (; i + 4 <= text.size(); i += 4) {
-    if ((at(i) | at(i + 1) | at(i + 2) | at(i + 3)) != 0) return false;
-  }
-  for (; i < text.size(); ++i) {
-    if (at(i) != 0) return false;
-  }
-  return true;
+  return std::none_of(text.begin(), text.end(),
+                      [&](char c) { return changed[static_cast<std::uint8_t>(c)] != 0; });
 }
 
 // The listing line of each string of a class, the strings asked for in
