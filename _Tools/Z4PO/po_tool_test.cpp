@@ -165,7 +165,8 @@ TEST(Z4poExport, ReferencesFollowTheLinesOfAListingInAnyOrder) {
     for (const char* address : {"0085", "00A1", "00D9", "00F7"}) {
       const std::size_t at = listing.find(std::string("|") + address + "|");
       ASSERT_NE(at, std::string::npos);
-      const auto line = std::count(listing.begin(), listing.begin() + static_cast<long>(at), '\n');
+      const auto line =
+          std::count(listing.begin(), listing.begin() + static_cast<std::ptrdiff_t>(at), '\n');
       const std::string comments =
           std::string("#. 0044:") + address + "\n#: 0044.txt:" + std::to_string(line + 1) + "\n";
       EXPECT_NE(pot.find(comments), std::string::npos) << comments << pot;
