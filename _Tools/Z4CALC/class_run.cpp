@@ -1,6 +1,7 @@
 #include "class_run.h"
 
 #include <filesystem>
+#include <set>
 
 #include "cli/batch_summary.h"
 #include "cli/game_files.h"
@@ -40,11 +41,6 @@ ClassFile classFileOf(const std::string& listingName, z4::FolderNames& folders) 
   return {found[0], {}, z4::readInput(found[0])};
 }
 
-// The folder part of a name, with its '/' or '\\' ("wf/"), or empty.
-std::string folderOf(const std::string& name) {
-  return name.substr(0, z4::fileNamePartStart(name));
-}
-
 }  // namespace
 
 std::string stillShipsNote(const ListingNames& names, bool earlierTextsDiffer) {
@@ -60,12 +56,13 @@ std::string stillShipsNote(const ListingNames& names, bool earlierTextsDiffer) {
          " until z4calc accepts " + *edited;
 }
 
-void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out) {
-  out << z4::withNote(messages, stillShipsNote(names, run.earlierTextsDiffer));
+std::string classRefusal(const ListingNames& names, const std::string& refusal, const Run& run) {
+  return z4::withNote(refusal, stillShipsNote(names, run.earlierTextsDiffer));
 }
 
 std::string besideListingNote(const std::string& file, const ListingNames& names) {
-  const std::string folder = folderOf(names.input);
+  // The listing's folder as the user typed it, with its separator ("wf/").
+  const std::string folder = names.input.substr(0, z4::fileNamePartStart(names.input));
   if (folder.empty() || z4::fileExists(file) || !z4::fileExists(folder + file)) return {};
   return "Note: " + file + " is looked for in the current folder; " + folder + file + " beside " +
          names.input + " was not used (run z4calc in " + folder + ").\n";
@@ -74,100 +71,140 @@ std::string besideListingNote(const std::string& file, const ListingNames& names
 namespace {
 
 // The entries of the listing `names.input` (`listing` when it was read
-// already), or nothing when it is missing or refused.
-std::optional<z4::EntryTable> readListing(const ListingNames& names, Run& run, std::ostream& out,
-                                          const z4::Input* listing) {
+// already); refused when it is missing or cannot be read.
+z4::Outcome<z4::EntryTable> readListing(const ListingNames& names, const Run& run,
+                                        const z4::Input* listing) {
   const z4::Input readHere = listing == nullptr ? z4::readInput(names.input) : z4::Input{};
   const z4::Input& input = listing == nullptr ? readHere : *listing;
+  z4::Outcome<z4::EntryTable> read;
   if (!input.bytes) {
     // A listing that is not there leaves the earlier results as they are.
     const std::string message = z4::listingOpenForReadingMessage(names.input);
-    if (input.missing) {
-      out << message;
-    } else {
-      refuse(names, message, run, out);
-    }
-    return std::nullopt;
+    read.refuse(input.missing ? message : classRefusal(names, message, run));
+    return read;
   }
-  z4::Outcome<z4::EntryTable> read = z4::parseListing(*input.bytes, names.input);
-  if (!passes(names, read, run, out)) return std::nullopt;
-  return std::move(read.value());
+  z4::Outcome<z4::EntryTable> parsed = z4::parseListing(*input.bytes, names.input);
+  if (carry(read, parsed, names, run)) read.give(std::move(parsed).value());
+  return read;
+}
+
+// The entries with their texts as the game gets them, into `shipped`;
+// `fromClass` the class's listing, when there is a class file. Whether the
+// class goes on.
+bool shipTexts(z4::Outcome<z4::EntryTable>& shipped, const z4::EntryTable* fromClass,
+               const ListingNames& names, const CharacterTable& table, const Run& run) {
+  z4::Outcome<z4::EntryTable> texts =
+      textsForTheGame(std::move(shipped).value(), fromClass, table, *run.charmapFile, names.input);
+  if (!carry(shipped, texts, names, run)) return false;
+  shipped.messages += zeroByteWarnings(texts.value(), names.input);
+  shipped.give(std::move(texts).value());
+  return true;
 }
 
 // The entries with their texts as the game gets them and, when the listing
-// has a class file, their numbers checked against it; nothing when refused.
-std::optional<z4::EntryTable> shipAgainstClass(z4::EntryTable entries, const ListingNames& names,
-                                               const CharacterTable& table, Run& run,
-                                               std::ostream& out) {
+// has a class file, their numbers checked against it.
+z4::Outcome<z4::EntryTable> shipAgainstClass(z4::Outcome<z4::EntryTable> entries,
+                                             const ListingNames& names, const CharacterTable& table,
+                                             const Run& run) {
   const ClassFile classFile = classFileOf(names.input, *run.folders);
   if (!classFile.otherName.empty()) {
-    refuse(names,
-           "Error: both " + classFile.name + " and " + classFile.otherName +
-               " could be the class file of " + names.input +
-               "; remove or rename the one not in use. Nothing written.\n",
-           run, out);
-    return std::nullopt;
+    entries.refuse(classRefusal(names,
+                                "Error: both " + classFile.name + " and " + classFile.otherName +
+                                    " could be the class file of " + names.input +
+                                    "; remove or rename the one not in use. Nothing written.\n",
+                                run));
+    return entries;
   }
   // The texts go to the game's bytes before the addresses move: a text
   // saved as UTF-8 takes fewer bytes in the game than in the listing. The
   // messages name the listing's own lines, which the number check
   // renumbers.
-  const auto ship = [&](const z4::EntryTable* fromClass) {
-    z4::Outcome<z4::EntryTable> shipped =
-        textsForTheGame(std::move(entries), fromClass, table, *run.charmapFile, names.input);
-    if (!passes(names, shipped, run, out)) return false;
-    out << zeroByteWarnings(shipped.value(), names.input);
-    entries = std::move(shipped.value());
-    return true;
-  };
   if (classFile.name.empty()) {
-    if (!ship(nullptr)) return std::nullopt;
+    shipTexts(entries, nullptr, names, table, run);
     return entries;
   }
   const std::string& className = classFile.name;
   const std::optional<std::string>& bytes = classFile.input.bytes;
   if (!bytes) {
-    refuse(names, "Error opening .cls file " + className + " for reading; nothing written.\n", run,
-           out);
-    return std::nullopt;
+    entries.refuse(classRefusal(
+        names, "Error opening .cls file " + className + " for reading; nothing written.\n", run));
+    return entries;
   }
   const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
-  if (!passes(names, fromClass, run, out)) return std::nullopt;
-  if (!ship(&fromClass.value())) return std::nullopt;
+  if (!carry(entries, fromClass, names, run)) return entries;
+  if (!shipTexts(entries, &fromClass.value(), names, table, run)) return entries;
   z4::Outcome<z4::EntryTable> check =
-      checkNumbers(std::move(entries), fromClass.value(), names.input, className);
-  if (!passes(names, check, run, out)) return std::nullopt;
-  return std::move(check.value());
+      checkNumbers(std::move(entries).value(), fromClass.value(), names.input, className);
+  carry(entries, check, names, run);
+  if (entries.ok()) entries.give(std::move(check).value());
+  return entries;
 }
 
 }  // namespace
 
-std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
-                                                 std::ostream& out, const z4::Input* listing) {
+z4::Outcome<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
+                                               const z4::Input* listing) {
   if (!run.table) run.table = run.tableFile.load();
   const z4::Outcome<CharacterTable>& load = *run.table;
-  if (!passes(names, load, run, out)) return std::nullopt;
-  out << besideListingNote(kCharacterTableName, names);
-  std::optional<z4::EntryTable> entries = readListing(names, run, out, listing);
-  if (!entries) return std::nullopt;
-  entries = shipAgainstClass(std::move(*entries), names, load.value(), run, out);
-  if (!entries) return std::nullopt;
+  z4::Outcome<z4::EntryTable> entries;
+  if (!carry(entries, load, names, run)) return entries;
+  entries.messages += besideListingNote(kCharacterTableName, names);
+  z4::Outcome<z4::EntryTable> read = readListing(names, run, listing);
+  entries.messages += read.messages;
+  if (!read.ok()) {
+    entries.refuse(read.refusal);
+    return entries;
+  }
+  entries.give(std::move(read).value());
+  entries = shipAgainstClass(std::move(entries), names, load.value(), run);
+  if (!entries.ok()) return entries;
   z4::Outcome<z4::EntryTable> recalculated =
-      recalculateAddresses(std::move(*entries), names.classNumber);
-  if (!passes(names, recalculated, run, out)) return std::nullopt;
-  return std::move(recalculated.value());
+      recalculateAddresses(std::move(entries).value(), names.classNumber);
+  carry(entries, recalculated, names, run);
+  if (entries.ok()) entries.give(std::move(recalculated).value());
+  return entries;
 }
 
-// The lines of the recalculated listing, once it is known that they read
-// back as these very entries; nothing, after the refusal, when they would
+z4::Outcome<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
+                                            Run& run) {
+  z4::Outcome<z4::EntryTable> resolved;
+  z4::Outcome<z4::EntryTable> targets =
+      resolveExternalTargets(std::move(entries), names.classNumber, names.input, run.listings);
+  carry(resolved, targets, names, run);
+  if (resolved.ok()) resolved.give(std::move(targets).value());
+  return resolved;
+}
 
-std::optional<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
-                                        Run& run, std::ostream& out,
-                                        std::optional<std::string> formatted) {
-  std::string lines = formatted ? std::move(*formatted) : z4::formatListing(entries);
-  if (const std::string refusal = readBackRefusal(names.output, entries, lines); !refusal.empty()) {
-    refuse(names, refusal, run, out);
-    return std::nullopt;
+std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable& entries,
+                                const Run& run) {
+  std::set<std::int32_t> others;
+  for (const z4::ListingEntry& e : entries) {
+    if (z4::isCallOrSpawnEntry(e.type) && e.classNumber != names.classNumber) {
+      others.insert(e.classNumber);
+    }
+  }
+  std::string found;
+  for (const std::int32_t other : others) {
+    const std::string name = z4::z4calcListingOfClassNumber(other);
+    const std::vector<std::string> present =
+        z4::fileExists(name) ? std::vector<std::string>{name} : run.folders->namedAnyCase(name);
+    if (present.empty()) continue;
+    found += (found.empty() ? "" : ", ") + present[0];
+  }
+  if (found.empty()) return {};
+  return "Note: " + names.input + " calls into classes recalculated here (" + found +
+         "); their targets were left as in the original. Run z4calc -c " + names.input +
+         " -l to follow them.\n";
+}
+
+z4::Outcome<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
+                                      const Run& run, std::optional<std::string> formatted) {
+  z4::Outcome<std::string> lines;
+  std::string made = formatted ? std::move(*formatted) : z4::formatListing(entries);
+  if (const std::string refusal = readBackRefusal(names.output, entries, made); !refusal.empty()) {
+    lines.refuse(classRefusal(names, refusal, run));
+  } else {
+    lines.give(std::move(made));
   }
   return lines;
 }
@@ -190,6 +227,17 @@ bool textsDiffer(const std::string& there, const std::string& name, const z4::En
   return made != entries.end();
 }
 
+// Puts the lines in place as the listing, one edited by hand there kept as
+// a numbered backup first: the write's own refusal, which the class's
+// refusal takes.
+z4::Check putInPlace(const ListingNames& names, const std::string& lines, bool handEdited) {
+  if (!handEdited) return z4::writeListingFile(names.output, lines);
+  const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(names.output, lines);
+  z4::Check put = z4::checkedWrite(kept.result, names.output, z4::kListingFileNaming);
+  if (put.ok() && !kept.backupName.empty()) put.messages += keptTextsNote(names, kept.backupName);
+  return put;
+}
+
 }  // namespace
 
 EarlierListing earlierListing(const std::string& name, std::string_view lines,
@@ -208,33 +256,29 @@ std::string keptTextsNote(const ListingNames& names, const std::string& backupNa
          "; kept it as " + backupName + ". Edits belong in " + names.input + ".\n";
 }
 
-bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out) {
-  const std::optional<std::string> lines = checkedLines(names, entries, run, out);
-  if (!lines) return false;
-  const std::string folder = folderOf(names.output);
+z4::Check write(const ListingNames& names, const z4::EntryTable& entries, const Run& run) {
+  z4::Check written;
+  // The read-back's refusal is the class's already.
+  const z4::Outcome<std::string> lines = checkedLines(names, entries, run);
+  written.messages += lines.messages;
+  written.refuseAsIn(lines);
+  if (!written.ok()) return written;
+  const std::string folder = names.output.substr(0, z4::fileNamePartStart(names.output));
   WrittenSums sums = WrittenSums::read(folder);
-  if (!earlierListing(names.output, *lines, entries, sums).handEdited) {
-    if (!passes(names, z4::writeListingFile(names.output, *lines), run, out)) return false;
-  } else {
-    const z4::KeptWrite kept = z4::replaceFileKeepingEarlier(names.output, *lines);
-    if (!passes(names, z4::checkedWrite(kept.result, names.output, z4::kListingFileNaming), run,
-                out)) {
-      return false;
-    }
-    if (!kept.backupName.empty()) out << keptTextsNote(names, kept.backupName);
-  }
-  sums.wrote(names.output, z4::sha256(*lines));
-  if (!sums.save()) out << unsavedSumsWarning(folder);
-  return true;
+  const bool handEdited = earlierListing(names.output, lines.value(), entries, sums).handEdited;
+  if (!carry(written, putInPlace(names, lines.value(), handEdited), names, run)) return written;
+  sums.wrote(names.output, z4::sha256(lines.value()));
+  if (!sums.save()) written.messages += unsavedSumsWarning(folder);
+  return written;
 }
 
-std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines, Run& run,
-                                     std::ostream& out) {
-  z4::StagedWrite staged = z4::stageFile(names.output, lines);
-  if (staged.result != z4::WriteResult::kWritten) {
-    refuse(names, z4::checkedWrite(staged.result, names.output, z4::kListingFileNaming).refusal,
-           run, out);
-    return std::nullopt;
+z4::Outcome<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines,
+                                   const Run& run) {
+  z4::Outcome<z4::StagedWrite> staged;
+  const z4::StagedWrite& write = staged.give(z4::stageFile(names.output, lines));
+  if (write.result != z4::WriteResult::kWritten) {
+    staged.refuse(classRefusal(
+        names, z4::checkedWrite(write.result, names.output, z4::kListingFileNaming).refusal, run));
   }
   return staged;
 }

@@ -1,13 +1,14 @@
 // One class's way through a run of z4calc: reading its listing and class,
 // recalculating, proving the lines read back, writing or staging them, and
 // the refusal that stops it at any of these steps. Both -c and -a go
-// through it.
+// through it. Each step returns an Outcome holding what it says and the
+// class's refusal, noted with what still ships of it; it prints nothing and
+// removes no file: the drivers (recalc_tool, batch_run) do.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,19 +61,19 @@ struct Run {
 // removes neither: the game as shipped stays as it was.
 std::string stillShipsNote(const ListingNames& names, bool earlierTextsDiffer = true);
 
-// Prints a refusal of the class with what still ships of it.
-void refuse(const ListingNames& names, const std::string& messages, Run& run, std::ostream& out);
+// The refusal of the class for `refusal`, with what still ships of it.
+std::string classRefusal(const ListingNames& names, const std::string& refusal, const Run& run);
 
-// Prints what a stage had to say about the class; a refused stage refuses
-// the class. Whether the class goes on.
-template <typename T>
-bool passes(const ListingNames& names, const z4::Outcome<T>& outcome, Run& run, std::ostream& out) {
-  if (!outcome.ok()) {
-    refuse(names, outcome.report(), run, out);
-    return false;
-  }
-  out << outcome.messages;
-  return true;
+// Takes what a stage said into `into`, the class's outcome so far, which is
+// ok: its messages, and a refusal as the refusal of the class. Whether the
+// class goes on.
+template <typename T, typename U>
+bool carry(z4::Outcome<T>& into, const z4::Outcome<U>& stage, const ListingNames& names,
+           const Run& run) {
+  into.messages += stage.messages;
+  if (stage.ok()) return true;
+  into.refuse(classRefusal(names, stage.refusal, run));
+  return false;
 }
 
 // A file the tools read from the current folder that the listing's own
@@ -81,21 +82,32 @@ bool passes(const ListingNames& names, const z4::Outcome<T>& outcome, Run& run, 
 std::string besideListingNote(const std::string& file, const ListingNames& names);
 
 // Reads, checks and recalculates the listing `names.input`; loads the
-// character table first, as every recalculation does. Returns nothing,
-// after the refusal, when the listing cannot be read, does not match its
-// class or a value no longer fits.
+// character table first, as every recalculation does. Refused when the
+// table cannot be used, the listing cannot be read, does not match its
+// class or a value no longer fits; a listing that is not there is refused
+// with its message alone, since the earlier results stay as they are.
 // `listing` is the listing's bytes when the caller has read them already
 // (nothing when they could not be read); null to read them here.
-std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
-                                                 std::ostream& out,
-                                                 const z4::Input* listing = nullptr);
+z4::Outcome<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run& run,
+                                               const z4::Input* listing = nullptr);
+
+// The entries with the calls and spawns into other classes brought up to
+// date from those classes' recalculated listings (-l).
+z4::Outcome<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
+                                            Run& run);
+
+// A run without -l leaves the calls and spawns into other classes at their
+// original targets: a note saying so when those classes have recalculated
+// listings here, whose routines may have moved; empty when none has.
+std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable& entries,
+                                const Run& run);
 
 // The lines of the recalculated listing, once it is known that they read
-// back as these very entries; nothing, after the refusal, when they would
-// not. `formatted` are the entries' lines when formatted already.
-std::optional<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
-                                        Run& run, std::ostream& out,
-                                        std::optional<std::string> formatted = std::nullopt);
+// back as these very entries; refused when they would not. `formatted` are
+// the entries' lines when formatted already.
+z4::Outcome<std::string> checkedLines(const ListingNames& names, const z4::EntryTable& entries,
+                                      const Run& run,
+                                      std::optional<std::string> formatted = std::nullopt);
 
 // What the listing `name` there holds beside `lines` (of `entries`), the
 // listing about to replace it. Both are false when there is no such file
@@ -117,13 +129,14 @@ EarlierListing earlierListing(const std::string& name, std::string_view lines,
 std::string keptTextsNote(const ListingNames& names, const std::string& backupName);
 
 // Writes the recalculated listing, keeping one edited by hand as a
-// numbered backup, and notes what it wrote in the folder's record.
-bool write(const ListingNames& names, const z4::EntryTable& entries, Run& run, std::ostream& out);
+// numbered backup, and notes what it wrote in the folder's record; the
+// messages say what was kept and a record that could not be saved.
+z4::Check write(const ListingNames& names, const z4::EntryTable& entries, const Run& run);
 
 // Writes the lines under a temporary name, to be put in place at the end of
-// the batch run; nothing, after the refusal, when they cannot be.
-std::optional<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines, Run& run,
-                                     std::ostream& out);
+// the batch run; refused when they cannot be.
+z4::Outcome<z4::StagedWrite> stage(const ListingNames& names, std::string_view lines,
+                                   const Run& run);
 
 // "Partial proccess done for 0044 class file." and the like.
 std::string doneLine(const char* pass, std::int32_t classNumber);

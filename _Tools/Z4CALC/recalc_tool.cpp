@@ -1,7 +1,6 @@
 #include "recalc_tool.h"
 
 #include <optional>
-#include <set>
 
 #include "class_run.h"
 #include "cli/command_line.h"
@@ -15,45 +14,6 @@
 
 namespace z4calc {
 
-namespace {
-
-// The entries with the calls and spawns into other classes brought up to
-// date; nothing after the refusal.
-std::optional<z4::EntryTable> resolveExternal(const ListingNames& names, z4::EntryTable entries,
-                                              Run& run, std::ostream& out) {
-  z4::Outcome<z4::EntryTable> resolved =
-      resolveExternalTargets(std::move(entries), names.classNumber, names.input, run.listings);
-  if (!passes(names, resolved, run, out)) return std::nullopt;
-  return std::move(resolved.value());
-}
-
-// A run without -l leaves the calls and spawns into other classes at their
-// original targets: say so when those classes have recalculated listings
-// here, whose routines may have moved.
-std::string unfollowedCallsNote(const ListingNames& names, const z4::EntryTable& entries,
-                                Run& run) {
-  std::set<std::int32_t> others;
-  for (const z4::ListingEntry& e : entries) {
-    if (z4::isCallOrSpawnEntry(e.type) && e.classNumber != names.classNumber) {
-      others.insert(e.classNumber);
-    }
-  }
-  std::string found;
-  for (const std::int32_t other : others) {
-    const std::string name = z4::z4calcListingOfClassNumber(other);
-    const std::vector<std::string> present =
-        z4::fileExists(name) ? std::vector<std::string>{name} : run.folders->namedAnyCase(name);
-    if (present.empty()) continue;
-    found += (found.empty() ? "" : ", ") + present[0];
-  }
-  if (found.empty()) return {};
-  return "Note: " + names.input + " calls into classes recalculated here (" + found +
-         "); their targets were left as in the original. Run z4calc -c " + names.input +
-         " -l to follow them.\n";
-}
-
-}  // namespace
-
 int recalculateOne(const std::string& listingName, bool withExternal, std::ostream& out) {
   const std::optional<ListingNames> names = setNames(listingName);
   if (!names) {
@@ -66,19 +26,26 @@ int recalculateOne(const std::string& listingName, bool withExternal, std::ostre
     return z4::kStatusRefused;
   }
   Run run;
-  std::optional<z4::EntryTable> entries = readAndRecalculate(*names, run, out);
-  if (entries && withExternal) entries = resolveExternal(*names, std::move(*entries), run, out);
+  z4::Outcome<z4::EntryTable> entries = readAndRecalculate(*names, run);
+  if (entries.ok() && withExternal) {
+    out << entries.messages;
+    entries = resolveExternal(*names, std::move(entries).value(), run);
+  }
   // A listing that does not exist is refused too: nothing was written.
-  if (!entries) return z4::kStatusRefused;
+  out << entries.messages;
+  if (!entries.ok()) {
+    out << entries.refusal;
+    return z4::kStatusRefused;
+  }
   if (withExternal) {
     for (const std::string& missing : run.listings.missingNames()) {
       out << besideListingNote(missing, *names);
     }
   }
-  const std::string note = withExternal ? "" : unfollowedCallsNote(*names, *entries, run);
-  if (!write(*names, *entries, run, out)) {
-    return z4::kStatusRefused;
-  }
+  const std::string note = withExternal ? "" : unfollowedCallsNote(*names, entries.value(), run);
+  const z4::Check written = write(*names, entries.value(), run);
+  out << written.report();
+  if (!written.ok()) return z4::kStatusRefused;
   out << note;
   out << doneLine(withExternal ? "Full" : "Partial", names->classNumber);
   return z4::kStatusDone;

@@ -49,14 +49,6 @@ std::string readingMessages(const z4::EntryTable& entries, const std::string& li
   return {};
 }
 
-bool anyCallMoved(const std::vector<LocatedCall>& located,
-                  const std::vector<ExternalCall>& resolved) {
-  for (std::size_t i = 0; i < located.size() && i < resolved.size(); ++i) {
-    if (moved(located[i].call, resolved[i])) return true;
-  }
-  return false;
-}
-
 bool patchCalls(std::string& lines, const std::vector<LocatedCall>& located,
                 const std::vector<ExternalCall>& resolved, std::size_t linesStart) {
   if (located.size() != resolved.size()) return false;
@@ -81,11 +73,22 @@ bool patchCalls(std::string& lines, const std::vector<LocatedCall>& located,
 }
 
 PatchResult patchStaged(const z4::StagedWrite& staged, const std::vector<LocatedCall>& located,
-                        const std::vector<ExternalCall>& resolved) {
+                        const std::vector<ExternalCall>& resolved, std::size_t from,
+                        std::string& tail) {
+  tail.clear();
   std::fstream file(staged.temporary, std::ios::in | std::ios::out | std::ios::binary);
   if (!file) return PatchResult::kCannotRead;
-  // Only the bytes from the first moved call's line to the end of the last
-  // one's are read and written back: the rest of the file stays as staged.
+  // The digest of the file needs its bytes from `from` on: they are read
+  // whole, and only those from the first moved call's line to the end of the
+  // last one's are written back.
+  if (!file.seekg(0, std::ios::end)) return PatchResult::kCannotRead;
+  const auto size = static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0));
+  tail.resize(size > from ? size - from : 0);
+  if (!file.seekg(static_cast<std::streamoff>(from))) return PatchResult::kCannotRead;
+  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  if (file.bad()) return PatchResult::kCannotRead;
+  tail.resize(static_cast<std::size_t>(file.gcount()));
+  file.clear();
   std::size_t first = located.size();
   std::size_t last = 0;
   for (std::size_t i = 0; i < located.size() && i < resolved.size(); ++i) {
@@ -96,20 +99,14 @@ PatchResult patchStaged(const z4::StagedWrite& staged, const std::vector<Located
   if (first == located.size()) {
     return located.size() == resolved.size() ? PatchResult::kPatched : PatchResult::kCannotWrite;
   }
+  if (!patchCalls(tail, located, resolved, from)) return PatchResult::kCannotWrite;
   std::string lastLine;
-  z4::appendListingLine(lastLine, entryOf(located[last].call));
-  const std::size_t from = located[first].lineStart;
-  const std::size_t to = std::max<std::size_t>(from, located[last].lineStart + lastLine.size());
-  std::string lines(to - from, '\0');
-  if (!file.seekg(static_cast<std::streamoff>(from))) return PatchResult::kCannotRead;
-  // A file shorter than the region holds no line as located.
-  file.read(lines.data(), static_cast<std::streamsize>(lines.size()));
-  if (file.bad()) return PatchResult::kCannotRead;
-  lines.resize(static_cast<std::size_t>(file.gcount()));
-  file.clear();
-  if (!patchCalls(lines, located, resolved, from)) return PatchResult::kCannotWrite;
-  file.seekp(static_cast<std::streamoff>(from));
-  file.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  z4::appendListingLine(lastLine, entryOf(resolved[last]));
+  // Both are within the tail: patchCalls found every moved line there.
+  const std::size_t start = located[first].lineStart;
+  const std::size_t end = located[last].lineStart + lastLine.size();
+  file.seekp(static_cast<std::streamoff>(start));
+  file.write(tail.data() + (start - from), static_cast<std::streamsize>(end - start));
   file.close();
   return file ? PatchResult::kPatched : PatchResult::kCannotWrite;
 }

@@ -2,7 +2,8 @@
 // needs it: only its calls and spawns into other classes, and where their
 // lines lie in the staged file. The external pass changes nothing else of
 // a listing (every field it changes is four digits in place), so it reads
-// no listing back and rewrites a staged file only when a call moved.
+// only the part of a staged file from its first such call on, and writes
+// back only the lines of the calls that moved.
 #pragma once
 
 #include <cstdint>
@@ -43,18 +44,18 @@ std::string readingMessages(const z4::EntryTable& entries, const std::string& li
 bool patchCalls(std::string& lines, const std::vector<LocatedCall>& located,
                 const std::vector<ExternalCall>& resolved, std::size_t linesStart = 0);
 
-// Whether a resolution changed any call of `located`.
-bool anyCallMoved(const std::vector<LocatedCall>& located,
-                  const std::vector<ExternalCall>& resolved);
-
 // What became of a staged file patched in place.
 enum class PatchResult { kPatched, kCannotRead, kCannotWrite };
 
-// Patches the staged file in place (through one handle: the bytes of the
-// moved calls' lines read, patched with patchCalls, written back over the
-// same bytes). The file is no output yet, so a failure leaves nothing but a
-// staged file to discard.
+// Patches the staged file in place through one handle: its bytes from byte
+// `from` (at most the first located call's line start) to its end read into
+// `tail`, each call of `located` that `resolved` moved patched there with
+// patchCalls, and the bytes from the first moved line to the end of the
+// last written back over the same bytes. `tail` then holds what the file
+// holds from `from` on, for its digest. The file is no output yet, so a
+// failure leaves nothing but a staged file to discard.
 PatchResult patchStaged(const z4::StagedWrite& staged, const std::vector<LocatedCall>& located,
-                        const std::vector<ExternalCall>& resolved);
+                        const std::vector<ExternalCall>& resolved, std::size_t from,
+                        std::string& tail);
 
 }  // namespace z4calc

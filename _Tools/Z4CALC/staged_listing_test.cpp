@@ -34,7 +34,6 @@ TEST(StagedListing, PatchedLinesAreTheLinesOfTheResolvedEntries) {
   resolved[0].routine = 0x0A00;
   resolved[2].routine = 0xFFFF;
   resolved[2].span = 0x0012;
-  EXPECT_TRUE(anyCallMoved(located.externalCalls, resolved));
   ASSERT_TRUE(patchCalls(located.lines, located.externalCalls, resolved));
   EXPECT_EQ(located.lines,
             "01|0080|0080\n02|0082|0003|abcde\n05|0089|0045:0A00\n05|008E|0044:0080\n"
@@ -45,7 +44,6 @@ TEST(StagedListing, NothingMovedOrLinesNotAsLocated) {
   const z4::EntryTable entries = read("02|0080|0001|a\n05|0084|0045:0090\n");
   LocatedLines located = formatLocatingCalls(entries, 0x44);
   std::vector<ExternalCall> resolved = callsIn(located.externalCalls);
-  EXPECT_FALSE(anyCallMoved(located.externalCalls, resolved));
   resolved[0].routine = 0x91;
   std::string changed = located.lines;
   changed[located.externalCalls[0].lineStart + 1] = '6';  // no longer the call there
@@ -66,16 +64,21 @@ TEST(StagedListing, AStagedFileIsPatchedInPlaceAndAVanishedOneIsNotRead) {
   std::vector<ExternalCall> resolved = callsIn(located.externalCalls);
   resolved[0].routine = 0x0123;
   resolved[0].span = 0x0007;
-  ASSERT_EQ(patchStaged(staged, located.externalCalls, resolved), PatchResult::kPatched);
+  std::string tail;
+  ASSERT_EQ(patchStaged(staged, located.externalCalls, resolved, 0, tail), PatchResult::kPatched);
   EXPECT_EQ(z4::readWholeFile(staged.temporary), "02|0080|0001|abc\n07|0086|0045:0123|0007\n");
+  EXPECT_EQ(tail, "02|0080|0001|abc\n07|0086|0045:0123|0007\n");
   std::filesystem::remove(staged.temporary);
-  EXPECT_EQ(patchStaged(staged, located.externalCalls, resolved), PatchResult::kCannotRead);
+  EXPECT_EQ(patchStaged(staged, located.externalCalls, resolved, 0, tail),
+            PatchResult::kCannotRead);
   EXPECT_FALSE(std::filesystem::exists(staged.temporary));
 }
 
-// Only the region of the moved lines is read and written back: the lines
-// around it stay byte for byte, and a staged file cut short before a moved
-// line holds no line as located, so it is not written.
+// The file is read from the first call's line on, for its digest, and only
+// the region of the moved lines is written back: the lines around it stay
+// byte for byte, a resolution that moved nothing writes nothing, and a
+// staged file cut short before a moved line holds no line as located, so it
+// is not written.
 TEST(StagedListing, APatchTouchesOnlyTheMovedLinesAndRefusesAFileCutShort) {
   z4test::TempDir dir;
   z4test::InFolder inDir(dir.path());
@@ -88,17 +91,28 @@ TEST(StagedListing, APatchTouchesOnlyTheMovedLinesAndRefusesAFileCutShort) {
   resolved[1].routine = 0x0A0B;
   resolved[2].span = 0x0005;
   const z4::StagedWrite staged = z4::stageFile("0044.txt.new", located.lines);
-  ASSERT_EQ(patchStaged(staged, located.externalCalls, resolved), PatchResult::kPatched);
+  const std::size_t from = located.externalCalls[1].lineStart;
+  std::string tail;
+  ASSERT_EQ(patchStaged(staged, located.externalCalls, resolved, from, tail),
+            PatchResult::kPatched);
   const std::string patched =
       "05|0080|0045:0090\n02|0085|0001|abc\n05|008B|0046:0A0B\n07|0090|0047:0080|0005\n"
       "05|0097|0045:0095\n";
   EXPECT_EQ(z4::readWholeFile(staged.temporary), patched);
+  EXPECT_EQ(tail, patched.substr(from));
+  // Nothing moved: the bytes from `from` on are read, the file is as it was.
+  dir.write(staged.temporary, located.lines);
+  ASSERT_EQ(patchStaged(staged, located.externalCalls, callsIn(located.externalCalls), from, tail),
+            PatchResult::kPatched);
+  EXPECT_EQ(tail, located.lines.substr(from));
+  EXPECT_EQ(z4::readWholeFile(staged.temporary), located.lines);
   // A second resolution moves the last call; the staged file lost it.
   resolved = callsIn(located.externalCalls);
   resolved[3].routine = 0x0099;
   const std::string cut = located.lines.substr(0, located.externalCalls[3].lineStart + 5);
   dir.write(staged.temporary, cut);
-  EXPECT_EQ(patchStaged(staged, located.externalCalls, resolved), PatchResult::kCannotWrite);
+  EXPECT_EQ(patchStaged(staged, located.externalCalls, resolved, 0, tail),
+            PatchResult::kCannotWrite);
   EXPECT_EQ(z4::readWholeFile(staged.temporary), cut);
 }
 

@@ -22,8 +22,6 @@ bool fitsOnALine(std::string_view name) {
          z4::fileNamePartStart(name) == 0;
 }
 
-std::string fileNameOf(const std::string& name) { return name.substr(z4::fileNamePartStart(name)); }
-
 }  // namespace
 
 WrittenSums WrittenSums::read(const std::string& folder) {
@@ -47,13 +45,13 @@ WrittenSums WrittenSums::read(const std::string& folder) {
 }
 
 std::optional<bool> WrittenSums::wroteThese(const std::string& name, std::string_view bytes) const {
-  const auto found = digestOf_.find(fileNameOf(name));
+  const auto found = digestOf_.find(z4::fileNamePartOf(name));
   if (found == digestOf_.end()) return std::nullopt;
   return found->second == z4::hexDigest(z4::sha256(bytes));
 }
 
 void WrittenSums::wrote(const std::string& name, const z4::Digest& digest) {
-  const std::string file = fileNameOf(name);
+  const std::string file = z4::fileNamePartOf(name);
   if (!fitsOnALine(file)) return;
   digestOf_.insert_or_assign(file, z4::hexDigest(digest));
   changed_ = true;

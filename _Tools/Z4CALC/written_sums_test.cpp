@@ -74,6 +74,24 @@ TEST(Z4calcWrittenSums, OnlyAnEditOfTheRecalculatedListingIsKept) {
   }
 }
 
+// In the batch run a listing's calls into other classes are patched in its
+// staged file after its first digest was begun: the record still names the
+// bytes put in place, for a listing whose call moved, one whose calls did
+// not, and one with none.
+TEST(Z4calcWrittenSums, TheBatchRecordNamesTheListingsWithTheirCallsPatched) {
+  TempDir dir;
+  dir.write("index.txt", "h\nh\n0044.cls;a\n0045.cls;b\n0046.cls;c\n");
+  dir.write("0044.txt", "02|0080|0001|abc\n05|0085|0045:008A\n05|008A|0045:0080\n");
+  dir.write("0045.txt", "01|0080|0080\n02|0082|0005|Hello, world\n01|008A|008A\n");
+  dir.write("0046.txt", "02|0080|0001|abc\n06|0085|0045:0080\n");
+  const auto run = z4calc(dir, {"-a"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(dir.read("0044.txt.new"), "02|0080|0001|abc\n05|0085|0045:0091\n05|008A|0045:0080\n");
+  const auto check = z4test::runHostProgram(dir, "sha256sum", {"-c", "z4calc.sums"});
+  EXPECT_EQ(check.output, "0044.txt.new: OK\n0045.txt.new: OK\n0046.txt.new: OK\n");
+  EXPECT_EQ(check.exitStatus, 0);
+}
+
 // A record line not of its form is left out: the listing it would name is
 // judged by its texts, as with no record at all.
 TEST(Z4calcWrittenSums, LinesNotOfTheRecordsFormAreLeftOut) {

@@ -6,6 +6,7 @@
 #include "cli/folder_lock.h"
 #include "format/quote_file.h"
 #include "support/file_io.h"
+#include "support/names.h"
 
 namespace z4q {
 

@@ -452,8 +452,6 @@ std::string typedRun(std::string_view tool, const std::vector<std::string>& args
   return run;
 }
 
-std::string folderOf(const std::string& name) { return fs::path(name).parent_path().string(); }
-
 namespace {
 
 // Removes the claims that runs killed while taking the lock `file` left:

@@ -65,10 +65,6 @@ class FolderLock {
 // Any other failure to make the lock refuses: no run goes on unlocked.
 Outcome<FolderLock> lockFolder(const std::string& folder, const std::string& run);
 
-// The folder a file of that name is in, as lockFolder takes it: "" for a
-// name without one.
-std::string folderOf(const std::string& name);
-
 // The run as the user typed it, for the lock: "z4calc -c 0044.txt -l".
 std::string typedRun(std::string_view tool, const std::vector<std::string>& args);
 

@@ -129,7 +129,7 @@ GameReport proveGameAround(ShippedClass written) {
   GameReport report;
   Game game;
   const std::size_t own = game.add(std::move(written));
-  const FolderClasses classes = classesOfFolder(z4::folderPartOf(game.at(own).className));
+  const FolderClasses classes = classesOfFolder(z4::folderOf(game.at(own).className));
   for (const CaseClash& clash : classes.clashes) report.said += caseClashRefusal(clash);
   report.proven = classes.clashes.empty();
   for (const JoinedClass& joined : joinClassesOfFolder(game, classes)) {

@@ -9,6 +9,10 @@ std::size_t fileNamePartStart(std::string_view name) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+std::string fileNamePartOf(std::string_view name) {
+  return std::string(name.substr(fileNamePartStart(name)));
+}
+
 std::size_t findInFileNamePart(std::string_view name, std::string_view piece) {
   return name.find(piece, fileNamePartStart(name));
 }
@@ -73,9 +77,11 @@ std::optional<std::string> classNameOfListing(std::string_view listingName) {
 
 std::string newFileNameOf(std::string_view name) { return std::string(name) + ".new"; }
 
-std::string folderPartOf(std::string_view name) {
+std::string folderOf(std::string_view name) {
   const std::size_t start = fileNamePartStart(name);
-  return start == 0 ? std::string() : std::string(name.substr(0, start - 1));
+  // A root ("/", "C:\\") keeps its separator: without it, it names no folder.
+  const bool root = start == 1 || (start >= 2 && name[start - 2] == ':');
+  return std::string(name.substr(0, root || start == 0 ? start : start - 1));
 }
 
 bool endsAsClassFileName(std::string_view name) {
@@ -89,6 +95,12 @@ std::optional<Z4calcNames> z4calcNamesOfListing(std::string_view listingName) {
   if (txt == std::string_view::npos || txt - start < kCharactersBeforeTxt) return std::nullopt;
   return Z4calcNames{newFileNameOf(listingName.substr(0, txt + 3)),
                      parseNumber(listingName.substr(txt - kCharactersBeforeTxt, 4), 16)};
+}
+
+std::optional<std::string> z4calcListingOfIndexName(std::string_view indexName) {
+  if (indexName.size() < 3) return std::nullopt;
+  const std::size_t cut = indexName.size() - 3;
+  return std::string(indexName.substr(0, cut)) + inCaseOf("txt", indexName.substr(cut));
 }
 
 std::string z4calcListingOfClassNumber(std::int32_t classNumber) {

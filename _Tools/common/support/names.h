@@ -15,6 +15,10 @@ namespace z4 {
 // Index of the first character after the last '/' or '\' (0 without one).
 std::size_t fileNamePartStart(std::string_view name);
 
+// The file-name part of a name: what follows its last '/' or '\' (0044.txt
+// of wf/0044.txt).
+std::string fileNamePartOf(std::string_view name);
+
 // Position in `name` of the first `piece` inside its file-name part, or npos.
 std::size_t findInFileNamePart(std::string_view name, std::string_view piece);
 
@@ -51,8 +55,11 @@ std::optional<std::string> classNameOfListing(std::string_view listingName);
 // listing 0044.txt.new.
 std::string newFileNameOf(std::string_view name);
 
-// The folder part of a name, without its last '/' or '\' ("" for none).
-std::string folderPartOf(std::string_view name);
+// The folder a file of that name is in: the name before its file-name
+// part, without the last '/' or '\' ("game" of game/0044.cls, "" for a name
+// without one, "/" or "C:\\" for a name right under a root). Every tool takes a
+// name's folder by this rule, the one its derived names follow.
+std::string folderOf(std::string_view name);
 
 // A name the game reads as a class file: one that ends in ".cls", in any
 // case, after at least one character.
@@ -69,6 +76,11 @@ struct Z4calcNames {
   std::int32_t classNumber = 0;
 };
 std::optional<Z4calcNames> z4calcNamesOfListing(std::string_view listingName);
+
+// The listing z4calc -a recalculates for a name of index.txt: its last
+// three characters made "txt" in their case (0044.cls gives 0044.txt,
+// 0044.CLS gives 0044.TXT). Nothing for a name of fewer than three.
+std::optional<std::string> z4calcListingOfIndexName(std::string_view indexName);
 
 // The listing z4calc leaves for class `classNumber`, which other classes'
 // recalculations look up: 0x44 gives 0044.txt.new.

@@ -15,6 +15,10 @@ TEST(Names, PiecesAreFoundInTheFileNamePartOnly) {
   EXPECT_EQ(findInFileNamePart("a.cls\\0044.cls", ".cls"), 10u);
   EXPECT_EQ(findInFileNamePart("old.cls.d/0044", ".cls"), std::string_view::npos);
   EXPECT_EQ(findInFileNamePart(".\\QUOTES.DAT", "."), 8u);
+  EXPECT_EQ(fileNamePartOf("0044.txt.new"), "0044.txt.new");
+  EXPECT_EQ(fileNamePartOf("a.d\\b/0044.txt.new"), "0044.txt.new");
+  EXPECT_EQ(fileNamePartOf("a/b\\0044"), "0044");
+  EXPECT_EQ(fileNamePartOf("wf/"), "");
 }
 
 TEST(Names, NewFileNames) {

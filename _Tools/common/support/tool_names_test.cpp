@@ -40,10 +40,23 @@ TEST(ToolNames, ClassFilesAndFolders) {
   for (const char* name : {".cls", "0044.cls.new", "0044.txt", "cls"}) {
     EXPECT_FALSE(endsAsClassFileName(name)) << name;
   }
-  EXPECT_EQ(folderPartOf("0044.cls"), "");
-  EXPECT_EQ(folderPartOf("game/0044.cls"), "game");
-  EXPECT_EQ(folderPartOf("a\\b/0044.cls"), "a\\b");
-  EXPECT_EQ(folderPartOf("/0044.cls"), "");
+  const std::pair<const char*, const char*> folders[] = {
+      {"0044.cls", ""},          {"game/0044.cls", "game"},
+      {"a\\b/0044.cls", "a\\b"}, {"a/b\\0044", "a/b"},
+      {"/0044.cls", "/"},        {"game/", "game"},
+      {"C:\\0044.cls", "C:\\"},  {"C:\\game\\0044.cls", "C:\\game"},
+  };
+  for (const auto& [name, folder] : folders) EXPECT_EQ(folderOf(name), folder) << name;
+}
+
+TEST(ToolNames, TheListingZ4calcRecalculatesForAnIndexName) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"0044.cls", "0044.txt"}, {"0044.CLS", "0044.TXT"}, {"a/0044.Cls", "a/0044.txt"},
+      {"0044.dat", "0044.txt"}, {"cls", "txt"},           {"ls", std::nullopt},
+  };
+  for (const auto& [name, listing] : cases) {
+    EXPECT_EQ(z4calcListingOfIndexName(name), listing) << name;
+  }
 }
 
 }  // namespace
