@@ -22,13 +22,13 @@
 
 #include "comp_tool.h"
 #include "dec_tool.h"
-#include "file_io.h"
+#include "format/listing.h"
 #include "generator.h"
 #include "landing_check.h"
-#include "listing.h"
-#include "numbers.h"
 #include "recalc_tool.h"
 #include "scratch_folder.h"
+#include "support/file_io.h"
+#include "support/numbers.h"
 
 namespace {
 
@@ -59,11 +59,11 @@ void changeListing(int k, std::uint8_t how, bool numbers) {
     return;
   }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(*data, "x");
-  if (!read.ok() || read.value.empty()) return;
+  if (!read.ok() || read.value().empty()) return;
   std::string out;
   std::size_t i = 0;
-  for (z4::ListingEntry& e : read.value) {
-    if (numbers && i++ % read.value.size() == how % read.value.size()) e.offset ^= 1 + how % 7;
+  for (z4::ListingEntry& e : read.value()) {
+    if (numbers && i++ % read.value().size() == how % read.value().size()) e.offset ^= 1 + how % 7;
     if (!numbers && e.type == z4::kString && (i++ + how) % 3 == 0) {
       e.text = how & 1 ? e.text + std::string(how % 13, 'e') : e.text.substr(0, e.text.size() / 2);
     }

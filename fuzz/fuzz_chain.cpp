@@ -18,12 +18,12 @@
 #include <string_view>
 
 #include "class_builder.h"
-#include "class_layout.h"
-#include "class_listing.h"
-#include "class_scan.h"
+#include "format/class_layout.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
 #include "generator.h"
 #include "landing_check.h"
-#include "listing.h"
 #include "number_check.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
@@ -114,17 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view edits(reinterpret_cast<const char*>(data + used), size - used);
 
   const auto scan = z4::scanClass(original, "0123.cls");
-  const auto listing =
-      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
+  // A refused scan has no entries to list.
+  z4::Outcome<std::string> listing;
+  if (scan.ok()) {
+    listing = z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "0123.cls");
+  }
   if (!scan.refusal.empty() || !listing.refusal.empty()) {
     // The generated and long-jump classes never deserve one.
     if (data[0] % 3 != 2 || !z4fuzz::decompileDeservesRefusal(original)) std::abort();
     return 0;
   }
-  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0123.txt");
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value(), "0123.txt");
   if (!read.ok()) std::abort();  // z4dec wrote what the reader refuses
   std::size_t next = 0;
-  for (z4::ListingEntry& e : read.value) {
+  for (z4::ListingEntry& e : read.value()) {
     if (e.type != z4::kString || next >= edits.size()) continue;
     const auto edit = static_cast<std::uint8_t>(edits[next++]);
     switch (edit % 4) {
@@ -142,36 +145,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::string edited;
-  for (const auto& e : read.value) edited += z4::formatListingLine(e);
+  for (const auto& e : read.value()) edited += z4::formatListingLine(e);
 
   const auto fromClass = z4calc::listClass(original, "0123.cls");
   if (!fromClass.ok()) std::abort();
   const auto reread = z4::parseListing(edited, "0123.txt");
-  const auto check = z4calc::checkNumbers(reread.value, fromClass.value, "0123.txt", "0123.cls");
+  const auto check =
+      z4calc::checkNumbers(reread.value(), fromClass.value(), "0123.txt", "0123.cls");
   if (!check.ok() || !check.messages.empty()) std::abort();  // only texts were edited
-  const auto recalculatedEntries = z4calc::recalculateAddresses(check.value, kClassNumber);
-  if (recalculatedEntries.ok() == z4fuzz::byTheRules(check.value, kClassNumber).refused) {
+  const auto recalculatedEntries = z4calc::recalculateAddresses(check.value(), kClassNumber);
+  if (recalculatedEntries.ok() == z4fuzz::byTheRules(check.value(), kClassNumber).refused) {
     std::abort();
   }
   if (!recalculatedEntries.ok()) return 0;
   std::string recalculated;
-  for (const auto& e : recalculatedEntries.value) recalculated += z4::formatListingLine(e);
+  for (const auto& e : recalculatedEntries.value()) recalculated += z4::formatListingLine(e);
   const auto compiled = z4::parseListing(recalculated, "0123.txt.new");
   if (!compiled.ok()) std::abort();
-  const auto rebuilt = z4comp::rebuildClass(original, compiled.value, "0123.txt.new", "0123.cls");
+  const auto rebuilt = z4comp::rebuildClass(original, compiled.value(), "0123.txt.new", "0123.cls");
   if (!rebuilt.refusal.empty()) {
     if (isProofRefusal(rebuilt.refusal) &&
-        !aimsAtAChangedLengthWord(check.value, scan.value.entries))
+        !aimsAtAChangedLengthWord(check.value(), scan.value().entries))
       std::abort();
     return 0;
   }
   z4test::LandingCounts counts;
-  if (!z4test::landingFault(original, rebuilt.value, kClassNumber,
-                            z4test::listedAddresses(compiled.value), counts)
+  if (!z4test::landingFault(original, rebuilt.value(), kClassNumber,
+                            z4test::listedAddresses(compiled.value()), counts)
            .empty()) {
     std::abort();
   }
   const std::uint32_t pick = static_cast<std::uint32_t>(size) * 131 + data[size - 1];
-  z4fuzz::requireWrongCopiesRefused(original, rebuilt.value, kClassNumber, pick);
+  z4fuzz::requireWrongCopiesRefused(original, rebuilt.value(), kClassNumber, pick);
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "character_table.h"
+#include "format/character_table.h"
 
 namespace {
 
@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c != '\n' && c != '\r') entry.text += static_cast<char>(c);
   }
   z4::EntryTable entries{entry};
-  entries = z4::applyCharacterTable(entries, load.value);
+  // Whatever of a refused table was read applies too: no run may put a
+  // forbidden byte in a text.
+  entries = z4::applyCharacterTable(entries, load.valueEvenIfRefused());
   const std::string& text = entries[0].text;
   if (text.size() != entry.text.size() ||
       text.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) {

@@ -18,13 +18,13 @@
 
 #include "comp_tool.h"
 #include "dec_tool.h"
-#include "file_io.h"
+#include "format/listing.h"
 #include "game_check.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
 #include "recalc_tool.h"
 #include "scratch_folder.h"
+#include "support/file_io.h"
+#include "support/numbers.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void takeListings(const std::map<int, std::string>& before,
     const auto listing = z4::readWholeFile(nameOf(k, ".txt.new"));
     const auto read = z4::parseListing(listing.value_or(""), "listing");
     if (read.ok()) {
-      texts[kFirstClass + k] = read.value;
+      texts[kFirstClass + k] = read.value();
     } else {
       texts.erase(kFirstClass + k);
     }

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "index_file.h"
+#include "format/index_file.h"
 
 namespace {
 

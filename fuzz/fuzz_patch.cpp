@@ -20,15 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view result = bytes.substr(cut);
   const std::string delta = z4patch::encodeDelta(original, result);
   const z4::Outcome<std::string> decoded = z4patch::decodeDelta(delta, original, result.size());
-  if (!decoded.ok() || decoded.value != result) std::abort();
+  if (!decoded.ok() || decoded.value() != result) std::abort();
   const z4::Outcome<z4patch::Patch> patch = z4patch::readPatch(
       z4patch::patchBytes("t", {z4patch::changeOf("0044.cls", original, result)}));
-  if (!patch.ok() || z4patch::applyChange(patch.value.files[0], original).value != result) {
+  if (!patch.ok() || z4patch::applyChange(patch.value().files[0], original).value() != result) {
     std::abort();
   }
   const z4::Outcome<std::string> hostile = z4patch::decodeDelta(bytes, original, 4096);
-  if (hostile.value.size() > 4096) std::abort();
+  // Even a refused delta has made no more than the bound allows.
+  if (hostile.valueEvenIfRefused().size() > 4096) std::abort();
   const z4::Outcome<z4patch::Patch> read = z4patch::readPatch(bytes);
-  if (read.ok() && read.value.files.size() > bytes.size()) std::abort();
+  if (read.ok() && read.value().files.size() > bytes.size()) std::abort();
   return 0;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "charmap.h"
+#include "format/charmap.h"
 #include "po_file.h"
 #include "po_oracle.h"
 #include "text_codec.h"
@@ -30,7 +30,7 @@ bool sameMessage(const z4po::PoMessage& a, const z4po::PoMessage& b) {
 void checkEncoding(std::string_view text, const z4po::CharMap& map) {
   const auto encoded = z4po::encodeText(text, map);
   const auto expected = z4fuzz::encodedByTheMap(text);
-  if (encoded.ok() != expected.has_value() || (expected && encoded.value != *expected)) {
+  if (encoded.ok() != expected.has_value() || (expected && encoded.value() != *expected)) {
     std::abort();
   }
   if (expected && z4po::decodeText(*expected, map) != z4fuzz::decodedByTheMap(*expected)) {
@@ -43,22 +43,22 @@ void checkRewritten(std::string_view input, const z4po::CharMap& map) {
   const auto read = z4po::parsePo(input, "fuzz.po");
   if (!read.ok()) return;
   z4po::PoMessage header;
-  header.str = read.value.header;
+  header.str = read.value().header;
   std::string written;
   z4po::appendPoMessage(written, header);
-  for (const z4po::PoMessage& message : read.value.messages) {
+  for (const z4po::PoMessage& message : read.value().messages) {
     written += '\n';
     z4po::appendPoMessage(written, message);
   }
   const auto back = z4po::parsePo(written, "back.po");
-  if (!back.ok() || back.value.header != read.value.header ||
-      back.value.messages.size() != read.value.messages.size()) {
+  if (!back.ok() || back.value().header != read.value().header ||
+      back.value().messages.size() != read.value().messages.size()) {
     std::abort();
   }
-  for (std::size_t i = 0; i < read.value.messages.size(); ++i) {
-    if (!sameMessage(back.value.messages[i], read.value.messages[i])) std::abort();
+  for (std::size_t i = 0; i < read.value().messages.size(); ++i) {
+    if (!sameMessage(back.value().messages[i], read.value().messages[i])) std::abort();
   }
-  for (const z4po::PoMessage& message : read.value.messages) checkEncoding(message.str, map);
+  for (const z4po::PoMessage& message : read.value().messages) checkEncoding(message.str, map);
 }
 
 // The PO file the bytes describe, read by z4po.
@@ -68,11 +68,11 @@ void checkFixture(const std::uint8_t* data, std::size_t size, const z4po::CharMa
   const auto read = z4po::parsePo(po.file, "fuzz.po");
   if (read.ok() == po.refused) std::abort();
   if (po.refused) return;
-  if (read.value.header != po.header || read.value.messages.size() != po.messages.size()) {
+  if (read.value().header != po.header || read.value().messages.size() != po.messages.size()) {
     std::abort();
   }
   for (std::size_t i = 0; i < po.messages.size(); ++i) {
-    const z4po::PoMessage& got = read.value.messages[i];
+    const z4po::PoMessage& got = read.value().messages[i];
     const z4fuzz::PoFixtureMessage& want = po.messages[i];
     if (got.hasContext != want.hasContext || got.context != want.context || got.id != want.id ||
         got.str != want.str || got.references != want.references || got.fuzzy != want.fuzzy ||
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const z4po::CharMap map = [] {
     const auto parsed = z4po::parseCharMap(z4fuzz::kFuzzCharMap, "charmap.txt");
     if (!parsed.ok()) std::abort();
-    return parsed.value;
+    return parsed.value();
   }();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   checkRewritten(input, map);

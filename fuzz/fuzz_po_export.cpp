@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "class_builder.h"
-#include "class_listing.h"
-#include "class_scan.h"
-#include "file_io.h"
-#include "listing.h"
-#include "numbers.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
 #include "po_oracle.h"
 #include "po_tool.h"
 #include "scratch_folder.h"
+#include "support/file_io.h"
+#include "support/numbers.h"
 
 namespace {
 
@@ -51,12 +51,12 @@ std::pair<std::string, std::string> classAndListing(std::int32_t number,
   const std::string name = z4::hex(number) + ".cls";
   const auto scan = z4::scanClass(bytes, name);
   if (!scan.refusal.empty()) std::abort();
-  z4::EntryTable entries = scan.value.entries;
+  z4::EntryTable entries = scan.value().entries;
   if (entries.size() != strings.size() + 1) std::abort();  // the fixture's own shape
   for (std::size_t i = 0; i < strings.size(); ++i) entries[i + 1].text = strings[i].listed;
-  const auto listing = z4::formatDecompiledListing(entries, scan.value.classSize, name);
+  const auto listing = z4::formatDecompiledListing(entries, scan.value().classSize, name);
   if (!listing.refusal.empty()) std::abort();
-  return {bytes, listing.value};
+  return {bytes, listing.value()};
 }
 
 std::string stringOf(z4fuzz::FuzzBytes& in) {

@@ -37,15 +37,15 @@
 #include <vector>
 
 #include "class_builder.h"
-#include "class_listing.h"
-#include "class_scan.h"
-#include "file_io.h"
-#include "listing.h"
-#include "names.h"
-#include "numbers.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
 #include "po_oracle.h"
 #include "po_tool.h"
 #include "scratch_folder.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace {
 
@@ -67,10 +67,11 @@ GameClass makeClass(std::int32_t number, const z4test::ClassBuilder& builder) {
   c.bytes = builder.build();
   const std::string name = z4::hex(number) + ".cls";
   const auto scan = z4::scanClass(c.bytes, name);
-  const auto listing = z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, name);
+  const auto listing =
+      z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, name);
   if (!scan.refusal.empty() || !listing.refusal.empty()) std::abort();
-  c.listing = listing.value;
-  c.entries = z4::parseListing(c.listing, "fixture").value;
+  c.listing = listing.value();
+  c.entries = z4::parseListing(c.listing, "fixture").value();
   for (const z4::ListingEntry& e : c.entries) {
     if (e.type == z4::kString) c.strings[e.address] = e.text;
   }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "quote_file.h"
+#include "format/quote_file.h"
 #include "quote_key.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

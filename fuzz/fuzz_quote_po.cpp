@@ -21,12 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "file_io.h"
+#include "format/quote_file.h"
 #include "po_tool.h"
-#include "quote_file.h"
 #include "quote_key.h"
 #include "quote_tool.h"
 #include "scratch_folder.h"
+#include "support/file_io.h"
 
 namespace {
 

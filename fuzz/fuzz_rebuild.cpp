@@ -20,11 +20,11 @@
 #include <optional>
 #include <string_view>
 
-#include "class_listing.h"
-#include "class_scan.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
 #include "format_build.h"
 #include "landing_check.h"
-#include "listing.h"
 #include "rebuild_class.h"
 #include "recalculation_rules.h"
 #include "scan_rules.h"
@@ -133,13 +133,13 @@ void rebuildAndCheck(std::string_view original, const z4::EntryTable& entries, b
     return;
   }
   z4test::LandingCounts counts;
-  if (z4::readU32(result.value, 4) != result.value.size() ||
-      !z4test::landingFault(original, result.value, kOwnClass, z4test::listedAddresses(entries),
+  if (z4::readU32(result.value(), 4) != result.value().size() ||
+      !z4test::landingFault(original, result.value(), kOwnClass, z4test::listedAddresses(entries),
                             counts)
            .empty()) {
     std::abort();
   }
-  z4fuzz::requireWrongCopiesRefused(original, result.value, kOwnClass, pick);
+  z4fuzz::requireWrongCopiesRefused(original, result.value(), kOwnClass, pick);
 }
 
 }  // namespace
@@ -151,17 +151,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view changes(reinterpret_cast<const char*>(data + 2 + classSize),
                                  size - 2 - classSize);
   const auto scan = z4::scanClass(original, "0044.cls");
-  const auto listing =
-      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
+  // A refused scan has no entries to list.
+  z4::Outcome<std::string> listing;
+  if (scan.ok()) {
+    listing = z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "0044.cls");
+  }
   if (!scan.refusal.empty() || !listing.refusal.empty()) {
     if (!z4fuzz::decompileDeservesRefusal(original)) std::abort();
     return 0;
   }
-  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value, "0044.txt.new");
-  if (!read.ok() || read.value.empty()) return 0;
-  const z4::EntryTable own = read.value;
+  z4::Outcome<z4::EntryTable> read = z4::parseListing(listing.value(), "0044.txt.new");
+  if (!read.ok() || read.value().empty()) return 0;
+  const z4::EntryTable own = read.value();
   for (std::size_t i = 0; i + 1 < changes.size(); i += 2) {
-    z4::ListingEntry& e = read.value[static_cast<std::uint8_t>(changes[i]) % read.value.size()];
+    z4::ListingEntry& e = read.value()[static_cast<std::uint8_t>(changes[i]) % read.value().size()];
     const auto how = static_cast<std::uint8_t>(changes[i + 1]);
     const std::int32_t by = (how >> 3) - 16;
     switch (how & 7) {
@@ -190,10 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
   }
-  const std::optional<z4::EntryTable> proper = recalculatedByTheRules(original, own, read.value);
-  const bool deserved = proper && sameListing(*proper, read.value);
+  const std::optional<z4::EntryTable> proper = recalculatedByTheRules(original, own, read.value());
+  const bool deserved = proper && sameListing(*proper, read.value());
   const std::uint32_t pick = static_cast<std::uint32_t>(size) * 131 + data[size - 1];
-  rebuildAndCheck(original, read.value, deserved, pick);
+  rebuildAndCheck(original, read.value(), deserved, pick);
   if (proper && !deserved) rebuildAndCheck(original, *proper, true, pick);
   return 0;
 }

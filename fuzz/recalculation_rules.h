@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "listing.h"
+#include "format/listing.h"
 
 namespace z4fuzz {
 

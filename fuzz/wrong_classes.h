@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/landing_proof.h"
 #include "landing_check.h"
-#include "landing_proof.h"
 
 namespace z4fuzz {
 

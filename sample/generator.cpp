@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "class_builder.h"
-#include "class_layout.h"
-#include "game_text.h"
-#include "listing.h"
-#include "numbers.h"
+#include "format/class_layout.h"
+#include "format/game_text.h"
+#include "format/listing.h"
+#include "format/quote_file.h"
 #include "opcode_forms.h"
-#include "quote_file.h"
+#include "support/numbers.h"
 
 namespace z4gen {
 
@@ -313,7 +313,7 @@ std::string editListingRandomly(std::string_view listing, std::uint64_t seed) {
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing, "listing");
   std::string edited;
   edited.reserve(listing.size() + listing.size() / 4);
-  for (z4::ListingEntry& entry : read.value) {
+  for (z4::ListingEntry& entry : read.value()) {
     if (entry.type == z4::kString && entry.length > 0 && !entry.text.empty()) {
       const std::int64_t roll = rng.between(1, 100);
       if (roll <= 25) {

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "file_io.h"
+#include "format/index_file.h"
 #include "generator.h"
-#include "index_file.h"
-#include "names.h"
 #include "sample_game.h"
+#include "support/file_io.h"
+#include "support/names.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ class Backups {
   explicit Backups(fs::path folder) : folder_(std::move(folder)) {}
   std::string nextName(const std::string& name) {
     if (!read_) readFolder();
-    return name + ".~" + std::to_string(highest_[name] + 1) + "~";
+    return z4::backupNameOf(name, highest_[name] + 1);
   }
   void taken(const std::string& name) { ++highest_[name]; }
 
@@ -154,15 +154,10 @@ class Backups {
     read_ = true;
     for (const auto& item : fs::directory_iterator(folder_)) {
       const std::string name = item.path().filename().string();
-      const std::size_t mark = name.rfind(".~");
-      if (name.size() < 5 || name.back() != '~' || mark == std::string::npos || mark == 0) continue;
-      const std::string digits = name.substr(mark + 2, name.size() - mark - 3);
-      if (digits.empty() || digits.size() > 9 ||
-          digits.find_first_not_of("0123456789") != std::string::npos) {
-        continue;
+      if (const std::optional<z4::BackupOfName> backup = z4::backupOfName(name)) {
+        unsigned long& value = highest_[backup->name];
+        value = std::max(value, backup->number);
       }
-      unsigned long& value = highest_[name.substr(0, mark)];
-      value = std::max(value, std::stoul(digits));
     }
   }
   fs::path folder_;

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "class_builder.h"
-#include "class_layout.h"
+#include "format/class_layout.h"
+#include "format/listing.h"
+#include "format/quote_file.h"
 #include "generator.h"
-#include "listing.h"
-#include "quote_file.h"
 
 namespace z4sample {
 
@@ -161,7 +161,7 @@ std::string editListing(std::string_view listing) {
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing, "listing");
   std::string edited;
   int strings = 0;
-  for (z4::ListingEntry& entry : read.value) {
+  for (z4::ListingEntry& entry : read.value()) {
     if (entry.type == z4::kString && !entry.text.empty()) {
       if (strings++ % 2 == 0) {
         entry.text += " Caf# ~ ^!";

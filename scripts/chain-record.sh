@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # chain-record.sh BIN OUT [SAMPLE]: runs the whole chain with the programs
-# in the folder BIN (z4dec, z4calc, z4comp, z4q) over generated games, the
+# in the folder BIN (z4dec, z4calc, z4comp, z4q, z4po, z4patch) over
+# generated games, the
 # sample game, single runs and folders made to fail, and records each
 # command's output and exit status and every file after each step in OUT.
 # The games are made by the z4sample program SAMPLE (by default BIN's), so
@@ -9,6 +10,7 @@
 #   scripts/chain-record.sh new-bin new old-bin/z4sample
 #   diff -r old new
 set -u
+export SOURCE_DATE_EPOCH=1700000000  # the PO files' creation date
 bin="$1"; out="$2"; gen="${3:-$1/z4sample}"; root="$(cd "$(dirname "$0")/.." && pwd)"
 rm -rf "$out"; mkdir -p "$out"
 run() { # run LABEL CMD...: in the current folder
@@ -33,6 +35,20 @@ for g in gen200 gen50b sample; do
   run calc2 "$bin/z4calc" -a
   run comp2 "$bin/z4comp" -a
   [ -f QUOTES.DAT ] && { run qx "$bin/z4q" -x QUOTES.DAT; run qc "$bin/z4q" -c QUOTES.txt; run ex "$bin/z4q" -x ECREDITS.DAT; }
+  # A translation through PO files: every msgstr given its msgid with a
+  # mark, imported, rebuilt, and handed on as a patch.
+  run poexp "$bin/z4po" export -o t.po
+  run posplit "$bin/z4po" export --split po
+  awk '/^msgstr ""$/ && id != "" { print "msgstr \"T: " id "\""; id = ""; next }
+       { id = ($0 ~ /^msgid ".+"$/) ? substr($0, 8, length($0) - 8) : "" } { print }' t.po >t.po.tmp && mv t.po.tmp t.po
+  run pocheck "$bin/z4po" check t.po
+  run poimp "$bin/z4po" import t.po
+  run calc3 "$bin/z4calc" -a
+  run comp3 "$bin/z4comp" -a
+  run pmake "$bin/z4patch" make -o t.z4p --title chain
+  run pinfo "$bin/z4patch" info t.z4p
+  mkdir player; cp ./*.cls ./*.CLS ./*.DAT index.txt player/ 2>/dev/null; cp t.z4p player/
+  (cd player && run papply "$bin/z4patch" apply t.z4p && run prevert "$bin/z4patch" revert t.z4p)
 done
 # Single runs on the sample game.
 mk single; cp -a "$root"/sample/game/. .
@@ -49,10 +65,15 @@ run usage1 "$bin/z4dec"
 run usage2 "$bin/z4calc"
 run usage3 "$bin/z4comp"
 run usage4 "$bin/z4q"
+run usage5 "$bin/z4po"
+run usage6 "$bin/z4patch"
 run help1 "$bin/z4dec" --help
 run help2 "$bin/z4calc" --help
 run help3 "$bin/z4comp" --help
 run help4 "$bin/z4q" --help
+run help5 "$bin/z4po" --help
+run help6 "$bin/z4patch" --help
+run poimp0 "$bin/z4po" import nosuch.po
 # Folders made to fail.
 mk broken; "$gen" generate . 40 3 >/dev/null; "$bin/z4dec" -a >/dev/null; "$gen" edit . >/dev/null
 f=$(ls *.txt | grep -v index | head -3 | tail -1); head -c 100 "$f" > x && mv x "$f"

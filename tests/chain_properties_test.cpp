@@ -8,20 +8,20 @@
 #include <map>
 #include <set>
 
-#include "character_table.h"
-#include "class_layout.h"
-#include "class_listing.h"
-#include "class_scan.h"
 #include "files.h"
+#include "format/character_table.h"
+#include "format/class_layout.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
+#include "format/quote_file.h"
 #include "format_build.h"
 #include "generator.h"
 #include "landing_check.h"
-#include "listing.h"
 #include "number_check.h"
-#include "numbers.h"
-#include "quote_file.h"
 #include "rebuild_class.h"
 #include "recalculate.h"
+#include "support/numbers.h"
 
 namespace {
 
@@ -49,36 +49,37 @@ ChainResult runChain(const std::string& original, bool edit, std::uint64_t seed)
   const auto scan = z4::scanClass(original, "0123.cls");
   EXPECT_EQ(scan.refusal, "");
   const auto listing =
-      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
+      z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "0123.cls");
   EXPECT_EQ(listing.refusal, "");
-  result.listing = listing.value;
-  const std::string edited = edit ? z4gen::editListingRandomly(listing.value, seed) : listing.value;
+  result.listing = listing.value();
+  const std::string edited =
+      edit ? z4gen::editListingRandomly(listing.value(), seed) : listing.value();
   const auto read = z4::parseListing(edited, "0123.txt");
   EXPECT_TRUE(read.ok()) << read.report();
   // The number check z4calc makes against the class beside the listing.
   const auto fromClass = z4calc::listClass(original, "0123.cls");
   EXPECT_TRUE(fromClass.ok()) << fromClass.refusal;
-  const auto check = z4calc::checkNumbers(read.value, fromClass.value, "0123.txt", "0123.cls");
+  const auto check = z4calc::checkNumbers(read.value(), fromClass.value(), "0123.txt", "0123.cls");
   if (!check.ok() || !check.messages.empty()) {
     result.refusal = check.report();
     return result;
   }
-  const auto report = z4calc::recalculateAddresses(check.value, kClassNumber);
+  const auto report = z4calc::recalculateAddresses(check.value(), kClassNumber);
   if (!report.ok()) {
     result.refusal = report.report();
     return result;
   }
   const auto table = z4::parseCharacterTable(z4gen::generatedCharacterTable());
-  for (const auto& e : z4::applyCharacterTable(report.value, table.value)) {
+  for (const auto& e : z4::applyCharacterTable(report.value(), table.value())) {
     result.recalculated += z4::formatListingLine(e);
   }
   const auto reread = z4::parseListing(result.recalculated, "0123.txt.new");
-  const auto rebuilt = z4comp::rebuildClass(original, reread.value, "0123.txt.new", "0123.cls");
+  const auto rebuilt = z4comp::rebuildClass(original, reread.value(), "0123.txt.new", "0123.cls");
   EXPECT_EQ(rebuilt.refusal, "");
   // The class the listing describes, built by the format alone, is the one
   // z4comp wrote: the fuzz targets judge refusals by it.
-  EXPECT_EQ(z4test::buildByTheFormat(original, reread.value), rebuilt.value) << seed;
-  result.rebuilt = rebuilt.value;
+  EXPECT_EQ(z4test::buildByTheFormat(original, reread.value()), rebuilt.value()) << seed;
+  result.rebuilt = rebuilt.value();
   return result;
 }
 
@@ -110,7 +111,7 @@ bool isJump(int type) { return type == 3 || type == 4 || type == 10; }
 
 void checkEditedChain(const std::string& original, const ChainResult& chain,
                       LandingCounts& counts) {
-  const auto recalculated = z4::parseListing(chain.recalculated, "x").value;
+  const auto recalculated = z4::parseListing(chain.recalculated, "x").value();
   const AddressMap moved(recalculated);
   const std::string& rebuilt = chain.rebuilt;
 
@@ -126,8 +127,8 @@ void checkEditedChain(const std::string& original, const ChainResult& chain,
   // The rebuilt class decompiles to the same entries with the edited texts.
   const auto scan = z4::scanClass(rebuilt, "new.cls");
   const auto again =
-      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "new.cls");
-  const auto decompiled = z4::parseListing(again.value, "y").value;
+      z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "new.cls");
+  const auto decompiled = z4::parseListing(again.value(), "y").value();
   std::vector<const z4::ListingEntry*> before;
   std::vector<const z4::ListingEntry*> after;
   for (const auto& e : recalculated)
@@ -206,7 +207,7 @@ TEST(ChainProperties, EditedChainKeepsEveryReference) {
 // would: an offset, a routine, a call target, a span, a type, a line
 // dropped or repeated.
 std::string changeOneNumber(const std::string& listing, z4gen::Rng& rng) {
-  z4::EntryTable entries = z4::parseListing(listing, "x").value;
+  z4::EntryTable entries = z4::parseListing(listing, "x").value();
   if (entries.empty()) return listing;
   const auto i =
       static_cast<std::size_t>(rng.between(0, static_cast<std::int64_t>(entries.size()) - 1));
@@ -256,44 +257,46 @@ TEST(ChainProperties, AChangedNumberIsRefusedOrStillLands) {
     const std::string original = z4gen::generateClass(seed, 300 + seed % 3000, kClassNumber);
     const auto scan = z4::scanClass(original, "0123.cls");
     const auto listing =
-        z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0123.cls");
-    const std::string edited = z4gen::editListingRandomly(listing.value, seed);
+        z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "0123.cls");
+    const std::string edited = z4gen::editListingRandomly(listing.value(), seed);
     const auto fromClass = z4calc::listClass(original, "0123.cls");
     // Changed before z4calc, which checks the numbers against the class.
     const auto read = z4::parseListing(changeOneNumber(edited, rng), "0123.txt");
-    const auto check = z4calc::checkNumbers(read.value, fromClass.value, "0123.txt", "0123.cls");
+    const auto check =
+        z4calc::checkNumbers(read.value(), fromClass.value(), "0123.txt", "0123.cls");
     const auto recalculatedHere =
-        check.ok() ? z4calc::recalculateAddresses(check.value, kClassNumber) : check;
+        check.ok() ? z4calc::recalculateAddresses(check.value(), kClassNumber) : check;
     if (!recalculatedHere.ok()) {
       ++refusedByCalc;
     } else {
       const auto rebuilt =
-          z4comp::rebuildClass(original, recalculatedHere.value, "0123.txt.new", "0123.cls");
+          z4comp::rebuildClass(original, recalculatedHere.value(), "0123.txt.new", "0123.cls");
       if (!rebuilt.refusal.empty()) {
         ++refusedByComp;
       } else {
         ++written;
-        ASSERT_EQ(landingFault(original, rebuilt.value, kClassNumber,
-                               listedAddresses(recalculatedHere.value), counts),
+        ASSERT_EQ(landingFault(original, rebuilt.value(), kClassNumber,
+                               listedAddresses(recalculatedHere.value()), counts),
                   "");
       }
     }
     // Changed after z4calc, in the listing z4comp reads.
     const auto good = z4::parseListing(edited, "0123.txt");
     const auto goodCheck =
-        z4calc::checkNumbers(good.value, fromClass.value, "0123.txt", "0123.cls");
-    const auto goodRecalculated = z4calc::recalculateAddresses(goodCheck.value, kClassNumber);
+        z4calc::checkNumbers(good.value(), fromClass.value(), "0123.txt", "0123.cls");
+    const auto goodRecalculated = z4calc::recalculateAddresses(goodCheck.value(), kClassNumber);
     ASSERT_TRUE(goodRecalculated.ok());
     std::string recalculated;
-    for (const auto& e : goodRecalculated.value) recalculated += z4::formatListingLine(e);
+    for (const auto& e : goodRecalculated.value()) recalculated += z4::formatListingLine(e);
     const auto changed = z4::parseListing(changeOneNumber(recalculated, rng), "0123.txt.new");
-    const auto rebuilt = z4comp::rebuildClass(original, changed.value, "0123.txt.new", "0123.cls");
+    const auto rebuilt =
+        z4comp::rebuildClass(original, changed.value(), "0123.txt.new", "0123.cls");
     if (!rebuilt.refusal.empty()) {
       ++refusedByComp;
     } else {
       ++written;
-      ASSERT_EQ(landingFault(original, rebuilt.value, kClassNumber, listedAddresses(changed.value),
-                             counts),
+      ASSERT_EQ(landingFault(original, rebuilt.value(), kClassNumber,
+                             listedAddresses(changed.value()), counts),
                 "");
     }
   }
@@ -344,7 +347,7 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
       const std::int32_t cls = options.firstClass + i;
       rebuilt[cls] = dir.exists(z4::hex(cls) + ".cls.new") &&
                      calc.find("class " + z4::hex(cls) + ",") == std::string::npos;
-      for (const auto& e : z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").value) {
+      for (const auto& e : z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").value()) {
         if (e.type == z4::kRoutineStart) newRoutine[cls][e.address] = e.routine;
       }
     }
@@ -355,7 +358,7 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
       if (!ok) continue;
       const std::string original = dir.read(z4::hex(cls) + ".cls");
       const std::string rebuiltClass = dir.read(z4::hex(cls) + ".cls.new");
-      const auto recalculated = z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").value;
+      const auto recalculated = z4::parseListing(dir.read(z4::hex(cls) + ".txt.new"), "x").value();
       EXPECT_EQ(landingFault(original, rebuiltClass, cls, listedAddresses(recalculated), counts),
                 "")
           << "class " << z4::hex(cls);
@@ -372,7 +375,8 @@ TEST(ChainProperties, BatchRunsOverGeneratedGames) {
         if (op != 0x58 || target == cls) continue;
         // A span into another class ends where the same instruction of that
         // class now starts.
-        const AddressMap there(z4::parseListing(dir.read(z4::hex(target) + ".txt.new"), "y").value);
+        const AddressMap there(
+            z4::parseListing(dir.read(z4::hex(target) + ".txt.new"), "y").value());
         const std::int64_t end = routine + at(original, address, 5);
         EXPECT_EQ(at(rebuiltClass, moved(address), 3) + at(rebuiltClass, moved(address), 5),
                   there(end))

@@ -9,13 +9,13 @@
 #include <set>
 #include <sstream>
 
-#include "class_listing.h"
 #include "files.h"
+#include "format/class_listing.h"
+#include "format/listing.h"
+#include "format/quote_file.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
-#include "quote_file.h"
 #include "sample_game.h"
+#include "support/numbers.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<std::string> stringsOf(const std::string& classBytes) {
   const z4::Outcome<z4::EntryTable> listed = z4::listClass(classBytes, "class");
   EXPECT_TRUE(listed.ok()) << listed.report();
   std::vector<std::string> texts;
-  for (const z4::ListingEntry& e : listed.value) {
+  for (const z4::ListingEntry& e : listed.value()) {
     if (e.type == z4::kString) texts.push_back(e.text);
   }
   return texts;
@@ -484,7 +484,7 @@ TEST(GameBytes, TranslatedGeneratedGamesShipTheCharmapEncodingOfEveryMsgstr) {
         shipped[number] = stringsOf(dir.read(number + ".cls.new"));
         const z4::Outcome<z4::EntryTable> original =
             z4::listClass(dir.read(number + ".cls"), number);
-        for (const z4::ListingEntry& e : original.value) {
+        for (const z4::ListingEntry& e : original.value()) {
           if (e.type == z4::kString) indexOf[number].emplace(e.address, indexOf[number].size());
         }
       }

@@ -27,12 +27,12 @@
 #include "comp_tool.h"
 #include "dec_tool.h"
 #include "files.h"
+#include "format/listing.h"
 #include "game_check.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
 #include "recalc_tool.h"
 #include "sample_game.h"
+#include "support/numbers.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ class GameRun {
       if (was != before.end() && was->second == now->second) continue;
       const auto listing = z4::parseListing(dir_.read(nameOf(k, ".txt.new")), "listing");
       if (listing.ok()) {
-        builtFrom_[number] = listing.value;
+        builtFrom_[number] = listing.value();
       } else {
         builtFrom_.erase(number);
       }
@@ -363,7 +363,7 @@ std::map<std::int32_t, z4::EntryTable> listingsBuiltFrom(const TempDir& dir) {
     const std::string suffix = ".cls.new";
     if (name.size() != 4 + suffix.size() || name.compare(4, suffix.size(), suffix) != 0) continue;
     const auto listing = z4::parseListing(dir.read(name.substr(0, 4) + ".txt.new"), name);
-    if (listing.ok()) builtFrom[std::stoi(name.substr(0, 4), nullptr, 16)] = listing.value;
+    if (listing.ok()) builtFrom[std::stoi(name.substr(0, 4), nullptr, 16)] = listing.value();
   }
   return builtFrom;
 }

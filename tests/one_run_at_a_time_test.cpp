@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/folder_lock.h"
 #include "files.h"
-#include "folder_lock.h"
 #include "sample_game.h"
 
 namespace {

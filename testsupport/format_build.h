@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing.h"
+#include "format/listing.h"
 
 namespace z4test {
 

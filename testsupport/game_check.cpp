@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "numbers.h"
 #include "opcode_forms.h"
+#include "support/numbers.h"
 
 namespace z4test {
 

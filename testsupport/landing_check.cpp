@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "class_layout.h"
-#include "numbers.h"
+#include "format/class_layout.h"
 #include "opcode_forms.h"
+#include "support/numbers.h"
 
 namespace z4test {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing.h"
+#include "format/listing.h"
 
 namespace z4test {
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "class_builder.h"
-#include "class_layout.h"
-#include "numbers.h"
+#include "format/class_layout.h"
+#include "support/numbers.h"
 
 namespace z4test {
 namespace {

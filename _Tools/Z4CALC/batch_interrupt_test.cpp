@@ -19,7 +19,7 @@
 #include "files.h"
 #include "generator.h"
 #include "number_check.h"
-#include "numbers.h"
+#include "support/numbers.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
       const auto listed = z4calc::listClass(dir.read(cls), cls);
       ASSERT_TRUE(listed.ok()) << listed.report();
       dir.write(listingName(i),
-                z4gen::editListingRandomly(z4::formatListing(listed.value),
+                z4gen::editListingRandomly(z4::formatListing(listed.value()),
                                            round * 1000 + static_cast<unsigned>(i)));
     }
   };

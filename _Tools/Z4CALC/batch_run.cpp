@@ -8,21 +8,22 @@
 #include <unordered_set>
 #include <vector>
 
-#include "batch_summary.h"
 #include "caller_refusal.h"
 #include "class_run.h"
-#include "command_line.h"
+#include "cli/batch_summary.h"
+#include "cli/command_line.h"
+#include "cli/game_files.h"
 #include "external_targets.h"
-#include "file_io.h"
-#include "index_file.h"
-#include "listing.h"
-#include "names.h"
-#include "numbers.h"
-#include "ordered_work.h"
-#include "read_order.h"
+#include "format/index_file.h"
+#include "format/listing.h"
 #include "recalc_tool.h"
 #include "set_names.h"
 #include "staged_listing.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
+#include "support/ordered_work.h"
+#include "support/read_order.h"
 
 namespace z4calc {
 
@@ -90,8 +91,8 @@ bool resolveStaged(StagedListing& listing, Run& run, std::ostream& out) {
   const z4::Outcome<std::vector<ExternalCall>> resolved = resolveExternalCalls(
       callsOf(listing.externalCalls), names.classNumber, names.output, run.listings);
   if (!passes(names, resolved, run, out)) return false;
-  if (!anyCallMoved(listing.externalCalls, resolved.value)) return true;
-  switch (patchStaged(listing.write, listing.externalCalls, resolved.value)) {
+  if (!anyCallMoved(listing.externalCalls, resolved.value())) return true;
+  switch (patchStaged(listing.write, listing.externalCalls, resolved.value())) {
     case PatchResult::kPatched:
       // The record holds what is put in place: the patched bytes.
       if (const std::optional<std::string> patched = z4::readWholeFile(listing.write.temporary)) {

@@ -2,15 +2,16 @@
 
 #include <filesystem>
 
-#include "batch_summary.h"
-#include "file_io.h"
-#include "game_proof.h"
-#include "listing.h"
-#include "names.h"
+#include "cli/batch_summary.h"
+#include "cli/game_files.h"
+#include "cli/game_loading.h"
+#include "format/listing.h"
 #include "number_check.h"
-#include "numbers.h"
 #include "read_back.h"
 #include "recalculate.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 #include "texts_for_the_game.h"
 
 namespace z4calc {
@@ -90,7 +91,7 @@ std::optional<z4::EntryTable> readListing(const ListingNames& names, Run& run, s
   }
   z4::Outcome<z4::EntryTable> read = z4::parseListing(*input.bytes, names.input);
   if (!passes(names, read, run, out)) return std::nullopt;
-  return std::move(read.value);
+  return std::move(read.value());
 }
 
 // The entries with their texts as the game gets them and, when the listing
@@ -115,8 +116,8 @@ std::optional<z4::EntryTable> shipAgainstClass(z4::EntryTable entries, const Lis
     z4::Outcome<z4::EntryTable> shipped =
         textsForTheGame(std::move(entries), fromClass, table, *run.charmapFile, names.input);
     if (!passes(names, shipped, run, out)) return false;
-    out << zeroByteWarnings(shipped.value, names.input);
-    entries = std::move(shipped.value);
+    out << zeroByteWarnings(shipped.value(), names.input);
+    entries = std::move(shipped.value());
     return true;
   };
   if (classFile.name.empty()) {
@@ -132,11 +133,11 @@ std::optional<z4::EntryTable> shipAgainstClass(z4::EntryTable entries, const Lis
   }
   const z4::Outcome<z4::EntryTable> fromClass = listClass(*bytes, className);
   if (!passes(names, fromClass, run, out)) return std::nullopt;
-  if (!ship(&fromClass.value)) return std::nullopt;
+  if (!ship(&fromClass.value())) return std::nullopt;
   z4::Outcome<z4::EntryTable> check =
-      checkNumbers(std::move(entries), fromClass.value, names.input, className);
+      checkNumbers(std::move(entries), fromClass.value(), names.input, className);
   if (!passes(names, check, run, out)) return std::nullopt;
-  return std::move(check.value);
+  return std::move(check.value());
 }
 
 }  // namespace
@@ -149,12 +150,12 @@ std::optional<z4::EntryTable> readAndRecalculate(const ListingNames& names, Run&
   out << besideListingNote(kCharacterTableName, names);
   std::optional<z4::EntryTable> entries = readListing(names, run, out, listing);
   if (!entries) return std::nullopt;
-  entries = shipAgainstClass(std::move(*entries), names, load.value, run, out);
+  entries = shipAgainstClass(std::move(*entries), names, load.value(), run, out);
   if (!entries) return std::nullopt;
   z4::Outcome<z4::EntryTable> recalculated =
       recalculateAddresses(std::move(*entries), names.classNumber);
   if (!passes(names, recalculated, run, out)) return std::nullopt;
-  return std::move(recalculated.value);
+  return std::move(recalculated.value());
 }
 
 // The lines of the recalculated listing, once it is known that they read
@@ -179,7 +180,7 @@ bool textsDiffer(const std::string& there, const std::string& name, const z4::En
   const z4::Outcome<z4::EntryTable> read = z4::parseListing(there, name);
   if (!read.ok()) return true;
   auto made = entries.begin();
-  for (const z4::ListingEntry& e : read.value) {
+  for (const z4::ListingEntry& e : read.value()) {
     if (e.type != z4::kString) continue;
     while (made != entries.end() && made->type != z4::kString) ++made;
     if (made == entries.end() || made->text != e.text) return true;

@@ -12,14 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "character_table.h"
-#include "charmap.h"
+#include "cli/game_files.h"
 #include "external_targets.h"
-#include "file_io.h"
-#include "listing.h"
-#include "names.h"
-#include "outcome.h"
+#include "format/character_table.h"
+#include "format/charmap.h"
+#include "format/listing.h"
 #include "set_names.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/outcome.h"
 #include "written_sums.h"
 
 namespace z4calc {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "class_layout.h"
-#include "file_io.h"
-#include "names.h"
-#include "numbers.h"
+#include "format/class_layout.h"
 #include "recalculate.h"
 #include "span_window.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4calc {
 
@@ -57,12 +57,13 @@ z4::Outcome<Listing> routineMapOfLines(std::string_view lines, const std::string
   const z4::Outcome<z4::EntryTable> read = z4::parseListingNumbers(lines, name);
   z4::Outcome<Listing> map;
   if (!read.ok()) {
-    map.value.name = name;
-    map.value.status = Listing::Status::kUnreadable;
+    Listing& unreadable = map.emplace();
+    unreadable.name = name;
+    unreadable.status = Listing::Status::kUnreadable;
     map.messages = read.report();
     return map;
   }
-  map.value = routineMapOf(read.value, name);
+  map.give(routineMapOf(read.value(), name));
   return map;
 }
 
@@ -72,11 +73,11 @@ z4::Outcome<const ExternalListings::Listing*> ExternalListings::get(std::int32_t
   z4::Outcome<const Listing*> got;
   const auto found = listings_.find(classNumber);
   if (found != listings_.end()) {
-    got.value = &found->second;
+    got.give(&found->second);
     return got;
   }
   Listing& listing = listings_[classNumber];
-  got.value = &listing;
+  got.give(&listing);
   listing.name = z4::z4calcListingOfClassNumber(classNumber);
   if (!z4::fileExists(listing.name)) {
     const std::vector<std::string> names = folder_.namedAnyCase(listing.name);
@@ -95,7 +96,7 @@ z4::Outcome<const ExternalListings::Listing*> ExternalListings::get(std::int32_t
     return got;
   }
   z4::Outcome<Listing> map = routineMapOfLines(*data, listing.name);
-  listing = std::move(map.value);
+  listing = std::move(map.value());
   got.messages = std::move(map.messages);
   return got;
 }
@@ -185,7 +186,7 @@ z4::Outcome<std::vector<ExternalCall>> resolveExternalCalls(std::vector<External
     const auto line = [&] { return listingName + " line " + std::to_string(e.line + 1); };
     const z4::Outcome<const ExternalListings::Listing*> got = listings.get(e.classNumber);
     resolved.say(got.messages);
-    const ExternalListings::Listing& listing = *got.value;
+    const ExternalListings::Listing& listing = *got.value();
     switch (listing.status) {
       case ExternalListings::Listing::Status::kMissing:
         resolved.say("Recalculated Class file " + listing.name + "....: Not Found.\n");
@@ -228,7 +229,7 @@ z4::Outcome<std::vector<ExternalCall>> resolveExternalCalls(std::vector<External
       }
     }
   }
-  resolved.value = std::move(calls);
+  resolved.give(std::move(calls));
   return resolved;
 }
 
@@ -237,13 +238,14 @@ z4::Outcome<z4::EntryTable> resolveExternalTargets(z4::EntryTable entries, std::
                                                    ExternalListings& listings) {
   z4::Outcome<std::vector<ExternalCall>> calls = resolveExternalCalls(
       externalCallsOf(entries, classNumber), classNumber, listingName, listings);
-  for (const ExternalCall& call : calls.value) {
+  if (!calls.ok()) return z4::Outcome<z4::EntryTable>::carrying(std::move(calls));
+  for (const ExternalCall& call : calls.value()) {
     z4::ListingEntry& e = entries[static_cast<std::size_t>(call.line)];
     e.routine = call.routine;
     e.span = call.span;
   }
   z4::Outcome<z4::EntryTable> resolved = z4::Outcome<z4::EntryTable>::carrying(std::move(calls));
-  resolved.value = std::move(entries);
+  resolved.give(std::move(entries));
   return resolved;
 }
 

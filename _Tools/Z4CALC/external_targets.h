@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "file_io.h"
-#include "listing.h"
+#include "format/listing.h"
+#include "support/file_io.h"
 
 namespace z4calc {
 

@@ -10,7 +10,7 @@ namespace z4calc {
 namespace {
 
 z4::EntryTable read(const std::string& listing) {
-  return z4::parseListing(listing, "test.txt").value;
+  return z4::parseListing(listing, "test.txt").value();
 }
 
 std::string text(const z4::EntryTable& entries) {
@@ -31,7 +31,7 @@ TEST(ResolveExternalTargets, TakesTheRoutineValueOfTheFirstMatchingLine) {
   const auto resolved = resolveExternalTargets(entries, 0x44, "0044.txt", listings);
   EXPECT_EQ(resolved.report(),
             "0044.txt line 4: 0045:0050 is not a routine start in 0045.txt.new; left as it is.\n");
-  EXPECT_EQ(text(resolved.value),
+  EXPECT_EQ(text(resolved.value()),
             "05|0080|0045:0090\n06|0085|0045:0090\n07|008C|0045:0090|0007\n"
             "05|0095|0045:0050\n");
 }
@@ -46,7 +46,7 @@ TEST(ResolveExternalTargets, EachListingIsReadOnce) {
   std::filesystem::remove(dir.file("0045.txt.new"));
   const auto second =
       resolveExternalTargets(read("05|0080|0045:008D\n"), 0x46, "0046.txt", listings);
-  EXPECT_EQ(text(second.value), "05|0080|0045:0090\n");
+  EXPECT_EQ(text(second.value()), "05|0080|0045:0090\n");
   EXPECT_EQ(first.report() + second.report(), "");
 }
 
@@ -89,7 +89,7 @@ TEST(ResolveExternalTargets, ATargetThatIsNoRoutineStartIsKeptWithANote) {
             "0044.txt line 3: 0045:0082 is not a routine start in 0045.txt.new; left as it is.\n"
             "0044.txt line 4: 0045:0090 is not a routine start in 0045.txt.new; left as it is.\n");
   // The spawn keeps its span too; the call into 0046 alone is moved.
-  EXPECT_EQ(text(resolved.value),
+  EXPECT_EQ(text(resolved.value()),
             "05|0080|0045:0082\n06|0085|0045:0088\n07|008A|0045:0082|0010\n05|0093|0045:0090\n"
             "05|0098|0046:0084\n");
   // Only 0046 gave a value: a refusal of 0045 would leave this class be.
@@ -108,7 +108,7 @@ TEST(ResolveExternalTargets, ListingsWithTextsOfAnyLengthAreRead) {
   const auto resolved = resolveExternalTargets(read("05|0080|0045:0083\n07|0085|0045:0083|0020\n"),
                                                0x44, "0044.txt", listings);
   EXPECT_EQ(resolved.report(), "");
-  EXPECT_EQ(text(resolved.value), "05|0080|0045:00FF\n07|0085|0045:00FF|0021\n");
+  EXPECT_EQ(text(resolved.value()), "05|0080|0045:00FF\n07|0085|0045:00FF|0021\n");
 }
 
 TEST(ResolveExternalTargets, LongStringLinesNeverMatchByAccident) {
@@ -120,7 +120,7 @@ TEST(ResolveExternalTargets, LongStringLinesNeverMatchByAccident) {
   auto entries = read("05|0080|0045:00C0\n");
   ExternalListings listings;
   const auto resolved = resolveExternalTargets(entries, 0x44, "0044.txt", listings);
-  EXPECT_EQ(text(resolved.value), "05|0080|0045:00C0\n");
+  EXPECT_EQ(text(resolved.value()), "05|0080|0045:00C0\n");
 }
 
 }  // namespace

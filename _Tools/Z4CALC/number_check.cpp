@@ -117,7 +117,7 @@ z4::Outcome<z4::EntryTable> checkNumbers(z4::EntryTable listing, const z4::Entry
   const NumberWords words{std::string(listingName), std::string(className)};
   const std::vector<std::size_t> lineOf = linesOfEntries(listing, fromClass, words, check);
   sayMissingLines(fromClass, lineOf, words, check);
-  if (check.ok()) check.value = inClassOrder(std::move(listing), fromClass, lineOf);
+  if (check.ok()) check.give(inClassOrder(std::move(listing), fromClass, lineOf));
   return check;
 }
 

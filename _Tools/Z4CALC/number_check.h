@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "class_listing.h"
-#include "listing.h"
+#include "format/class_listing.h"
+#include "format/listing.h"
 
 namespace z4calc {
 

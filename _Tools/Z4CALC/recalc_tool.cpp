@@ -4,14 +4,14 @@
 #include <set>
 
 #include "class_run.h"
-#include "command_line.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
 #include "external_targets.h"
-#include "file_io.h"
-#include "folder_lock.h"
-#include "listing.h"
-#include "names.h"
-#include "numbers.h"
+#include "format/listing.h"
 #include "set_names.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4calc {
 
@@ -24,7 +24,7 @@ std::optional<z4::EntryTable> resolveExternal(const ListingNames& names, z4::Ent
   z4::Outcome<z4::EntryTable> resolved =
       resolveExternalTargets(std::move(entries), names.classNumber, names.input, run.listings);
   if (!passes(names, resolved, run, out)) return std::nullopt;
-  return std::move(resolved.value);
+  return std::move(resolved.value());
 }
 
 // A run without -l leaves the calls and spawns into other classes at their

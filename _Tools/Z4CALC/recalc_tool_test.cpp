@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "files.h"
-#include "sha256.h"
+#include "support/sha256.h"
 
 namespace z4calc {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "address_search.h"
-#include "class_layout.h"
-#include "numbers.h"
+#include "format/class_layout.h"
 #include "span_window.h"
+#include "support/numbers.h"
 
 namespace z4calc {
 
@@ -187,7 +187,7 @@ z4::Outcome<z4::EntryTable> recalculateAddresses(z4::EntryTable entries, std::in
   Recalculation(entries, classNumber).run();
   z4::Outcome<z4::EntryTable> recalculated =
       z4::Outcome<z4::EntryTable>::carrying(checkValues(offsetsBefore, entries, classNumber));
-  recalculated.value = std::move(entries);
+  recalculated.give(std::move(entries));
   return recalculated;
 }
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "class_layout.h"
+#include "format/class_layout.h"
 
 namespace z4calc {
 namespace {
@@ -18,9 +18,11 @@ struct Recalculated {
 Recalculated recalc(const std::string& listing, std::int32_t classNumber = 0x44) {
   const z4::Outcome<z4::EntryTable> read = z4::parseListing(listing, "test.txt");
   EXPECT_TRUE(read.ok()) << read.report();
-  const z4::Outcome<z4::EntryTable> report = recalculateAddresses(read.value, classNumber);
+  const z4::Outcome<z4::EntryTable> report = recalculateAddresses(read.value(), classNumber);
   std::string written;
-  for (const auto& e : report.value) written += z4::formatListingLine(e);
+  if (report.ok()) {
+    for (const auto& e : report.value()) written += z4::formatListingLine(e);
+  }
   return {written, report.report(), report.ok()};
 }
 
@@ -132,29 +134,29 @@ TEST(RecalculateAddresses, RefusesValuesTheListingCannotCarry) {
 TEST(RecalculateAddresses, ValuesOfExactlyFFFFFit) {
   // A routine moved to FFFF and a type-10 offset grown to FFFF.
   auto read = z4::parseListing("02|0080|0001|ab\n01|FFFE|FFFE\n", "x");
-  auto report = recalculateAddresses(read.value, 0x44);
+  auto report = recalculateAddresses(read.value(), 0x44);
   EXPECT_TRUE(report.ok()) << report.report();
-  EXPECT_EQ(report.value[1].routine, 0xFFFF);
+  EXPECT_EQ(report.value()[1].routine, 0xFFFF);
   read = z4::parseListing("10|0080|FFFE\n02|0085|0001|ab\n", "x");
-  report = recalculateAddresses(read.value, 0x44);
+  report = recalculateAddresses(read.value(), 0x44);
   EXPECT_TRUE(report.ok()) << report.report();
-  EXPECT_EQ(report.value[0].offset, 0xFFFF);
+  EXPECT_EQ(report.value()[0].offset, 0xFFFF);
 }
 
 TEST(RecalculateAddresses, FilledEmptyStringMovesTheJumpsAcrossIt) {
   auto read = z4::parseListing("03|0080|0004\n02|0083|0000|abc\n01|0087|0087\n", "x");
-  const auto report = recalculateAddresses(read.value, 0x44);
+  const auto report = recalculateAddresses(read.value(), 0x44);
   EXPECT_TRUE(report.ok());
   EXPECT_EQ(report.report(), "");
-  EXPECT_EQ(report.value[0].offset, 7);
-  EXPECT_EQ(report.value[2].routine, 0x8A);
+  EXPECT_EQ(report.value()[0].offset, 7);
+  EXPECT_EQ(report.value()[2].routine, 0x8A);
 }
 
 TEST(RecalculateAddresses, ForwardJumpOf7FFFMovesWithTheStringsItCrosses) {
   auto read = z4::parseListing("03|0080|7FFF\n02|0083|0003|ab\n", "x");
-  const auto report = recalculateAddresses(read.value, 0x44);
+  const auto report = recalculateAddresses(read.value(), 0x44);
   EXPECT_TRUE(report.ok()) << report.report();
-  EXPECT_EQ(report.value[0].offset, 0x7FFE);
+  EXPECT_EQ(report.value()[0].offset, 0x7FFE);
 }
 
 TEST(RecalculateAddresses, SpanIsMeasuredFromTheRoutineTheOriginalNames) {
@@ -165,13 +167,13 @@ TEST(RecalculateAddresses, SpanIsMeasuredFromTheRoutineTheOriginalNames) {
       "02|0080|0002|abcdefghij\n07|0086|0044:0090|0014\n01|0090|0090\n02|0092|0002|a\n"
       "02|00A0|0002|abcd\n02|00A8|0001|xyz\n07|00B0|0045:0090|0014\n",
       "x");
-  const auto report = recalculateAddresses(read.value, 0x44);
+  const auto report = recalculateAddresses(read.value(), 0x44);
   EXPECT_TRUE(report.ok()) << report.report();
-  EXPECT_EQ(report.value[1].routine, 0x98);
-  EXPECT_EQ(report.value[1].span, 0x14 - 1 + 2);
+  EXPECT_EQ(report.value()[1].routine, 0x98);
+  EXPECT_EQ(report.value()[1].span, 0x14 - 1 + 2);
   // A spawn into another class is measured over that class's listing.
-  EXPECT_EQ(report.value[6].routine, 0x90);
-  EXPECT_EQ(report.value[6].span, 0x14);
+  EXPECT_EQ(report.value()[6].routine, 0x90);
+  EXPECT_EQ(report.value()[6].span, 0x14);
 }
 
 // The phases as written, walk by walk, to hold the fast version against.
@@ -262,7 +264,9 @@ TEST(RecalculateAddresses, SameNumbersAsTheLiteralWalks) {
       entries.push_back(e);
     }
     const z4::EntryTable expected = literalPhases(entries, 0x44);
-    entries = recalculateAddresses(entries, 0x44).value;
+    // The numbers are those of the walks even where a value leaves its range
+    // and the recalculation is refused.
+    entries = recalculateAddresses(entries, 0x44).valueEvenIfRefused();
     for (std::size_t k = 0; k < n; ++k) {
       EXPECT_EQ(entries[k].offset, expected[k].offset) << "round " << round << " entry " << k;
       EXPECT_EQ(entries[k].routine, expected[k].routine) << "round " << round << " entry " << k;

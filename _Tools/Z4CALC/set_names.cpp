@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "names.h"
+#include "support/names.h"
 
 namespace z4calc {
 

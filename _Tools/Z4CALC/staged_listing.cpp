@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "class_layout.h"
+#include "format/class_layout.h"
 
 namespace z4calc {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "external_targets.h"
-#include "file_io.h"
-#include "listing.h"
+#include "format/listing.h"
+#include "support/file_io.h"
 
 namespace z4calc {
 

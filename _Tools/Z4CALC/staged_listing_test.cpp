@@ -4,14 +4,14 @@
 
 #include <filesystem>
 
-#include "file_io.h"
 #include "files.h"
+#include "support/file_io.h"
 
 namespace z4calc {
 namespace {
 
 z4::EntryTable read(const std::string& listing) {
-  return z4::parseListing(listing, "0044.txt.new").value;
+  return z4::parseListing(listing, "0044.txt.new").value();
 }
 
 std::vector<ExternalCall> callsIn(const std::vector<LocatedCall>& located) {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "game_text.h"
-#include "numbers.h"
+#include "cli/game_files.h"
+#include "format/game_text.h"
+#include "support/numbers.h"
 
 namespace z4calc {
 
@@ -85,15 +86,15 @@ z4::Outcome<z4::EntryTable> textsForTheGame(z4::EntryTable entries, const z4::En
                      "which byte of the game each character is, cannot be used.\n");
       return shipped;
     }
-    const z4::CharMap* charmap = map.value ? &*map.value : nullptr;
+    const z4::CharMap* charmap = map.value() ? &*map.value() : nullptr;
     z4::Outcome<std::string> bytes = z4::gameBytesOfText(e.text, classText, table, charmap);
     if (!bytes.ok()) {
       shipped.refuse(where() + bytes.refusal + ".\n");
       continue;
     }
-    e.text = std::move(bytes.value);
+    e.text = std::move(bytes.value());
   }
-  if (shipped.ok()) shipped.value = std::move(entries);
+  if (shipped.ok()) shipped.give(std::move(entries));
   return shipped;
 }
 

@@ -5,10 +5,11 @@
 
 #include <string>
 
-#include "character_table.h"
-#include "charmap.h"
-#include "listing.h"
-#include "outcome.h"
+#include "cli/game_files.h"
+#include "format/character_table.h"
+#include "format/charmap.h"
+#include "format/listing.h"
+#include "support/outcome.h"
 
 namespace z4calc {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/game_files.h"
 #include "files.h"
 
 namespace z4calc {
@@ -45,7 +46,7 @@ TEST(TextsForTheGame, EachTextMeetsTheClassTextAtItsAddressInAnyOrder) {
     const z4::Outcome<z4::EntryTable> shipped =
         textsForTheGame(listing, &fromClass, z4::CharacterTable(), charmap, "0044.txt");
     EXPECT_EQ(shipped.report(), "") << order[0];
-    EXPECT_EQ(shipped.value.size(), listing.size());
+    EXPECT_EQ(shipped.value().size(), listing.size());
   }
   // The text of 0x90 at 0x80 is no text of the class there.
   z4::CharMapFile charmap;

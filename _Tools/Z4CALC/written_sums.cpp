@@ -1,7 +1,7 @@
 #include "written_sums.h"
 
-#include "file_io.h"
-#include "names.h"
+#include "support/file_io.h"
+#include "support/names.h"
 
 namespace z4calc {
 

@@ -4,20 +4,20 @@
 #include <optional>
 #include <sstream>
 
-#include "batch_summary.h"
-#include "character_table.h"
-#include "command_line.h"
-#include "file_io.h"
-#include "folder_lock.h"
-#include "game_proof.h"
-#include "index_file.h"
-#include "listing.h"
-#include "names.h"
-#include "numbers.h"
-#include "ordered_work.h"
-#include "read_order.h"
+#include "cli/batch_summary.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
+#include "cli/game_loading.h"
+#include "format/character_table.h"
+#include "format/index_file.h"
+#include "format/listing.h"
 #include "rebuild_class.h"
 #include "stale_listing.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
+#include "support/ordered_work.h"
+#include "support/read_order.h"
 
 namespace z4comp {
 
@@ -57,7 +57,7 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
   if (!listing.ok()) return z4::Outcome<RebuiltClass>::carrying(std::move(listing));
   z4::Outcome<RebuiltClass> result;
   result.messages = std::move(listing.messages);
-  const std::string stale = staleListingRefusal(listingName, listing.value, original, table);
+  const std::string stale = staleListingRefusal(listingName, listing.value(), original, table);
   if (!stale.empty()) {
     result.refuse(stale);
     return result;
@@ -67,10 +67,10 @@ z4::Outcome<RebuiltClass> rebuildFromFiles(const std::string& listingName,
     return result;
   }
   z4::Outcome<RebuiltClass> rebuilt =
-      rebuildAndProve(*original, listing.value, listingName, className);
+      rebuildAndProve(*original, listing.value(), listingName, className);
   result.refuseAsIn(rebuilt);
   result.messages += rebuilt.messages;
-  result.value = std::move(rebuilt.value);
+  if (rebuilt.ok()) result.give(std::move(rebuilt.value()));
   return result;
 }
 
@@ -118,11 +118,11 @@ int compileClass(const std::string& listingName, const std::string& className,
       caseClashOf(z4::classesOfFolder(z4::folderOf(className)).clashes, numberOf(className));
   if (!clash.empty()) return refuse(rebuilt.messages + clash);
   out << rebuilt.messages;
-  const z4::WriteResult written = z4::replaceFile(newClassName, rebuilt.value.bytes);
+  const z4::WriteResult written = z4::replaceFile(newClassName, rebuilt.value().bytes);
   if (written != z4::WriteResult::kWritten) return refuse(writeFailure(newClassName, written));
   out << "Compiled " << newClassName << " new class file... Done!\n";
   const z4::GameReport game = z4::proveGameAround(
-      {numberOf(className), className, newClassName, std::move(rebuilt.value.proof)});
+      {numberOf(className), className, newClassName, std::move(rebuilt.value().proof)});
   out << game.said;
   return game.proven ? z4::kStatusDone : z4::kStatusRefused;
 }
@@ -151,10 +151,10 @@ z4::Outcome<z4::ShippedClass> shipsAsBefore(const z4::ShippedClass& refused) {
   z4::Outcome<z4::ShippedClass> before;
   const std::optional<std::string> original = z4::readWholeFile(refused.className);
   if (!original) {
-    before.value = refused;
-    before.value.proven = false;
+    before.give(refused);
+    before.value().proven = false;
   } else if (!z4::builtBefore(refused.className)) {
-    before.value = z4::asOriginal(refused.number, refused.className, *original);
+    before.give(z4::asOriginal(refused.number, refused.className, *original));
   } else {
     before = z4::shippedClassOf(refused.number, refused.className, *original);
   }
@@ -191,7 +191,7 @@ void refuseWhatDoesNotLand(z4::Game& game, std::vector<BatchItem>& items,
   const auto asBefore = [&refused](const z4::ShippedClass& c) {
     z4::Outcome<z4::ShippedClass> before = shipsAsBefore(c);
     if (refused != nullptr) refused->shipsAsBefore << before.refusal;
-    return std::move(before.value);
+    return std::move(before.valueEvenIfRefused());
   };
   z4::refuseWhatDoesNotLand(game, built, asBefore, told);
 }
@@ -247,7 +247,7 @@ struct PreparedLine {
     if (z4::builtBefore(index->name)) {
       asBefore = z4::shippedClassOf(number, index->name, *original);
     } else {
-      asBefore.emplace().value = z4::asOriginal(number, index->name, *original);
+      asBefore.emplace().give(z4::asOriginal(number, index->name, *original));
     }
   }
 };
@@ -275,10 +275,12 @@ PreparedLine prepareLine(const z4::IndexName& index, std::size_t n, const Listin
     return line;
   }
   if (!listing.bytes) original.bytes.reset();  // as a run of the single class reads it
-  line.rebuilt =
-      listing.bytes
-          ? rebuildFromFiles(line.listingName, index.name, *listing.bytes, original.bytes, table)
-          : z4::Outcome<RebuiltClass>{{}, {}, z4::listingOpenForReadingMessage(line.listingName)};
+  if (listing.bytes) {
+    line.rebuilt =
+        rebuildFromFiles(line.listingName, index.name, *listing.bytes, original.bytes, table);
+  } else {
+    line.rebuilt.refuse(z4::listingOpenForReadingMessage(line.listingName));
+  }
   // A class whose new bytes are refused ships as before; one whose bytes
   // cannot be staged too, which only its turn tells.
   line.original = std::move(original.bytes);
@@ -350,7 +352,7 @@ int compileAll(std::ostream& out) {
         item.report << line.shipped->refusal;
         summary.record(item.key, item.key, ClassResult::kRefused);
       }
-      join(item, std::move(line.shipped->value));
+      join(item, std::move(line.shipped->valueEvenIfRefused()));
       return;
     }
     item.compiled = true;
@@ -363,7 +365,7 @@ int compileAll(std::ostream& out) {
       }
     }
     if (rebuilt.ok()) {
-      item.staged = z4::stageFile(item.newClassName, rebuilt.value.bytes);
+      item.staged = z4::stageFile(item.newClassName, rebuilt.value().bytes);
       if (item.staged.result != z4::WriteResult::kWritten) {
         rebuilt.refuse(writeFailure(item.newClassName, item.staged.result));
       }
@@ -375,11 +377,11 @@ int compileAll(std::ostream& out) {
       line.shipAsBefore();
       if (line.asBefore) {
         item.refusal += line.asBefore->refusal;
-        join(item, std::move(line.asBefore->value));
+        join(item, std::move(line.asBefore->valueEvenIfRefused()));
       }
       return;
     }
-    join(item, {line.number, index.name, item.newClassName, std::move(rebuilt.value.proof)});
+    join(item, {line.number, index.name, item.newClassName, std::move(rebuilt.value().proof)});
   };
   z4::OrderedWork<std::size_t, PreparedLine> work(
       // From two cores threads pay: 0.24 s against 0.29 s on one thread.
@@ -418,7 +420,10 @@ int compileAll(std::ostream& out) {
     if (faults.empty()) continue;
     std::ostringstream& said = item.compiled ? item.shipsAsBefore : item.report;
     said << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
-         << ": " << z4::adviceFor(game, faults[0], caller.className, item.compiled, true) << ".\n";
+         << ": "
+         << z4::adviceFor(game, faults[0], caller.className, item.compiled, true,
+                          z4::folderOnDisk())
+         << ".\n";
     // A refused class of this run is counted in its turn below.
     if (!item.compiled) summary.record(item.key, item.key, ClassResult::kRefused);
   }

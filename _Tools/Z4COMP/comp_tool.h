@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quiet_output.h"
+#include "cli/quiet_output.h"
 
 namespace z4comp {
 

@@ -9,7 +9,7 @@
 
 #include "class_builder.h"
 #include "files.h"
-#include "listing.h"
+#include "format/listing.h"
 #include "sample_game.h"
 
 namespace z4comp {
@@ -544,8 +544,8 @@ TEST_F(SampleChain, EditedClassesDecompileToTheEditedTexts) {
   for (const std::string name : {"0044", "0045", "0046"}) {
     dir_.write("rebuilt/" + name + ".cls", dir_.read(name + ".cls.new"));
     run(dir_, Z4DEC_PATH, {"rebuilt/" + name + ".cls"});
-    const auto edited = z4::parseListing(dir_.read(name + ".txt.new"), "edited").value;
-    const auto again = z4::parseListing(dir_.read("rebuilt/" + name + ".txt"), "again").value;
+    const auto edited = z4::parseListing(dir_.read(name + ".txt.new"), "edited").value();
+    const auto again = z4::parseListing(dir_.read("rebuilt/" + name + ".txt"), "again").value();
     ASSERT_EQ(again.size(), edited.size()) << name;
     for (std::size_t i = 0; i < edited.size(); ++i) {
       EXPECT_EQ(again[i].type, edited[i].type) << name << " entry " << i;

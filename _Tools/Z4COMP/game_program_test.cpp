@@ -7,9 +7,9 @@
 #include <string>
 
 #include "class_builder.h"
+#include "cli/game_loading.h"
 #include "files.h"
-#include "game_proof.h"
-#include "numbers.h"
+#include "support/numbers.h"
 
 namespace {
 

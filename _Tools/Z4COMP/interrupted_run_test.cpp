@@ -18,7 +18,7 @@
 
 #include "class_builder.h"
 #include "files.h"
-#include "numbers.h"
+#include "support/numbers.h"
 
 namespace {
 

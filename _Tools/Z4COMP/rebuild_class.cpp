@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "class_layout.h"
-#include "landing_proof.h"
-#include "names.h"
-#include "numbers.h"
+#include "format/class_layout.h"
+#include "format/landing_proof.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4comp {
 
@@ -177,7 +177,7 @@ z4::Outcome<std::string> rebuildUnproven(std::string_view original, const z4::En
 
   // The new class in one buffer: the original's header, patched at the
   // end, then the code.
-  std::string& bytes = result.value;
+  std::string& bytes = result.emplace();
   std::int64_t growth = 0;
   for (const z4::ListingEntry& e : entries) growth += z4::growthOf(e);
   bytes.reserve(static_cast<std::size_t>(
@@ -215,22 +215,22 @@ z4::Outcome<RebuiltClass> rebuildAndProve(std::string_view original, const z4::E
   const std::string head =
       "Error: listing " + std::string(listingName) + ", class " + std::string(className) + ": ";
   z4::Outcome<z4::ClassProof> proof =
-      z4::proveClass(original, built.value, z4::classNumberOfClassName(className), head,
+      z4::proveClass(original, built.value(), z4::classNumberOfClassName(className), head,
                      ". No class file written.\n");
   z4::Outcome<RebuiltClass> result;
   result.messages = std::move(built.messages);
   result.refuseAsIn(proof);
-  if (result.ok()) result.value = {std::move(built.value), std::move(proof.value)};
+  if (result.ok()) result.give({std::move(built.value()), std::move(proof.value())});
   return result;
 }
 
 z4::Outcome<std::string> rebuildClass(std::string_view original, const z4::EntryTable& entries,
                                       std::string_view listingName, std::string_view className) {
   z4::Outcome<RebuiltClass> rebuilt = rebuildAndProve(original, entries, listingName, className);
+  if (!rebuilt.ok()) return z4::Outcome<std::string>::carrying(std::move(rebuilt));
   z4::Outcome<std::string> result;
   result.messages = std::move(rebuilt.messages);
-  result.refusal = std::move(rebuilt.refusal);
-  result.value = std::move(rebuilt.value.bytes);
+  result.give(std::move(rebuilt.value().bytes));
   return result;
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "landing_proof.h"
-#include "listing.h"
+#include "format/landing_proof.h"
+#include "format/listing.h"
 
 namespace z4comp {
 

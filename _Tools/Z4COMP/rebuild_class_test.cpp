@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "class_builder.h"
-#include "class_layout.h"
-#include "class_listing.h"
-#include "class_scan.h"
 #include "door_class.h"
-#include "landing_proof.h"
+#include "format/class_layout.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/landing_proof.h"
 
 namespace z4comp {
 namespace {
@@ -17,7 +17,7 @@ using z4test::ClassBuilder;
 z4::EntryTable listing(const std::string& text) {
   const auto read = z4::parseListing(text, "0044.txt.new");
   EXPECT_TRUE(read.ok()) << read.report();
-  return read.value;
+  return read.value();
 }
 
 z4::Outcome<std::string> rebuild(const std::string& original, const std::string& text) {
@@ -53,8 +53,8 @@ TEST(RebuildClass, TheWorkedExample) {
                                    .slot(1, 0x94)
                                    .lengthWords(30, 106)
                                    .build();
-  EXPECT_EQ(result.value.size(), 170u);
-  EXPECT_EQ(result.value, expected);
+  EXPECT_EQ(result.value().size(), 170u);
+  EXPECT_EQ(result.value(), expected);
 }
 
 TEST(RebuildClass, ReEncodesEveryEntryType) {
@@ -76,7 +76,7 @@ TEST(RebuildClass, ReEncodesEveryEntryType) {
   after.spawn57(0x45, 0x91, 1, 2).spawn58(0x46, 0xA1, 0x21, 3, 4).jump75(0x31, 5, 6);
   after.jump52(0x7001).jump51(0xFE01).raw({0x08});
   // Class numbers stay the original's whatever the listing says.
-  EXPECT_EQ(result.value, after.build());
+  EXPECT_EQ(result.value(), after.build());
 }
 
 TEST(RebuildClass, AnUnchangedListingGivesBackTheClass) {
@@ -87,10 +87,10 @@ TEST(RebuildClass, AnUnchangedListingGivesBackTheClass) {
   const std::string original = builder.build();
   auto scan = z4::scanClass(original, "0044.cls");
   const auto text =
-      z4::formatDecompiledListing(scan.value.entries, scan.value.classSize, "0044.cls");
-  const auto result = rebuild(original, text.value);
+      z4::formatDecompiledListing(scan.value().entries, scan.value().classSize, "0044.cls");
+  const auto result = rebuild(original, text.value());
   ASSERT_EQ(result.refusal, "");
-  EXPECT_EQ(result.value, original);
+  EXPECT_EQ(result.value(), original);
 }
 
 TEST(RebuildClass, EmptyListingCopiesTheClassAndSetsItsLength) {
@@ -100,7 +100,7 @@ TEST(RebuildClass, EmptyListingCopiesTheClassAndSetsItsLength) {
   ASSERT_EQ(result.refusal, "");
   std::string expected = original;
   expected[4] = static_cast<char>(original.size());
-  EXPECT_EQ(result.value, expected);
+  EXPECT_EQ(result.value(), expected);
 }
 
 TEST(RebuildClass, EmptiedTextKeepsTheOriginalTerminator) {
@@ -108,10 +108,10 @@ TEST(RebuildClass, EmptiedTextKeepsTheOriginalTerminator) {
   original[140 + 8] = 0x7F;  // an unusual terminator byte
   const auto result = rebuild(original, "02|0080|0005|\n");
   ASSERT_EQ(result.refusal, "");
-  EXPECT_EQ(result.value.substr(140), std::string("\x0D\x00\x00\x7F\x08", 5));
-  EXPECT_EQ(z4::readU32(result.value, 0), 5u);
-  EXPECT_EQ(z4::readU32(result.value, 8), 15u);
-  EXPECT_EQ(z4::readU32(result.value, 4), 145u);
+  EXPECT_EQ(result.value().substr(140), std::string("\x0D\x00\x00\x7F\x08", 5));
+  EXPECT_EQ(z4::readU32(result.value(), 0), 5u);
+  EXPECT_EQ(z4::readU32(result.value(), 8), 15u);
+  EXPECT_EQ(z4::readU32(result.value(), 4), 145u);
 }
 
 TEST(PatchRoutineTable, EverySlotOfAMovedRoutineFollowsIt) {
@@ -174,7 +174,7 @@ TEST(RebuildClass, RefusesListingsThatDoNotMatchTheClass) {
   for (const auto& [text, message] : cases) {
     const auto result = rebuild(original, text);
     EXPECT_EQ(result.refusal, message) << text;
-    EXPECT_EQ(result.value, "") << text;
+    EXPECT_THROW((void)result.value(), std::logic_error) << text;
   }
   // No listing line can hold it, but a caller's table can.
   z4::EntryTable negative = listing("05|008D|0044:008B\n");
@@ -283,8 +283,8 @@ TEST(ProveLanding, RefusesAHeaderOrAnEndTheRebuildDoesNotWrite) {
     std::string refusal;
   };
   const Case cases[] = {
-      {door, grown.value, ""},
-      {cut, rebuild(cut, "").value, ""},
+      {door, grown.value(), ""},
+      {cut, rebuild(cut, "").value(), ""},
       {door, z4test::doorClassBuilder().slot(20, 0x33).build(),
        head +
            "routine-table slot 20 is 00000033, but it names no routine start of the original; it "
@@ -300,7 +300,7 @@ TEST(ProveLanding, RefusesAHeaderOrAnEndTheRebuildDoesNotWrite) {
            "the second length word (offset 8) is 00000043; it should be 00000042, the original's "
            "00000042 moved by the code's growth of 0 bytes" +
            tail},
-      {door, withU32(grown.value, 8, 0x42),
+      {door, withU32(grown.value(), 8, 0x42),
        head +
            "the second length word (offset 8) is 00000042; it should be 00000044, the original's "
            "00000042 moved by the code's growth of +2 bytes" +

@@ -4,11 +4,12 @@
 #include <array>
 #include <vector>
 
-#include "class_layout.h"
-#include "file_io.h"
-#include "game_text.h"
-#include "names.h"
-#include "numbers.h"
+#include "cli/game_files.h"
+#include "format/class_layout.h"
+#include "format/game_text.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4comp {
 
@@ -157,14 +158,14 @@ std::string convertUtf8Texts(z4::EntryTable& listing, const std::optional<std::s
              " is saved as UTF-8, without charmap.txt. No class file written.\n";
     }
     z4::Outcome<std::string> bytes =
-        z4::gameBytesOfText(e.text, classText, characters, map.value ? &*map.value : nullptr);
+        z4::gameBytesOfText(e.text, classText, characters, map.value() ? &*map.value() : nullptr);
     // z4calc refuses such a text, so it made the .new of another listing.
     if (!bytes.ok()) {
       return words.head + "line " + std::to_string(i + 1) + ", the string at [" +
              z4::hex(e.address) + "], cannot go into the game: " + bytes.refusal + ")" +
              words.again;
     }
-    e.text = std::move(bytes.value);
+    e.text = std::move(bytes.value());
     if (converted.empty()) converted.resize(listing.size());
     converted[i] = true;
   }
@@ -239,10 +240,10 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
   // Only a text saved as UTF-8 is converted first; every other text's game
   // bytes are its bytes through table.txt, which the comparison applies.
   std::vector<bool> converted;
-  std::string refusal =
-      convertUtf8Texts(listing.value, original, characters.value, files.charmap, words, converted);
+  std::string refusal = convertUtf8Texts(listing.value(), original, characters.value(),
+                                         files.charmap, words, converted);
   if (!refusal.empty()) return refusal;
-  return compareStringLines(listing.value, recalculated, converted, characters.value, words);
+  return compareStringLines(listing.value(), recalculated, converted, characters.value(), words);
 }
 
 }  // namespace z4comp

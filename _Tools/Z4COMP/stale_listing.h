@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "character_table.h"
-#include "charmap.h"
-#include "listing.h"
+#include "format/character_table.h"
+#include "format/charmap.h"
+#include "format/listing.h"
 
 namespace z4comp {
 

@@ -23,7 +23,7 @@ std::string refusalOf(const std::string& edited, const std::string& recalculated
   const z4::Outcome<z4::EntryTable> made = z4::parseListing(recalculated, "0044.txt.new");
   EXPECT_TRUE(made.ok()) << made.refusal;
   const ListingTextFiles files = loadListingTextFiles();
-  return staleListingRefusal("0044.txt.new", made.value, std::nullopt, files);
+  return staleListingRefusal("0044.txt.new", made.value(), std::nullopt, files);
 }
 
 const std::string kHead = "Error: 0044.txt.new is not the recalculation of 0044.txt as it is now (";

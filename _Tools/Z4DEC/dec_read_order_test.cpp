@@ -11,7 +11,7 @@
 
 #include "door_class.h"
 #include "files.h"
-#include "ordered_work.h"
+#include "support/ordered_work.h"
 
 namespace z4dec {
 namespace {

@@ -2,18 +2,19 @@
 
 #include <utility>
 
-#include "batch_summary.h"
-#include "class_listing.h"
-#include "class_scan.h"
-#include "command_line.h"
-#include "file_io.h"
-#include "file_places.h"
-#include "folder_lock.h"
-#include "index_file.h"
-#include "listing.h"
-#include "names.h"
-#include "ordered_work.h"
-#include "read_order.h"
+#include "cli/batch_summary.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
+#include "cli/game_files.h"
+#include "format/class_listing.h"
+#include "format/class_scan.h"
+#include "format/index_file.h"
+#include "format/listing.h"
+#include "support/file_io.h"
+#include "support/file_places.h"
+#include "support/names.h"
+#include "support/ordered_work.h"
+#include "support/read_order.h"
 
 namespace z4dec {
 
@@ -30,10 +31,10 @@ Listed listBytes(const std::string& className, const std::string& bytes) {
   z4::Outcome<z4::ScannedClass> scan = z4::scanClass(bytes, className);
   listed.report = scan.report();
   if (!scan.ok()) return listed;
-  z4::Outcome<std::string> lines =
-      z4::formatDecompiledListing(std::move(scan.value.entries), scan.value.classSize, className);
+  z4::Outcome<std::string> lines = z4::formatDecompiledListing(std::move(scan.value().entries),
+                                                               scan.value().classSize, className);
   listed.report += lines.report();
-  if (lines.ok()) listed.listing = std::move(lines.value);
+  if (lines.ok()) listed.listing = std::move(lines.value());
   return listed;
 }
 

@@ -7,7 +7,7 @@
 #include "class_builder.h"
 #include "door_class.h"
 #include "files.h"
-#include "names.h"
+#include "support/names.h"
 
 namespace z4dec {
 namespace {

@@ -1,5 +1,5 @@
+#include "cli/quiet_output.h"
 #include "patch_tool.h"
-#include "quiet_output.h"
 
 int main(int argc, char** argv) {
   // Every line z4patch prints is a warning, an error or the run's summary.

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "file_io.h"
+#include "cli/command_line.h"
 #include "patch_file.h"
 #include "patch_tool.h"
+#include "support/file_io.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -86,12 +86,12 @@ std::optional<Patch> openPatch(const std::string& patchName, const char* ending,
     out << bytes.refusal;
     return std::nullopt;
   }
-  z4::Outcome<Patch> read = readPatch(bytes.value);
+  z4::Outcome<Patch> read = readPatch(bytes.value());
   if (!read.ok()) {
     out << "Error: " << patchName << ": " << read.refusal << ending << "\n";
     return std::nullopt;
   }
-  return std::move(read.value);
+  return std::move(read.value());
 }
 
 // `bytes`, whose SHA-256 the caller has checked, staged under a temporary
@@ -99,16 +99,16 @@ std::optional<Patch> openPatch(const std::string& patchName, const char* ending,
 // names the file.
 z4::Outcome<z4::StagedWrite> stageChecked(const std::string& name, std::string_view bytes) {
   z4::Outcome<z4::StagedWrite> staged;
-  staged.value = z4::stageFile(name, bytes);
-  const z4::Check written = z4::checkedWrite(staged.value.result, name, {"", ""});
+  staged.give(z4::stageFile(name, bytes));
+  const z4::Check written = z4::checkedWrite(staged.value().result, name, {"", ""});
   if (!written.ok()) {
     staged.refuse(written.refusal);
     return staged;
   }
-  flushFile(staged.value.temporary);
-  const std::optional<std::string> back = z4::readWholeFile(staged.value.temporary);
+  flushFile(staged.value().temporary);
+  const std::optional<std::string> back = z4::readWholeFile(staged.value().temporary);
   if (!back || *back != bytes) {
-    z4::discardStagedFile(staged.value);
+    z4::discardStagedFile(staged.value());
     staged.refuse("Error writing " + name + ": the bytes on disk are not those written.\n");
   }
   return staged;
@@ -211,14 +211,14 @@ int applyPatch(const std::string& patchName, std::ostream& out) {
     if (!result.ok()) step.refuse("Error: " + result.refusal + ".\n");
     if (step.ok()) step = keepOriginal(*patch, change, *original, kept);
     z4::Outcome<z4::StagedWrite> written;
-    if (step.ok()) written = stageChecked(change.name, result.value);
+    if (step.ok()) written = stageChecked(change.name, result.value());
     if (!step.ok() || !written.ok()) {
       discardAll(staged);
       discardAll(kept);
       out << step.refusal << written.refusal << "No game file changed.\n";
       return z4::kStatusRefused;
     }
-    staged.push_back(written.value);
+    staged.push_back(written.value());
   }
   z4::Check committed = commitAll(kept);
   if (committed.ok()) {
@@ -286,7 +286,7 @@ int revertPatch(const std::string& patchName, std::ostream& out) {
       out << written.refusal << "No game file changed.\n";
       return z4::kStatusRefused;
     }
-    staged.push_back(written.value);
+    staged.push_back(written.value());
     original[i] = true;
   }
   const z4::Check committed = commitAll(staged);

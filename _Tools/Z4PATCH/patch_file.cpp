@@ -4,7 +4,7 @@
 #include <cctype>
 #include <set>
 
-#include "names.h"
+#include "support/names.h"
 #include "vcdiff.h"
 
 namespace z4patch {
@@ -107,6 +107,7 @@ std::string patchBytes(const std::string& title, const std::vector<FileChange>& 
 
 z4::Outcome<Patch> readPatch(std::string_view bytes) {
   z4::Outcome<Patch> read;
+  read.emplace();
   if (bytes.substr(0, kPatchMagic.size()) != kPatchMagic) {
     read.refuse("it is not a patch of z4patch");
     return read;
@@ -123,7 +124,7 @@ z4::Outcome<Patch> readPatch(std::string_view bytes) {
   }
   Reader reader{bytes, kPatchMagic.size() + 1, {}};
   std::uint64_t count = 0;
-  reader.text(read.value.title, kLongestTitle, "title size");
+  reader.text(read.value().title, kLongestTitle, "title size");
   reader.integer(count, kMostFiles, "number of files");
   std::set<std::string> names;
   for (std::uint64_t i = 0; i < count && reader.fault.empty(); ++i) {
@@ -133,14 +134,15 @@ z4::Outcome<Patch> readPatch(std::string_view bytes) {
       reader.fault = "it names " + change.name + " twice";
       break;
     }
-    read.value.files.push_back(std::move(change));
+    read.value().files.push_back(std::move(change));
   }
   const std::size_t body = reader.at;
-  if (reader.fault.empty() && !reader.digest(read.value.checksum)) reader.fault = "it is cut short";
+  if (reader.fault.empty() && !reader.digest(read.value().checksum))
+    reader.fault = "it is cut short";
   if (reader.fault.empty() && reader.at != bytes.size()) {
     reader.fault = "it has bytes past its checksum";
   }
-  if (reader.fault.empty() && z4::sha256(bytes.substr(0, body)) != read.value.checksum) {
+  if (reader.fault.empty() && z4::sha256(bytes.substr(0, body)) != read.value().checksum) {
     reader.fault = "its checksum does not match its bytes: the file is damaged";
   }
   if (!reader.fault.empty()) read.refuse(reader.fault);
@@ -156,8 +158,8 @@ z4::Outcome<std::string> applyChange(const FileChange& change, std::string_view 
   applied = decodeDelta(change.delta, original, change.resultSize);
   if (!applied.ok()) {
     applied.refusal = "the delta of " + change.name + " is damaged: " + applied.refusal;
-  } else if (applied.value.size() != change.resultSize ||
-             z4::sha256(applied.value) != change.resultDigest) {
+  } else if (applied.value().size() != change.resultSize ||
+             z4::sha256(applied.value()) != change.resultDigest) {
     applied.refuse("the delta of " + change.name + " does not give the result the patch names");
   }
   return applied;

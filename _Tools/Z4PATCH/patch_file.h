@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "outcome.h"
-#include "sha256.h"
+#include "support/outcome.h"
+#include "support/sha256.h"
 
 namespace z4patch {
 

@@ -20,10 +20,10 @@ TEST(PatchFile, ReadsWhatWasWrittenAndAppliesIt) {
   const z4::Outcome<z4patch::Patch> read =
       z4patch::readPatch(z4patch::patchBytes("Title", twoChanges()));
   ASSERT_TRUE(read.ok()) << read.refusal;
-  EXPECT_EQ(read.value.title, "Title");
-  ASSERT_EQ(read.value.files.size(), 2u);
-  EXPECT_EQ(z4patch::applyChange(read.value.files[1], "one quote").value, "une citation");
-  EXPECT_EQ(z4patch::applyChange(read.value.files[1], "one quotE").refusal,
+  EXPECT_EQ(read.value().title, "Title");
+  ASSERT_EQ(read.value().files.size(), 2u);
+  EXPECT_EQ(z4patch::applyChange(read.value().files[1], "one quote").value(), "une citation");
+  EXPECT_EQ(z4patch::applyChange(read.value().files[1], "one quotE").refusal,
             "QUOTES.DAT is not the file this patch was made for");
 }
 

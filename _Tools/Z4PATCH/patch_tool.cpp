@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "command_line.h"
-#include "file_io.h"
-#include "folder_lock.h"
-#include "game_proof.h"
-#include "names.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
+#include "cli/game_loading.h"
 #include "patch_file.h"
+#include "support/file_io.h"
+#include "support/names.h"
 
 namespace z4patch {
 
@@ -42,7 +42,9 @@ bool proveShippedGame(const z4::FolderClasses& classes, std::ostream& out) {
     if (faults.empty()) continue;
     proven = false;
     out << "Error: " << caller.shippedName << ": " << z4::describeMisLanding(game, faults[0])
-        << ": " << z4::adviceFor(game, faults[0], caller.className, false, false) << ".\n";
+        << ": "
+        << z4::adviceFor(game, faults[0], caller.className, false, false, z4::folderOnDisk())
+        << ".\n";
   }
   return proven;
 }
@@ -56,6 +58,7 @@ struct ChangedFile {
 // refusal for a .new without its original.
 z4::Outcome<std::vector<ChangedFile>> changedFiles(const z4::FolderClasses& classes) {
   z4::Outcome<std::vector<ChangedFile>> found;
+  found.emplace();
   std::vector<std::string> names = classes.names;
   // The quote files in whatever case the folder names them, as z4q and z4po
   // find them; their .new beside them in any case too.
@@ -76,7 +79,7 @@ z4::Outcome<std::vector<ChangedFile>> changedFiles(const z4::FolderClasses& clas
       found.refuse("Error: " + name +
                    " is not a plain file name of the game folder; no patch written.\n");
     } else if (*original != *result) {
-      found.value.push_back({name, newName});
+      found.value().push_back({name, newName});
     }
   }
   return found;
@@ -86,14 +89,15 @@ z4::Outcome<std::vector<ChangedFile>> changedFiles(const z4::FolderClasses& clas
 // originals, and checks each result against the translator's file.
 std::string checkAgainstFolder(const std::string& bytes, const std::vector<ChangedFile>& files) {
   const z4::Outcome<Patch> read = readPatch(bytes);
-  if (!read.ok() || read.value.files.size() != files.size()) return "it cannot be read back";
+  if (!read.ok() || read.value().files.size() != files.size()) return "it cannot be read back";
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::optional<std::string> original = z4::readWholeFile(files[i].name);
     const std::optional<std::string> wanted = z4::readWholeFile(files[i].newName);
     if (!original || !wanted) return files[i].name + " changed while the patch was made";
-    const z4::Outcome<std::string> applied = applyChange(read.value.files[i], *original);
+    const z4::Outcome<std::string> applied = applyChange(read.value().files[i], *original);
     if (!applied.ok()) return applied.refusal;
-    if (applied.value != *wanted) return "it does not give " + files[i].newName + " byte for byte";
+    if (applied.value() != *wanted)
+      return "it does not give " + files[i].newName + " byte for byte";
   }
   return {};
 }
@@ -127,13 +131,13 @@ int makePatch(const std::string& output, const std::string& title, std::ostream&
   const z4::Outcome<std::vector<ChangedFile>> found = changedFiles(classes);
   out << found.report();
   if (!found.ok()) return z4::kStatusRefused;
-  if (found.value.empty()) {
+  if (found.value().empty()) {
     out << "Error: no nnnn.cls.new, QUOTES.DAT.new or ECREDITS.DAT.new differs from its "
            "original; no patch written.\n";
     return z4::kStatusRefused;
   }
   std::vector<FileChange> changes;
-  for (const ChangedFile& file : found.value) {
+  for (const ChangedFile& file : found.value()) {
     const std::optional<std::string> original = z4::readWholeFile(file.name);
     const std::optional<std::string> result = z4::readWholeFile(file.newName);
     if (!original || !result) {
@@ -148,7 +152,7 @@ int makePatch(const std::string& output, const std::string& title, std::ostream&
     changes.push_back(changeOf(file.name, *original, *result));
   }
   const std::string bytes = patchBytes(title, changes);
-  const std::string fault = checkAgainstFolder(bytes, found.value);
+  const std::string fault = checkAgainstFolder(bytes, found.value());
   if (!fault.empty()) {
     out << "Error: the patch applied to the originals fails (" << fault << "); no patch written.\n";
     return z4::kStatusRefused;

@@ -474,6 +474,7 @@ std::string decodeWindow(std::string_view delta, std::size_t& at, std::string_vi
 z4::Outcome<std::string> decodeDelta(std::string_view delta, std::string_view source,
                                      std::uint64_t maximumSize) {
   z4::Outcome<std::string> decoded;
+  decoded.emplace();
   if (delta.size() < kMagic.size() + 1 || delta.substr(0, kMagic.size()) != kMagic) {
     decoded.refuse("it is not a VCDIFF delta");
     return decoded;
@@ -484,7 +485,7 @@ z4::Outcome<std::string> decodeDelta(std::string_view delta, std::string_view so
   }
   std::size_t at = kMagic.size() + 1;
   while (at < delta.size()) {
-    const std::string fault = decodeWindow(delta, at, source, decoded.value, maximumSize);
+    const std::string fault = decodeWindow(delta, at, source, decoded.value(), maximumSize);
     if (!fault.empty()) {
       decoded.refuse(fault);
       return decoded;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "outcome.h"
+#include "support/outcome.h"
 
 namespace z4patch {
 

@@ -60,7 +60,7 @@ TEST(Vcdiff, Xdelta3DecodesEveryDelta) {
     const z4::Outcome<std::string> decoded =
         z4patch::decodeDelta(delta, pair.source, pair.target.size());
     EXPECT_TRUE(decoded.ok()) << pair.name << ": " << decoded.refusal;
-    EXPECT_TRUE(decoded.value == pair.target) << pair.name;
+    EXPECT_TRUE(decoded.value() == pair.target) << pair.name;
   }
 }
 
@@ -98,10 +98,10 @@ std::string window(std::string_view segment, std::string_view sections) {
 TEST(Vcdiff, HostileDeltasAreRefusedByName) {
   using namespace std::string_literals;
   const std::string header = "\xD6\xC3\xC4\x00\x00"s;
-  // Target 4 bytes, no compression, data 0, instructions 2, addresses 1:
+  // Target 4 bytes, no compression, data 0, instructions 1, addresses 1:
   // COPY 4 bytes (code 20, mode 0) from the address given.
   const auto copyFrom = [&](char address) {
-    return header + window("\x01\x04\x00"s, "\x04\x00\x00\x02\x01\x14\x00"s + address);
+    return header + window("\x01\x04\x00"s, "\x04\x00\x00\x01\x01\x14"s + address);
   };
   const Hostile cases[] = {
       {"not VCDIFF", "PK\x03\x04\x00"s, "it is not a VCDIFF delta"},
@@ -124,7 +124,9 @@ TEST(Vcdiff, HostileDeltasAreRefusedByName) {
     EXPECT_EQ(decoded.refusal, c.refusal) << c.name;
   }
   // The same delta with an address inside the source decodes.
-  EXPECT_EQ(z4patch::decodeDelta(copyFrom('\x00'), "abcd", 16).value, "abcd");
+  const z4::Outcome<std::string> inside = z4patch::decodeDelta(copyFrom('\x00'), "abcd", 16);
+  EXPECT_EQ(inside.refusal, "");
+  EXPECT_EQ(inside.value(), "abcd");
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "doubled_backslashes.h"
-#include "game_text.h"
-#include "listing.h"
-#include "numbers.h"
-#include "shown_text.h"
+#include "format/game_text.h"
+#include "format/listing.h"
+#include "format/shown_text.h"
+#include "support/numbers.h"
 #include "text_codec.h"
 #include "text_identity.h"
 
@@ -23,7 +23,7 @@ namespace {
 // Whether `text` encodes to the game's `bytes`.
 bool encodesTo(std::string_view text, std::string_view bytes, const CharMap& map) {
   const z4::Outcome<std::string> encoded = encodeText(text, map);
-  return encoded.ok() && encoded.value == bytes;
+  return encoded.ok() && encoded.value() == bytes;
 }
 
 // The bytes that the map gives no character: those a PO text shows as
@@ -225,14 +225,14 @@ std::optional<Fate> ClassImport::judge(const PoMessage& message, std::string_vie
   // text of the class.
   const z4::Outcome<std::string> shipped =
       z4::gameBytesOfText(line.text, original.text, tables_.table, tables_.charmap());
-  const bool handEdited = !shipped.ok() || shipped.value != original.text;
+  const bool handEdited = !shipped.ok() || shipped.value() != original.text;
   if (message.str.empty() || message.fuzzy) {
     return leftAsItIs(message, shipped, handEdited,
                       std::string(listingName) + " line " + std::to_string(lineIndex + 1));
   }
   if (!encodeTranslation(message)) return std::nullopt;
   warnOfTranslation(message, original.text, encoded_);
-  if (shipped.ok() && shipped.value == encoded_) return Fate::kUnchanged;
+  if (shipped.ok() && shipped.value() == encoded_) return Fate::kUnchanged;
   std::optional<std::string> text = listingTextOf(message, encoded_, original.text);
   if (!text) return std::nullopt;
   wanted = std::move(*text);
@@ -280,7 +280,7 @@ Fate ClassImport::leftAsItIs(const PoMessage& message, const z4::Outcome<std::st
     return fate;
   }
   const z4::Outcome<std::string> fuzzy = encodeText(message.str, map_);
-  if (!fuzzy.ok() || !shipped.ok() || fuzzy.value != shipped.value) {
+  if (!fuzzy.ok() || !shipped.ok() || fuzzy.value() != shipped.value()) {
     out_ << where(message, "warning") << "the message is fuzzy, and " << lineName
          << " holds a text that is neither the class's nor the translation: that text "
             "stays; clear the fuzzy flag to import the translation.\n";
@@ -336,7 +336,7 @@ std::optional<std::string> ClassImport::listingTextOf(const PoMessage& message,
   // reads as UTF-8 for one saved by an editor.
   const z4::Outcome<std::string> back =
       z4::gameBytesOfText(listing.text, classText, tables_.table, tables_.charmap());
-  if (back.ok() && back.value == bytes) return std::move(listing.text);
+  if (back.ok() && back.value() == bytes) return std::move(listing.text);
   const std::vector<z4::Utf8Character> utf8 = z4::savedAsUtf8(listing.text, classText);
   std::string characters;
   std::string hexBytes;
@@ -668,7 +668,7 @@ z4::Outcome<TranslatedClass> ClassImport::finish(bool refused) {
   } else {
     outcome.messages = said;
   }
-  outcome.value = std::move(tally_);
+  outcome.give(std::move(tally_));
   return outcome;
 }
 

@@ -14,7 +14,7 @@
 
 #include "class_texts.h"
 #include "message_places.h"
-#include "outcome.h"
+#include "support/outcome.h"
 
 namespace z4po {
 

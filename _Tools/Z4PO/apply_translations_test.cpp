@@ -101,10 +101,10 @@ TEST(ApplyTranslations, EachMessageAndTheListing) {
       placed.push_back(p);
     }
     const z4::Outcome<TranslatedClass> applied =
-        applyTranslations(cls.texts.value, 0x44, placed, *cls.tables, "fr.po");
+        applyTranslations(cls.texts.value(), 0x44, placed, *cls.tables, "fr.po");
     EXPECT_TRUE(applied.ok()) << c.what << ": " << applied.report();
-    EXPECT_EQ(applied.value.messages, c.fates) << c.what;
-    EXPECT_EQ(applied.value.toWrite, c.toWrite) << c.what;
+    EXPECT_EQ(applied.value().messages, c.fates) << c.what;
+    EXPECT_EQ(applied.value().toWrite, c.toWrite) << c.what;
     if (c.said.empty()) {
       EXPECT_EQ(applied.messages, "") << c.what;
     } else {
@@ -114,9 +114,9 @@ TEST(ApplyTranslations, EachMessageAndTheListing) {
     }
     // The listing changes in the lines translated, and nowhere else.
     const std::string before = cls.dir.read("0044.txt");
-    EXPECT_EQ(applied.value.listing.has_value(), !c.newLines.empty()) << c.what;
-    if (applied.value.listing) {
-      const std::string& after = *applied.value.listing;
+    EXPECT_EQ(applied.value().listing.has_value(), !c.newLines.empty()) << c.what;
+    if (applied.value().listing) {
+      const std::string& after = *applied.value().listing;
       EXPECT_NE(after.find(c.newLines), std::string::npos) << c.what << ":\n" << after;
       const auto lines = [](const std::string& text) {
         std::vector<std::string> split;
@@ -172,9 +172,9 @@ TEST(ApplyTranslations, TheCopyOfAText) {
     Placed place{&message, Lookup::kText};
     place.copy = c.copy;
     const z4::Outcome<TranslatedClass> applied =
-        applyTranslations(cls.texts.value, 0x44, {place}, *cls.tables, "fr.po");
-    ASSERT_TRUE(applied.value.listing) << c.id << c.copy << ": " << applied.messages;
-    EXPECT_EQ(stringsOf(*applied.value.listing), c.strings) << c.id << " " << c.copy;
+        applyTranslations(cls.texts.value(), 0x44, {place}, *cls.tables, "fr.po");
+    ASSERT_TRUE(applied.value().listing) << c.id << c.copy << ": " << applied.messages;
+    EXPECT_EQ(stringsOf(*applied.value().listing), c.strings) << c.id << " " << c.copy;
   }
 }
 
@@ -214,9 +214,9 @@ TEST(ApplyTranslations, EscapesOfTheTranslation) {
     message.line = 10;
     const std::vector<Placed> placed = {Placed{&message, Lookup::kText}};
     const z4::Outcome<TranslatedClass> applied =
-        applyTranslations(cls.texts.value, 0x44, placed, *cls.tables, "fr.po");
+        applyTranslations(cls.texts.value(), 0x44, placed, *cls.tables, "fr.po");
     EXPECT_TRUE(applied.ok()) << c.str << ": " << applied.report();
-    EXPECT_EQ(applied.value.toWrite, 1U) << c.str << ": " << applied.messages;
+    EXPECT_EQ(applied.value().toWrite, 1U) << c.str << ": " << applied.messages;
     EXPECT_EQ(applied.messages, c.said) << c.str;
   }
 }
@@ -255,7 +255,7 @@ TEST(ApplyTranslations, TheRefusalOfTheListingApartFromThoseOfItsMessages) {
     placed.push_back(p);
   }
   const z4::Outcome<TranslatedClass> applied =
-      applyTranslations(cls.texts.value, 0x44, placed, *cls.tables, "fr.po");
+      applyTranslations(cls.texts.value(), 0x44, placed, *cls.tables, "fr.po");
   EXPECT_FALSE(applied.ok());
   EXPECT_EQ(applied.messages,
             "fr.po:20: error: 0044: no string of class 0044 has this msgid (the PO file was made "
@@ -270,9 +270,9 @@ TEST(ApplyTranslations, TheRefusalOfTheListingApartFromThoseOfItsMessages) {
                                  "Error: 0044.txt was left as it was: 3 of its 3 messages were "
                                  "refused.\n");
   using A = std::array<std::size_t, 5>;  // written, unchanged, untranslated, fuzzy, refused
-  EXPECT_EQ(applied.value.messages, (A{0, 0, 0, 0, 3}));
-  EXPECT_EQ(applied.value.toWrite, 0U);
-  EXPECT_FALSE(applied.value.listing);
+  EXPECT_EQ(applied.valueEvenIfRefused().messages, (A{0, 0, 0, 0, 3}));
+  EXPECT_EQ(applied.valueEvenIfRefused().toWrite, 0U);
+  EXPECT_FALSE(applied.valueEvenIfRefused().listing);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "file_io.h"
-#include "names.h"
-#include "numbers.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -38,7 +38,7 @@ bool listingsCarry(const std::vector<z4::ScannedString>& strings) {
 // The listing of the class `read` holds, read as `detail` says; its
 // messages and its refusal go into `read`.
 void readListingInto(z4::Outcome<ClassTexts>& read, ListingDetail detail) {
-  ClassTexts& texts = read.value;
+  ClassTexts& texts = read.value();
   // The listing's bytes stay for the import, which compares them with the
   // listing it would write instead of reading the file again.
   std::optional<std::string> listingBytes = z4::readWholeFile(texts.listingName);
@@ -53,7 +53,7 @@ void readListingInto(z4::Outcome<ClassTexts>& read, ListingDetail detail) {
       read.refuse(listing.refusal);
       return;
     }
-    into = std::move(listing.value);
+    into = std::move(listing.value());
   };
   if (detail == ListingDetail::kLines) {
     auto lines = z4::parseListingLines(texts.listingBytes, texts.listingName);
@@ -91,7 +91,7 @@ std::optional<GameTables> loadGameTables(std::ostream& out) {
     z4::Outcome<CharMap> read = parseCharMap(*data, kCharMapName);
     out << read.report();
     if (!read.ok()) return std::nullopt;
-    tables.map = std::move(read.value);
+    tables.map = std::move(read.value());
     tables.mapFromFile = true;
   } else {
     tables.map = asciiCharMap();
@@ -102,7 +102,7 @@ std::optional<GameTables> loadGameTables(std::ostream& out) {
     z4::Outcome<z4::CharacterTable> read = z4::parseCharacterTable(*data);
     out << read.report();
     if (!read.ok()) return std::nullopt;
-    tables.table = read.value;
+    tables.table = read.value();
   }
   return tables;
 }
@@ -134,7 +134,7 @@ std::string contextOf(std::int32_t classNumber, std::int32_t address) {
 
 z4::Outcome<ClassTexts> readClass(const std::string& className, ListingDetail detail) {
   z4::Outcome<ClassTexts> read;
-  ClassTexts& texts = read.value;
+  ClassTexts& texts = read.emplace();
   texts.className = className;
   const std::optional<std::string> listingName = z4::listingNameOfClass(className);
   if (!listingName) {
@@ -158,7 +158,7 @@ z4::Outcome<ClassTexts> readClass(const std::string& className, ListingDetail de
     read.refuse(bytes.refusal);
     return read;
   }
-  texts.bytes = std::move(bytes.value);
+  texts.bytes = std::move(bytes.value());
   // Only the strings matter here. A class whose strings no listing can
   // carry is refused as z4dec refuses it.
   texts.strings = z4::scanStrings(texts.bytes);

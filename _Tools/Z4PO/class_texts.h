@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "character_table.h"
-#include "class_scan.h"
-#include "file_io.h"
-#include "listing.h"
-#include "outcome.h"
+#include "format/character_table.h"
+#include "format/class_scan.h"
+#include "format/listing.h"
+#include "support/file_io.h"
+#include "support/outcome.h"
 #include "text_codec.h"
 
 namespace z4po {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "po_file.h"
-#include "utf8.h"
+#include "support/utf8.h"
 
 namespace z4po {
 

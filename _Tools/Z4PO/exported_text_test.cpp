@@ -42,7 +42,7 @@ TEST(ExportedText, IsTheQuotedDecodedTextAndItsEscapes) {
       parseCharMap("E9=\xC3\xA9\nF1=\xC3\xB1\n90={\n91=x\n41=B\n42=A\n92=\"\n93=\\\n94=\x01\n"
                    "95=\t\n96=\xF0\x9F\x98\x80\n7B=\xC3\xA7\n",
                    "m")
-          .value,
+          .value(),
   };
   std::mt19937 random(11);
   for (const CharMap& map : maps) {
@@ -67,7 +67,7 @@ TEST(ExportedText, IsTheQuotedDecodedTextAndItsEscapes) {
 }
 
 TEST(ExportedText, ShowsTheFormsOfTheGame) {
-  const CharMap map = parseCharMap("E9=\xC3\xA9\n", "m").value;
+  const CharMap map = parseCharMap("E9=\xC3\xA9\n", "m").value();
   const ExportedText exported(map);
   const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
       {"Caf\xE9 \"ok\"", {"Caf\xC3\xA9 \\\"ok\\\"", ""}},

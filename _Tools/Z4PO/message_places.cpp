@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "names.h"
-#include "numbers.h"
+#include "format/shown_text.h"
 #include "quote_texts.h"
-#include "shown_text.h"
+#include "support/names.h"
+#include "support/numbers.h"
 #include "text_identity.h"
 
 namespace z4po {

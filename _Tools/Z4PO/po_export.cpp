@@ -13,22 +13,22 @@
 #include <string_view>
 #include <vector>
 
-#include "batch_summary.h"
 #include "class_texts.h"
-#include "command_line.h"
+#include "cli/batch_summary.h"
+#include "cli/command_line.h"
 #include "creation_date.h"
 #include "exported_text.h"
-#include "file_io.h"
-#include "game_text.h"
-#include "index_file.h"
-#include "names.h"
-#include "numbers.h"
-#include "ordered_work.h"
+#include "format/game_text.h"
+#include "format/index_file.h"
 #include "po_file.h"
 #include "po_tool.h"
 #include "quote_texts.h"
-#include "read_order.h"
-#include "streamed_file.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
+#include "support/ordered_work.h"
+#include "support/read_order.h"
+#include "support/streamed_file.h"
 #include "text_codec.h"
 #include "text_identity.h"
 
@@ -129,10 +129,10 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
   const z4::Outcome<ClassTexts> read = readClass(item.name, ListingDetail::kLines);
   done.report = read.report();
   if (!read.ok()) {
-    done.refused = !read.value.missing;
+    done.refused = !read.valueEvenIfRefused().missing;
     return done;
   }
-  const ClassTexts* texts = &read.value;
+  const ClassTexts* texts = &read.value();
   const std::optional<std::int32_t> number = z4::classNumberOfClassName(item.name);
   if (!number) {
     done.report += "Error: no class number can be taken from the class file name " + item.name +
@@ -207,9 +207,9 @@ ExportedClass exportClass(const z4::IndexName& item, const ExportTables& with) {
         done.refused = true;
       }
     }
-    const bool translated = edited && !unchanged && shipped.ok() && shipped.value != e.text;
+    const bool translated = edited && !unchanged && shipped.ok() && shipped.value() != e.text;
     if (translated) {
-      decodeTextInto(shipped.value, map, str);
+      decodeTextInto(shipped.value(), map, str);
     } else {
       str.clear();
     }

@@ -67,7 +67,7 @@ TEST(Z4poExportWrite, ATableAddedLaterTranslatesExactlyTheTextsItChanges) {
   ASSERT_TRUE(po.ok()) << po.refusal;
   std::size_t changed = 0;
   std::size_t kept = 0;
-  for (const PoMessage& message : po.value.messages) {
+  for (const PoMessage& message : po.value().messages) {
     if (message.context.find(".DAT") != std::string::npos) continue;  // the quote files
     std::string shipped(message.id);
     for (char& c : shipped) c = c == 'q' ? 'r' : c;

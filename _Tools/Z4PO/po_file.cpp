@@ -9,11 +9,11 @@
 #include <tuple>
 #include <utility>
 
+#include "format/shown_text.h"
 #include "po_lines.h"
 #include "po_reader.h"
-#include "shown_text.h"
-#include "text_lines.h"
-#include "utf8.h"
+#include "support/text_lines.h"
+#include "support/utf8.h"
 
 namespace z4po {
 
@@ -39,7 +39,7 @@ std::string duplicateReason(int earlierLine) {
 
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   z4::Outcome<PoFile> read;
-  PoFile& po = read.value;
+  PoFile& po = read.emplace();
   auto texts = std::make_shared<std::string>();
   texts->reserve(data.size());  // unquoted, they take no more than the file
   struct Placed {

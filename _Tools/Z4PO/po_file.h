@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "outcome.h"
+#include "support/outcome.h"
 
 namespace z4po {
 

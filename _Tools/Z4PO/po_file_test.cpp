@@ -35,21 +35,21 @@ TEST(ParsePo, MessagesAsEditorsWriteThem) {
       "msgstr \"\"\r\n";
   const auto read = parsePo(po, "fr.po");
   ASSERT_TRUE(read.ok()) << read.refusal;
-  ASSERT_EQ(read.value.messages.size(), 3u);
-  EXPECT_EQ(read.value.messages[0].context, "0044:0085");
+  ASSERT_EQ(read.value().messages.size(), 3u);
+  EXPECT_EQ(read.value().messages[0].context, "0044:0085");
   // The references of each message, one space between two; those of an
   // obsolete message stay with it.
-  EXPECT_EQ(read.value.messages[0].references, "0044.txt:3");
-  EXPECT_EQ(read.value.messages[1].references, "0044.txt:5 0045.txt:2 0046.txt:1");
-  EXPECT_EQ(read.value.messages[2].references, "");
-  EXPECT_FALSE(read.value.messages[2].hasContext);
-  EXPECT_EQ(read.value.messages[0].id, "The door is \"locked\".");
-  EXPECT_EQ(read.value.messages[0].str, "La porte\tAB");
-  EXPECT_TRUE(read.value.messages[0].fuzzy);
-  EXPECT_EQ(read.value.messages[0].line, 9);
-  EXPECT_EQ(read.value.messages[1].id, "You open the door.");
-  EXPECT_FALSE(read.value.messages[1].fuzzy);
-  EXPECT_EQ(read.value.messages[1].str, "");
+  EXPECT_EQ(read.value().messages[0].references, "0044.txt:3");
+  EXPECT_EQ(read.value().messages[1].references, "0044.txt:5 0045.txt:2 0046.txt:1");
+  EXPECT_EQ(read.value().messages[2].references, "");
+  EXPECT_FALSE(read.value().messages[2].hasContext);
+  EXPECT_EQ(read.value().messages[0].id, "The door is \"locked\".");
+  EXPECT_EQ(read.value().messages[0].str, "La porte\tAB");
+  EXPECT_TRUE(read.value().messages[0].fuzzy);
+  EXPECT_EQ(read.value().messages[0].line, 9);
+  EXPECT_EQ(read.value().messages[1].id, "You open the door.");
+  EXPECT_FALSE(read.value().messages[1].fuzzy);
+  EXPECT_EQ(read.value().messages[1].str, "");
 }
 
 TEST(ParsePo, FlagsOfAnObsoleteMessageStayWithIt) {
@@ -66,9 +66,9 @@ TEST(ParsePo, FlagsOfAnObsoleteMessageStayWithIt) {
       "msgstr \"La porte est fermée.\"\n";
   const auto read = parsePo(po, "fr.po");
   ASSERT_TRUE(read.ok()) << read.refusal;  // the charset in quotes is UTF-8 too
-  ASSERT_EQ(read.value.messages.size(), 1u);
-  EXPECT_FALSE(read.value.messages[0].fuzzy);
-  EXPECT_EQ(read.value.messages[0].str, "La porte est fermée.");
+  ASSERT_EQ(read.value().messages.size(), 1u);
+  EXPECT_FALSE(read.value().messages[0].fuzzy);
+  EXPECT_EQ(read.value().messages[0].str, "La porte est fermée.");
 }
 
 TEST(ParsePo, RefusesWhatItCannotRead) {
@@ -145,9 +145,9 @@ TEST(ParsePo, ObsoleteMessagesAreCheckedButNotRead) {
       "msgctxt \"0044:0085\"\nmsgid \"Gone.\"\nmsgstr \"\"\n";
   const auto read = parsePo(po, "fr.po");
   ASSERT_TRUE(read.ok()) << read.refusal;
-  ASSERT_EQ(read.value.messages.size(), 1u);
-  EXPECT_EQ(read.value.messages[0].context, "0044:0085");
-  EXPECT_EQ(read.value.messages[0].line, 10);
+  ASSERT_EQ(read.value().messages.size(), 1u);
+  EXPECT_EQ(read.value().messages[0].context, "0044:0085");
+  EXPECT_EQ(read.value().messages[0].line, 10);
 }
 
 TEST(AppendPoMessage, ReadsBackAsItWasWritten) {
@@ -171,9 +171,9 @@ TEST(AppendPoMessage, ReadsBackAsItWasWritten) {
   }
   const auto read = parsePo(po, "fr.po");
   ASSERT_TRUE(read.ok()) << read.refusal;
-  ASSERT_EQ(read.value.messages.size(), 3u);
+  ASSERT_EQ(read.value().messages.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    const PoMessage& m = read.value.messages[i];
+    const PoMessage& m = read.value().messages[i];
     EXPECT_EQ(m.context, messages[i].context) << i;
     EXPECT_EQ(m.hasContext, messages[i].hasContext) << i;
     EXPECT_EQ(m.id, messages[i].id) << i;
@@ -187,7 +187,7 @@ TEST(QuotePo, EscapesWhatPoQuotes) {
   EXPECT_EQ(quotePo("a\"b\\c\td\x01"), "\"a\\\"b\\\\c\\td\\001\"");
   const auto read = parsePo("msgid \"x\"\nmsgstr " + quotePo("a\"b\\c\td\x01") + "\n", "q");
   ASSERT_TRUE(read.ok());
-  EXPECT_EQ(read.value.messages[0].str, "a\"b\\c\td\x01");
+  EXPECT_EQ(read.value().messages[0].str, "a\"b\\c\td\x01");
   // UTF-8 as it is, a byte that is not UTF-8 escaped: the file stays UTF-8.
   EXPECT_EQ(quotePo("caf\xE9 \xC3\xA9\x7F"), "\"caf\\351 \xC3\xA9\\177\"");
 }

@@ -21,21 +21,22 @@
 
 #include "apply_translations.h"
 #include "class_texts.h"
-#include "command_line.h"
-#include "file_io.h"
-#include "file_places.h"
-#include "index_file.h"
+#include "cli/command_line.h"
+#include "cli/game_files.h"
+#include "format/index_file.h"
 #include "message_places.h"
-#include "names.h"
-#include "numbers.h"
-#include "ordered_work.h"
 #include "po_lines.h"
 #include "po_parts.h"
 #include "po_reader.h"
 #include "po_survey.h"
 #include "po_tool.h"
 #include "quote_texts.h"
-#include "read_order.h"
+#include "support/file_io.h"
+#include "support/file_places.h"
+#include "support/names.h"
+#include "support/numbers.h"
+#include "support/ordered_work.h"
+#include "support/read_order.h"
 
 namespace z4po {
 
@@ -133,18 +134,20 @@ PreparedClass prepareClass(const PendingClass& pending, const std::string& class
     return prepared;
   }
   z4::Outcome<TranslatedClass> applied =
-      applyTranslations(texts.value, pending.number, messages, tables, poName);
+      applyTranslations(texts.value(), pending.number, messages, tables, poName);
   prepared.report += applied.report();
-  for (std::size_t fate = 0; fate < applied.value.messages.size(); ++fate) {
-    prepared.tally.messages[fate] += applied.value.messages[fate];
+  // The fates of the messages count whether the class was refused or not.
+  const TranslatedClass& fates = applied.valueEvenIfRefused();
+  for (std::size_t fate = 0; fate < fates.messages.size(); ++fate) {
+    prepared.tally.messages[fate] += fates.messages[fate];
   }
-  if (!applied.ok() || !applied.value.listing) {
+  if (!applied.ok() || !applied.value().listing) {
     ++prepared.tally.listingsUnchanged;
     return prepared;
   }
-  prepared.listing = std::move(applied.value.listing);
-  prepared.earlierListing = std::move(texts.value.listingBytes);
-  prepared.toWrite = applied.value.toWrite;
+  prepared.listing = std::move(applied.value().listing);
+  prepared.earlierListing = std::move(texts.value().listingBytes);
+  prepared.toWrite = applied.value().toWrite;
   return prepared;
 }
 
@@ -556,7 +559,7 @@ int importFile(const std::string& poName, std::ostream& out, ImportMode mode, Cl
   ClassFiles classFiles;
   // From two cores threads pay: 0.34 s against 0.54 s on one thread.
   const std::size_t threads = turns == ClassTurns::kInTurn ? 0 : z4::workerThreads(4, 2);
-  importSurveyed({poName, survey.value, none}, {*tables, classFiles, mode, threads}, out, tally);
+  importSurveyed({poName, survey.value(), none}, {*tables, classFiles, mode, threads}, out, tally);
   printTally(tally, mode, out);
   return tally.of(Fate::kRefused) > 0 ? z4::kStatusRefused : z4::kStatusDone;
 }
@@ -570,7 +573,7 @@ int importFiles(const std::vector<std::string>& names, std::ostream& out, Import
   std::vector<std::string> files;
   std::vector<PoSurvey> surveys;
   std::vector<std::string> refusedFiles;
-  for (const std::string& name : listed.value) {
+  for (const std::string& name : listed.value()) {
     z4::Outcome<PoSurvey> survey = surveyPoFile(name);
     out << survey.report();
     if (!survey.ok()) {
@@ -578,7 +581,7 @@ int importFiles(const std::vector<std::string>& names, std::ostream& out, Import
       continue;
     }
     files.push_back(name);
-    surveys.push_back(std::move(survey.value));
+    surveys.push_back(std::move(survey.value()));
   }
   const std::optional<GameTables> tables = loadGameTables(out);
   if (!tables) return z4::kStatusRefused;
@@ -594,7 +597,7 @@ int importFiles(const std::vector<std::string>& names, std::ostream& out, Import
   printTally(tally, mode, out);
   if (!refusedFiles.empty()) {
     out << "Error: " << counted(refusedFiles.size(), "PO file", "PO files") << " of "
-        << withThousands(listed.value.size()) << " refused whole (";
+        << withThousands(listed.value().size()) << " refused whole (";
     for (std::size_t i = 0; i < refusedFiles.size(); ++i) {
       out << (i == 0 ? "" : i + 1 == refusedFiles.size() ? " and " : ", ") << refusedFiles[i];
     }

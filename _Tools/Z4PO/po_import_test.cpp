@@ -13,8 +13,8 @@
 
 #include "class_builder.h"
 #include "files.h"
-#include "numbers.h"
 #include "po_file.h"
+#include "support/numbers.h"
 
 namespace z4po {
 namespace {

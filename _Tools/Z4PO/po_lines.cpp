@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "support/text_lines.h"
+
 namespace z4po {
 
 namespace {
@@ -83,7 +85,7 @@ LinesRead readPoLines(const std::string& name,
       if (wide != nullptr) *wide = wideEncodingOf(data);
       return LinesRead::kWide;
     }
-    if (first && data.substr(0, 3) == "\xEF\xBB\xBF") begin = scanned = 3;
+    if (first) begin = scanned = data.size() - z4::withoutByteOrderMark(data).size();
     first = false;
     for (;;) {
       const void* found = std::memchr(data.data() + scanned, '\n', data.size() - scanned);
@@ -91,8 +93,7 @@ LinesRead readPoLines(const std::string& name,
       sawLf = true;
       const std::size_t end =
           static_cast<std::size_t>(static_cast<const char*>(found) - data.data());
-      std::string_view text = data.substr(begin, end - begin);
-      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      const std::string_view text = z4::withoutCrOfLineEnd(data.substr(begin, end - begin));
       begin = scanned = end + 1;
       if (!line(text, ++number)) return LinesRead::kStopped;
     }

@@ -48,11 +48,12 @@ std::map<int, std::shared_ptr<StoredMessage>> messagesAt(const std::string& name
 
 z4::Outcome<std::vector<std::string>> poFilesOf(const std::vector<std::string>& names) {
   z4::Outcome<std::vector<std::string>> outcome;
+  outcome.emplace();
   std::set<std::string> taken;  // a file named twice is read once
   const auto take = [&](const std::string& name) {
     std::error_code error;
     const std::string same = std::filesystem::weakly_canonical(name, error).string();
-    if (taken.insert(error ? name : same).second) outcome.value.push_back(name);
+    if (taken.insert(error ? name : same).second) outcome.value().push_back(name);
   };
   for (const std::string& name : names) {
     std::error_code error;

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "outcome.h"
 #include "po_file.h"
 #include "po_survey.h"
+#include "support/outcome.h"
 
 namespace z4po {
 

@@ -10,10 +10,10 @@
 
 #include "class_builder.h"
 #include "files.h"
+#include "format/listing.h"
 #include "generator.h"
-#include "listing.h"
-#include "numbers.h"
 #include "po_file.h"
+#include "support/numbers.h"
 #include "text_codec.h"
 
 namespace z4po {
@@ -48,7 +48,7 @@ Change changeOf(std::size_t n, std::size_t length) {
 // The string lines of a listing, in order.
 std::vector<z4::ListingEntry> stringsOf(const std::string& listing) {
   std::vector<z4::ListingEntry> strings;
-  for (const z4::ListingEntry& e : z4::parseListing(listing, "listing").value) {
+  for (const z4::ListingEntry& e : z4::parseListing(listing, "listing").value()) {
     if (e.type == z4::kString) strings.push_back(e);
   }
   return strings;
@@ -65,7 +65,7 @@ void buildVersion(const TempDir& dir, const std::map<std::string, std::string>& 
   for (const auto& [name, bytes] : base) {
     if (name.size() != 8 || name.substr(4) != ".cls") continue;
     const std::string listingName = name.substr(0, 4) + ".txt";
-    z4::EntryTable listing = z4::parseListing(dir.read(listingName), listingName).value;
+    z4::EntryTable listing = z4::parseListing(dir.read(listingName), listingName).value();
     std::size_t n = 0;
     for (z4::ListingEntry& e : listing) {
       if (e.type != z4::kString) continue;
@@ -108,7 +108,8 @@ std::string stringAfter(const std::string& line, std::size_t keyword) {
   const std::string po = "msgid " + line.substr(keyword) + "\nmsgstr \"\"\n";
   const auto read = parsePo(po, "line");
   EXPECT_TRUE(read.ok()) << line;
-  return read.ok() && !read.value.messages.empty() ? std::string(read.value.messages[0].id) : "";
+  return read.ok() && !read.value().messages.empty() ? std::string(read.value().messages[0].id)
+                                                     : "";
 }
 
 std::vector<Merged> mergedMessages(const std::string& po) {

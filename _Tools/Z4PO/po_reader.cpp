@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "names.h"
-#include "numbers.h"
-#include "shown_text.h"
+#include "format/shown_text.h"
+#include "support/names.h"
+#include "support/numbers.h"
+#include "support/utf8.h"
 #include "text_codec.h"
-#include "utf8.h"
 
 namespace z4po {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "outcome.h"
 #include "po_file.h"
+#include "support/outcome.h"
 
 namespace z4po {
 

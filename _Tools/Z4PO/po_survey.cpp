@@ -9,7 +9,7 @@
 #include "message_places.h"
 #include "po_lines.h"
 #include "po_reader.h"
-#include "text_lines.h"
+#include "support/text_lines.h"
 
 namespace z4po {
 
@@ -98,7 +98,7 @@ std::unique_ptr<StoredMessage> storedCopy(const PoMessage& message) {
 
 z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName) {
   z4::Outcome<PoSurvey> outcome;
-  PoSurvey& survey = outcome.value;
+  PoSurvey& survey = outcome.emplace();
   std::vector<KeyLine> keys;
   std::unordered_map<std::int32_t, std::size_t> classAt;  // into survey.classes
   MessagePlaces places;                                   // of the message being read

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "outcome.h"
 #include "po_file.h"
+#include "support/outcome.h"
 
 namespace z4po {
 

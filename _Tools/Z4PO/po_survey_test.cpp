@@ -79,12 +79,12 @@ TEST(PoSurvey, CountsEachClassInTheOrderTheFileFirstNamesIt) {
   const z4::Outcome<PoSurvey> survey = surveyPoFile(dir.file("fr.po"));
   ASSERT_TRUE(survey.ok()) << survey.report();
   using Count = std::pair<std::int32_t, std::size_t>;
-  EXPECT_EQ(survey.value.classes, (std::vector<Count>{{0x101, 2}, {0x100, 2}, {0x102, 1}}));
-  ASSERT_EQ(survey.value.quotes.size(), 1U);
-  EXPECT_EQ(survey.value.quotes[0]->message.id, "q");
-  EXPECT_EQ(survey.value.unplacedCount, 1U);
-  EXPECT_NE(survey.value.unplaced.find("fr.po:20: error: nothing: no class"), std::string::npos)
-      << survey.value.unplaced;
+  EXPECT_EQ(survey.value().classes, (std::vector<Count>{{0x101, 2}, {0x100, 2}, {0x102, 1}}));
+  ASSERT_EQ(survey.value().quotes.size(), 1U);
+  EXPECT_EQ(survey.value().quotes[0]->message.id, "q");
+  EXPECT_EQ(survey.value().unplacedCount, 1U);
+  EXPECT_NE(survey.value().unplaced.find("fr.po:20: error: nothing: no class"), std::string::npos)
+      << survey.value().unplaced;
 }
 
 TEST(PoSurvey, AFileThatCannotBeReadIsSaidSo) {

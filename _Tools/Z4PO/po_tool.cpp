@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "command_line.h"
-#include "folder_lock.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
 
 namespace z4po {
 

@@ -9,14 +9,15 @@
 #include <regex>
 
 #include "class_builder.h"
+#include "cli/game_files.h"
 #include "files.h"
+#include "format/listing.h"
 #include "generator.h"
 #include "landing_check.h"
-#include "listing.h"
-#include "names.h"
-#include "numbers.h"
 #include "po_file.h"
 #include "sample_game.h"
+#include "support/names.h"
+#include "support/numbers.h"
 
 namespace z4po {
 namespace {
@@ -294,7 +295,7 @@ TEST(Z4poProgram, ImportRefusesAListingWhoseEveryLineWouldEndInCr) {
   after["0044.txt.~1~"] = before.at("0044.txt");
   after["0044.txt"] = "02|0080|0003|xy\r\n02|0087|0003|z\rw\n";
   EXPECT_EQ(dir.files(), after);
-  EXPECT_EQ(z4::readListing(dir.file("0044.txt")).value[0].text, "xy\r");
+  EXPECT_EQ(z4::readListing(dir.file("0044.txt")).value()[0].text, "xy\r");
 }
 
 TEST(Z4poProgram, CommandLine) {
@@ -639,8 +640,8 @@ TEST(Z4poClients, EditorsSavesImportAlikeAndTheChainCarriesThem) {
     const std::string number = name.substr(0, 4);
     plain.write("new/" + number + ".cls", plain.read(number + ".cls.new"));
     ASSERT_EQ(run(plain, Z4DEC_PATH, {"new/" + number + ".cls"}).exitStatus, 0);
-    const auto want = z4::parseListing(listing, "a").value;
-    const auto got = z4::parseListing(plain.read("new/" + number + ".txt"), "b").value;
+    const auto want = z4::parseListing(listing, "a").value();
+    const auto got = z4::parseListing(plain.read("new/" + number + ".txt"), "b").value();
     std::vector<std::string> wantTexts;
     std::vector<std::string> gotTexts;
     for (const auto& e : want)

@@ -10,7 +10,7 @@
 
 #include "class_builder.h"
 #include "files.h"
-#include "quote_file.h"
+#include "format/quote_file.h"
 
 namespace z4po {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "class_texts.h"
 #include "doubled_backslashes.h"
-#include "file_io.h"
-#include "names.h"
-#include "numbers.h"
-#include "quote_file.h"
-#include "shown_text.h"
+#include "format/quote_file.h"
+#include "format/shown_text.h"
+#include "support/file_io.h"
+#include "support/names.h"
+#include "support/numbers.h"
 #include "text_identity.h"
 
 namespace z4po {
@@ -49,7 +49,7 @@ std::optional<QuoteFile> readQuoteFile(const std::string& gameName, z4::FolderNa
     return std::nullopt;
   }
   file.textForm = z4::quoteOutputNameFor(file.name, "txt").value_or(file.name + ".txt");
-  file.plain = z4::descrambleQuotes(bytes.value);
+  file.plain = z4::descrambleQuotes(bytes.value());
   file.texts = z4::quoteTexts(file.plain);
   return file;
 }
@@ -193,6 +193,7 @@ std::optional<std::size_t> copyOfContext(std::string_view context, std::string_v
 z4::Outcome<std::string> quoteBytesOf(std::string_view text, const CharMap& map) {
   static constexpr std::string_view kLineFeed = "{x0A}";
   z4::Outcome<std::string> bytes;
+  bytes.emplace();
   for (std::size_t from = 0;;) {
     const std::size_t at = text.find(kLineFeed, from);
     z4::Outcome<std::string> piece = encodeText(text.substr(from, at - from), map);
@@ -200,9 +201,9 @@ z4::Outcome<std::string> quoteBytesOf(std::string_view text, const CharMap& map)
       bytes.refuse(piece.refusal);
       return bytes;
     }
-    bytes.value += piece.value;
+    bytes.value() += piece.value();
     if (at == std::string_view::npos) return bytes;
-    bytes.value += '\n';
+    bytes.value() += '\n';
     from = at + kLineFeed.size();
   }
 }
@@ -308,11 +309,11 @@ std::optional<std::string> QuoteImport::judge(const PoMessage& message, std::str
     refuse(message, "the translation cannot go into the game: " + encoded.refusal + ".");
     return std::nullopt;
   }
-  if (encoded.value == text) {
+  if (encoded.value() == text) {
     ++tally_.unchanged;
     return std::nullopt;
   }
-  return std::move(encoded.value);
+  return std::move(encoded.value());
 }
 
 std::optional<std::size_t> QuoteImport::find(const PoMessage& message, const std::string& gameName,
@@ -330,7 +331,7 @@ std::optional<std::size_t> QuoteImport::find(const PoMessage& message, const std
   // A text is its bytes, through the charmap.txt of now.
   const auto bytesOf = [&](std::string_view text, const char* what) -> std::optional<std::string> {
     z4::Outcome<std::string> bytes = quoteBytesOf(text, map_);
-    if (bytes.ok()) return std::move(bytes.value);
+    if (bytes.ok()) return std::move(bytes.value());
     refuse(message, noTextOfTheGameFault(what, bytes.refusal));
     return std::nullopt;
   };

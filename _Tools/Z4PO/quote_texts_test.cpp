@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "files.h"
-#include "quote_file.h"
+#include "format/quote_file.h"
 #include "sample_game.h"
 
 namespace z4po {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "listing.h"
-#include "numbers.h"
-#include "utf8.h"
+#include "format/listing.h"
+#include "support/numbers.h"
+#include "support/utf8.h"
 
 namespace z4po {
 
@@ -100,7 +100,7 @@ void decodeTextInto(std::string_view bytes, const CharMap& map, std::string& tex
 
 z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
   z4::Outcome<std::string> encoded;
-  const std::string refusal = encodeTextInto(text, map, encoded.value);
+  const std::string refusal = encodeTextInto(text, map, encoded.emplace());
   if (!refusal.empty()) encoded.refuse(refusal);
   return encoded;
 }

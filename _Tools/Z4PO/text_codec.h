@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "charmap.h"
-#include "outcome.h"
-#include "shown_text.h"
+#include "format/charmap.h"
+#include "format/shown_text.h"
+#include "support/outcome.h"
 
 namespace z4po {
 

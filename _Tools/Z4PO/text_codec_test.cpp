@@ -7,7 +7,7 @@
 namespace z4po {
 namespace {
 
-CharMap sampleMap() { return parseCharMap("E9=\xC3\xA9\nF1=\xC3\xB1\n7B={\n", "m").value; }
+CharMap sampleMap() { return parseCharMap("E9=\xC3\xA9\nF1=\xC3\xB1\n7B={\n", "m").value(); }
 
 TEST(DecodeText, EscapesWhatHasNoCharacter) {
   const CharMap map = sampleMap();
@@ -36,7 +36,7 @@ TEST(EncodeText, GivesBackEveryByteThatWasDecoded) {
       const std::string text = decodeText(bytes, map);
       const auto back = encodeText(text, map);
       ASSERT_TRUE(back.ok()) << back.refusal;
-      ASSERT_EQ(back.value, bytes) << text;
+      ASSERT_EQ(back.value(), bytes) << text;
     }
   }
 }

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "command_line.h"
-#include "file_io.h"
-#include "folder_lock.h"
-#include "quote_file.h"
+#include "cli/command_line.h"
+#include "cli/folder_lock.h"
+#include "format/quote_file.h"
+#include "support/file_io.h"
 
 namespace z4q {
 
@@ -27,7 +27,7 @@ std::optional<std::string> convertFile(const std::string& name, Direction direct
     out << read.report();
     return std::nullopt;
   }
-  const std::string input = std::move(read.value);
+  const std::string input = std::move(read.value());
   const bool extract = direction == Direction::kExtract;
   std::optional<std::string> outputName = z4::quoteOutputNameFor(name, extract ? "txt" : "DAT.new");
   if (!outputName) {

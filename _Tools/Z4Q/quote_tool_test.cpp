@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "files.h"
-#include "quote_file.h"
+#include "format/quote_file.h"
 #include "quote_key.h"
 
 namespace z4q {

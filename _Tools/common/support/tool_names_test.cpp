@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "support/names.h"
+
+namespace z4 {
+namespace {
+
+// The names one tool derives for another's files: a slip here sends z4comp
+// to compare against the wrong listing or the advice to name a file that
+// z4calc never makes.
+TEST(ToolNames, ListingsZ4calcLeavesForAClass) {
+  EXPECT_EQ(z4calcListingOfClassNumber(0x44), "0044.txt.new");
+  EXPECT_EQ(z4calcListingOfClassNumber(0xAB), "00AB.txt.new");
+  const std::pair<const char*, const char*> cases[] = {
+      {"0044.cls", "0044.txt.new"},
+      {"0044.CLS", "0044.TXT.new"},
+      {"g.cls/0044.cls", "g.cls/0044.txt.new"},
+      {"0044", "0044.new"},
+  };
+  for (const auto& [className, listing] : cases) {
+    EXPECT_EQ(z4calcListingOfClass(className), listing) << className;
+  }
+}
+
+TEST(ToolNames, TheListingZ4compComparesAgainst) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"0044.txt.new", "0044.txt"}, {"a/0044.TXT.new", "a/0044.TXT"}, {".new", std::nullopt},
+      {"0044.txt", std::nullopt},   {"0044.txt.NEW", std::nullopt},
+  };
+  for (const auto& [listing, edited] : cases) {
+    EXPECT_EQ(z4compEditedListingOf(listing), edited) << listing;
+  }
+}
+
+TEST(ToolNames, ClassFilesAndFolders) {
+  for (const char* name : {"0044.cls", "a.CLS", "x.Cls"}) EXPECT_TRUE(endsAsClassFileName(name));
+  for (const char* name : {".cls", "0044.cls.new", "0044.txt", "cls"}) {
+    EXPECT_FALSE(endsAsClassFileName(name)) << name;
+  }
+  EXPECT_EQ(folderPartOf("0044.cls"), "");
+  EXPECT_EQ(folderPartOf("game/0044.cls"), "game");
+  EXPECT_EQ(folderPartOf("a\\b/0044.cls"), "a\\b");
+  EXPECT_EQ(folderPartOf("/0044.cls"), "");
+}
+
+}  // namespace
+}  // namespace z4
