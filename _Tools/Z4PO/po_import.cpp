@@ -257,7 +257,7 @@ class ClassFiles {
     if (const auto listed = byNumber_.find(number); listed != byNumber_.end()) {
       return listed->second;
     }
-    const std::string wanted = z4::hex(number) + ".cls";
+    const std::string wanted = z4::z4poClassFileOfClassNumber(number);
     const std::vector<std::string> found = folders_.namedAnyCase(wanted);
     return found.empty() ? wanted : found[0];
   }
