@@ -4,10 +4,11 @@
 // string with that text), by an older export's address ("0044:0085"), or,
 // in a file a tool left without msgctxt, by its #: reference (0044.txt:5).
 //
-// The file is read twice, a piece at a time: a PO file of a whole game is
-// larger than the memory import may take, and a broken one must change
-// nothing, so the first pass checks it all (po_survey), and the second
-// imports each class as soon as its last message is read.
+// A broken file must change nothing, so a first pass checks it all
+// (po_survey), reading it a piece at a time, and keeps the messages of the
+// classes while they fit in the memory import may take; a larger file is
+// read a second time, each class imported as soon as its last message is
+// read.
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -63,6 +64,9 @@ struct PendingClass {
   std::vector<PoMessage> held;
   std::string texts;                              // the id and str of each, one after the other
   std::vector<std::array<std::size_t, 3>> spans;  // where each id starts, its str starts and ends
+  // The messages of the survey, when it held them: the class's are bound
+  // from there.
+  const HeldMessages* fromHeld = nullptr;
 
   bool complete() const { return placed.size() >= expected; }
   void hold(const PoMessage& message, const Placed& place) {
@@ -83,6 +87,10 @@ struct PendingClass {
   }
   // Points the messages to their texts and the places to their messages.
   void bind() {
+    if (fromHeld != nullptr) {
+      fromHeld->bind(number, held, placed);
+      return;
+    }
     const std::string_view all(texts);
     for (std::size_t i = 0; i < held.size(); ++i) {
       const auto& [idAt, strAt, end] = spans[i];
@@ -471,12 +479,17 @@ void ClassesOfFile::take(const PoMessage& message, bool obsolete) {
 }
 
 void ClassesOfFile::importAll() {
-  PoReader reader(file_.poName,
-                  [this](const PoMessage& message, bool obsolete) { take(message, obsolete); });
-  reader.trustUtf8();
-  readPoLines(file_.poName,
-              [&reader](std::string_view text, int number) { return reader.line(text, number); });
-  reader.end();
+  if (file_.survey.held) {
+    // Each class has all its messages already.
+    for (PendingClass& p : pending_) p.fromHeld = &*file_.survey.held;
+  } else {
+    PoReader reader(file_.poName,
+                    [this](const PoMessage& message, bool obsolete) { take(message, obsolete); });
+    reader.trustUtf8();
+    readPoLines(file_.poName,
+                [&reader](std::string_view text, int number) { return reader.line(text, number); });
+    reader.end();
+  }
   importReady(true);
   work_.finish();
 }
@@ -549,7 +562,7 @@ void refuseRepeats(const std::vector<std::string>& files, std::vector<PoSurvey>&
 }  // namespace
 
 int importFile(const std::string& poName, std::ostream& out, ImportMode mode, ClassTurns turns) {
-  z4::Outcome<PoSurvey> survey = surveyPoFile(poName);
+  z4::Outcome<PoSurvey> survey = surveyPoFile(poName, SurveyHolds::kClassMessages);
   out << survey.report();
   if (!survey.ok()) return z4::kStatusRefused;
   const std::optional<GameTables> tables = loadGameTables(out);
