@@ -94,6 +94,25 @@ std::optional<std::pair<int, int>> repeatAmong(const std::string& poName,
   return firstDuplicate(std::move(keys));
 }
 
+// The lines of the first message that repeats a pair of msgctxt and msgid
+// of the file `poName`, whose messages have `keys`.
+std::optional<std::pair<int, int>> firstRepeat(const std::string& poName,
+                                               std::vector<KeyLine> keys) {
+  // Equal numbers mark the messages that may repeat a pair; their whole
+  // keys decide. Every line of a run of equal numbers is marked, whatever
+  // their order.
+  sortByKey(keys);
+  std::set<int> maybeTwice;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (keys[i].key != keys[i - 1].key) continue;
+    maybeTwice.insert(keys[i - 1].line);
+    maybeTwice.insert(keys[i].line);
+  }
+  keys = {};
+  if (maybeTwice.empty()) return std::nullopt;
+  return repeatAmong(poName, maybeTwice);
+}
+
 }  // namespace
 
 bool HeldMessages::hold(const PoMessage& message,
@@ -212,23 +231,10 @@ z4::Outcome<PoSurvey> surveyPoFile(const std::string& poName, SurveyHolds holds)
     return outcome;
   }
   if (reader.sawHeader()) keys.push_back({keyOf(false, {}, {}), reader.headerLine()});
-  // Equal numbers mark the messages that may repeat a pair; their whole
-  // keys decide.
-  // Every line of a run of equal numbers is marked, whatever their order.
-  sortByKey(keys);
-  std::set<int> maybeTwice;
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    if (keys[i].key != keys[i - 1].key) continue;
-    maybeTwice.insert(keys[i - 1].line);
-    maybeTwice.insert(keys[i].line);
-  }
-  keys = {};
-  if (!maybeTwice.empty()) {
-    if (const auto twice = repeatAmong(poName, maybeTwice)) {
-      reader.refuse(twice->second, duplicateReason(twice->first));
-      outcome.refuse(reader.refusal());
-      return outcome;
-    }
+  if (const auto twice = firstRepeat(poName, std::move(keys))) {
+    reader.refuse(twice->second, duplicateReason(twice->first));
+    outcome.refuse(reader.refusal());
+    return outcome;
   }
   if (!reader.checkHeader()) outcome.refuse(reader.refusal());
   return outcome;
