@@ -11,6 +11,7 @@
 // reference the listing's line and an extracted comment NNNN:AAAA with the
 // string's address, worked out here from the strings' lengths.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -162,7 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeFile("index.txt", index);
   writeFile("charmap.txt", z4fuzz::kFuzzCharMap);
   std::ostringstream out;
-  if (z4po::runCommandLine({"export", "-o", "fuzz.pot"}, out) != 0) std::abort();
+  if (z4po::runCommandLine({"export", "-o", "fuzz.pot"}, out) != 0) {
+    std::fputs(out.str().c_str(), stderr);  // what the export said, for the report
+    std::abort();
+  }
   const auto file = z4::readWholeFile("fuzz.pot");
   if (!file) std::abort();
   const auto read = z4fuzz::readPoByTheForm(*file);

@@ -311,6 +311,7 @@ std::string generateClass(std::uint64_t seed, std::size_t codeSize, int classNum
 std::string editListingRandomly(std::string_view listing, std::uint64_t seed) {
   Rng rng(seed);
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing, "listing");
+  if (!read.ok()) return std::string(listing);  // not a listing: nothing to edit
   std::string edited;
   edited.reserve(listing.size() + listing.size() / 4);
   for (z4::ListingEntry& entry : read.value()) {

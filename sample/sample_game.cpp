@@ -159,6 +159,7 @@ std::map<std::string, std::string> sampleGame() {
 
 std::string editListing(std::string_view listing) {
   z4::Outcome<z4::EntryTable> read = z4::parseListing(listing, "listing");
+  if (!read.ok()) return std::string(listing);  // not a listing: nothing to edit
   std::string edited;
   int strings = 0;
   for (z4::ListingEntry& entry : read.value()) {

@@ -35,19 +35,32 @@ for g in gen200 gen50b sample; do
   run calc2 "$bin/z4calc" -a
   run comp2 "$bin/z4comp" -a
   [ -f QUOTES.DAT ] && { run qx "$bin/z4q" -x QUOTES.DAT; run qc "$bin/z4q" -c QUOTES.txt; run ex "$bin/z4q" -x ECREDITS.DAT; }
-  # A translation through PO files: every msgstr given its msgid with a
-  # mark, imported, rebuilt, and handed on as a patch.
+done
+# A translation through PO files, of the games as z4dec lists them: every
+# one-line msgid translated as itself with a mark, checked, imported,
+# rebuilt with the quote files, and handed on as a patch that a player
+# applies and reverts.
+for g in gen200 gen50b sample; do
+  mk "$g-po"
+  case $g in
+    gen200) "$gen" generate . 200 1 >/dev/null;;
+    gen50b) "$gen" generate . 50 7 >/dev/null;;
+    sample) cp -a "$root"/sample/game/. .;;
+  esac
+  run dec "$bin/z4dec" -a
+  [ -f QUOTES.DAT ] && { "$bin/z4q" -x QUOTES.DAT >/dev/null; "$bin/z4q" -x ECREDITS.DAT >/dev/null; }
   run poexp "$bin/z4po" export -o t.po
   run posplit "$bin/z4po" export --split po
   awk '/^msgstr ""$/ && id != "" { print "msgstr \"T: " id "\""; id = ""; next }
        { id = ($0 ~ /^msgid ".+"$/) ? substr($0, 8, length($0) - 8) : "" } { print }' t.po >t.po.tmp && mv t.po.tmp t.po
   run pocheck "$bin/z4po" check t.po
   run poimp "$bin/z4po" import t.po
-  run calc3 "$bin/z4calc" -a
-  run comp3 "$bin/z4comp" -a
+  run calc "$bin/z4calc" -a
+  run comp "$bin/z4comp" -a
+  [ -f QUOTES.txt ] && { run qc "$bin/z4q" -c QUOTES.txt; run ec "$bin/z4q" -c ECREDITS.txt; }
   run pmake "$bin/z4patch" make -o t.z4p --title chain
   run pinfo "$bin/z4patch" info t.z4p
-  mkdir player; cp ./*.cls ./*.CLS ./*.DAT index.txt player/ 2>/dev/null; cp t.z4p player/
+  mkdir player; cp ./*.cls ./*.DAT index.txt t.z4p player/ 2>/dev/null
   (cd player && run papply "$bin/z4patch" apply t.z4p && run prevert "$bin/z4patch" revert t.z4p)
 done
 # Single runs on the sample game.

@@ -198,6 +198,19 @@ TEST(Z4qProgram, AnEditedTextFormIsKeptAndAnUnchangedOneLeftAlone) {
                                 {"QUOTES.txt.~1~", "my edit\n"}}));
 }
 
+// A name outside ASCII keeps its characters in its backup's name, on
+// Windows too.
+TEST(Z4qProgram, TheBackupOfANameOutsideAsciiKeepsItsName) {
+  TempDir dir;
+  dir.write("Cita\u00e7\u00f5es.DAT", scrambleQuotes("first\n"));
+  dir.write("Cita\u00e7\u00f5es.txt", "my edit\n");
+  const auto run = z4q(dir, {"-x", "Cita\u00e7\u00f5es.DAT"});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(dir.files(), (Files{{"Cita\u00e7\u00f5es.DAT", scrambleQuotes("first\n")},
+                                {"Cita\u00e7\u00f5es.txt", std::string("first\0", 6)},
+                                {"Cita\u00e7\u00f5es.txt.~1~", "my edit\n"}}));
+}
+
 TEST(Z4qProgram, FailuresNameTheFileAndWriteNothing) {
   TempDir dir;
   auto run = z4q(dir, {"-x", "MISSING.DAT"});

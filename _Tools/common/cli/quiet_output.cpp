@@ -73,8 +73,8 @@ void QuietLines::finish() {
 namespace {
 
 // A fault of the tool (a value read where no stage gave one) is said as
-// one, once the stack has unwound and the run's lock and staged files have
-// gone with it.
+// one, once the stack has unwound and the run's lock has gone with it
+// (staged files left behind are removed by the next batch run).
 int runReportingFaults(CommandLineRun run, const std::vector<std::string>& args,
                        std::ostream& out) {
   try {

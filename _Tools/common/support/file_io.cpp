@@ -278,8 +278,11 @@ class BackupNumbers {
 
 fs::path nextBackupName(const fs::path& target) {
   static BackupNumbers numbers;
+  // Only the suffix goes through a narrow string: on Windows a name's
+  // characters outside ASCII would not come back from one.
   fs::path backup = target;
-  return backup.replace_filename(backupNameOf(target.filename().string(), numbers.next(target)));
+  backup += backupSuffixOf(numbers.next(target));
+  return backup;
 }
 
 bool isTemporaryName(std::string_view name) {

@@ -122,8 +122,10 @@ std::string nameWithoutPieceMessage(std::string_view kind, std::string_view name
          std::string(piece) + " in it; nothing written.\n";
 }
 
+std::string backupSuffixOf(unsigned long number) { return ".~" + std::to_string(number) + "~"; }
+
 std::string backupNameOf(std::string_view name, unsigned long number) {
-  return std::string(name) + ".~" + std::to_string(number) + "~";
+  return std::string(name) + backupSuffixOf(number);
 }
 
 std::optional<BackupOfName> backupOfName(std::string_view fileName) {

@@ -87,6 +87,8 @@ std::string z4calcListingOfClass(std::string_view className);
 // end in ".new" after at least one character.
 std::optional<std::string> z4compEditedListingOf(std::string_view listingName);
 
+// What a file's name takes to name its numbered backup: 3 gives ".~3~".
+std::string backupSuffixOf(unsigned long number);
 // The numbered backup of a file: 0044.txt and 3 give 0044.txt.~3~.
 std::string backupNameOf(std::string_view name, unsigned long number);
 
