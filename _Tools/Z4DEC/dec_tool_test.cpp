@@ -7,7 +7,6 @@
 #include "class_builder.h"
 #include "door_class.h"
 #include "files.h"
-#include "support/names.h"
 
 namespace z4dec {
 namespace {
@@ -255,8 +254,9 @@ TEST(Z4decTurns, ALineSeesTheListingAnEarlierLineWrote) {
     dir.write("0044.cls", doorClass());
     dir.write("index.txt", "h\nh\n0044.cls;door\n0044.txt;x\n");
     const auto run = z4dec(dir, {"-a"});
-    EXPECT_NE(run.output.find(z4::nameWithoutPieceMessage("class file", "0044.txt", ".cls")),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("Error: class file name 0044.txt has no .cls in it; nothing written.\n"),
+        std::string::npos)
         << run.output;
   }
   {

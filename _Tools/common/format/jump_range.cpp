@@ -16,6 +16,19 @@ struct NearestStrings {
   std::optional<std::int32_t> before;
 };
 
+// The report of a jump at `address` whose target lies `by` bytes beyond the
+// class on the side `sign`, appended piece by piece: a run reports tens of
+// thousands, and one string made for each piece cost z4dec -a 5% of its instructions.
+void appendShiftReport(std::string& messages, std::int64_t address, char sign, std::int64_t by) {
+  messages += "JMP or JNE shifting ADRESSES file at: [";
+  appendHex(messages, address);
+  messages += "] by ";
+  messages += sign;
+  messages += '[';
+  appendHex(messages, by);
+  messages += "].\n";
+}
+
 // The type the entry is listed as, or nothing; a report appended to
 // `messages`. Whether a string lies between a jump and its target: as
 // addresses rise, the nearest string on the jump's side does, if any does.
@@ -44,8 +57,7 @@ std::optional<int> listedTypeOf(const ListingEntry& entry, std::int32_t classSiz
   if (o <= kLastForwardJumpOffset) {
     const std::int64_t target = a + o;
     if (target > classSize) {
-      messages += "JMP or JNE shifting ADRESSES file at: [" + hex(a) + "] by +[" +
-                  hex(target - classSize) + "].\n";
+      appendShiftReport(messages, a, '+', target - classSize);
       return type == kJump52 ? kOutOfRangeJump8 : kOutOfRangeJump9;
     }
     if (target == classSize) return type;
@@ -53,8 +65,7 @@ std::optional<int> listedTypeOf(const ListingEntry& entry, std::int32_t classSiz
   }
   const std::int64_t target = a + o - kJumpRangeBackwardBase;
   if (target < 0) {
-    messages +=
-        "JMP or JNE shifting ADRESSES file at: [" + hex(a) + "] by -[" + hex(-target) + "].\n";
+    appendShiftReport(messages, a, '-', -target);
     // The other way round from forward jumps: 0x51 becomes 8, 0x52 becomes 9.
     return type == kJump51 ? kOutOfRangeJump8 : kOutOfRangeJump9;
   }

@@ -88,35 +88,48 @@ std::int32_t fieldValue(const ListingEntry& entry, Field field) { return entry.*
 
 namespace {
 
-// Writes the numbers of the line of an entry whose type has two digits and
-// whose numbers four each, as nearly every line has, at `out` (room for
-// kLongestLineNumbers characters): the form's separators as they stand and
-// each field's digits in its group. How many characters it wrote, or 0 for
-// any other entry, which appendAnyLine writes. Plain on purpose: a copy per
-// form with its columns as constants saved 9% of z4dec -a's instructions on
-// a game of 2,000 classes and 5% of z4calc -a's, less than it cost to read.
-std::size_t writeFittingNumbers(char* out, const ListingEntry& entry) {
-  static_assert(kSpawn58Form.pattern.size() <= kLongestLineNumbers);  // the longest form
+// Writes `value`, at most FFFF, as four upper-case hexadecimal digits at `out`.
+void writeHex4(char* out, std::uint32_t value) {
+  out[0] = kUpperHexDigits[value >> 12];
+  out[1] = kUpperHexDigits[(value >> 8) & 0xF];
+  out[2] = kUpperHexDigits[(value >> 4) & 0xF];
+  out[3] = kUpperHexDigits[value & 0xF];
+}
+
+// Writes the line of an entry whose type has two digits and whose numbers
+// four each, as nearly every line has, at `out` (room for
+// kLongestLineNumbers characters and the text): the form's separators as
+// they stand, each field's digits in its group, the text of a string line
+// and the line end. How many characters it wrote, or 0 for any other entry,
+// which appendAnyLine writes.
+std::size_t writeFittingLine(char* out, const ListingEntry& entry) {
+  static_assert(kSpawn58Form.pattern.size() + kListingLineEnd.size() <= kLongestLineNumbers);
   if (entry.type < 0 || entry.type > 99) return 0;
   const LineForm& form = lineFormOf(entry.type);
   out[0] = static_cast<char>('0' + entry.type / 10);
   out[1] = static_cast<char>('0' + entry.type % 10);
-  std::size_t field = 0;
-  for (std::size_t i = 2; i < form.pattern.size(); ++i) {
-    if (form.pattern[i] != 'H') {
-      out[i] = form.pattern[i];
-      continue;
-    }
+  // Each field is its separator and its four digits (isGroupedForm); a
+  // string's form ends in one separator more.
+  std::size_t at = 2;
+  for (int field = 0; field < form.fieldCount; ++field) {
     // A negative number is out of range too, as an unsigned value.
-    const auto value = static_cast<std::uint32_t>(fieldValue(entry, form.fields[field++]));
+    const auto value = static_cast<std::uint32_t>(fieldValue(entry, form.fields[field]));
     if (value > 0xFFFF) return 0;
-    for (int digit = 0; digit < 4; ++digit) {
-      out[i + digit] = kUpperHexDigits[(value >> (12 - 4 * digit)) & 0xF];
-    }
-    i += 3;  // the group's other digits
+    out[at] = form.pattern[at];
+    writeHex4(out + at + 1, value);
+    at += 5;
   }
-  return form.pattern.size();
+  if (at < form.pattern.size()) out[at++] = form.pattern.back();
+  if (entry.type == kString && !entry.text.empty()) {
+    std::memcpy(out + at, entry.text.data(), entry.text.size());
+    at += entry.text.size();
+  }
+  std::memcpy(out + at, kListingLineEnd.data(), kListingLineEnd.size());
+  return at + kListingLineEnd.size();
 }
+
+// The room writeFittingLine takes for the line of `entry`.
+std::size_t lineRoom(const ListingEntry& entry) { return kLongestLineNumbers + entry.text.size(); }
 
 // The line of any entry, appended: digits beyond four and types beyond two
 // digits as they come.
@@ -141,12 +154,11 @@ void appendAnyLine(std::string& line, const ListingEntry& entry) {
 }  // namespace
 
 void appendListingLine(std::string& line, const ListingEntry& entry) {
-  char numbers[kLongestLineNumbers];
-  const std::size_t written = writeFittingNumbers(numbers, entry);
-  if (written == 0) return appendAnyLine(line, entry);
-  line.append(numbers, written);
-  if (entry.type == kString) line += entry.text;
-  line += kListingLineEnd;
+  const std::size_t at = line.size();
+  line.resize(at + lineRoom(entry));
+  const std::size_t written = writeFittingLine(line.data() + at, entry);
+  line.resize(at + written);
+  if (written == 0) appendAnyLine(line, entry);
 }
 
 const ListingEntry* findEntryAt(const EntryTable& entries, std::int32_t address) {
@@ -509,14 +521,28 @@ std::string listingOpenForReadingMessage(std::string_view name) {
 
 std::size_t formattedSizeBound(const EntryTable& entries) {
   std::size_t size = 0;
-  for (const ListingEntry& entry : entries) size += kLongestLineNumbers + entry.text.size();
+  for (const ListingEntry& entry : entries) size += lineRoom(entry);
   return size;
 }
 
 std::string formatListing(const EntryTable& entries) {
-  std::string lines;
-  lines.reserve(formattedSizeBound(entries));
-  for (const ListingEntry& entry : entries) appendListingLine(lines, entry);
+  // One buffer at the room of every line, written in place and cut to the
+  // lines' length; a line that writeFittingLine leaves is appended where it
+  // stands, and the room of the lines after it is made again.
+  std::size_t left = formattedSizeBound(entries);
+  std::string lines(left, '\0');
+  std::size_t at = 0;
+  for (const ListingEntry& entry : entries) {
+    left -= lineRoom(entry);
+    const std::size_t written = writeFittingLine(lines.data() + at, entry);
+    at += written;
+    if (written != 0) continue;
+    lines.resize(at);
+    appendAnyLine(lines, entry);
+    at = lines.size();
+    lines.resize(at + left);
+  }
+  lines.resize(at);
   return lines;
 }
 

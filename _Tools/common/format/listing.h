@@ -88,7 +88,13 @@ inline constexpr bool kCrEndedLinesReadAsCrLf = kListingLineEnd == "\n";
 inline bool linesWouldLoseTheirCrs(const EntryTable& entries) {
   if (!kCrEndedLinesReadAsCrLf) return false;
   LineEndTally tally;
-  for (const ListingEntry& entry : entries) tally.countEnd(lineEndsInCr(entry));
+  for (const ListingEntry& entry : entries) {
+    const bool endsInCr = lineEndsInCr(entry);
+    tally.countEnd(endsInCr);
+    // One line without a CR leaves LF or mixed line ends, whatever follows;
+    // nearly every listing starts with one.
+    if (!endsInCr) break;
+  }
   return tally.lineEnds() == LineEnds::kCrLf;
 }
 

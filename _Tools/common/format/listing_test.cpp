@@ -346,6 +346,27 @@ TEST(ParseListing, ReadAndWriteAgainIsByteForByte) {
   EXPECT_EQ(written, listing);
 }
 
+// A whole listing is its lines one after another, also where lines longer
+// than their columns (here 39 characters) come one after another and
+// between texts.
+TEST(FormatListing, IsItsLinesInOrderWhateverTheirLength) {
+  ListingEntry wide = entry(7, -1);
+  wide.classNumber = -1;
+  wide.routine = 0x12345;
+  wide.span = -1;
+  ListingEntry text = entry(2, 0x82);
+  text.length = 3;
+  text.text = "Hi!";
+  EntryTable entries;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    entries.push_back(i % 5 == 4 ? text : wide);
+    expected += i % 5 == 4 ? "02|0082|0003|Hi!\n" : "07|FFFFFFFF|FFFFFFFF:12345|FFFFFFFF\n";
+  }
+  EXPECT_EQ(formatListing(entries), expected);
+  EXPECT_EQ(formatListing({}), "");
+}
+
 TEST(ReadBackFault, TellsLinesThatWouldNotReadBackAsTheirEntries) {
   auto text = [](std::string t) {
     ListingEntry e;
