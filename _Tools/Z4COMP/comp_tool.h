@@ -11,15 +11,6 @@
 
 namespace z4comp {
 
-// Reads both inputs, rebuilds and writes `newClassName`, printing every
-// report. Returns 0 when the new class file was written, 1 otherwise.
-int compileClass(const std::string& listingName, const std::string& className,
-                 const std::string& newClassName, std::ostream& out);
-
-// The batch run over index.txt, ending with its summary line; returns the
-// exit status.
-int compileAll(std::ostream& out);
-
 void printUsage(std::ostream& out);
 
 // The lines that -q leaves out.

@@ -15,21 +15,24 @@ namespace z4comp {
 
 namespace {
 
-// A string line of a listing: its entry and its line number.
+// A string line of a listing (a z4::ListingEntry or a z4::ListedLine): the
+// line and its line number.
+template <typename Line>
 struct StringLine {
-  const z4::ListingEntry* entry;
-  int line;
+  const Line* line;
+  int number;
 };
 
 // The string lines of a listing in address order. A listing as the tools
 // write it is in that order already: its lines are then walked in place,
 // and only a listing out of order is gathered and sorted.
+template <typename Line>
 class StringLines {
  public:
-  explicit StringLines(const z4::EntryTable& entries) : entries_(entries) {
-    const z4::ListingEntry* last = nullptr;
+  explicit StringLines(const std::vector<Line>& lines) : lines_(lines) {
+    const Line* last = nullptr;
     bool rising = true;
-    for (const z4::ListingEntry& e : entries) {
+    for (const Line& e : lines) {
       if (e.type != z4::kString) continue;
       if (last != nullptr && e.address < last->address) {
         rising = false;
@@ -41,21 +44,21 @@ class StringLines {
       skipToString();
       return;
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].type == z4::kString) {
-        sorted_.push_back({&entries[i], static_cast<int>(i) + 1});
-      }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].type == z4::kString) sorted_.push_back({&lines[i], static_cast<int>(i) + 1});
     }
-    std::stable_sort(sorted_.begin(), sorted_.end(), [](const StringLine& a, const StringLine& b) {
-      return a.entry->address < b.entry->address;
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) {
+      return a.line->address < b.line->address;
     });
     inPlace_ = false;
   }
 
-  bool done() const { return inPlace_ ? next_ == entries_.size() : next_ == sorted_.size(); }
-  StringLine at() const {
-    return inPlace_ ? StringLine{&entries_[next_], static_cast<int>(next_) + 1} : sorted_[next_];
+  bool done() const { return inPlace_ ? next_ == lines_.size() : next_ == sorted_.size(); }
+  StringLine<Line> at() const {
+    return inPlace_ ? StringLine<Line>{&lines_[next_], static_cast<int>(next_) + 1}
+                    : sorted_[next_];
   }
+  std::int32_t address() const { return at().line->address; }
   void next() {
     ++next_;
     if (inPlace_) skipToString();
@@ -63,11 +66,11 @@ class StringLines {
 
  private:
   void skipToString() {
-    while (next_ < entries_.size() && entries_[next_].type != z4::kString) ++next_;
+    while (next_ < lines_.size() && lines_[next_].type != z4::kString) ++next_;
   }
 
-  const z4::EntryTable& entries_;
-  std::vector<StringLine> sorted_;
+  const std::vector<Line>& lines_;
+  std::vector<StringLine<Line>> sorted_;
   bool inPlace_ = true;
   std::size_t next_ = 0;
 };
@@ -109,19 +112,20 @@ class GameBytes {
   bool leavesEveryByte_ = true;
 };
 
-}  // namespace
-
-// The class's own text of a string of the listing, or empty where the class
-// does not hold it (which the rebuild refuses).
-std::string_view classTextOf(const z4::ListingEntry& e,
+// The class's own text of the string at `address` with the stated length
+// `length`, or empty where the class does not hold it (which the rebuild
+// refuses).
+std::string_view classTextOf(std::int32_t address, std::int32_t length,
                              const std::optional<std::string>& original) {
-  if (!original || e.address < 0 || e.length < 0) return {};
-  const std::size_t at = static_cast<std::size_t>(e.address) + z4::kAddressBase + z4::kStringTextAt;
-  if (at > original->size() || original->size() - at < static_cast<std::size_t>(e.length)) {
+  if (!original || address < 0 || length < 0) return {};
+  const std::size_t at = static_cast<std::size_t>(address) + z4::kAddressBase + z4::kStringTextAt;
+  if (at > original->size() || original->size() - at < static_cast<std::size_t>(length)) {
     return {};
   }
-  return std::string_view(*original).substr(at, static_cast<std::size_t>(e.length));
+  return std::string_view(*original).substr(at, static_cast<std::size_t>(length));
 }
+
+}  // namespace
 
 ListingTextFiles loadListingTextFiles() {
   z4::CharacterTableFile table;
@@ -140,68 +144,76 @@ struct StaleWords {
   std::string again;
 };
 
-// The texts of `listing` saved as UTF-8, each replaced by its game bytes and
-// marked in `converted` (left empty when there is none), in line order so
-// that a refusal comes first as ever. The refusal, or empty.
-std::string convertUtf8Texts(z4::EntryTable& listing, const std::optional<std::string>& original,
+// The lines of the edited listing: their bytes, each line's place in them,
+// and the game bytes of each text saved as UTF-8 (`converted`, left empty
+// when there is none), which replace its text.
+struct EditedLines {
+  std::string_view bytes;
+  std::vector<z4::ListedLine> lines;
+  std::vector<std::optional<std::string>> converted;
+};
+
+// Converts the texts of `edited` saved as UTF-8 to their game bytes, in line
+// order so that a refusal comes first as ever. The refusal, or empty.
+std::string convertUtf8Texts(EditedLines& edited, const std::optional<std::string>& original,
                              const z4::CharacterTable& characters,
                              const z4::Outcome<std::optional<z4::CharMap>>& map,
-                             const StaleWords& words, std::vector<bool>& converted) {
-  for (std::size_t i = 0; i < listing.size(); ++i) {
-    z4::ListingEntry& e = listing[i];
-    if (e.type != z4::kString || !mayBeUtf8(e.text)) continue;
-    const std::string_view classText = classTextOf(e, original);
-    if (z4::savedAsUtf8(e.text, classText).empty()) continue;
+                             const StaleWords& words) {
+  for (std::size_t i = 0; i < edited.lines.size(); ++i) {
+    const z4::ListedLine& e = edited.lines[i];
+    const std::string_view text = e.textIn(edited.bytes);
+    if (e.type != z4::kString || !mayBeUtf8(text)) continue;
+    const std::string_view classText = classTextOf(e.address, e.length, original);
+    if (z4::savedAsUtf8(text, classText).empty()) continue;
     if (!map.ok()) {
       return map.refusal + "Error: " + words.listingName + " cannot be checked against " +
              words.edited + ", whose line " + std::to_string(i + 1) +
              " is saved as UTF-8, without charmap.txt. No class file written.\n";
     }
     z4::Outcome<std::string> bytes =
-        z4::gameBytesOfText(e.text, classText, characters, map.value() ? &*map.value() : nullptr);
+        z4::gameBytesOfText(text, classText, characters, map.value() ? &*map.value() : nullptr);
     // z4calc refuses such a text, so it made the .new of another listing.
     if (!bytes.ok()) {
       return words.head + "line " + std::to_string(i + 1) + ", the string at [" +
              z4::hex(e.address) + "], cannot go into the game: " + bytes.refusal + ")" +
              words.again;
     }
-    e.text = std::move(bytes.value());
-    if (converted.empty()) converted.resize(listing.size());
-    converted[i] = true;
+    if (edited.converted.empty()) edited.converted.resize(edited.lines.size());
+    edited.converted[i] = std::move(bytes.value());
   }
   return {};
 }
 
-// The string lines of the edited listing `now` against those of the
+// The string lines of the edited listing against those of the
 // recalculated one `made`, by address: the first string that is in one and
 // not the other, or whose game bytes differ, is refused; empty when none.
-// A text not `converted` is compared through table.txt as it is read.
-std::string compareStringLines(const z4::EntryTable& now, const z4::EntryTable& made,
-                               const std::vector<bool>& converted,
+// A text not converted is compared through table.txt as it is read.
+std::string compareStringLines(const EditedLines& now, const z4::EntryTable& made,
                                const z4::CharacterTable& characters, const StaleWords& words) {
   const GameBytes gameBytes(characters);
-  const auto sameText = [&](const StringLine& edited, const StringLine& recalculated) {
-    const std::size_t i = static_cast<std::size_t>(edited.line) - 1;
-    if (!converted.empty() && converted[i]) return edited.entry->text == recalculated.entry->text;
-    return gameBytes.same(edited.entry->text, recalculated.entry->text);
+  const auto sameText = [&](const StringLine<z4::ListedLine>& edited,
+                            const StringLine<z4::ListingEntry>& recalculated) {
+    const std::size_t i = static_cast<std::size_t>(edited.number) - 1;
+    if (!now.converted.empty() && now.converted[i]) {
+      return *now.converted[i] == recalculated.line->text;
+    }
+    return gameBytes.same(edited.line->textIn(now.bytes), recalculated.line->text);
   };
-  StringLines fromNow(now);
+  StringLines fromNow(now.lines);
   StringLines fromMade(made);
   while (!fromNow.done() || !fromMade.done()) {
-    if (fromMade.done() ||
-        (!fromNow.done() && fromNow.at().entry->address < fromMade.at().entry->address)) {
-      return words.head + "line " + std::to_string(fromNow.at().line) + ", the string at [" +
-             z4::hex(fromNow.at().entry->address) + "], is not in " + words.listingName + ")" +
-             words.again;
+    if (fromMade.done() || (!fromNow.done() && fromNow.address() < fromMade.address())) {
+      return words.head + "line " + std::to_string(fromNow.at().number) + ", the string at [" +
+             z4::hex(fromNow.address()) + "], is not in " + words.listingName + ")" + words.again;
     }
-    if (fromNow.done() || fromMade.at().entry->address < fromNow.at().entry->address) {
-      return words.head + "the string at [" + z4::hex(fromMade.at().entry->address) + "], line " +
-             std::to_string(fromMade.at().line) + " of " + words.listingName + ", is not in " +
+    if (fromNow.done() || fromMade.address() < fromNow.address()) {
+      return words.head + "the string at [" + z4::hex(fromMade.address()) + "], line " +
+             std::to_string(fromMade.at().number) + " of " + words.listingName + ", is not in " +
              words.edited + ")" + words.again;
     }
     if (!sameText(fromNow.at(), fromMade.at())) {
-      return words.head + "line " + std::to_string(fromNow.at().line) + ", the string at [" +
-             z4::hex(fromNow.at().entry->address) + "], differs)" + words.again;
+      return words.head + "line " + std::to_string(fromNow.at().number) + ", the string at [" +
+             z4::hex(fromNow.address()) + "], differs)" + words.again;
     }
     fromNow.next();
     fromMade.next();
@@ -230,7 +242,9 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
     return "Error opening " + edited + " for reading, so " + listingName +
            " cannot be checked against it. No class file written.\n";
   }
-  z4::Outcome<z4::EntryTable> listing = z4::parseListing(*input.bytes, edited);
+  // Only the texts of the edited listing are compared, but each of its
+  // lines is read by every rule of the reader.
+  z4::Outcome<std::vector<z4::ListedLine>> listing = z4::parseListingLines(*input.bytes, edited);
   if (!listing.ok()) return words.head + edited + " does not read as a listing)" + words.again;
   const z4::Outcome<z4::CharacterTable>& characters = files.table;
   if (!characters.ok()) {
@@ -239,11 +253,10 @@ std::string staleListingRefusal(const std::string& listingName, const z4::EntryT
   }
   // Only a text saved as UTF-8 is converted first; every other text's game
   // bytes are its bytes through table.txt, which the comparison applies.
-  std::vector<bool> converted;
-  std::string refusal = convertUtf8Texts(listing.value(), original, characters.value(),
-                                         files.charmap, words, converted);
+  EditedLines lines{*input.bytes, std::move(listing.value()), {}};
+  std::string refusal = convertUtf8Texts(lines, original, characters.value(), files.charmap, words);
   if (!refusal.empty()) return refusal;
-  return compareStringLines(listing.value(), recalculated, converted, characters.value(), words);
+  return compareStringLines(lines, recalculated, characters.value(), words);
 }
 
 }  // namespace z4comp

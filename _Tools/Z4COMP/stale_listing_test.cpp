@@ -66,6 +66,23 @@ TEST(StaleListing, ComparesTheTextsAsTheGameGetsThem) {
       {"a recalculated line out of order not edited", start + "02|0090|0001|b\n",
        start + "02|0090|0001|b\n02|0084|0001|a\n", "", "",
        kHead + "the string at [0084], line 3 of 0044.txt.new, is not in 0044.txt" + kAgain},
+      // Lines are counted as the reader counts them, a blank one too, and
+      // each text is the one of its line whatever the line ends.
+      {"CR LF line ends and a blank line",
+       "01|0080|0080\r\n\r\n02|0084|0001|a\r\n02|0090|0001|x\r\n",
+       start + "02|0084|0001|a\n02|0090|0001|b\n", "", "",
+       kHead + "line 4, the string at [0090], differs" + kAgain},
+      {"CR LF line ends, the same texts", "01|0080|0080\r\n02|0084|0001|a\r\n02|0090|0001|b\r\n",
+       start + "02|0084|0001|a\n02|0090|0001|b\n", "", "", ""},
+      {"a byte-order mark", "\xEF\xBB\xBF" + start + "02|0084|0001|x\n", start + "02|0084|0001|a\n",
+       "", "", kHead + "line 2, the string at [0084], differs" + kAgain},
+      {"an edited listing that does not read", start + "02|0084|00x1|a\n",
+       start + "02|0084|0001|a\n", "", "", kHead + "0044.txt does not read as a listing" + kAgain},
+      {"a table.txt that is not read", start + "02|0084|0001|a\n", start + "02|0084|0001|a\n",
+       "E9 #\r41 B\r", "",
+       "Error: table.txt has line ends of CR alone, which would make it one line; save it with LF "
+       "or CR LF line ends. It is not read.\nError: 0044.txt.new cannot be checked against "
+       "0044.txt without table.txt. No class file written.\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusalOf(c.edited, c.recalculated, c.table, c.charmap), c.refusal) << c.name;

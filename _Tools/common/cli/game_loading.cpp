@@ -48,7 +48,14 @@ std::vector<std::string> indexedClasses(const std::string& prefix) {
   std::vector<std::string> found;
   const std::optional<std::string> index = z4::readWholeFile(prefix + z4::kIndexFileName);
   if (!index) return found;
-  const auto present = [&prefix](const std::string& name) { return z4::fileExists(prefix + name); };
+  // Each name is looked up once: the walk of the index asks of each, and
+  // of the names it takes again (a file status call each, 2,000 a game).
+  std::unordered_map<std::string, bool> there;
+  const auto present = [&](const std::string& name) {
+    const auto [at, isNew] = there.try_emplace(name);
+    if (isNew) at->second = z4::fileExists(prefix + name);
+    return at->second;
+  };
   for (const z4::IndexName& item : z4::indexClassNames(*index, present)) {
     if (!item.hasFolderPart && !item.repeated && present(item.name)) {
       found.push_back(prefix + item.name);
@@ -115,6 +122,23 @@ bool builtBefore(const std::string& className) {
   return std::filesystem::is_regular_file(z4::newFileNameOf(className), error);
 }
 
+z4::Outcome<ShippedClass> shippedAsBefore(std::int32_t number, const std::string& className,
+                                          std::string_view original) {
+  if (builtBefore(className)) return shippedClassOf(number, className, original);
+  z4::Outcome<ShippedClass> before;
+  before.give(asOriginal(number, className, original));
+  return before;
+}
+
+z4::Outcome<ShippedClass> shippedAsBefore(const ShippedClass& refused) {
+  const std::optional<std::string> original = z4::readWholeFile(refused.className);
+  if (original) return shippedAsBefore(refused.number, refused.className, *original);
+  z4::Outcome<ShippedClass> before;
+  before.give(refused);
+  before.value().proven = false;
+  return before;
+}
+
 std::string stillShipsNote(const std::string& className) {
   if (!builtBefore(className)) return {};
   return z4::newFileNameOf(className) + ", built before this edit, still ships";
@@ -144,11 +168,8 @@ GameReport proveGameAround(ShippedClass written) {
     const std::vector<MisLanding> faults = misLandings(game, i, true);
     if (faults.empty()) continue;
     report.proven = false;
-    report.said += "Error: " + caller.shippedName + ": " + describeMisLanding(game, faults[0]) +
-                   ": " +
-                   adviceFor(game, faults[0], caller.className, i == own, faults[0].callee == own,
-                             folderOnDisk()) +
-                   ".\n";
+    report.said +=
+        misLandingError(game, i, faults[0], i == own, faults[0].callee == own, folderOnDisk());
   }
   return report;
 }

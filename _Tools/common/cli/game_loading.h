@@ -47,6 +47,15 @@ std::vector<JoinedClass> joinClassesOfFolder(Game& game, const FolderClasses& cl
 // Whether a new class file of an earlier build is there beside the class.
 bool builtBefore(const std::string& className);
 
+// How a class whose new build is refused ships: as its earlier new class
+// where one is there (refused when that is not a proven rebuild of
+// `original`), else as its original.
+z4::Outcome<ShippedClass> shippedAsBefore(std::int32_t number, const std::string& className,
+                                          std::string_view original);
+// The same for a class of the game, its original read again: one whose
+// original cannot be read ships unproven.
+z4::Outcome<ShippedClass> shippedAsBefore(const ShippedClass& refused);
+
 // What ships of a class whose new build is refused, as a note to its
 // refusal: "0045.cls.new, built before this edit, still ships"; empty
 // when no new class is there (the original ships, as ever).

@@ -1,5 +1,6 @@
 #include "format/game_proof.h"
 
+#include <algorithm>
 #include <deque>
 #include <set>
 
@@ -204,9 +205,13 @@ std::optional<std::int64_t> movedByListing(const FolderLookup& folder,
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kKeepTheText = "keep that text as it was, or aim the call elsewhere";
+}  // namespace
+
 std::string adviceFor(const Game& game, const MisLanding& fault, const std::string& callerClass,
                       bool callerBuilt, bool calleeBuilt, const FolderLookup& folder) {
-  if (reachesChangedText(fault)) return "keep that text as it was, or aim the call elsewhere";
+  if (reachesChangedText(fault)) return std::string(kKeepTheText);
   const ShippedClass& callee = game.at(fault.callee);
   const std::string callerListing = z4::z4calcListingOfClass(callerClass);
   if (!callerBuilt &&
@@ -223,6 +228,55 @@ std::string adviceFor(const Game& game, const MisLanding& fault, const std::stri
   const std::string edited = z4::listingNameOfClass(callerClass).value_or(callerClass);
   const std::string rebuild = "z4calc -c " + edited + " -l; z4comp " + z4::newFileNameOf(edited);
   return "run " + (folder.has(edited) ? rebuild : "z4dec " + callerClass + "; " + rebuild);
+}
+
+std::string misLandingError(const Game& game, std::size_t caller, const MisLanding& fault,
+                            bool callerBuilt, bool calleeBuilt, const FolderLookup& folder) {
+  const ShippedClass& shipped = game.at(caller);
+  return "Error: " + shipped.shippedName + ": " + describeMisLanding(game, fault) + ": " +
+         adviceFor(game, fault, shipped.className, callerBuilt, calleeBuilt, folder) + ".\n";
+}
+
+std::string batchLandingRefusal(const Game& game, const LandingRefusal& refusal,
+                                bool calleeRefused) {
+  const ShippedClass& callee = game.at(refusal.fault.callee);
+  const std::string& className = game.at(refusal.at).className;
+  const std::string why =
+      reachesChangedText(refusal.fault) ? std::string(kKeepTheText)
+      : calleeRefused ? z4::hex(callee.number) + " is refused and ships as " + callee.shippedName +
+                            ": once it compiles, run z4comp -a again"
+                      : "recalculate it against the classes as they ship: z4calc -c " +
+                            z4::listingNameOfClass(className).value_or("") + " -l (or z4calc -a)";
+  return "Error: listing " + z4::z4calcListingOfClass(className) + ", class " + className + ": " +
+         describeMisLanding(game, refusal.fault) + "; " + why + ". No class file written.\n";
+}
+
+UnmendedGame whatTheRunCannotMend(const Game& game, const std::vector<bool>& compiled,
+                                  const std::vector<bool>& built, const FolderLookup& folder) {
+  UnmendedGame unmended{
+      std::vector<std::string>(game.size()), std::vector<std::string>(game.size()), {}};
+  std::vector<std::string> absent;
+  for (std::size_t i = 0; i < game.size(); ++i) {
+    for (const Transfer& t : transfersOutOfTheGame(game, i)) {
+      unmended.warnings[i] += outOfTheGameWarning(game.at(i).shippedName, t);
+      const std::string key = z4::hex(t.targetClass);
+      if (std::find(absent.begin(), absent.end(), key) == absent.end()) absent.push_back(key);
+    }
+    if (built[i]) continue;
+    const std::vector<MisLanding> faults = misLandings(game, i, true);
+    if (!faults.empty()) {
+      unmended.errors[i] = misLandingError(game, i, faults[0], compiled[i], true, folder);
+    }
+  }
+  if (absent.empty()) return unmended;
+  std::sort(absent.begin(), absent.end());
+  unmended.absent = std::to_string(absent.size()) + (absent.size() == 1 ? " class" : " classes") +
+                    " called into but not in the folder (";
+  for (std::size_t i = 0; i < absent.size(); ++i) {
+    unmended.absent += (i ? ", " : "") + absent[i];
+  }
+  unmended.absent += "); calls into them are not proven.\n";
+  return unmended;
 }
 
 }  // namespace z4

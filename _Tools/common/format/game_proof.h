@@ -125,4 +125,32 @@ struct FolderLookup {
 std::string adviceFor(const Game& game, const MisLanding& fault, const std::string& callerClass,
                       bool callerBuilt, bool calleeBuilt, const FolderLookup& folder);
 
+// "Error: 0044.cls.new: the call at [008F] lands at ...: <advice>.\n": the
+// error of the class at `caller` as it ships, whose transfer `fault` does
+// not land, with what brings it in line (adviceFor).
+std::string misLandingError(const Game& game, std::size_t caller, const MisLanding& fault,
+                            bool callerBuilt, bool calleeBuilt, const FolderLookup& folder);
+
+// The refusal of a class a batch run built whose transfer does not land
+// ("Error: listing 0044.txt.new, class 0044.cls: ..."), with what to do:
+// keep a changed text, compile the callee once it compiles
+// (`calleeRefused`, its build refused in the same run), or recalculate the
+// caller against the classes as they ship.
+std::string batchLandingRefusal(const Game& game, const LandingRefusal& refusal,
+                                bool calleeRefused);
+
+// What a batch run says of the game as it ships besides its builds: for
+// each class (by its place), the warnings of its transfers out of the game
+// and, for a class that ships as it was (not `built` this run), the error of
+// its first transfer that does not land, the advice knowing which were
+// `compiled` (built, or refused); and the note of the classes called into
+// that the folder lacks.
+struct UnmendedGame {
+  std::vector<std::string> warnings;
+  std::vector<std::string> errors;
+  std::string absent;  // "2 classes called into but not in the folder (...)...", or empty
+};
+UnmendedGame whatTheRunCannotMend(const Game& game, const std::vector<bool>& compiled,
+                                  const std::vector<bool>& built, const FolderLookup& folder);
+
 }  // namespace z4

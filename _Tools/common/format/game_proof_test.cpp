@@ -202,4 +202,80 @@ TEST(GameProof, AdviceComesFromTheListingsOfTheFolder) {
   }
 }
 
+// What a batch run says of the game besides its builds: the warnings of
+// calls out of the game, the error of a class that ships as it was, never of
+// one built this run, and the classes the folder lacks, each once.
+TEST(GameProof, WhatABatchRunCannotMend) {
+  Game game;
+  game.add(shippedWith(0x45, 3, {}));
+  game.add(shippedWith(0x44, 0,
+                       {{0x80, 0x8B, 0x8B, 0x45, Transfer::Kind::kCall},
+                        {0x84, 0x80, 0x80, 0x99, Transfer::Kind::kCall},
+                        {0x88, 0x80, 0x80, 0x98, Transfer::Kind::kSpawn},
+                        {0x8C, 0x84, 0x84, 0x99, Transfer::Kind::kCall}}));
+  game.add(shippedWith(0x46, 0, {{0x80, 0x80, 0x80, 0x99, Transfer::Kind::kCall}}));
+  const z4::FolderLookup none{[](const std::string&) { return std::optional<std::string>(); },
+                              [](const std::string&) { return false; }};
+  const std::string error =
+      "Error: 0044.cls.new: the call at [0080] lands at 0045:008B, but what it reached in "
+      "0045.cls (0045:008B) is at 0045:008E in 0045.cls.new: run z4dec 0044.cls; z4calc -c "
+      "0044.txt -l; z4comp 0044.txt.new.\n";
+  struct Case {
+    const char* name;
+    std::vector<bool> compiled;
+    std::vector<bool> built;
+    std::string callerError;
+  };
+  const Case cases[] = {
+      {"nothing built", {false, false, false}, {false, false, false}, error},
+      {"the caller built", {false, true, false}, {false, true, false}, ""},
+  };
+  for (const Case& c : cases) {
+    const z4::UnmendedGame said = z4::whatTheRunCannotMend(game, c.compiled, c.built, none);
+    ASSERT_EQ(said.errors.size(), 3u) << c.name;
+    EXPECT_EQ(said.errors[0], "") << c.name;
+    EXPECT_EQ(said.errors[1], c.callerError) << c.name;
+    EXPECT_EQ(said.errors[2], "") << c.name;
+    EXPECT_EQ(said.warnings[0], "") << c.name;
+    EXPECT_EQ(said.warnings[1],
+              "Warning: 0044.cls.new: the call at [0084] goes into class 0099, which is not in "
+              "the folder; it is not proven.\nWarning: 0044.cls.new: the spawn at [0088] goes "
+              "into class 0098, which is not in the folder; it is not proven.\n")
+        << c.name;
+    EXPECT_EQ(said.absent,
+              "2 classes called into but not in the folder (0098, 0099); calls into them are "
+              "not proven.\n")
+        << c.name;
+  }
+}
+
+// The refusal of a class built this run whose call does not land says what
+// to do, by what the callee is.
+TEST(GameProof, ABatchLandingRefusalSaysWhatToDo) {
+  Game game;
+  game.add(shippedWith(0x45, 3, {}));
+  game.add(shippedWith(0x44, 0,
+                       {{0x80, 0x8B, 0x8B, 0x45, Transfer::Kind::kCall},
+                        {0x84, 0x85, 0x85, 0x45, Transfer::Kind::kCall}}));
+  const auto faults = z4::misLandings(game, 1, false);
+  ASSERT_EQ(faults.size(), 2u);
+  const std::string head =
+      "Error: listing 0044.txt.new, class 0044.cls: the call at [0080] "
+      "lands at 0045:008B, but what it reached in 0045.cls (0045:008B) is "
+      "at 0045:008E in 0045.cls.new; ";
+  EXPECT_EQ(z4::batchLandingRefusal(game, {1, faults[0]}, false),
+            head +
+                "recalculate it against the classes as they ship: z4calc -c 0044.txt -l (or "
+                "z4calc -a). No class file written.\n");
+  EXPECT_EQ(z4::batchLandingRefusal(game, {1, faults[0]}, true),
+            head +
+                "0045 is refused and ships as 0045.cls.new: once it compiles, run z4comp -a "
+                "again. No class file written.\n");
+  const std::string changed = z4::batchLandingRefusal(game, {1, faults[1]}, true);
+  EXPECT_NE(changed.find("; keep that text as it was, or aim the call elsewhere. No class file "
+                         "written.\n"),
+            std::string::npos)
+      << changed;
+}
+
 }  // namespace

@@ -452,7 +452,8 @@ Outcome<EntryTable> parse(std::string_view data, std::string_view name, bool wit
   return result;
 }
 
-// The line reader's sink: keeps each line's type, address and text place.
+// The line reader's sink: keeps each line's type, address, stated length
+// and text place.
 struct KeptLines {
   std::string_view data;
   std::vector<ListedLine>& lines;
@@ -461,7 +462,8 @@ struct KeptLines {
   void take(ListingEntry&& entry, std::string_view text) {
     // Every text the readers give is a view into `data`.
     const auto at = text.empty() ? 0 : static_cast<std::uint32_t>(text.data() - data.data());
-    lines.push_back({entry.type, entry.address, at, static_cast<std::uint32_t>(text.size())});
+    lines.push_back(
+        {entry.type, entry.address, entry.length, at, static_cast<std::uint32_t>(text.size())});
   }
 };
 

@@ -152,11 +152,12 @@ Outcome<EntryTable> parseListing(std::string_view data, std::string_view name);
 Outcome<EntryTable> parseListingNumbers(std::string_view data, std::string_view name);
 
 // A line of a listing as the readers of its texts alone need it: its type
-// and address, and for a string line where its text lies in the listing's
-// bytes (an offset, so that the bytes may move).
+// and address, and for a string line its stated length and where its text
+// lies in the listing's bytes (an offset, so that the bytes may move).
 struct ListedLine {
   std::int32_t type = 0;
   std::int32_t address = 0;
+  std::int32_t length = 0;
   std::uint32_t textAt = 0;
   std::uint32_t textSize = 0;
   std::string_view textIn(std::string_view listing) const {
@@ -165,8 +166,9 @@ struct ListedLine {
 };
 
 // The lines of a listing by every rule of parseListing, with its messages
-// and its refusal, but with no entry made: for z4po export, which needs
-// only the texts of the string lines and where they stand.
+// and its refusal, but with no entry made: for the readers that need only
+// the texts of the string lines and where they stand (z4po export, and
+// z4comp's check of a listing against its recalculation).
 Outcome<std::vector<ListedLine>> parseListingLines(std::string_view data, std::string_view name);
 
 // The message of a listing that cannot be opened for reading.

@@ -321,7 +321,8 @@ TEST(ParseListing, TheSinglePassAndTheLinesReaderAgreeWithTheReaderOfEveryRule) 
     for (std::size_t i = 0; i < a.value().size(); ++i) {
       const ListingEntry& x = a.value()[i];
       const ListedLine& y = b.value()[i];
-      EXPECT_TRUE(x.type == y.type && x.address == y.address && x.text == y.textIn(data))
+      EXPECT_TRUE(x.type == y.type && x.address == y.address && x.length == y.length &&
+                  x.text == y.textIn(data))
           << what << " line " << i + 1;
     }
   };

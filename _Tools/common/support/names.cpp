@@ -1,5 +1,7 @@
 #include "support/names.h"
 
+#include <utility>
+
 #include "support/numbers.h"
 
 namespace z4 {
@@ -107,6 +109,10 @@ std::string z4calcListingOfClassNumber(std::int32_t classNumber) {
   return newFileNameOf(hex(classNumber) + ".txt");
 }
 
+std::string z4poClassFileOfClassNumber(std::int32_t classNumber) {
+  return hex(classNumber) + ".cls";
+}
+
 std::string z4calcListingOfClass(std::string_view className) {
   return newFileNameOf(listingNameOfClass(className).value_or(std::string(className)));
 }
@@ -118,6 +124,20 @@ std::optional<std::string> z4compEditedListingOf(std::string_view listingName) {
     return std::nullopt;
   }
   return std::string(listingName.substr(0, listingName.size() - kNew.size()));
+}
+
+std::optional<Z4compNames> z4compNamesOfListing(std::string_view listingName) {
+  std::optional<std::string> className = classNameOfListing(listingName);
+  if (!className) return std::nullopt;
+  std::string newClassName = newFileNameOf(*className);
+  return Z4compNames{std::move(*className), std::move(newClassName)};
+}
+
+std::optional<std::string> z4compClassOfIndexName(std::string_view name) {
+  constexpr std::string_view kCls = ".cls";
+  const std::size_t dot = findInFileNamePartAnyCase(name, kCls);
+  if (dot == std::string_view::npos) return std::nullopt;
+  return std::string(name.substr(0, dot + kCls.size()));
 }
 
 bool hasFolderOrDrivePart(std::string_view name) {

@@ -86,6 +86,10 @@ std::optional<std::string> z4calcListingOfIndexName(std::string_view indexName);
 // recalculations look up: 0x44 gives 0044.txt.new.
 std::string z4calcListingOfClassNumber(std::int32_t classNumber);
 
+// The class file z4po import reads for class `classNumber` when index.txt
+// names none: 0x44 gives 0044.cls (which the folder may hold in any case).
+std::string z4poClassFileOfClassNumber(std::int32_t classNumber);
+
 // The listing z4calc makes for the class file `className`, which the advice
 // names: 0044.cls gives 0044.txt.new (a name without ".cls" gets ".new").
 std::string z4calcListingOfClass(std::string_view className);
@@ -94,6 +98,21 @@ std::string z4calcListingOfClass(std::string_view className);
 // it against: 0044.txt.new gives 0044.txt. Nothing for a name that does not
 // end in ".new" after at least one character.
 std::optional<std::string> z4compEditedListingOf(std::string_view listingName);
+
+// z4comp's names for a listing it compiles: the class the name stands for
+// (classNameOfListing: 0044.txt.new gives 0044.cls, 0044.TXT.new 0044.CLS)
+// and its new class (0044.cls.new). Nothing without a ".txt".
+struct Z4compNames {
+  std::string className;
+  std::string newClassName;
+};
+std::optional<Z4compNames> z4compNamesOfListing(std::string_view listingName);
+
+// The class z4comp -a compiles for a name index.txt gives: the name cut
+// right after the first ".cls" of its file-name part, in any case
+// (0044.cls.bak gives 0044.cls), as a single run names it from its listing.
+// Nothing without a ".cls".
+std::optional<std::string> z4compClassOfIndexName(std::string_view name);
 
 // What a file's name takes to name its numbered backup: 3 gives ".~3~".
 std::string backupSuffixOf(unsigned long number);

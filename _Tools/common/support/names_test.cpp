@@ -48,6 +48,33 @@ TEST(Names, ListingNameOfClassReplacesTheFirstClsOfTheFileNamePart) {
   for (const auto& [name, listing] : cases) EXPECT_EQ(listingNameOfClass(name), listing) << name;
 }
 
+// z4comp's names: a listing stands for its class and the new class beside
+// it, and a batch line for the class up to its first .cls.
+TEST(Names, Z4compNames) {
+  const std::pair<const char*, std::optional<std::pair<std::string, std::string>>> listings[] = {
+      {"0044.txt.new", std::pair{"0044.cls", "0044.cls.new"}},
+      {"0044.TXT.new", std::pair{"0044.CLS", "0044.CLS.new"}},
+      {"sub/0044.txt.x", std::pair{"sub/0044.cls", "sub/0044.cls.new"}},
+      {"game.txt/0044.new", std::nullopt},
+  };
+  for (const auto& [name, want] : listings) {
+    const std::optional<Z4compNames> names = z4compNamesOfListing(name);
+    ASSERT_EQ(names.has_value(), want.has_value()) << name;
+    if (!want) continue;
+    EXPECT_EQ(names->className, want->first) << name;
+    EXPECT_EQ(names->newClassName, want->second) << name;
+  }
+  const std::pair<const char*, std::optional<std::string>> indexNames[] = {
+      {"0044.cls", "0044.cls"},
+      {"a.cls.cls", "a.cls"},
+      {"0044.CLS.bak", "0044.CLS"},
+      {"game.cls/0044", std::nullopt},
+  };
+  for (const auto& [name, want] : indexNames) {
+    EXPECT_EQ(z4compClassOfIndexName(name), want) << name;
+  }
+}
+
 // A backup's name and the file it keeps: the folder scan that finds the next
 // number and the bench's floor both read names by this rule.
 TEST(Names, BackupsAreNumberedAfterTheName) {
