@@ -1,9 +1,9 @@
 // z4calc -a stopped at random moments, through the real program: a run
 // killed before its end puts nothing in place, so every recalculated
 // listing and compiled class of an earlier run stays as it was; only stray
-// temporary files (.z4tmp...) and its lock may remain, and the next run
-// removes them, saying so. Kills need POSIX processes: this
-// suite is not among those run against the Windows build.
+// temporary files (.z4tmp...), its lock and a claim of the lock may
+// remain, and the next run removes them, saying so of the temporaries. Kills need POSIX processes:
+// this suite is not among those run against the Windows build.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -41,6 +41,9 @@ struct Split {
   Files results;  // nnnn.txt.new, its backups, nnnn.cls.new and z4calc.sums
   Files others;   // without the run's temporary files and lock
   std::size_t temporaries = 0;
+  // Claims of the lock (z4tools.lock.claim-...): a run killed while it took
+  // the lock leaves one, which the next holder removes.
+  std::size_t claims = 0;
   bool locked = false;  // the lock file of the folder is there
 };
 Split split(const Files& files) {
@@ -50,6 +53,8 @@ Split split(const Files& files) {
       ++s.temporaries;
     } else if (name == "z4tools.lock") {
       s.locked = true;
+    } else if (name.rfind("z4tools.lock.claim-", 0) == 0) {
+      ++s.claims;
     } else if (isResult(name)) {
       s.results.emplace(name, bytes);
     } else {
@@ -156,6 +161,7 @@ TEST(Z4calcInterrupted, AKilledBatchRunLeavesEveryEarlierResultAsItWas) {
       EXPECT_EQ(WEXITSTATUS(status), 1);
       EXPECT_EQ(now.results, split(after).results);
       EXPECT_EQ(now.temporaries, 0U);
+      EXPECT_EQ(now.claims, 0U);
       EXPECT_FALSE(now.locked);
     } else if (z4test::readFileBytes(outputFile).find(lastPass) == std::string::npos) {
       ++killedBeforeTheEnd;

@@ -440,8 +440,8 @@ std::optional<std::size_t> ClassImport::stringOfText(const Placed& placed,
   indexTexts(texts);
   if (!bytesOfId(message, message.id, "the msgid", idBytes_)) return std::nullopt;
   const std::string& id = idBytes_;
-  const std::vector<std::size_t>* const copies = index_->withBytes(id);
-  if (copies == nullptr) {
+  const std::span<const std::size_t> copies = index_->withBytes(id);
+  if (copies.empty()) {
     refuse(message, "no string of class " + number_ +
                         " has this msgid (the PO file was made from another version of the "
                         "game)" +
@@ -468,12 +468,12 @@ std::optional<std::size_t> ClassImport::stringOfText(const Placed& placed,
     }
     return *found;
   }
-  if (copies->size() < placed.copy) {
-    refuse(message, "class " + number_ + " has " + counted(copies->size(), "string", "strings") +
+  if (copies.size() < placed.copy) {
+    refuse(message, "class " + number_ + " has " + counted(copies.size(), "string", "strings") +
                         " with this msgid, not " + std::to_string(placed.copy) + update);
     return std::nullopt;
   }
-  return (*copies)[placed.copy - 1];
+  return copies[placed.copy - 1];
 }
 
 ClassImport::Found ClassImport::find(const Placed& placed, const ClassTexts& texts,

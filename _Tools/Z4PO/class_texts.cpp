@@ -35,18 +35,14 @@ bool listingsCarry(const std::vector<z4::ScannedString>& strings) {
   });
 }
 
-// The listing of the class `read` holds, read as `detail` says; its
-// messages and its refusal go into `read`.
-void readListingInto(z4::Outcome<ClassTexts>& read, ListingDetail detail) {
+// The listing of the class `read` holds, parsed from `listingBytes` as
+// `detail` says; its messages and its refusal go into `read`.
+void parseListingInto(z4::Outcome<ClassTexts>& read, std::string listingBytes,
+                      ListingDetail detail) {
   ClassTexts& texts = read.value();
   // The listing's bytes stay for the import, which compares them with the
   // listing it would write instead of reading the file again.
-  std::optional<std::string> listingBytes = z4::readWholeFile(texts.listingName);
-  if (!listingBytes) {
-    read.refuse(z4::listingOpenForReadingMessage(texts.listingName));
-    return;
-  }
-  texts.listingBytes = std::move(*listingBytes);
+  texts.listingBytes = std::move(listingBytes);
   const auto keep = [&read](auto& listing, auto& into) {
     read.messages = std::move(listing.messages);
     if (!listing.ok()) {
@@ -142,18 +138,28 @@ z4::Outcome<ClassTexts> readClass(const std::string& className, ListingDetail de
     return read;
   }
   texts.listingName = *listingName;
-  if (!z4::fileExists(className)) {
-    read.refuse("Class " + className + "... No exists.\n");
-    texts.missing = true;
-    return read;
-  }
-  if (!z4::fileExists(texts.listingName)) {
-    read.refuse("Class " + className + "... No listing " + texts.listingName +
-                "; decompile it first (z4dec -a).\n");
-    texts.missing = true;
-    return read;
-  }
+  // Both files are read first, and whether one is there is asked only when
+  // it could not be read: a look for each before took 4,000 system calls
+  // of a game's export. The verdicts come in the same order as before: a
+  // missing class, a missing listing, an unreadable class, a string no
+  // listing can carry, an unreadable listing.
   z4::Outcome<std::string> bytes = z4::readFile(className, {".cls file ", ""});
+  // A file that is not there passes the class over.
+  const auto missing = [&](const std::string& refusal) {
+    read.refuse(refusal);
+    texts.missing = true;
+  };
+  if (!bytes.ok() && !z4::fileExists(className)) {
+    missing("Class " + className + "... No exists.\n");
+    return read;
+  }
+  std::optional<std::string> listingBytes;
+  if (bytes.ok()) listingBytes = z4::readWholeFile(texts.listingName);
+  if (!listingBytes && !z4::fileExists(texts.listingName)) {
+    missing("Class " + className + "... No listing " + texts.listingName +
+            "; decompile it first (z4dec -a).\n");
+    return read;
+  }
   if (!bytes.ok()) {
     read.refuse(bytes.refusal);
     return read;
@@ -166,7 +172,11 @@ z4::Outcome<ClassTexts> readClass(const std::string& className, ListingDetail de
     read.refuse(z4::scanClass(texts.bytes, className).refusal);
     return read;
   }
-  readListingInto(read, detail);
+  if (!listingBytes) {
+    read.refuse(z4::listingOpenForReadingMessage(texts.listingName));
+    return read;
+  }
+  parseListingInto(read, std::move(*listingBytes), detail);
   return read;
 }
 

@@ -25,14 +25,17 @@ std::vector<std::size_t> backslashRuns(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> undoubledBackslashes(std::string_view text) {
+  // From one pair to the next: a text with a backslash once, the most that
+  // hold one, is told before anything is copied (a copy made byte by byte
+  // took 63 M of an import's 4,104 M instructions; callgrind).
   std::string undoubled;
-  undoubled.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    undoubled += text[i];
-    if (text[i] != '\\') continue;
-    if (i + 1 >= text.size() || text[i + 1] != '\\') return std::nullopt;
-    ++i;
+  std::size_t from = 0;
+  for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', from)) {
+    if (at + 1 >= text.size() || text[at + 1] != '\\') return std::nullopt;
+    undoubled.append(text, from, at + 1 - from);
+    from = at + 2;
   }
+  undoubled.append(text, from);
   return undoubled;
 }
 

@@ -1,7 +1,5 @@
 #include "exported_text.h"
 
-#include <cstring>
-
 #include "po_file.h"
 #include "support/utf8.h"
 
@@ -57,6 +55,7 @@ ExportedText::ExportedText(const CharMap& map) : map_(map) {
     quoted.copy(piece.text, quoted.size());
     piece.size = static_cast<std::uint8_t>(quoted.size());
     piece.kind = character == "{" ? kBrace : kShown;
+    asIs_[b] = piece.kind == kShown && quoted.size() == 1 && quoted[0] == static_cast<char>(b);
   }
 }
 
@@ -68,33 +67,31 @@ void ExportedText::append(std::string_view bytes, std::string& quoted, std::stri
     appendEscapesOf(text, escapes);
     return;
   }
-  // Written in place: each piece takes at most its six bytes, and is
-  // copied as eight (its size and kind after it), which the next piece or
-  // the final resize overwrite. Appending each piece instead costs the
-  // export of the 2,000-class bench game 12% more instructions (callgrind).
-  const std::size_t start = quoted.size();
-  quoted.resize(start + bytes.size() * sizeof(Piece::text) + sizeof(Piece));
-  char* out = quoted.data() + start;
   const std::size_t n = bytes.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+  const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  std::size_t i = 0;
+  while (i < n) {
+    // The bytes that stand for themselves go in runs, as most of a text does.
+    const std::size_t run = i;
+    while (i < n && asIs_[byteAt(i)]) ++i;
+    quoted.append(bytes, run, i - run);
+    if (i == n) break;
+    const std::uint8_t byte = byteAt(i);
     const Piece& piece = pieces_[byte];
-    if (piece.kind == kShown) {
-      std::memcpy(out, &piece, sizeof piece);
-      out += piece.size;
-      continue;
-    }
     // "{x" starts an escape in a PO text, so a '{' before an 'x' is written
     // as an escape of its byte, as decodeText writes it.
-    if (piece.kind == kBrace && !(i + 1 < n && isX_[static_cast<std::uint8_t>(bytes[i + 1])])) {
-      std::memcpy(out, &piece, sizeof piece);
-      out += piece.size;
-      continue;
+    const bool shown =
+        piece.kind == kShown || (piece.kind == kBrace && !(i + 1 < n && isX_[byteAt(i + 1)]));
+    if (shown) {
+      quoted.append(piece.text, piece.size);
+    } else {
+      char escape[5];
+      putEscape(escape, byte);
+      quoted.append(escape, sizeof escape);
+      if (byte != '{') escapes += static_cast<char>(byte);
     }
-    out = putEscape(out, byte);
-    if (byte != '{') escapes += static_cast<char>(byte);
+    ++i;
   }
-  quoted.resize(static_cast<std::size_t>(out - quoted.data()));
 }
 
 }  // namespace z4po

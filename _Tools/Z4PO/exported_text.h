@@ -41,7 +41,8 @@ class ExportedText {
   // reader makes them. Otherwise texts are decoded and quoted in turn.
   bool byPieces_ = true;
   std::array<Piece, 256> pieces_{};
-  std::array<bool, 256> isX_{};  // bytes whose character is 'x'
+  std::array<bool, 256> isX_{};   // bytes whose character is 'x'
+  std::array<bool, 256> asIs_{};  // bytes quoted as themselves
 };
 
 }  // namespace z4po

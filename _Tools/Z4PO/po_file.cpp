@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -37,6 +35,41 @@ std::string duplicateReason(int earlierLine) {
          "; keep one of the two";
 }
 
+namespace {
+
+// An obsolete message, kept only for the checks gettext makes of it.
+struct ObsoleteMessage {
+  bool hasContext;
+  std::string context;
+  std::string id;
+  int line;
+};
+
+// Why `data` cannot be read as a PO file before a line of it is: UTF-16 or
+// UTF-32, or lines ended by CR alone; nothing when it can.
+std::optional<std::string> encodingRefusal(std::string_view data, std::string_view name) {
+  if (const WideEncoding wide = wideEncodingOf(data); wide != WideEncoding::kNone) {
+    return wideEncodingMessage(name, wide);
+  }
+  if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) return z4::crOnlyLineEndsMessage(name);
+  return std::nullopt;
+}
+
+// The first message of the file whose msgctxt and msgid come again, the
+// header and the obsolete messages among them, and the earlier one.
+std::optional<std::pair<int, int>> firstDuplicateIn(const PoFile& po,
+                                                    const std::vector<ObsoleteMessage>& obsolete,
+                                                    const PoReader& reader) {
+  std::vector<MessageKey> keys;
+  keys.reserve(po.messages.size() + obsolete.size() + 1);
+  if (reader.sawHeader()) keys.push_back({false, {}, {}, reader.headerLine()});
+  for (const PoMessage& m : po.messages) keys.push_back({m.hasContext, m.context, m.id, m.line});
+  for (const ObsoleteMessage& m : obsolete) keys.push_back({m.hasContext, m.context, m.id, m.line});
+  return firstDuplicate(std::move(keys));
+}
+
+}  // namespace
+
 z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
   z4::Outcome<PoFile> read;
   PoFile& po = read.emplace();
@@ -46,13 +79,6 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     std::size_t idAt, idSize, strAt, strSize;
   };
   std::vector<Placed> placed;
-  // An obsolete message, kept only for the checks gettext makes of it.
-  struct ObsoleteMessage {
-    bool hasContext;
-    std::string context;
-    std::string id;
-    int line;
-  };
   std::vector<ObsoleteMessage> obsoleteMessages;
   PoReader reader(name, [&](const PoMessage& message, bool obsolete) {
     if (obsolete) {
@@ -65,12 +91,8 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     texts->append(message.id).append(message.str);
     po.messages.push_back(message);
   });
-  if (const WideEncoding wide = wideEncodingOf(data); wide != WideEncoding::kNone) {
-    read.refusal = wideEncodingMessage(name, wide);
-    return read;
-  }
-  if (z4::lineEndsOf(data) == z4::LineEnds::kCrOnly) {
-    read.refusal = z4::crOnlyLineEndsMessage(name);
+  if (const std::optional<std::string> refusal = encodingRefusal(data, name)) {
+    read.refusal = *refusal;
     return read;
   }
   z4::TextLineReader lines(data, z4::CrRule::kAlways);
@@ -90,14 +112,7 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
     po.messages[i].str = all.substr(placed[i].strAt, placed[i].strSize);
   }
   po.texts = std::move(texts);
-  std::vector<MessageKey> keys;
-  keys.reserve(po.messages.size() + obsoleteMessages.size() + 1);
-  if (reader.sawHeader()) keys.push_back({false, {}, {}, reader.headerLine()});
-  for (const PoMessage& m : po.messages) keys.push_back({m.hasContext, m.context, m.id, m.line});
-  for (const ObsoleteMessage& m : obsoleteMessages) {
-    keys.push_back({m.hasContext, m.context, m.id, m.line});
-  }
-  if (const auto twice = firstDuplicate(std::move(keys))) {
+  if (const auto twice = firstDuplicateIn(po, obsoleteMessages, reader)) {
     reader.refuse(twice->second, duplicateReason(twice->first));
     read.refusal = reader.refusal();
     return read;
@@ -108,17 +123,30 @@ z4::Outcome<PoFile> parsePo(std::string_view data, std::string_view name) {
 
 namespace {
 
-// Whether the eight bytes of `word` are all printable ASCII other than '"'
-// and '\\': the characters a PO string carries as they are, which most
-// texts are made of. (A byte is zero when (b - 1) & ~b has its high bit;
-// below 0x20 likewise with 0x20.)
-bool allPlainAscii(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-  const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
-  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighBits;
-  return ((word & kHighBits) | below | hasZero(word ^ (kOnes * '"')) |
-          hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * 0x7F))) == 0;
+// Appends the escape of a byte that a PO string does not carry as it is.
+void appendEscapeOf(std::string& out, unsigned char c) {
+  switch (c) {
+    case '\\':
+      out += "\\\\";
+      break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    default:
+      out += '\\';
+      out += static_cast<char>('0' + (c >> 6));
+      out += static_cast<char>('0' + ((c >> 3) & 7));
+      out += static_cast<char>('0' + (c & 7));
+  }
 }
 
 }  // namespace
@@ -132,17 +160,7 @@ void appendQuotedPoBody(std::string& out, std::string_view text) {
     return plain;
   }();
   std::size_t i = 0;
-  std::size_t bytewise = 0;  // the end of eight bytes not all plain ASCII
   while (i < text.size()) {
-    std::uint64_t word = 0;
-    if (i >= bytewise && i + sizeof word <= text.size()) {
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if (allPlainAscii(word)) {
-        i += sizeof word;
-        continue;
-      }
-      bytewise = i + sizeof word;
-    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (kPlain[c]) {
       ++i;
@@ -158,28 +176,7 @@ void appendQuotedPoBody(std::string& out, std::string_view text) {
     }
     out.append(text, run, i - run);
     run = i + 1;
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += '\\';
-        out += static_cast<char>('0' + (c >> 6));
-        out += static_cast<char>('0' + ((c >> 3) & 7));
-        out += static_cast<char>('0' + (c & 7));
-    }
+    appendEscapeOf(out, c);
     ++i;
   }
   out.append(text, run, text.size() - run);

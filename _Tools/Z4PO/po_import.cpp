@@ -4,10 +4,11 @@
 // string with that text), by an older export's address ("0044:0085"), or,
 // in a file a tool left without msgctxt, by its #: reference (0044.txt:5).
 //
-// The file is read twice, a piece at a time: a PO file of a whole game is
-// larger than the memory import may take, and a broken one must change
-// nothing, so the first pass checks it all (po_survey), and the second
-// imports each class as soon as its last message is read.
+// A broken file must change nothing, so a first pass checks it all
+// (po_survey), reading it a piece at a time, and keeps the messages of the
+// classes while they fit in the memory import may take; a larger file is
+// read a second time, each class imported as soon as its last message is
+// read.
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -63,7 +64,11 @@ struct PendingClass {
   std::vector<PoMessage> held;
   std::string texts;                              // the id and str of each, one after the other
   std::vector<std::array<std::size_t, 3>> spans;  // where each id starts, its str starts and ends
+  // The messages of the survey, when it held them: the class's are bound
+  // from there.
+  const HeldMessages* fromHeld = nullptr;
 
+  bool complete() const { return placed.size() >= expected; }
   void hold(const PoMessage& message, const Placed& place) {
     if (placed.empty()) {
       placed.reserve(expected);
@@ -82,6 +87,10 @@ struct PendingClass {
   }
   // Points the messages to their texts and the places to their messages.
   void bind() {
+    if (fromHeld != nullptr) {
+      fromHeld->bind(number, held, placed);
+      return;
+    }
     const std::string_view all(texts);
     for (std::size_t i = 0; i < held.size(); ++i) {
       const auto& [idAt, strAt, end] = spans[i];
@@ -256,7 +265,7 @@ class ClassFiles {
     if (const auto listed = byNumber_.find(number); listed != byNumber_.end()) {
       return listed->second;
     }
-    const std::string wanted = z4::hex(number) + ".cls";
+    const std::string wanted = z4::z4poClassFileOfClassNumber(number);
     const std::vector<std::string> found = folders_.namedAnyCase(wanted);
     return found.empty() ? wanted : found[0];
   }
@@ -359,101 +368,156 @@ struct ImportRun {
   std::size_t threads;  // that prepare classes
 };
 
-// Imports the classes and quote texts of a file its first pass checked,
-// counting into `tally`.
-void importSurveyed(const SurveyedFile& file, const ImportRun& run, std::ostream& out,
-                    ImportTally& tally) {
-  const std::string& poName = file.poName;
-  const PoSurvey& survey = file.survey;
-  const ImportMode mode = run.mode;
-  const GameTables& tables = run.tables;
-  out << survey.unplaced;
-  tally.count(Fate::kRefused, survey.unplacedCount);
-  // Each class in the order the file first names it, imported once the
-  // classes before it are and all its messages are read: a file whose
-  // classes come one after the other holds one class at a time.
-  std::vector<PendingClass> pending(survey.classes.size());
-  std::unordered_map<std::int32_t, std::size_t> pendingAt;
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    pending[i].number = survey.classes[i].first;
-    pending[i].expected = survey.classes[i].second;
-    pendingAt.emplace(pending[i].number, i);
-  }
-  std::size_t next = 0;  // the first class not imported yet
-  std::vector<std::pair<std::int32_t, std::string>> classNames;
-  classNames.reserve(pending.size());
-  for (const PendingClass& p : pending) {
-    classNames.emplace_back(p.number, run.classFiles.of(p.number));
-  }
-  SharedListings shared(classNames);
-  z4::ReadOrder order;
-  // Each class is prepared on its own, and committed (its report printed,
-  // its listing written) in the order of the file.
-  z4::OrderedWork<ClassJob, PreparedClass> work(
-      // A file of one class has nothing to overlap: a part of a split export.
-      survey.classes.size() < 2 ? 0 : run.threads, z4::kClassesHeld,
-      [&](ClassJob& job) {
-        // Bound where the job stays: its texts may be short enough to move
-        // with the job itself.
-        job.pending.bind();
-        return prepareClass(job.pending, job.className, poName, tables);
-      },
-      [&](PreparedClass& prepared) {
-        const std::optional<std::size_t> group = shared.groupOf(prepared.number);
-        if (!group) {
-          commitClass(prepared, mode, out, tally);
-          return;
-        }
-        // What each class says comes in its turn; its listing waits for
-        // the others of its file.
-        out << prepared.report;
-        prepared.report.clear();
-        std::vector<PreparedClass> all = shared.hold(*group, std::move(prepared));
-        if (!all.empty()) commitShared(all, mode, out, tally);
-      });
-  const auto importReady = [&](bool all) {
-    while (next < pending.size() &&
-           (all || pending[next].placed.size() >= pending[next].expected)) {
-      // Taken out, so that its memory goes once it is imported (a string
-      // assigned an empty one keeps its room).
-      ClassJob job{std::move(pending[next]), classNames[next].second};
-      const std::string listingName = *z4::listingNameOfClass(job.className);
-      const bool inTurn = order.inTurn({job.className, listingName});
-      // A check writes nothing.
-      if (mode != ImportMode::kCheck) order.writes({listingName});
-      work.submit(std::move(job), inTurn);
-      ++next;
-    }
-  };
-  MessagePlaces places;  // of the message being read
-  PoReader reader(poName, [&](const PoMessage& message, bool obsolete) {
-    if (obsolete || file.refused.count(message.line) != 0) return;
-    placesInto(message, poName, places);
-    if (places.inClasses.empty()) return;  // a quote file's, or refused already
-    for (auto [number, placed] : places.inClasses) {
-      const auto at = pendingAt.find(number);
-      if (at == pendingAt.end() || at->second < next) continue;  // the file changed since
-      pending[at->second].hold(message, placed);
-    }
-    importReady(false);
-  });
-  reader.trustUtf8();
-  readPoLines(poName,
-              [&reader](std::string_view text, int number) { return reader.line(text, number); });
-  reader.end();
-  importReady(true);
-  work.finish();
+// The classes of one file, each in the order the file first names it,
+// imported once the classes before it are and all its messages are read:
+// a file whose classes come one after the other holds one class at a time.
+// Each class is prepared on its own, and committed (its report printed,
+// its listing written) in the order of the file.
+class ClassesOfFile {
+ public:
+  ClassesOfFile(const SurveyedFile& file, const ImportRun& run, std::ostream& out,
+                ImportTally& tally);
+  // Reads the file again, importing each class in its turn.
+  void importAll();
 
+ private:
+  PreparedClass prepare(ClassJob& job) const;
+  void commit(PreparedClass& prepared);
+  // Imports the next classes while they have all their messages, or all
+  // of them.
+  void importReady(bool all);
+  void take(const PoMessage& message, bool obsolete);
+
+  const SurveyedFile& file_;
+  const ImportRun& run_;
+  std::ostream& out_;
+  ImportTally& tally_;
+  std::vector<PendingClass> pending_;
+  std::unordered_map<std::int32_t, std::size_t> pendingAt_;
+  std::vector<std::pair<std::int32_t, std::string>> classNames_;
+  std::size_t next_ = 0;  // the first class not imported yet
+  SharedListings shared_;
+  z4::ReadOrder order_;
+  MessagePlaces places_;  // of the message being read
+  z4::OrderedWork<ClassJob, PreparedClass> work_;
+};
+
+std::vector<std::pair<std::int32_t, std::string>> classNamesOf(const PoSurvey& survey,
+                                                               ClassFiles& classFiles) {
+  std::vector<std::pair<std::int32_t, std::string>> names;
+  names.reserve(survey.classes.size());
+  for (const auto& c : survey.classes) names.emplace_back(c.first, classFiles.of(c.first));
+  return names;
+}
+
+ClassesOfFile::ClassesOfFile(const SurveyedFile& file, const ImportRun& run, std::ostream& out,
+                             ImportTally& tally)
+    : file_(file),
+      run_(run),
+      out_(out),
+      tally_(tally),
+      pending_(file.survey.classes.size()),
+      classNames_(classNamesOf(file.survey, run.classFiles)),
+      shared_(classNames_),
+      // A file of one class has nothing to overlap: a part of a split export.
+      work_(
+          file.survey.classes.size() < 2 ? 0 : run.threads, z4::kClassesHeld,
+          [this](ClassJob& job) { return prepare(job); },
+          [this](PreparedClass& prepared) { commit(prepared); }) {
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    pending_[i].number = file.survey.classes[i].first;
+    pending_[i].expected = file.survey.classes[i].second;
+    pendingAt_.emplace(pending_[i].number, i);
+  }
+}
+
+PreparedClass ClassesOfFile::prepare(ClassJob& job) const {
+  // Bound where the job stays: its texts may be short enough to move with
+  // the job itself.
+  job.pending.bind();
+  return prepareClass(job.pending, job.className, file_.poName, run_.tables);
+}
+
+void ClassesOfFile::commit(PreparedClass& prepared) {
+  const std::optional<std::size_t> group = shared_.groupOf(prepared.number);
+  if (!group) {
+    commitClass(prepared, run_.mode, out_, tally_);
+    return;
+  }
+  // What each class says comes in its turn; its listing waits for the
+  // others of its file.
+  out_ << prepared.report;
+  prepared.report.clear();
+  std::vector<PreparedClass> all = shared_.hold(*group, std::move(prepared));
+  if (!all.empty()) commitShared(all, run_.mode, out_, tally_);
+}
+
+void ClassesOfFile::importReady(bool all) {
+  while (next_ < pending_.size() && (all || pending_[next_].complete())) {
+    // Taken out, so that its memory goes once it is imported (a string
+    // assigned an empty one keeps its room).
+    ClassJob job{std::move(pending_[next_]), classNames_[next_].second};
+    const std::string listingName = *z4::listingNameOfClass(job.className);
+    const bool inTurn = order_.inTurn({job.className, listingName});
+    // A check writes nothing.
+    if (run_.mode != ImportMode::kCheck) order_.writes({listingName});
+    work_.submit(std::move(job), inTurn);
+    ++next_;
+  }
+}
+
+void ClassesOfFile::take(const PoMessage& message, bool obsolete) {
+  if (obsolete || file_.refused.count(message.line) != 0) return;
+  placesInto(message, file_.poName, places_);
+  if (places_.inClasses.empty()) return;  // a quote file's, or refused already
+  for (auto [number, placed] : places_.inClasses) {
+    const auto at = pendingAt_.find(number);
+    if (at == pendingAt_.end() || at->second < next_) continue;  // the file changed since
+    pending_[at->second].hold(message, placed);
+  }
+  importReady(false);
+}
+
+void ClassesOfFile::importAll() {
+  if (file_.survey.held) {
+    // Each class has all its messages already.
+    for (PendingClass& p : pending_) p.fromHeld = &*file_.survey.held;
+  } else {
+    PoReader reader(file_.poName,
+                    [this](const PoMessage& message, bool obsolete) { take(message, obsolete); });
+    reader.trustUtf8();
+    readPoLines(file_.poName,
+                [&reader](std::string_view text, int number) { return reader.line(text, number); });
+    reader.end();
+  }
+  importReady(true);
+  work_.finish();
+}
+
+// Imports the quote texts of a file, counting into `tally`.
+void importQuotes(const SurveyedFile& file, const ImportRun& run, std::ostream& out,
+                  ImportTally& tally) {
   std::vector<const PoMessage*> quoteMessages;  // of QUOTES.DAT and ECREDITS.DAT
-  for (const auto& stored : survey.quotes) {
+  for (const auto& stored : file.survey.quotes) {
     if (file.refused.count(stored->message.line) == 0) quoteMessages.push_back(&stored->message);
   }
-  const QuoteTally quotes = importQuoteMessages(quoteMessages, poName, tables.map, mode, out);
+  const QuoteTally quotes =
+      importQuoteMessages(quoteMessages, file.poName, run.tables.map, run.mode, out);
   tally.count(Fate::kWritten, quotes.written);
   tally.count(Fate::kUnchanged, quotes.unchanged);
   tally.count(Fate::kUntranslated, quotes.untranslated);
   tally.count(Fate::kFuzzy, quotes.fuzzy);
   tally.count(Fate::kRefused, quotes.refused);
+}
+
+// Imports the classes and quote texts of a file its first pass checked,
+// counting into `tally`.
+void importSurveyed(const SurveyedFile& file, const ImportRun& run, std::ostream& out,
+                    ImportTally& tally) {
+  out << file.survey.unplaced;
+  tally.count(Fate::kRefused, file.survey.unplacedCount);
+  ClassesOfFile(file, run, out, tally).importAll();
+  importQuotes(file, run, out, tally);
 }
 
 // Takes the messages of `message` out of the counts of `survey`, whose
@@ -498,7 +562,7 @@ void refuseRepeats(const std::vector<std::string>& files, std::vector<PoSurvey>&
 }  // namespace
 
 int importFile(const std::string& poName, std::ostream& out, ImportMode mode, ClassTurns turns) {
-  z4::Outcome<PoSurvey> survey = surveyPoFile(poName);
+  z4::Outcome<PoSurvey> survey = surveyPoFile(poName, SurveyHolds::kClassMessages);
   out << survey.report();
   if (!survey.ok()) return z4::kStatusRefused;
   const std::optional<GameTables> tables = loadGameTables(out);

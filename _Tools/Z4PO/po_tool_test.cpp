@@ -133,6 +133,50 @@ TEST(Z4poProgram, ExportsEveryStringOfTheGame) {
   EXPECT_EQ(dir.read("fr.po"), pot);
 }
 
+// A listing whose lines a person moved: each message's #: reference is the
+// line where its string's address stands now, and a translation typed
+// there still comes over.
+TEST(Z4poExport, ReferencesFollowTheLinesOfAListingInAnyOrder) {
+  TempDir dir;
+  writeSampleGame(dir);
+  std::vector<std::string> asWritten;
+  {
+    const std::string listing = dir.read("0044.txt");
+    for (std::size_t at = 0; at < listing.size();) {
+      const std::size_t end = listing.find('\n', at);
+      asWritten.push_back(listing.substr(at, end + 1 - at));
+      at = end + 1;
+    }
+  }
+  ASSERT_EQ(asWritten[4], "02|00A1|0012|You open the door.\n");
+  asWritten[4] = "02|00A1|0012|You open it.\n";
+  using Order = std::vector<std::size_t>;  // the lines as written, in their new order
+  Order inOrder(asWritten.size());
+  for (std::size_t i = 0; i < inOrder.size(); ++i) inOrder[i] = i;
+  Order oneMoved = inOrder;
+  std::rotate(oneMoved.begin() + 2, oneMoved.begin() + 3, oneMoved.begin() + 6);
+  Order reversed(inOrder.rbegin(), inOrder.rend());
+  for (const Order& order : {inOrder, oneMoved, reversed}) {
+    std::string listing;
+    for (const std::size_t i : order) listing += asWritten[i];
+    dir.write("0044.txt", listing);
+    ASSERT_EQ(run(dir, Z4PO_PATH, {"-q", "export", "0044.cls"}).exitStatus, 0);
+    const std::string pot = dir.read("game.pot");
+    for (const char* address : {"0085", "00A1", "00D9", "00F7"}) {
+      const std::size_t at = listing.find(std::string("|") + address + "|");
+      ASSERT_NE(at, std::string::npos);
+      const auto line =
+          std::count(listing.begin(), listing.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+      const std::string comments =
+          std::string("#. 0044:") + address + "\n#: 0044.txt:" + std::to_string(line + 1) + "\n";
+      EXPECT_NE(pot.find(comments), std::string::npos) << comments << pot;
+    }
+    EXPECT_NE(pot.find("msgid \"You open the door.\"\nmsgstr \"You open it.\"\n"),
+              std::string::npos)
+        << pot;
+  }
+}
+
 TEST(Z4poProgram, ImportWritesTranslationsThroughTheMap) {
   TempDir dir;
   writeSampleGame(dir);
@@ -497,6 +541,56 @@ TEST(Z4poExport, NamedClassesAloneInIndexOrderAndAnUnknownNameWritesNothing) {
             "such as 0001.cls. Nothing written.\n");
   EXPECT_EQ(unknown.exitStatus, 1);
   EXPECT_EQ(dir.files(), before);
+}
+
+// A class whose file or listing is missing, a folder, or holds a string no
+// listing line can carry: one verdict each, the first of them when there
+// are several. A missing file passes the class over; the others refuse it.
+TEST(Z4poExport, AClassWithoutItsFilesIsPassedOverAndOneThatCannotBeReadIsRefused) {
+  const std::string noListing =
+      "Class 0044.cls... No listing 0044.txt; decompile it first (z4dec -a).\n";
+  const std::string lineFeed =
+      "Error: string at [0085] of 0044.cls holds a line feed, which a listing line cannot "
+      "carry; no listing written.\n";
+  struct Case {
+    const char* name;
+    bool classFolder;     // 0044.cls is a folder
+    bool noClass;         // no 0044.cls
+    bool withLineFeed;    // "The door is locked." holds a line feed in 0044.cls
+    int listing;          // 0: there, 1: missing, 2: a folder
+    std::string verdict;  // the line export prints
+    int status;
+  };
+  const Case cases[] = {
+      {"no class", false, true, false, 0, "Class 0044.cls... No exists.\n", 0},
+      {"no class and no listing", false, true, false, 1, "Class 0044.cls... No exists.\n", 0},
+      {"no listing", false, false, false, 1, noListing, 0},
+      {"a class folder", true, false, false, 0, "Error opening .cls file 0044.cls for reading.\n",
+       1},
+      {"a class folder and no listing", true, false, false, 1, noListing, 0},
+      {"a listing folder", false, false, false, 2, "Error opening class 0044.txt for reading.\n",
+       1},
+      {"a line feed", false, false, true, 0, lineFeed, 1},
+      {"a line feed and no listing", false, false, true, 1, noListing, 0},
+      {"a line feed and a listing folder", false, false, true, 2, lineFeed, 1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeSampleGame(dir);
+    if (c.withLineFeed) {
+      std::string bytes = dir.read("0044.cls");
+      bytes[bytes.find("The door") + 3] = '\n';
+      dir.write("0044.cls", bytes);
+    }
+    if (c.noClass || c.classFolder) dir.remove("0044.cls");
+    if (c.classFolder) std::filesystem::create_directory(dir.file("0044.cls"));
+    if (c.listing != 0) dir.remove("0044.txt");
+    if (c.listing == 2) std::filesystem::create_directory(dir.file("0044.txt"));
+    const auto result = run(dir, Z4PO_PATH, {"export", "0044.cls"});
+    EXPECT_EQ(result.output, c.verdict + "0 messages of 0 classes written to game.pot.\n")
+        << c.name;
+    EXPECT_EQ(result.exitStatus, c.status) << c.name;
+  }
 }
 
 TEST(Z4poExport, CommentsNameTheClassAndTheControlBytesOfTheText) {

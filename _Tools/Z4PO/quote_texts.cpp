@@ -337,9 +337,9 @@ std::optional<std::size_t> QuoteImport::find(const PoMessage& message, const std
   };
   const std::optional<std::string> id = bytesOf(message.id, "the msgid");
   if (!id) return std::nullopt;
-  const std::vector<std::size_t>* const copies = texts.withBytes(*id);
+  const std::span<const std::size_t> copies = texts.withBytes(*id);
   std::optional<std::size_t> found;
-  if (identity && copies != nullptr) {
+  if (identity && !copies.empty()) {
     std::optional<std::string> anchorBytes;
     if (identity->anchor) {
       anchorBytes = bytesOf(*identity->anchor, "the text the context names");
@@ -347,14 +347,14 @@ std::optional<std::size_t> QuoteImport::find(const PoMessage& message, const std
     }
     found = texts.withIdentity(
         anchorBytes ? std::optional<std::string_view>(*anchorBytes) : std::nullopt, *copy, *id);
-  } else if (copies != nullptr && copies->size() >= *copy) {
-    found = (*copies)[*copy - 1];
+  } else if (!copies.empty() && copies.size() >= *copy) {
+    found = copies[*copy - 1];
   }
   if (!found) {
     refuse(message, "the msgid is not a text of " + file.name +
-                        (copies == nullptr ? ""
-                         : identity        ? " where its context names it"
-                                           : " that often") +
+                        (copies.empty() ? ""
+                         : identity     ? " where its context names it"
+                                        : " that often") +
                         " (the PO file was made from another version of the game, or "
                         "charmap.txt changed); update it with msgmerge and a fresh template "
                         "from z4po export.");

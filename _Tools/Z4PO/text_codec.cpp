@@ -1,6 +1,8 @@
 #include "text_codec.h"
 
+#include <array>
 #include <cstring>
+#include <variant>
 
 #include "format/listing.h"
 #include "support/numbers.h"
@@ -105,6 +107,47 @@ z4::Outcome<std::string> encodeText(std::string_view text, const CharMap& map) {
   return encoded;
 }
 
+namespace {
+
+// Copies the run of ASCII characters that have bytes from `i` on, the most
+// of a text, into `out` at `count`; where the run ends. Read and written
+// through pointers: through the string's operator[], the compiler read the
+// text's size again for each byte (encoding took 564 M of an import's
+// 4,316 M instructions, now 478 M; callgrind).
+std::size_t copyAsciiRun(std::string_view text, std::size_t i, const CharMap& map, char* out,
+                         std::size_t& count) {
+  const char* const in = text.data();
+  const std::size_t size = text.size();
+  const std::array<std::int16_t, 128>& ascii = map.byteOfAscii;
+  while (i < size) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    if (c >= 0x80 || c == '{' || !z4::listingLineCanCarry(in[i]) || ascii[c] < 0) break;
+    out[count++] = static_cast<char>(ascii[c]);
+    ++i;
+  }
+  return i;
+}
+
+// The byte of a character past ASCII, or why it has none.
+std::variant<std::uint8_t, std::string> byteOfCharacter(std::string_view character,
+                                                        std::uint32_t codePoint,
+                                                        const CharMap& map) {
+  const auto found = map.byteOf.find(codePoint);
+  if (found != map.byteOf.end()) return found->second;
+  if (isCombiningMark(codePoint)) {
+    // An editor or a converter that decomposes (NFD) writes e and an
+    // accent where charmap.txt knows the one character é.
+    return "the accent " + z4::codePointName(codePoint) +
+           ", typed apart from the letter before it (the text is decomposed, NFD), has "
+           "no byte in the character map; save the PO file with composed characters "
+           "(NFC), where a letter and its accent are one character";
+  }
+  return "the character " + z4::namedCharacter(codePoint, character) +
+         " has no byte in the character map";
+}
+
+}  // namespace
+
 std::string encodeTextInto(std::string_view text, const CharMap& map, std::string& bytes) {
   // Every character, escape or not, gives one byte and takes at least one
   // of the text: the bytes are written in place, with no growth.
@@ -115,13 +158,9 @@ std::string encodeTextInto(std::string_view text, const CharMap& map, std::strin
     return fault;
   };
   for (std::size_t i = 0; i < text.size();) {
+    i = copyAsciiRun(text, i, map, bytes.data(), count);
+    if (i == text.size()) break;
     const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80 && lead != '{' && z4::listingLineCanCarry(text[i]) &&
-        map.byteOfAscii[lead] >= 0) {
-      bytes[count++] = static_cast<char>(map.byteOfAscii[lead]);
-      ++i;
-      continue;
-    }
     if (escapeAt(text, i)) {
       const auto byte =
           static_cast<std::uint8_t>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
@@ -144,21 +183,9 @@ std::string encodeTextInto(std::string_view text, const CharMap& map, std::strin
     }
     const auto character = z4::decodeUtf8(text, i);
     if (!character) return fail("it is not UTF-8 at byte " + std::to_string(i + 1));
-    const auto found = map.byteOf.find(character->value);
-    if (found == map.byteOf.end() && isCombiningMark(character->value)) {
-      // An editor or a converter that decomposes (NFD) writes e and an
-      // accent where charmap.txt knows the one character é.
-      return fail("the accent " + z4::codePointName(character->value) +
-                  ", typed apart from the letter before it (the text is decomposed, NFD), has "
-                  "no byte in the character map; save the PO file with composed characters "
-                  "(NFC), where a letter and its accent are one character");
-    }
-    if (found == map.byteOf.end()) {
-      return fail("the character " +
-                  z4::namedCharacter(character->value, text.substr(i, character->length)) +
-                  " has no byte in the character map");
-    }
-    bytes[count++] = static_cast<char>(found->second);
+    auto byte = byteOfCharacter(text.substr(i, character->length), character->value, map);
+    if (std::string* const fault = std::get_if<std::string>(&byte)) return fail(std::move(*fault));
+    bytes[count++] = static_cast<char>(std::get<std::uint8_t>(byte));
     i += character->length;
   }
   bytes.resize(count);

@@ -1,5 +1,7 @@
 #include "text_identity.h"
 
+#include <algorithm>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -83,24 +85,37 @@ std::optional<IdentityTail> parseIdentity(std::string_view tail) {
 TextIndex::TextIndex(const std::vector<std::string_view>& texts) : texts_(texts) {
   byBytes_.reserve(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (!texts[i].empty()) byBytes_[texts[i]].push_back(i);
+    if (!texts[i].empty()) byBytes_.push_back(i);
   }
+  std::sort(byBytes_.begin(), byBytes_.end(), [&](std::size_t a, std::size_t b) {
+    return std::make_tuple(texts_[a].size(), texts_[a], a) <
+           std::make_tuple(texts_[b].size(), texts_[b], b);
+  });
 }
 
-const std::vector<std::size_t>* TextIndex::withBytes(std::string_view bytes) const {
-  const auto found = byBytes_.find(bytes);
-  return found == byBytes_.end() ? nullptr : &found->second;
+std::span<const std::size_t> TextIndex::withBytes(std::string_view bytes) const {
+  // By size first: most comparisons then take no look at the bytes.
+  const auto before = [](std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  };
+  const auto from = std::lower_bound(
+      byBytes_.begin(), byBytes_.end(), bytes,
+      [&](std::size_t i, std::string_view text) { return before(texts_[i], text); });
+  const auto to = std::upper_bound(
+      from, byBytes_.end(), bytes,
+      [&](std::string_view text, std::size_t i) { return before(text, texts_[i]); });
+  return {from, to};
 }
 
 std::optional<std::size_t> TextIndex::withIdentity(std::optional<std::string_view> anchor,
                                                    std::size_t count,
                                                    std::string_view bytes) const {
   // A text that comes once has no identity.
-  const std::vector<std::size_t>* const copies = withBytes(bytes);
-  if (copies == nullptr || copies->size() < 2) return std::nullopt;
+  const std::span<const std::size_t> copies = withBytes(bytes);
+  if (copies.size() < 2) return std::nullopt;
   if (identities_.empty()) identities_ = identitiesOf(texts_);
   // An anchor comes once in the texts, so at most one copy matches.
-  for (const std::size_t i : *copies) {
+  for (const std::size_t i : copies) {
     const TextIdentity& identity = identities_[i];
     if (identity.count != count || identity.anchor.has_value() != anchor.has_value()) continue;
     if (!anchor || texts_[*identity.anchor] == *anchor) return i;

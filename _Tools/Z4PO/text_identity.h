@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,15 +50,19 @@ std::optional<IdentityTail> parseIdentity(std::string_view tail);
 class TextIndex {
  public:
   explicit TextIndex(const std::vector<std::string_view>& texts);
-  // The texts with these bytes, in order; nothing when there is none.
-  const std::vector<std::size_t>* withBytes(std::string_view bytes) const;
+  // The indices of the texts with these bytes, in order; none when there
+  // is none.
+  std::span<const std::size_t> withBytes(std::string_view bytes) const;
   // The repeated text with these bytes that the identity names.
   std::optional<std::size_t> withIdentity(std::optional<std::string_view> anchor, std::size_t count,
                                           std::string_view bytes) const;
 
  private:
   std::vector<std::string_view> texts_;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> byBytes_;
+  // The indices of the texts but the empty ones, sorted by size, bytes and
+  // order: a map of a vector per text, made and freed for each class, took
+  // 330 M of an import's 4,475 M instructions, these 200 M (callgrind).
+  std::vector<std::size_t> byBytes_;
   // The identity of each text, made for the first look-up by identity: a
   // key string for each repeated text, made at once, took 3% of an
   // import's instructions (callgrind), most of them for no look-up.

@@ -36,6 +36,27 @@ TEST(TextIdentity, ARepeatedTextIsNamedByTheUnrepeatedTextBeforeIt) {
   for (const Case& c : cases) EXPECT_EQ(tailsOf(c.texts), c.tails) << c.texts[0];
 }
 
+// Texts of one length and of several, repeated apart, a prefix of another,
+// a byte past 7F and an empty text: each is found by its bytes alone, every
+// copy in order.
+TEST(TextIdentity, TheIndexFindsEveryCopyOfATextInOrder) {
+  const std::vector<std::string_view> texts = {"Go", "Gone", "",   "No", "Go",
+                                               "G",  "Gone", "Go", "Ok", "\xE9t"};
+  const TextIndex index(texts);
+  const std::pair<std::string_view, std::vector<std::size_t>> cases[] = {
+      {"Go", {0, 4, 7}}, {"Gone", {1, 6}}, {"No", {3}}, {"G", {5}}, {"Ok", {8}},
+      {"\xE9t", {9}},    {"", {}},         {"Gon", {}}, {"Np", {}}, {"Goo", {}},
+  };
+  for (const auto& [text, copies] : cases) {
+    const std::span<const std::size_t> found = index.withBytes(text);
+    EXPECT_EQ(std::vector<std::size_t>(found.begin(), found.end()), copies) << text;
+  }
+  EXPECT_EQ(index.withIdentity(std::nullopt, 2, "Gone"), std::nullopt);
+  EXPECT_EQ(index.withIdentity(std::string_view("No"), 1, "Go"), 4U);
+  EXPECT_EQ(index.withIdentity(std::string_view("G"), 1, "Go"), 7U);
+  EXPECT_EQ(index.withIdentity(std::string_view("G"), 2, "Go"), std::nullopt);
+}
+
 TEST(TextIdentity, ATailReadsBackWhateverItsTextHolds) {
   struct Case {
     std::string_view tail;

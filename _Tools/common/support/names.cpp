@@ -109,6 +109,10 @@ std::string z4calcListingOfClassNumber(std::int32_t classNumber) {
   return newFileNameOf(hex(classNumber) + ".txt");
 }
 
+std::string z4poClassFileOfClassNumber(std::int32_t classNumber) {
+  return hex(classNumber) + ".cls";
+}
+
 std::string z4calcListingOfClass(std::string_view className) {
   return newFileNameOf(listingNameOfClass(className).value_or(std::string(className)));
 }

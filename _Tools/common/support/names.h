@@ -86,6 +86,10 @@ std::optional<std::string> z4calcListingOfIndexName(std::string_view indexName);
 // recalculations look up: 0x44 gives 0044.txt.new.
 std::string z4calcListingOfClassNumber(std::int32_t classNumber);
 
+// The class file z4po import reads for class `classNumber` when index.txt
+// names none: 0x44 gives 0044.cls (which the folder may hold in any case).
+std::string z4poClassFileOfClassNumber(std::int32_t classNumber);
+
 // The listing z4calc makes for the class file `className`, which the advice
 // names: 0044.cls gives 0044.txt.new (a name without ".cls" gets ".new").
 std::string z4calcListingOfClass(std::string_view className);

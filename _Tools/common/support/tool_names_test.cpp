@@ -25,6 +25,11 @@ TEST(ToolNames, ListingsZ4calcLeavesForAClass) {
   }
 }
 
+TEST(ToolNames, TheClassFileZ4poImportReadsForANumber) {
+  EXPECT_EQ(z4poClassFileOfClassNumber(0x44), "0044.cls");
+  EXPECT_EQ(z4poClassFileOfClassNumber(0xABCD), "ABCD.cls");
+}
+
 TEST(ToolNames, TheListingZ4compComparesAgainst) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"0044.txt.new", "0044.txt"}, {"a/0044.TXT.new", "a/0044.TXT"}, {".new", std::nullopt},
