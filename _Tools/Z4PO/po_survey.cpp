@@ -21,7 +21,7 @@ namespace {
 // classes (70 MB, 281,495 messages) takes 45 MB.
 constexpr std::size_t kHeldAtMost = 52 << 20;
 // What a survey keeps of each message: its key, and room to sort it.
-constexpr std::size_t kKeptPerMessage = 2 * 16;
+constexpr std::size_t kKeptPerMessage = std::size_t{2} * 16;
 // The texts are held in blocks of this size, or one of their own.
 constexpr std::size_t kBlockSize = 1 << 20;
 

@@ -121,7 +121,7 @@ std::size_t writeFittingLine(char* out, const ListingEntry& entry) {
   }
   if (at < form.pattern.size()) out[at++] = form.pattern.back();
   if (entry.type == kString && !entry.text.empty()) {
-    std::memcpy(out + at, entry.text.data(), entry.text.size());
+    std::copy(entry.text.begin(), entry.text.end(), out + at);
     at += entry.text.size();
   }
   std::memcpy(out + at, kListingLineEnd.data(), kListingLineEnd.size());
