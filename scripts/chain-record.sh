@@ -20,14 +20,17 @@ run() { # run LABEL CMD...: in the current folder
 }
 work=$(mktemp -d)
 mk() { case="$1"; rm -rf "$work/$case"; mkdir -p "$work/$case"; cd "$work/$case"; }
-# Generated games and the sample game, the whole chain.
-for g in gen200 gen50b sample; do
-  mk "$g"
-  case $g in
+game() { # game NAME: the generated game or the sample game, in the current folder
+  case $1 in
     gen200) "$gen" generate . 200 1 >/dev/null;;
     gen50b) "$gen" generate . 50 7 >/dev/null;;
     sample) cp -a "$root"/sample/game/. .;;
   esac
+}
+# Generated games and the sample game, the whole chain.
+for g in gen200 gen50b sample; do
+  mk "$g"
+  game "$g"
   run dec "$bin/z4dec" -a
   run edit "$gen" edit .
   run calc "$bin/z4calc" -a
@@ -42,11 +45,7 @@ done
 # applies and reverts.
 for g in gen200 gen50b sample; do
   mk "$g-po"
-  case $g in
-    gen200) "$gen" generate . 200 1 >/dev/null;;
-    gen50b) "$gen" generate . 50 7 >/dev/null;;
-    sample) cp -a "$root"/sample/game/. .;;
-  esac
+  game "$g"
   run dec "$bin/z4dec" -a
   [ -f QUOTES.DAT ] && { "$bin/z4q" -x QUOTES.DAT >/dev/null; "$bin/z4q" -x ECREDITS.DAT >/dev/null; }
   run poexp "$bin/z4po" export -o t.po
