@@ -44,22 +44,18 @@
 #include "listing_lines.h"
 #include "recalc_tool.h"
 #include "scratch_folder.h"
+#include "small_game.h"
 
 namespace {
 
+using z4fuzz::kClasses;
+using z4fuzz::kEveryClass;
+using z4fuzz::kFirstClass;
+using z4fuzz::nameOf;
+using z4fuzz::require;
+
 namespace fs = std::filesystem;
-constexpr int kClasses = 3;
-constexpr int kFirstClass = 0x0100;
 constexpr const char* kSums = "z4calc.sums";
-const std::vector<std::int32_t> kEveryClass{kFirstClass, kFirstClass + 1, kFirstClass + 2};
-
-std::string nameOf(int k, const char* suffix) { return z4fuzz::classFile(kFirstClass + k, suffix); }
-
-void require(bool holds, const std::string& what) {
-  if (holds) return;
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::abort();
-}
 
 void writeFile(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;

@@ -36,20 +36,15 @@
 #include "listing_lines.h"
 #include "recalc_tool.h"
 #include "scratch_folder.h"
+#include "small_game.h"
 
 namespace {
 
-constexpr int kClasses = 3;
-constexpr int kFirstClass = 0x0100;
-const std::vector<std::int32_t> kEveryClass{kFirstClass, kFirstClass + 1, kFirstClass + 2};
-
-std::string nameOf(int k, const char* suffix) { return z4fuzz::classFile(kFirstClass + k, suffix); }
-
-void require(bool holds, const std::string& what) {
-  if (holds) return;
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::abort();
-}
+using z4fuzz::kClasses;
+using z4fuzz::kEveryClass;
+using z4fuzz::kFirstClass;
+using z4fuzz::nameOf;
+using z4fuzz::require;
 
 // What the oracle knows of the game so far.
 struct Chain {
